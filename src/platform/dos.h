@@ -1,0 +1,20 @@
+// The operating system's services that the program calls: date and time.
+// Files are used through the C++ standard library directly.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::dos {
+
+struct Date {
+  uint16_t year;
+  uint8_t month, day, day_of_week;
+};
+struct Time {
+  uint8_t hour, minute, second, hundredths;
+};
+
+Date GetDate();
+Time GetTime();
+
+}  // namespace platform::dos

@@ -1,0 +1,60 @@
+// The host: the one door through which the platform layer reaches the world.
+//
+// Everything the program asks of the machine (showing video memory, waiting for
+// the next frame, waiting for a key, a delay, the clock, the graphics and text
+// modes) ends here. There are two hosts: the window host (SDL2, the program
+// MAIN) and the headless host (kvtool play, the tests). Nothing above platform/
+// knows which one runs it.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct DateTime {
+  int year = 1980, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // True when a 640 x 480 colour screen can be shown; the display check of the
+  // start-up reports a VGA colour display exactly then.
+  virtual bool DisplayPresent() = 0;
+  // The graphics mode is set: the window opens (headless: nothing to show).
+  // False when it cannot be done.
+  virtual bool OpenGraphics() = 0;
+  // Back to text mode: the window closes.
+  virtual void CloseGraphics() = 0;
+
+  // Waits for the next 60 Hz frame (the vertical retrace), showing the
+  // picture as it stands.
+  virtual void WaitFrame() = 0;
+  // The program has no key and wants one: blocks until the host has delivered
+  // keyboard bytes through the keyboard port (or ends the program as a closed
+  // window does).
+  virtual void WaitForInput() = 0;
+  // Lets the host deliver what it has pending (keys, window events) without
+  // waiting; called when the program tests for a key.
+  virtual void Poll() = 0;
+  // Waits the given milliseconds, showing the picture and taking keys meanwhile.
+  virtual void Delay(unsigned milliseconds) = 0;
+  // The date and time of the machine's clock.
+  virtual DateTime Now() = 0;
+};
+
+// The host in use; set once by the program's main() before anything runs.
+void SetHost(Host* host);
+Host& CurrentHost();
+bool HasHost();
+
+// The handler the host calls when the user ends the program from outside
+// (closing the window, a signal, the end of a key script). The program's shell
+// installs it; it ends the program through the single exit and does not return.
+using QuitHandler = void (*)();
+void SetQuitHandler(QuitHandler handler);
+[[noreturn]] void RequestQuit();
+
+}  // namespace platform

@@ -1,0 +1,156 @@
+// The video adapter's memory, registers and the conversion of the visible
+// picture into colours.
+#include "platform/vga.h"
+
+#include <cstring>
+
+namespace platform::vga {
+
+namespace {
+
+struct Adapter {
+  uint8_t planes[4][kPlaneBytes]{};
+  uint16_t display_start = 0;
+  uint8_t palette[16]{};
+  DacEntry dac[256]{};
+  uint64_t changes = 0;
+};
+
+Adapter g_vga;
+
+// The adapter's standard first 64 DAC entries: bits 0-2 give the strong blue,
+// green and red, bits 3-5 the weak ones (42 and 21 of 63).
+DacEntry StandardDac(int entry) {
+  auto level = [entry](int strong, int weak) {
+    return static_cast<uint8_t>(((entry >> strong) & 1) * 42 + ((entry >> weak) & 1) * 21);
+  };
+  if (entry >= 64) return {};
+  return {level(2, 5), level(1, 4), level(0, 3)};
+}
+
+}  // namespace
+
+void SetGraphicsMode() {
+  std::memset(g_vga.planes, 0, sizeof g_vga.planes);
+  g_vga.display_start = 0;
+  static constexpr uint8_t kStandard[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+  std::memcpy(g_vga.palette, kStandard, sizeof kStandard);
+  for (int i = 0; i < 256; ++i) g_vga.dac[i] = StandardDac(i);
+  ++g_vga.changes;
+}
+
+uint8_t ReadPlane(int plane, uint16_t address) { return g_vga.planes[plane & 3][address]; }
+
+void WritePlane(int plane, uint16_t address, uint8_t value) {
+  g_vga.planes[plane & 3][address] = value;
+  ++g_vga.changes;
+}
+
+void SetMasked(uint16_t address, uint8_t mask, uint8_t colour) {
+  for (int p = 0; p < 4; ++p) {
+    uint8_t& b = g_vga.planes[p][address];
+    b = static_cast<uint8_t>(((colour >> p) & 1) ? (b | mask) : (b & ~mask));
+  }
+  ++g_vga.changes;
+}
+
+void CopyLatched(uint16_t destination, uint16_t source) {
+  for (int p = 0; p < 4; ++p) g_vga.planes[p][destination] = g_vga.planes[p][source];
+  ++g_vga.changes;
+}
+
+uint8_t PixelColour(uint16_t address, int bit) {
+  uint8_t c = 0;
+  for (int p = 0; p < 4; ++p) c |= static_cast<uint8_t>(((g_vga.planes[p][address] >> bit) & 1) << p);
+  return c;
+}
+
+void SetDisplayStart(uint16_t offset) {
+  g_vga.display_start = offset;
+  ++g_vga.changes;
+}
+
+uint16_t DisplayStart() { return g_vga.display_start; }
+
+uint8_t PaletteRegister(int index) { return g_vga.palette[index & 15]; }
+
+void SetPaletteRegister(int index, uint8_t dac_entry) {
+  g_vga.palette[index & 15] = dac_entry;
+  ++g_vga.changes;
+}
+
+DacEntry ReadDac(int entry) { return g_vga.dac[entry & 255]; }
+
+void WriteDac(int entry, DacEntry colour) {
+  g_vga.dac[entry & 255] = {static_cast<uint8_t>(colour.red & 63), static_cast<uint8_t>(colour.green & 63),
+                            static_cast<uint8_t>(colour.blue & 63)};
+  ++g_vga.changes;
+}
+
+namespace {
+
+// For a byte of each plane, the eight colour numbers of its pixels, leftmost
+// first, packed as nibbles: spreads each plane's bits to bit p of each nibble.
+inline uint32_t Spread(uint8_t b) {
+  // Bit 7 (leftmost) goes to nibble 0.
+  uint32_t x = 0;
+  for (int i = 0; i < 8; ++i) x |= static_cast<uint32_t>((b >> (7 - i)) & 1) << (4 * i);
+  return x;
+}
+
+struct SpreadTable {
+  uint32_t v[256];
+  SpreadTable() {
+    for (int i = 0; i < 256; ++i) v[i] = Spread(static_cast<uint8_t>(i));
+  }
+};
+
+const SpreadTable& Spreads() {
+  static const SpreadTable table;
+  return table;
+}
+
+// The eight pixels of one byte column as nibbles, leftmost in the lowest.
+inline uint32_t Nibbles(uint16_t address) {
+  const uint32_t* s = Spreads().v;
+  return s[g_vga.planes[0][address]] | (s[g_vga.planes[1][address]] << 1) |
+         (s[g_vga.planes[2][address]] << 2) | (s[g_vga.planes[3][address]] << 3);
+}
+
+}  // namespace
+
+void RenderIndexed(uint8_t* out) {
+  uint16_t address = g_vga.display_start;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kBytesPerLine; ++x, ++address) {
+      uint32_t n = Nibbles(address);
+      for (int i = 0; i < 8; ++i, n >>= 4) *out++ = static_cast<uint8_t>(n & 15);
+    }
+  }
+}
+
+std::array<uint32_t, 16> ColourTable() {
+  std::array<uint32_t, 16> table{};
+  for (int c = 0; c < 16; ++c) {
+    const DacEntry e = g_vga.dac[g_vga.palette[c]];
+    auto eight = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
+    table[c] = (eight(e.red) << 16) | (eight(e.green) << 8) | eight(e.blue);
+  }
+  return table;
+}
+
+void RenderRgb(uint32_t* out, int pitch) {
+  const std::array<uint32_t, 16> colours = ColourTable();
+  uint16_t address = g_vga.display_start;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * pitch;
+    for (int x = 0; x < kBytesPerLine; ++x, ++address) {
+      uint32_t n = Nibbles(address);
+      for (int i = 0; i < 8; ++i, n >>= 4) *row++ = colours[n & 15];
+    }
+  }
+}
+
+uint64_t ChangeCount() { return g_vga.changes; }
+
+}  // namespace platform::vga

@@ -1,0 +1,88 @@
+// The resource file of named pictures (KVERTI.PCD): its directory, the loading
+// of one entry at a time and the streaming of entries larger than the buffer.
+//
+// Layout: an 80-byte header, then entries up to the end of the file. Each entry
+// has a 32-byte header (two bytes not interpreted, a name of up to 21
+// characters ended by 0, the decoded size and the entry size, both 32-bit
+// little-endian) followed by the picture's compressed blocks.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace resources {
+
+inline constexpr uint32_t kFileHeaderBytes = 80;
+inline constexpr uint32_t kEntryHeaderBytes = 32;
+inline constexpr uint32_t kMaxEntryBuffer = 65520;
+inline constexpr int kMaxDirectoryRows = 1024;
+
+struct ResourceEntry {
+  uint8_t leading[2] = {0, 0};
+  std::string name;  // at most 21 characters
+  uint32_t decoded_size = 0;
+  uint32_t entry_size = 0;
+  uint32_t position = 0;  // file offset of the entry's 32-byte header
+};
+
+// Error codes handed to ReportError.
+enum ResourceError : int { kCannotOpen = 1, kReadFailed = 2, kNoSuchEntry = 3, kBadPicture = 6 };
+
+// The picture store. Its reaction to errors and its hand-over of a picture's
+// palette are virtual, so that the program and the tools bind them as they need.
+class ResourceFile {
+ public:
+  ResourceFile() = default;
+  virtual ~ResourceFile();
+  ResourceFile(const ResourceFile&) = delete;
+  ResourceFile& operator=(const ResourceFile&) = delete;
+
+  // Opens the file and reads its directory; ReportError(1) when it cannot be opened.
+  void Open(const std::string& path);
+  void ReadDirectory();
+  // Loads the first entry of that exact name; returns its decoded size.
+  uint32_t LoadEntry(std::string_view name);
+  void ReleaseEntryData();
+  // Draws the loaded entry (resources/picture.cpp).
+  void DrawPicture(bool with_palette);
+
+  // Must not return when it ends the program; a tool's version may throw.
+  virtual void ReportError(int code) = 0;
+  virtual void ApplyPicturePalette(const uint8_t* palette768) = 0;
+
+  const std::vector<ResourceEntry>& Directory() const { return directory_; }
+  bool EntryLoaded() const { return !buffer_.empty(); }
+  int CurrentEntry() const { return current_entry_; }
+  bool Streaming() const { return streaming_; }
+
+ protected:
+  std::FILE* file_ = nullptr;
+  uint64_t file_size_ = 0;
+  std::vector<ResourceEntry> directory_;
+  std::vector<uint8_t> buffer_;  // the loaded entry, from its 32-byte header on
+  int current_entry_ = 0;        // 1-based; 0 when none
+  bool streaming_ = false;
+  uint32_t next_position_ = 0;
+  uint32_t remaining_ = 0;
+
+  friend struct PictureDrawer;
+};
+
+// The program's own resource file: errors end the program with their messages,
+// a picture's palette becomes the fade-in target.
+class ProgramResourceFile final : public ResourceFile {
+ public:
+  void ReportError(int code) override;
+  void ApplyPicturePalette(const uint8_t* palette768) override;
+};
+
+// The program's one resource file, opened at start-up.
+ProgramResourceFile& Resources();
+// Opens the program's resource file in the current directory ("kverti.pcd",
+// found whatever the case of its name).
+void OpenProgramResources();
+
+}  // namespace resources

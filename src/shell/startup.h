@@ -1,0 +1,24 @@
+// The program's start-up, in its fixed order, and the steps that belong to it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// Runs the program as MAIN with these command-line arguments (without the
+// program name). Returns normally only after the usage text (exit code 0);
+// every other end throws ProgramExit through AbortWithMessage.
+void RunMain(const std::vector<std::string>& arguments);
+
+// The command line as RunMain received it.
+const std::vector<std::string>& Arguments();
+
+// Steps of the start-up.
+void StartGraphics();
+void ShowOpeningScreen();
+void LoadSprites();
+// Runs the lesson task after task (shell/run_lesson.cpp).
+void RunLesson();
+
+}  // namespace shell

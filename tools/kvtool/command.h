@@ -1,0 +1,31 @@
+// The subcommands of kvtool. Each lives in a file of its own and registers
+// itself with KVTOOL_COMMAND; main() dispatches on the first argument.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kvtool {
+
+// Runs the subcommand with its arguments (without the subcommand's name);
+// returns the exit code.
+using CommandFunction = int (*)(const std::vector<std::string>& arguments);
+
+struct Command {
+  const char* name;
+  const char* summary;  // one line for kvtool --help
+  CommandFunction run;
+};
+
+bool RegisterCommand(const Command& command);
+const std::vector<Command>& Commands();
+
+// Prints "kvtool NAME: message" to standard error and returns 1.
+int Fail(const std::string& command, const std::string& message);
+
+}  // namespace kvtool
+
+#define KVTOOL_CONCAT2(a, b) a##b
+#define KVTOOL_CONCAT(a, b) KVTOOL_CONCAT2(a, b)
+#define KVTOOL_COMMAND(name, summary, function) \
+  static const bool KVTOOL_CONCAT(kvtool_registered_, __LINE__) = ::kvtool::RegisterCommand({name, summary, function})

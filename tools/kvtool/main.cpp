@@ -1,0 +1,50 @@
+// kvtool: the tools around the executor, one program with subcommands.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "command.h"
+
+namespace kvtool {
+
+namespace {
+std::vector<Command>& Registry() {
+  static std::vector<Command> commands;
+  return commands;
+}
+
+void PrintHelp() {
+  std::cout << "Usage: kvtool COMMAND [ARGUMENTS]\n\n"
+               "Tools for the executor's lessons, pictures and fonts.\n\nCommands:\n";
+  for (const Command& c : Registry()) std::printf("  %-10s %s\n", c.name, c.summary);
+  std::cout << "\n'kvtool COMMAND --help' tells more about each.\n";
+}
+}  // namespace
+
+bool RegisterCommand(const Command& command) {
+  Registry().push_back(command);
+  return true;
+}
+
+const std::vector<Command>& Commands() { return Registry(); }
+
+int Fail(const std::string& command, const std::string& message) {
+  std::cerr << "kvtool " << command << ": " << message << "\n";
+  return 1;
+}
+
+}  // namespace kvtool
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    kvtool::PrintHelp();
+    return args.empty() ? 2 : 0;
+  }
+  for (const kvtool::Command& c : kvtool::Commands()) {
+    if (args[0] == c.name) return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
+  }
+  std::cerr << "kvtool: unknown command '" << args[0] << "' (see kvtool --help)\n";
+  return 2;
+}
