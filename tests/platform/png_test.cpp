@@ -1,0 +1,102 @@
+// Indexed PNG files in and out: what is written comes back pixel for pixel,
+// and files that are not indexed PNGs are refused with a reason.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "support/png.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("kv_png_" + std::to_string(::getpid()) + "_" + name)).string();
+}
+
+// An RGB image written straight with libpng: a valid PNG that is not indexed.
+void WriteRgbPng(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, 2, 1, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_byte row[6] = {1, 2, 3, 4, 5, 6};
+  png_write_row(png, row);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+}  // namespace
+
+TEST(Png, IndexedImageRoundTrips) {
+  support::IndexedImage image;
+  image.width = 3;
+  image.height = 2;
+  image.pixels = {0, 1, 2, 15, 14, 0};
+  for (int i = 0; i < 16; ++i) {
+    image.palette.push_back({static_cast<uint8_t>(i * 17), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i)});
+  }
+  const std::string path = TempPath("round.png");
+  std::string error;
+  ASSERT_TRUE(support::WriteIndexedPng(path, image, &error)) << error;
+
+  support::IndexedImage back;
+  ASSERT_TRUE(support::ReadIndexedPng(path, back, &error)) << error;
+  EXPECT_EQ(back.width, 3);
+  EXPECT_EQ(back.height, 2);
+  EXPECT_EQ(back.pixels, image.pixels);
+  EXPECT_EQ(back.palette, image.palette);
+  std::filesystem::remove(path);
+}
+
+TEST(Png, BadInputIsRefusedWithAReason) {
+  std::string error;
+  support::IndexedImage image;
+
+  // Writing: a pixel outside the palette, a size that does not match.
+  image.width = 2;
+  image.height = 1;
+  image.pixels = {0, 3};
+  image.palette = {{0, 0, 0}, {255, 255, 255}};
+  EXPECT_FALSE(support::WriteIndexedPng(TempPath("bad.png"), image, &error));
+  EXPECT_FALSE(error.empty());
+  image.pixels = {0};
+  EXPECT_FALSE(support::WriteIndexedPng(TempPath("bad.png"), image, &error));
+
+  // Reading: a missing file, a file that is not a PNG, a truncated PNG and an
+  // RGB PNG.
+  support::IndexedImage out;
+  error.clear();
+  EXPECT_FALSE(support::ReadIndexedPng(TempPath("missing.png"), out, &error));
+  EXPECT_FALSE(error.empty());
+
+  const std::string text = TempPath("text.png");
+  std::ofstream(text) << "this is not a picture";
+  EXPECT_FALSE(support::ReadIndexedPng(text, out, &error));
+
+  image.pixels = {0, 1};
+  const std::string good = TempPath("good.png");
+  ASSERT_TRUE(support::WriteIndexedPng(good, image, &error)) << error;
+  const auto size = std::filesystem::file_size(good);
+  std::filesystem::resize_file(good, size - 20);
+  error.clear();
+  EXPECT_FALSE(support::ReadIndexedPng(good, out, &error));
+  EXPECT_FALSE(error.empty());
+
+  const std::string rgb = TempPath("rgb.png");
+  WriteRgbPng(rgb);
+  error.clear();
+  EXPECT_FALSE(support::ReadIndexedPng(rgb, out, &error));
+  EXPECT_NE(error.find("indexed"), std::string::npos) << error;
+
+  for (const std::string& p : {text, good, rgb}) std::filesystem::remove(p);
+}
