@@ -39,6 +39,95 @@ void SetError(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
 }
 
+// The libpng calls of a write, apart from every C++ object: longjmp may not
+// cross a frame whose objects need destroying, and the only locals here are
+// plain pointers and numbers. Returns false when libpng reported an error.
+bool RunPngWrite(std::FILE* file, ErrorState* state, const IndexedImage* image, const png_color* palette,
+                 int entries) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, state, OnPngError, OnPngWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image->width), static_cast<png_uint_32>(image->height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, entries);
+  png_write_info(png, info);
+  const uint8_t* pixels = image->pixels.data();
+  for (int y = 0; y < image->height; ++y) {
+    png_write_row(png, pixels + static_cast<size_t>(y) * static_cast<size_t>(image->width));
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// What a read learns from the file before its pixels are allocated.
+struct ReadHeader {
+  png_uint_32 width = 0, height = 0;
+  int colour_type = 0;
+  png_color palette[256] = {};
+  int entries = 0;
+};
+
+// The libpng calls of a read, in two steps so that the caller can allocate
+// the rows between them: Begin reads the header (and stops there when the
+// image is no palette image), Finish reads the rows. Same rule as for the
+// write: only plain locals in the frames that setjmp guards.
+struct PngReader {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+};
+
+bool BeginPngRead(std::FILE* file, ErrorState* state, PngReader* reader, ReadHeader* header) {
+  reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, OnPngError, OnPngWarning);
+  if (reader->png == nullptr) return false;
+  reader->info = png_create_info_struct(reader->png);
+  if (reader->info == nullptr) return false;
+  png_structp png = reader->png;
+  png_infop info = reader->info;
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_set_sig_bytes(png, 8);
+  // Huge dimensions are refused before any row is allocated; the largest
+  // image the program handles is a sheet of a few thousand pixels a side.
+  png_set_user_limits(png, 16384, 16384);
+  png_read_info(png, info);
+  header->colour_type = png_get_color_type(png, info);
+  if (header->colour_type != PNG_COLOR_TYPE_PALETTE) return true;
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+  // Packed pixels of depth 1, 2 and 4 are spread to one byte each.
+  if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
+  png_read_update_info(png, info);
+  header->width = png_get_image_width(png, info);
+  header->height = png_get_image_height(png, info);
+  png_colorp plte = nullptr;
+  if (png_get_PLTE(png, info, &plte, &header->entries) == 0) header->entries = 0;
+  if (header->entries > 256) header->entries = 256;
+  for (int i = 0; i < header->entries; ++i) header->palette[i] = plte[i];
+  return true;
+}
+
+bool FinishPngRead(PngReader* reader, png_bytep* rows) {
+  png_structp png = reader->png;
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  return true;
+}
+
+void EndPngRead(PngReader* reader) {
+  if (reader->png != nullptr) png_destroy_read_struct(&reader->png, reader->info != nullptr ? &reader->info : nullptr, nullptr);
+}
+
 }  // namespace
 
 bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::string* error) {
@@ -60,28 +149,6 @@ bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::st
       return false;
     }
   }
-
-  FilePtr file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    SetError(error, path + ": cannot create the file");
-    return false;
-  }
-
-  ErrorState state;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
-  if (png == nullptr) {
-    SetError(error, path + ": out of memory");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    SetError(error, path + ": out of memory");
-    return false;
-  }
-
-  // Everything that must survive a longjmp lives outside this frame's
-  // automatic variables that libpng could leave half-written.
   std::vector<png_color> palette(image.palette.size());
   for (size_t i = 0; i < palette.size(); ++i) {
     palette[i].red = image.palette[i][0];
@@ -89,27 +156,20 @@ bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::st
     palette[i].blue = image.palette[i][2];
   }
 
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    SetError(error, path + ": " + state.message);
+  FilePtr file(std::fopen(path.c_str(), "wb"));
+  if (!file) {
+    SetError(error, path + ": cannot create the file");
     return false;
   }
-
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) {
-    png_write_row(png, image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width));
+  ErrorState state;
+  if (!RunPngWrite(file.get(), &state, &image, palette.data(), static_cast<int>(palette.size()))) {
+    SetError(error, path + ": " + (state.message.empty() ? std::string("out of memory") : state.message));
+    return false;
   }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-
   // A full disk shows itself only when the buffered bytes are flushed.
   std::FILE* raw = file.release();
-  if (std::ferror(raw) != 0 || std::fclose(raw) != 0) {
+  const bool failed = std::ferror(raw) != 0;
+  if (std::fclose(raw) != 0 || failed) {
     SetError(error, path + ": write error");
     return false;
   }
@@ -130,69 +190,43 @@ bool ReadIndexedPng(const std::string& path, IndexedImage& image, std::string* e
   }
 
   ErrorState state;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
-  if (png == nullptr) {
-    SetError(error, path + ": out of memory");
+  PngReader reader;
+  auto header = std::make_unique<ReadHeader>();
+  if (!BeginPngRead(file.get(), &state, &reader, header.get())) {
+    EndPngRead(&reader);
+    SetError(error, path + ": damaged PNG (" + (state.message.empty() ? std::string("out of memory") : state.message) + ")");
     return false;
   }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    SetError(error, path + ": out of memory");
+  if (header->colour_type != PNG_COLOR_TYPE_PALETTE) {
+    EndPngRead(&reader);
+    SetError(error, path + ": not an indexed (palette) PNG");
+    return false;
+  }
+  if (header->entries <= 0) {
+    EndPngRead(&reader);
+    SetError(error, path + ": the PNG has no palette");
     return false;
   }
 
   IndexedImage result;
-  std::vector<png_bytep> rows;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
+  result.width = static_cast<int>(header->width);
+  result.height = static_cast<int>(header->height);
+  result.palette.resize(static_cast<size_t>(header->entries));
+  for (int i = 0; i < header->entries; ++i) {
+    result.palette[static_cast<size_t>(i)] = {header->palette[i].red, header->palette[i].green,
+                                              header->palette[i].blue};
+  }
+  result.pixels.resize(static_cast<size_t>(header->width) * header->height);
+  std::vector<png_bytep> rows(header->height);
+  for (png_uint_32 y = 0; y < header->height; ++y) {
+    rows[y] = result.pixels.data() + static_cast<size_t>(y) * header->width;
+  }
+  const bool read = FinishPngRead(&reader, rows.data());
+  EndPngRead(&reader);
+  if (!read) {
     SetError(error, path + ": damaged PNG (" + state.message + ")");
     return false;
   }
-
-  png_init_io(png, file.get());
-  png_set_sig_bytes(png, sizeof signature);
-  // Large pictures are refused before their rows are allocated; the biggest
-  // image the program handles is a sheet of a few thousand pixels a side.
-  png_set_user_limits(png, 16384, 16384);
-  png_read_info(png, info);
-
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    SetError(error, path + ": not an indexed (palette) PNG");
-    return false;
-  }
-  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
-    png_set_interlace_handling(png);
-  }
-  // Packed pixels of depth 1, 2 and 4 are spread to one byte each.
-  if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
-  png_read_update_info(png, info);
-
-  result.width = static_cast<int>(png_get_image_width(png, info));
-  result.height = static_cast<int>(png_get_image_height(png, info));
-  png_colorp plte = nullptr;
-  int entries = 0;
-  if (png_get_PLTE(png, info, &plte, &entries) == 0 || entries <= 0) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    SetError(error, path + ": the PNG has no palette");
-    return false;
-  }
-  result.palette.resize(static_cast<size_t>(entries));
-  for (int i = 0; i < entries; ++i) {
-    result.palette[static_cast<size_t>(i)] = {plte[i].red, plte[i].green, plte[i].blue};
-  }
-
-  result.pixels.resize(static_cast<size_t>(result.width) * static_cast<size_t>(result.height));
-  rows.resize(static_cast<size_t>(result.height));
-  for (int y = 0; y < result.height; ++y) {
-    rows[static_cast<size_t>(y)] =
-        result.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(result.width);
-  }
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-
   for (uint8_t index : result.pixels) {
     if (index >= result.palette.size()) {
       SetError(error, path + ": a pixel's index lies outside the palette");
