@@ -1,14 +1,170 @@
-// PLACEHOLDER: replaced by the owner of this file; it only lets the tree link.
+// The resource file of named pictures: opening it, walking its chain of entry
+// headers into the directory, and loading one entry at a time (the first
+// 65 520 bytes of a larger entry; the picture drawer streams the rest).
 #include "resources/resource_file.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "platform/files.h"
+#include "resources/palette.h"
+#include "shell/exit.h"
+#include "support/cp866.h"
+
 namespace resources {
-ResourceFile::~ResourceFile() = default;
-void ResourceFile::Open(const std::string&) {}
-void ResourceFile::ReadDirectory() {}
-uint32_t ResourceFile::LoadEntry(std::string_view) { return 0; }
-void ResourceFile::ReleaseEntryData() {}
-void ResourceFile::DrawPicture(bool) {}
-void ProgramResourceFile::ReportError(int) {}
-void ProgramResourceFile::ApplyPicturePalette(const uint8_t*) {}
-ProgramResourceFile& Resources() { static ProgramResourceFile f; return f; }
-void OpenProgramResources() {}
+
+using namespace support::literals;
+
+namespace {
+
+uint32_t Read32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
+
+}  // namespace
+
+ResourceFile::~ResourceFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void ResourceFile::Close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  file_size_ = 0;
+  directory_.clear();
+  buffer_ = {};
+  current_entry_ = 0;
+  streaming_ = false;
+  next_position_ = 0;
+  remaining_ = 0;
+}
+
+void ResourceFile::Open(const std::string& path) {
+  // The object starts from nothing: no file, no directory, no buffer.
+  Close();
+  file_ = std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) {
+    ReportError(kCannotOpen);
+    return;
+  }
+  ReadDirectory();
+}
+
+bool ResourceFile::ReadAt(uint64_t position, uint8_t* out, std::size_t count) {
+  if (file_ == nullptr || position > static_cast<uint64_t>(LONG_MAX)) return false;
+  if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) return false;
+  return std::fread(out, 1, count, file_) == count;
+}
+
+void ResourceFile::ReadDirectory() {
+  directory_.clear();
+  if (file_ == nullptr) return;
+  if (std::fseek(file_, 0, SEEK_END) != 0) {
+    ReportError(kReadFailed);
+    return;
+  }
+  const long size = std::ftell(file_);
+  if (size < 0) {
+    ReportError(kReadFailed);
+    return;
+  }
+  file_size_ = static_cast<uint64_t>(size);
+
+  // The walk ends on any file: it moves forward by at least a whole header
+  // each step, stores only headers that lie wholly inside the file, and stops
+  // at the directory's 1024 rows. An entry that claims to be shorter than its
+  // own header is not an entry; one that runs past the end of the file is
+  // kept (its header is whole; loading it reports the read failure), but
+  // nothing can follow it.
+  uint64_t position = kFileHeaderBytes;
+  while (position < file_size_ && directory_.size() < static_cast<std::size_t>(kMaxDirectoryRows)) {
+    if (position + kEntryHeaderBytes > file_size_) break;
+    uint8_t header[kEntryHeaderBytes];
+    if (!ReadAt(position, header, sizeof header)) {
+      ReportError(kReadFailed);
+      return;
+    }
+    ResourceEntry row;
+    row.leading[0] = header[0];
+    row.leading[1] = header[1];
+    const char* name = reinterpret_cast<const char*>(header + 2);
+    row.name.assign(name, strnlen(name, 21));
+    row.decoded_size = Read32(header + 24);
+    row.entry_size = Read32(header + 28);
+    row.position = static_cast<uint32_t>(position);
+    if (row.entry_size < kEntryHeaderBytes) break;
+    directory_.push_back(std::move(row));
+    position += directory_.back().entry_size;
+    if (position > file_size_) break;
+  }
+  directory_.shrink_to_fit();
+}
+
+uint32_t ResourceFile::LoadEntry(std::string_view name) {
+  ReleaseEntryData();
+  const auto row = std::find_if(directory_.begin(), directory_.end(),
+                                [&](const ResourceEntry& e) { return e.name == name; });
+  if (row == directory_.end()) {
+    ReportError(kNoSuchEntry);
+    return 0;
+  }
+  const uint32_t size = row->entry_size;
+  streaming_ = size > kMaxEntryBuffer;
+  const uint32_t buffer_size = streaming_ ? kMaxEntryBuffer : size;
+  remaining_ = streaming_ ? size - kMaxEntryBuffer : 0;
+
+  // The buffer starts with the entry's own 32-byte header; the blocks follow.
+  std::vector<uint8_t> buffer(buffer_size);
+  if (!ReadAt(row->position, buffer.data(), buffer.size())) {
+    streaming_ = false;
+    remaining_ = 0;
+    ReportError(kReadFailed);
+    return 0;
+  }
+  buffer_ = std::move(buffer);
+  current_entry_ = static_cast<int>(row - directory_.begin()) + 1;
+  next_position_ = row->position + buffer_size;
+  return row->decoded_size;
+}
+
+void ResourceFile::ReleaseEntryData() {
+  buffer_ = {};
+  current_entry_ = 0;
+  streaming_ = false;
+  remaining_ = 0;
+}
+
+uint32_t ResourceFile::CurrentDecodedSize() const {
+  if (current_entry_ < 1 || current_entry_ > static_cast<int>(directory_.size())) return 0;
+  return directory_[current_entry_ - 1].decoded_size;
+}
+
+std::string_view ResourceErrorMessage(int code) {
+  switch (code) {
+    case kCannotOpen:
+      return "Не найден файл KVERTI.PCD"_cp;
+    case kReadFailed:
+      return "Ошибка чтения файла KVERTI.PCD"_cp;
+    case kNoSuchEntry:
+      return "Плохой файл KVERTI.PCD (#1)"_cp;
+    default:
+      // Code 6 (a picture whose first block does not decode) and anything
+      // else the store may raise: the file is bad.
+      return "Плохой файл KVERTI.PCD (#3)"_cp;
+  }
+}
+
+void ProgramResourceFile::ReportError(int code) { shell::AbortWithMessage(ResourceErrorMessage(code)); }
+
+void ProgramResourceFile::ApplyPicturePalette(const uint8_t* palette768) { resources::ApplyPicturePalette(palette768); }
+
+ProgramResourceFile& Resources() {
+  static ProgramResourceFile file;
+  return file;
+}
+
+void OpenProgramResources() { Resources().Open(platform::files::ResolveName("kverti.pcd")); }
+
+}  // namespace resources

@@ -7,6 +7,7 @@
 // little-endian) followed by the picture's compressed blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -57,6 +58,13 @@ class ResourceFile {
   bool EntryLoaded() const { return !buffer_.empty(); }
   int CurrentEntry() const { return current_entry_; }
   bool Streaming() const { return streaming_; }
+  // The decoded size of the loaded entry (0 when none is loaded).
+  uint32_t CurrentDecodedSize() const;
+  // The loaded entry's bytes as read so far, from its 32-byte header on (the
+  // first 65 520 bytes of a streamed entry, before it is drawn).
+  const std::vector<uint8_t>& EntryData() const { return buffer_; }
+  // Closes the file and forgets the directory and the loaded entry.
+  void Close();
 
  protected:
   std::FILE* file_ = nullptr;
@@ -68,8 +76,14 @@ class ResourceFile {
   uint32_t next_position_ = 0;
   uint32_t remaining_ = 0;
 
+  // Reads count bytes at a file offset; false when the seek or the read fails.
+  bool ReadAt(uint64_t position, uint8_t* out, std::size_t count);
+
   friend struct PictureDrawer;
 };
+
+// The program's message for a resource error code (code page 866).
+std::string_view ResourceErrorMessage(int code);
 
 // The program's own resource file: errors end the program with their messages,
 // a picture's palette becomes the fade-in target.
