@@ -1,0 +1,204 @@
+// The chart's line drawing: which pixels a line sets for each style and
+// thickness, clipping at the viewport's edges, and where the current
+// position ends up.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/bgi.h"
+#include "platform/vga.h"
+
+namespace bgi = platform::bgi;
+namespace vga = platform::vga;
+
+namespace {
+
+uint8_t Pixel(int x, int y) {
+  return vga::PixelColour(static_cast<uint16_t>(y * 80 + x / 8), 7 - (x & 7));
+}
+
+// Pixels x0..x0+n-1 of absolute line y as '#' (colour set) and '.' (colour 0).
+std::string Row(int y, int x0, int n) {
+  std::string s;
+  for (int x = x0; x < x0 + n; ++x) s += Pixel(x, y) != 0 ? '#' : '.';
+  return s;
+}
+
+std::string Column(int x, int y0, int n) {
+  std::string s;
+  for (int y = y0; y < y0 + n; ++y) s += Pixel(x, y) != 0 ? '#' : '.';
+  return s;
+}
+
+int CountSet() {
+  int n = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) n += Pixel(x, y) != 0;
+  return n;
+}
+
+class Bgi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vga::SetGraphicsMode();
+    bgi::SetViewPort(0, 0, 639, 479, true);
+    bgi::SetColor(14);
+    bgi::SetLineStyle(bgi::kSolidLine, 0, bgi::kNormWidth);
+  }
+};
+
+}  // namespace
+
+TEST_F(Bgi, PatternsRunAlongTheMajorAxisAndRestartWithEachLine) {
+  struct Case {
+    int style;
+    const char* first20;
+  };
+  const Case cases[] = {
+      {bgi::kSolidLine, "####################"},
+      {bgi::kDottedLine, "##..##..##..##..##.."},
+      {bgi::kCenterLine, "######...####...####"},
+      {bgi::kDashedLine, "#####...#####...####"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    vga::SetGraphicsMode();
+    bgi::SetLineStyle(c.style, 0, bgi::kNormWidth);
+    bgi::MoveTo(8, 10);
+    bgi::LineRel(19, 0);  // 20 pixels
+    EXPECT_EQ(Row(10, 8, 20), c.first20);
+    // A second line starts the pattern afresh.
+    bgi::MoveTo(8, 20);
+    bgi::LineRel(3, 0);
+    bgi::MoveRel(1, 0);
+    bgi::LineRel(3, 0);
+    const std::string four = std::string(c.first20).substr(0, 4);
+    EXPECT_EQ(Row(20, 8, 8), four + four);
+  }
+  // A steep dashed line counts its pattern along y.
+  vga::SetGraphicsMode();
+  bgi::SetLineStyle(bgi::kDashedLine, 0, bgi::kNormWidth);
+  bgi::MoveTo(30, 40);
+  bgi::LineRel(0, 11);
+  EXPECT_EQ(Column(30, 40, 12), "#####...####");
+  // The user pattern is taken as given.
+  vga::SetGraphicsMode();
+  bgi::SetLineStyle(bgi::kUserBitLine, 0xA000, bgi::kNormWidth);
+  bgi::MoveTo(0, 0);
+  bgi::LineRel(7, 0);
+  EXPECT_EQ(Row(0, 0, 8), "#.#.....");
+}
+
+TEST_F(Bgi, BresenhamLineHasBothEndsAndOnePixelPerStep) {
+  bgi::MoveTo(100, 100);
+  bgi::LineRel(10, 3);
+  EXPECT_EQ(CountSet(), 11);
+  EXPECT_NE(Pixel(100, 100), 0);
+  EXPECT_NE(Pixel(110, 103), 0);
+  for (int x = 100; x <= 110; ++x) {
+    int in_column = 0;
+    for (int y = 99; y <= 104; ++y) in_column += Pixel(x, y) != 0;
+    EXPECT_EQ(in_column, 1) << x;
+  }
+  // A line of length zero is one pixel in the line's colour.
+  vga::SetGraphicsMode();
+  bgi::SetColor(9);
+  bgi::MoveTo(5, 6);
+  bgi::LineRel(0, 0);
+  EXPECT_EQ(CountSet(), 1);
+  EXPECT_EQ(Pixel(5, 6), 9);
+}
+
+TEST_F(Bgi, ThickLinesAreThreeParallelLinesAcrossTheMajorAxis) {
+  // Flat line: rows y-1, y, y+1, the dashes of all three together, no caps.
+  bgi::SetLineStyle(bgi::kDashedLine, 0, bgi::kThickWidth);
+  bgi::MoveTo(16, 50);
+  bgi::LineRel(11, 0);
+  for (int y = 49; y <= 51; ++y) EXPECT_EQ(Row(y, 14, 16), "..#####...####..") << y;
+  EXPECT_EQ(Row(48, 14, 16), std::string(16, '.'));
+  EXPECT_EQ(Row(52, 14, 16), std::string(16, '.'));
+
+  // Steep line: columns x-1, x, x+1.
+  vga::SetGraphicsMode();
+  bgi::SetLineStyle(bgi::kSolidLine, 0, bgi::kThickWidth);
+  bgi::MoveTo(200, 60);
+  bgi::LineRel(0, -4);
+  EXPECT_EQ(Row(58, 198, 5), ".###.");
+  EXPECT_EQ(Column(200, 55, 7), ".#####.");
+  EXPECT_EQ(CountSet(), 15);
+
+  // A diagonal counts as flat (|dx| >= |dy|).
+  vga::SetGraphicsMode();
+  bgi::MoveTo(300, 300);
+  bgi::LineRel(2, 2);
+  EXPECT_EQ(Row(299, 299, 5), ".#...");
+  EXPECT_EQ(Row(301, 299, 5), ".###.");
+  EXPECT_EQ(Row(303, 299, 5), "...#.");
+}
+
+TEST_F(Bgi, ClippingKeepsExactlyThePixelsInsideTheViewport) {
+  // The chart's viewport, with its origin away from the screen's corner.
+  bgi::SetViewPort(40, 20, 49, 29, true);
+  bgi::MoveTo(-5, 3);
+  bgi::LineRel(20, 0);  // viewport x -5..15, inside 0..9
+  EXPECT_EQ(Row(23, 30, 30), "..........##########..........");
+  EXPECT_EQ(bgi::GetX(), 15);
+  EXPECT_EQ(bgi::GetY(), 3);
+
+  // A thick line along the top edge keeps only the rows inside.
+  vga::SetGraphicsMode();
+  bgi::SetLineStyle(bgi::kSolidLine, 0, bgi::kThickWidth);
+  bgi::MoveTo(2, 0);
+  bgi::LineRel(3, 0);
+  EXPECT_EQ(Row(19, 40, 10), "..........");
+  EXPECT_EQ(Row(20, 40, 10), "..####....");
+  EXPECT_EQ(Row(21, 40, 10), "..####....");
+
+  // A line wholly outside sets nothing, and the current position still goes
+  // to its mathematical end; the next line starts there.
+  vga::SetGraphicsMode();
+  bgi::SetLineStyle(bgi::kSolidLine, 0, bgi::kNormWidth);
+  bgi::MoveTo(-30, -30);
+  bgi::LineRel(-10, 50);
+  EXPECT_EQ(CountSet(), 0);
+  EXPECT_EQ(bgi::GetX(), -40);
+  EXPECT_EQ(bgi::GetY(), 20);
+  bgi::MoveRel(45, -15);  // (5, 5)
+  bgi::LineRel(0, 0);
+  EXPECT_EQ(CountSet(), 1);
+  EXPECT_NE(Pixel(45, 25), 0);
+
+  // Without clipping the same line reaches past the viewport, but never
+  // past the edge of the 640-pixel line.
+  vga::SetGraphicsMode();
+  bgi::SetViewPort(630, 0, 639, 9, false);
+  bgi::MoveTo(0, 0);
+  bgi::LineRel(15, 0);
+  EXPECT_EQ(CountSet(), 10);
+  EXPECT_EQ(Pixel(0, 1), 0);
+}
+
+TEST_F(Bgi, LinesDrawIntoVideoLinesFromZero) {
+  // The viewport's rows are absolute video lines, whatever the display start.
+  vga::SetDisplayStart(26400);
+  bgi::SetViewPort(0, 0, 543, 319, true);
+  bgi::MoveTo(8, 319);
+  bgi::LineRel(7, 0);
+  EXPECT_EQ(vga::ReadPlane(1, 319 * 80 + 1), 0xFF);
+  EXPECT_EQ(vga::ReadPlane(0, 319 * 80 + 1), 0x00);
+  bgi::MoveTo(8, 320);  // just below the chart: clipped
+  bgi::LineRel(7, 0);
+  EXPECT_EQ(vga::ReadPlane(1, 320 * 80 + 1), 0x00);
+}
+
+TEST_F(Bgi, ClearDeviceFillsTheScreenLinesWithTheBackground) {
+  vga::WritePlane(0, 480 * 80, 0x55);  // below the screen lines: kept
+  bgi::SetBkColor(3);
+  bgi::MoveTo(7, 7);
+  bgi::ClearDevice();
+  EXPECT_EQ(Pixel(0, 0), 3);
+  EXPECT_EQ(Pixel(639, 479), 3);
+  EXPECT_EQ(vga::ReadPlane(0, 480 * 80), 0x55);
+  EXPECT_EQ(bgi::GetX(), 0);
+  EXPECT_EQ(bgi::GetY(), 0);
+}
