@@ -14,5 +14,7 @@ void DrawText(int16_t x, int16_t y, std::string_view text, uint8_t colour);
 // The current font's glyph width in pixels (8 or 16) and height in rows.
 int FontWidth();
 int FontHeight();
+// Whether the fonts have been prepared since InitRasterScreen.
+bool FontsPrepared();
 
 }  // namespace raster
