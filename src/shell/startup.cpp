@@ -1,10 +1,84 @@
-// PLACEHOLDER: replaced by the owner of this file; it only lets the tree link.
-#include "shell/exit.h"
+// The program's start-up: the subsystems in their fixed order, the usage text,
+// then the lesson, the graphics, the protocol, the opening screen, the sprites
+// and the run of the lesson, which ends through the single exit with "Ok.".
 #include "shell/startup.h"
+
+#include <iostream>
+#include <new>
+
+#include "lesson/task.h"
+#include "platform/crt.h"
+#include "platform/host.h"
+#include "raster/screen.h"
+#include "resources/palette.h"
+#include "resources/resource_file.h"
+#include "seaview/sea_view.h"
+#include "shell/exit.h"
+#include "shell/protocol.h"
+#include "support/cp866.h"
+#include "support/keyboard_driver.h"
+
 namespace shell {
-void RunMain(const std::vector<std::string>&) {}
-const std::vector<std::string>& Arguments() { static std::vector<std::string> a; return a; }
-void AbortWithMessage(std::string_view) { throw ProgramExit{1}; }
-void ExitWithIoError(int code) { throw ProgramExit{code}; }
-void LowMemoryExit() { AbortWithMessage("Low memory"); }
+
+using namespace support::literals;
+
+namespace {
+
+std::vector<std::string> g_arguments;
+
+// The user ended the program from outside (the window closed, a signal, the
+// end of a key script): the work ends as it normally does.
+void QuitWithOk() { AbortWithMessage("Ok."_cp); }
+
+void PrintUsage() {
+  for (std::string_view line : {
+           "Исполнитель обучающей среды \"Квертис\", версия 1.55"_cp,
+           "(C) А/О \"Зарквен\", 1992-2026"_cp,
+           ""_cp,
+           "Использование: MAIN <имя файла с уроком> <имя файла протокола>"_cp,
+           ""_cp,
+           "Для работы необходимо наличие в текущем каталоге файла KVERTI.PCD."_cp,
+       })
+    std::cout << support::ToUtf8(line) << '\n';
+  std::cout.flush();
 }
+
+}  // namespace
+
+const std::vector<std::string>& Arguments() { return g_arguments; }
+
+void RunMain(const std::vector<std::string>& arguments) {
+  // What this file owns starts afresh, so that one process can run the
+  // program more than once (the tests do).
+  g_arguments = arguments;
+  DropProtocol();
+  lesson::ResetLesson();
+
+  raster::InitRasterScreen();
+  std::set_new_handler(LowMemoryExit);
+  resources::OpenProgramResources();
+  resources::InitPalette();
+  seaview::InitSeaView();
+  support::InitKeyboardState();
+  platform::crt::InitCrt();
+  platform::SetQuitHandler(QuitWithOk);
+
+  if (arguments.empty()) {
+    PrintUsage();
+    return;
+  }
+
+  support::InstallKeyboard();
+  // The lesson is read before the graphics and the protocol exist: its
+  // errors show on the text screen and leave no trace in the protocol.
+  lesson::LoadLesson(arguments[0]);
+  StartGraphics();
+  OpenProtocol();
+  resources::SetDefaultPalette();
+  ShowOpeningScreen();
+  LoadSprites();
+  RunLesson();
+  AbortWithMessage("Ok."_cp);
+}
+
+}  // namespace shell

@@ -1,0 +1,72 @@
+// The single exit: the normal end, every fatal message, the low-memory end
+// and the run-time I/O error end of the protocol.
+//
+// Each end closes the protocol, gives the screen back to text mode and the
+// keyboard back to the system, and throws ProgramExit, which only main()
+// catches. The ends are safe against being entered again while they run (a
+// write failure while the protocol is closed, an allocation failure while the
+// message is printed): a second entry leaves at once.
+#include "shell/exit.h"
+
+#include <iostream>
+#include <string>
+
+#include "platform/crt.h"
+#include "shell/protocol.h"
+#include "support/cp866.h"
+#include "support/keyboard_driver.h"
+
+namespace shell {
+
+using namespace support::literals;
+
+namespace {
+
+bool g_exiting = false;
+
+// Marks an end in progress for as long as it runs; the mark goes when the
+// ProgramExit leaves, so that a program (or a test) that catches it and runs
+// again starts with a clean exit.
+class ExitInProgress {
+ public:
+  ExitInProgress() { g_exiting = true; }
+  ~ExitInProgress() { g_exiting = false; }
+  ExitInProgress(const ExitInProgress&) = delete;
+  ExitInProgress& operator=(const ExitInProgress&) = delete;
+};
+
+void LeaveScreenAndKeyboard() {
+  platform::crt::SetTextMode();
+  support::RemoveKeyboard();
+}
+
+}  // namespace
+
+void AbortWithMessage(std::string_view message) {
+  if (g_exiting) throw ProgramExit{1};
+  ExitInProgress guard;
+  CloseProtocol();
+  LeaveScreenAndKeyboard();
+  std::cout << support::ToUtf8(message) << '\n';
+  if (message.substr(0, 7) == "Внутрен"_cp)
+    std::cout << support::ToUtf8("Запишите номер ошибки и свяжитесь с разработчиками."_cp) << '\n';
+  std::cout.flush();
+  throw ProgramExit{1};
+}
+
+void ExitWithIoError(int code) {
+  // The protocol is dropped first, so that nothing on the way out tries to
+  // write to it again.
+  DropProtocol();
+  if (g_exiting) throw ProgramExit{code};
+  ExitInProgress guard;
+  LeaveScreenAndKeyboard();
+  // The program has no message of its own for this end; the line on the
+  // error stream tells the teacher which file failed.
+  std::cerr << "Runtime error " << code << ": " << ProtocolName() << std::endl;
+  throw ProgramExit{code};
+}
+
+void LowMemoryExit() { AbortWithMessage("Мало памяти для работы программы"_cp); }
+
+}  // namespace shell

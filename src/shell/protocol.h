@@ -1,0 +1,52 @@
+// The protocol: the text file in which one run of a lesson is recorded for
+// the teacher, one line per event, appended to when it exists.
+//
+// Lines are code page 866 and end with CR LF. The first line of a run names
+// the date, the time and the lesson; every event line starts with the time
+// "hh:mm:ss - "; the run ends with "Закончили работу" and a line of 33
+// hyphens, which the single exit writes. Each line is flushed as it is
+// written, so that a crash loses none of a pupil's work.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// True from OpenProtocol until the single exit closes the file.
+bool ProtocolOpen();
+// The file name the protocol was opened (or tried) under; empty before.
+const std::string& ProtocolName();
+
+// Opens the protocol named by the second command-line argument, if there is
+// one, and writes the run's first line. A protocol that cannot be created
+// ends the program with "Невозможно создать файл протокола"; an existing one
+// that cannot be opened for appending ends it with the I/O error code.
+void OpenProtocol();
+
+// Writes "hh:mm:ss - " + text as one line when the protocol is open.
+void WriteProtocolLine(std::string_view text);
+
+// The time of the clock as hh:mm:ss, the date as dd.mm.yyyy.
+std::string ProtocolTime();
+std::string ProtocolDate();
+// The decimal text of n, with a "0" in front when it is below 10.
+std::string TwoDigits(unsigned n);
+
+// Flushes the protocol after a task; a failure ends the program with the
+// I/O error code.
+void FlushProtocol();
+
+// The protocol's end, for the single exit: the line "Закончили работу" and
+// the hyphen line, then the file is closed. Nothing happens when it is not open.
+void CloseProtocol();
+
+// Closes the file without writing (the I/O error end) and forgets it.
+void DropProtocol();
+
+// The run-time I/O error code of the last failed file operation (errno):
+// 2 not found, 3 path not found, 4 too many open files, 5 access denied, or
+// fallback when errno names none of these.
+int IoErrorCode(int error_number, int fallback);
+
+}  // namespace shell
