@@ -1,6 +1,27 @@
-// PLACEHOLDER: replaced by the owner of this file; it only lets the tree link.
+// The operating system's date and time, read from the host's clock (the
+// headless host's virtual clock makes protocols the same on every run).
 #include "platform/dos.h"
+
+#include <chrono>
+
+#include "platform/host.h"
+
 namespace platform::dos {
-Date GetDate() { return {2026, 1, 1, 0}; }
-Time GetTime() { return {0, 0, 0, 0}; }
+
+Date GetDate() {
+  const DateTime now = CurrentHost().Now();
+  const std::chrono::year_month_day ymd{std::chrono::year{now.year}, std::chrono::month{static_cast<unsigned>(now.month)},
+                                        std::chrono::day{static_cast<unsigned>(now.day)}};
+  // Day of the week as the system counts it: 0 Sunday .. 6 Saturday.
+  const unsigned weekday = ymd.ok() ? std::chrono::weekday{std::chrono::sys_days{ymd}}.c_encoding() : 0;
+  return {static_cast<uint16_t>(now.year), static_cast<uint8_t>(now.month), static_cast<uint8_t>(now.day),
+          static_cast<uint8_t>(weekday)};
 }
+
+Time GetTime() {
+  const DateTime now = CurrentHost().Now();
+  return {static_cast<uint8_t>(now.hour), static_cast<uint8_t>(now.minute), static_cast<uint8_t>(now.second),
+          static_cast<uint8_t>(now.hundredths)};
+}
+
+}  // namespace platform::dos

@@ -1,7 +1,9 @@
 // The current host and the quit handler.
 #include "platform/host.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 namespace platform {
 
@@ -18,6 +20,24 @@ Host& CurrentHost() {
 }
 
 bool HasHost() { return g_host != nullptr; }
+
+DateTime SystemNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto since_second = now - std::chrono::system_clock::from_time_t(seconds);
+  const auto hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10;
+  DateTime t;
+  t.year = local.tm_year + 1900;
+  t.month = local.tm_mon + 1;
+  t.day = local.tm_mday;
+  t.hour = local.tm_hour;
+  t.minute = local.tm_min;
+  t.second = local.tm_sec;
+  t.hundredths = hundredths < 0 ? 0 : hundredths > 99 ? 99 : static_cast<int>(hundredths);
+  return t;
+}
 
 void SetQuitHandler(QuitHandler handler) { g_quit = handler; }
 

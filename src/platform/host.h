@@ -45,6 +45,10 @@ class Host {
   virtual DateTime Now() = 0;
 };
 
+// The machine's local date and time, to the hundredth; the window host's
+// clock, and the headless host's default start.
+DateTime SystemNow();
+
 // The host in use; set once by the program's main() before anything runs.
 void SetHost(Host* host);
 Host& CurrentHost();

@@ -1,10 +1,285 @@
-// PLACEHOLDER: replaced by the owner of this file; it only lets the tree link.
+// The program's own keyboard driver. While it is installed it owns the
+// keyboard completely: every byte from the keyboard goes to HandleScanCode,
+// which keeps the modifier states and the set of held keys, decodes the 36
+// command keys through the built-in tables (the same Latin characters and
+// codes whatever national layout the machine has) and queues one keystroke
+// per press in KeyBuffer. The key services answer the key test and the key
+// read from that queue.
 #include "support/keyboard_driver.h"
+
+#include <cstdlib>
+
+#include "platform/keyboard_port.h"
+
 namespace support {
-void InitKeyboardState() {}
-void InstallKeyboard() {}
-void RemoveKeyboard() {}
-bool KeyboardInstalled() { return false; }
-void HandleScanCode(uint8_t) {}
-void ReleaseAllKeys() {}
+
+namespace {
+
+namespace kb = platform::keyboard;
+
+// A row of the wide table: values for index (shift xor caps ? 4 : 0) +
+// (alt ? 1 : 0) + (ctrl ? 2 : 0).
+struct WideRow {
+  uint8_t scan;
+  uint16_t values[8];
+};
+// A row of the narrow table: values for index (shift ? 1 : 0) + (caps ? 2 : 0).
+struct NarrowRow {
+  uint8_t scan;
+  uint16_t values[4];
+};
+
+// The value that stands for "no key": nothing is queued.
+constexpr uint16_t kNoKey = 0x0101;
+
+constexpr NarrowRow Same(uint8_t scan, uint16_t value) { return {scan, {value, value, value, value}}; }
+
+// Z and Q are the only keys whose meaning depends on Alt and Ctrl (Alt+Q
+// ends the work); shift and caps lock leave them unchanged.
+constexpr WideRow KeyTableWide[] = {
+    {0x2C, {0x005A, 0x2C00, kNoKey, kNoKey, 0x005A, 0x2C00, kNoKey, kNoKey}},
+    {0x10, {0x0051, 0x1000, kNoKey, kNoKey, 0x0051, 0x1000, kNoKey, kNoKey}},
+};
+
+constexpr NarrowRow KeyTableNarrow[] = {
+    // Characters.
+    Same(0x35, 0x002F),  // /
+    Same(0x27, 0x003B),  // ;
+    Same(0x1E, 0x0041),  // A
+    Same(0x2D, 0x0058),  // X
+    Same(0x1F, 0x0053),  // S
+    Same(0x28, 0x0027),  // '
+    Same(0x34, 0x002E),  // .
+    Same(0x39, 0x0020),  // Space
+    // Editing keys; only Tab changes with shift.
+    Same(0x01, 0x001B),                          // Esc
+    {0x0F, {0x0009, 0x0F00, 0x0009, 0x0F00}},    // Tab, Shift+Tab
+    Same(0x1C, 0x000D),                          // Enter
+    Same(0x52, 0x5200),                          // Ins
+    Same(0x53, 0x5300),                          // Del
+    Same(0x47, 0x4700),                          // Home
+    Same(0x0E, 0x0008),                          // Backspace
+    // Function and cursor keys.
+    Same(0x4E, 0x002B),  // keypad +
+    Same(0x3B, 0x3B00), Same(0x3C, 0x3C00), Same(0x3D, 0x3D00), Same(0x3E, 0x3E00), Same(0x3F, 0x3F00),
+    Same(0x40, 0x4000), Same(0x41, 0x4100), Same(0x42, 0x4200), Same(0x43, 0x4300), Same(0x44, 0x4400),
+    Same(0x57, 0x8500),  // F11
+    Same(0x58, 0x8600),  // F12
+    Same(0x48, 0x4800),  // Up
+    Same(0x50, 0x5000),  // Down
+    Same(0x4D, 0x4D00),  // Right
+    Same(0x4B, 0x4B00),  // Left
+    Same(0x49, 0x4900),  // PgUp
+    Same(0x51, 0x5100),  // PgDn
+};
+
+// Room for 16 entries of three bytes each: the character (0 for a special
+// key), the extended code (0 for a character) and the scan code.
+constexpr int kEntryBytes = 3;
+constexpr int kBufferBytes = 48;
+
+struct DriverState {
+  uint8_t KeyBuffer[kBufferBytes] = {};
+  int used = 0;  // bytes in KeyBuffer, a multiple of 3; the oldest entry first
+  bool left_shift = false, right_shift = false, ctrl = false, alt = false;
+  bool caps_lock = false;
+  bool caps_key_held = false;
+  bool installed = false;
+  uint8_t bios_flags2 = 0;
+  uint8_t pressed[16] = {};  // one bit per scan code 0..127 of a held key
+  kb::InterruptHandler saved_interrupt = nullptr;
+  kb::ServiceHandler saved_services = nullptr;
+};
+
+DriverState g_driver;
+
+bool ShiftHeld() { return g_driver.left_shift || g_driver.right_shift; }
+
+void WriteBiosFlags() {
+  const DriverState& d = g_driver;
+  kb::BiosFlags1() = static_cast<uint8_t>((d.right_shift ? 0x01 : 0) | (d.left_shift ? 0x02 : 0) |
+                                          (d.ctrl ? 0x04 : 0) | (d.alt ? 0x08 : 0) | (d.caps_lock ? 0x40 : 0));
+  g_driver.bios_flags2 =
+      static_cast<uint8_t>((d.ctrl ? 0x01 : 0) | (d.alt ? 0x02 : 0) | (d.caps_key_held ? 0x40 : 0));
+  kb::BiosFlags2() = g_driver.bios_flags2;
 }
+
+bool IsPressed(uint8_t scan) { return (g_driver.pressed[scan >> 3] >> (scan & 7)) & 1; }
+void SetPressed(uint8_t scan, bool held) {
+  const auto bit = static_cast<uint8_t>(1u << (scan & 7));
+  if (held) {
+    g_driver.pressed[scan >> 3] |= bit;
+  } else {
+    g_driver.pressed[scan >> 3] &= static_cast<uint8_t>(~bit);
+  }
+}
+
+// An entry that does not fit is dropped whole.
+void QueueEntry(uint8_t character, uint8_t extended, uint8_t scan) {
+  if (g_driver.used + kEntryBytes > kBufferBytes) return;
+  g_driver.KeyBuffer[g_driver.used] = character;
+  g_driver.KeyBuffer[g_driver.used + 1] = extended;
+  g_driver.KeyBuffer[g_driver.used + 2] = scan;
+  g_driver.used += kEntryBytes;
+}
+
+// The oldest entry as the key read gives it: scan code x 256 + character
+// for a key with a character, the extended code x 256 for one without.
+uint16_t PeekEntry() {
+  const uint8_t* e = g_driver.KeyBuffer;
+  return e[0] != 0 ? static_cast<uint16_t>(e[2] << 8 | e[0]) : static_cast<uint16_t>(e[1] << 8);
+}
+
+void RemoveEntry() {
+  for (int i = kEntryBytes; i < g_driver.used; ++i) g_driver.KeyBuffer[i - kEntryBytes] = g_driver.KeyBuffer[i];
+  g_driver.used -= kEntryBytes;
+}
+
+// The table value for a pressed key in the current modifier state, or kNoKey
+// when the key is in no table.
+uint16_t LookUp(uint8_t scan) {
+  for (const WideRow& row : KeyTableWide) {
+    if (row.scan != scan) continue;
+    const int index = (ShiftHeld() != g_driver.caps_lock ? 4 : 0) + (g_driver.alt ? 1 : 0) + (g_driver.ctrl ? 2 : 0);
+    return row.values[index];
+  }
+  for (const NarrowRow& row : KeyTableNarrow) {
+    if (row.scan != scan) continue;
+    return row.values[(ShiftHeld() ? 1 : 0) + (g_driver.caps_lock ? 2 : 0)];
+  }
+  return kNoKey;
+}
+
+// The keyboard services (AH selects the function). The previous services
+// are never called; every register but AX and the zero flag is kept.
+void KeyServices(kb::Registers& r) {
+  const uint8_t function = static_cast<uint8_t>(r.ax >> 8);
+  r.zero_flag = false;
+  switch (function) {
+    case 0x00:
+    case 0x10:
+      // The read does not wait: an empty queue gives 0 at once.
+      if (g_driver.used == 0) {
+        r.ax = 0;
+      } else {
+        r.ax = PeekEntry();
+        RemoveEntry();
+      }
+      break;
+    case 0x01:
+    case 0x11:
+      if (g_driver.used == 0) {
+        r.zero_flag = true;
+      } else {
+        r.ax = PeekEntry();
+      }
+      break;
+    case 0x02:
+      r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | kb::BiosFlags1());
+      break;
+    case 0x05: {
+      const auto cl = static_cast<uint8_t>(r.cx & 0xFF);
+      const auto ch = static_cast<uint8_t>(r.cx >> 8);
+      if (cl != 0) {
+        QueueEntry(cl, 0, ch);
+      } else {
+        QueueEntry(0, ch, ch);
+      }
+      break;
+    }
+    case 0x12:
+      r.ax = static_cast<uint16_t>(g_driver.bios_flags2 << 8 | kb::BiosFlags1());
+      break;
+    default:
+      break;
+  }
+}
+
+// The driver gives the keyboard back when the process ends, whichever way
+// it ends; RemoveKeyboard does nothing when that has happened already.
+void RemoveAtExit() { RemoveKeyboard(); }
+
+}  // namespace
+
+void InitKeyboardState() {
+  // A test or a second run in the same process may start up again while the
+  // driver is still in place: give the handlers back first, so that the port
+  // never keeps handlers of a driver that believes itself removed.
+  RemoveKeyboard();
+  g_driver = DriverState{};
+}
+
+void InstallKeyboard() {
+  if (g_driver.installed) return;
+  g_driver.installed = true;
+  g_driver.left_shift = g_driver.right_shift = g_driver.ctrl = g_driver.alt = false;
+  g_driver.caps_lock = false;
+  g_driver.caps_key_held = false;
+  WriteBiosFlags();
+  g_driver.used = 0;
+  for (uint8_t& b : g_driver.pressed) b = 0;
+  static const bool registered = std::atexit(RemoveAtExit) == 0;
+  (void)registered;
+  g_driver.saved_interrupt = kb::SetInterruptHandler(HandleScanCode);
+  g_driver.saved_services = kb::SetServiceHandler(KeyServices);
+}
+
+void RemoveKeyboard() {
+  if (!g_driver.installed) return;
+  g_driver.installed = false;
+  kb::SetInterruptHandler(g_driver.saved_interrupt);
+  kb::SetServiceHandler(g_driver.saved_services);
+  g_driver.saved_interrupt = nullptr;
+  g_driver.saved_services = nullptr;
+}
+
+bool KeyboardInstalled() { return g_driver.installed; }
+
+void HandleScanCode(uint8_t byte) {
+  // The prefixes of the extended keys are skipped, so the grey cursor and
+  // editing keys act as their keypad twins.
+  if (byte == 0xE0 || byte == 0xE1) return;
+
+  switch (byte) {
+    case 0x1D: g_driver.ctrl = true; WriteBiosFlags(); return;
+    case 0x38: g_driver.alt = true; WriteBiosFlags(); return;
+    case 0x2A: g_driver.left_shift = true; WriteBiosFlags(); return;
+    case 0x36: g_driver.right_shift = true; WriteBiosFlags(); return;
+    case 0x9D: g_driver.ctrl = false; WriteBiosFlags(); return;
+    case 0xB8: g_driver.alt = false; WriteBiosFlags(); return;
+    case 0xAA: g_driver.left_shift = false; WriteBiosFlags(); return;
+    case 0xB6: g_driver.right_shift = false; WriteBiosFlags(); return;
+    case 0x3A:
+      // The keyboard repeats a held Caps Lock; only the first press toggles.
+      // The flag bytes learn of the toggle when the key is released.
+      if (!g_driver.caps_key_held) g_driver.caps_lock = !g_driver.caps_lock;
+      g_driver.caps_key_held = true;
+      return;
+    case 0xBA:
+      g_driver.caps_key_held = false;
+      WriteBiosFlags();
+      return;
+    default:
+      break;
+  }
+
+  if (byte >= 0x80) {
+    SetPressed(static_cast<uint8_t>(byte - 0x80), false);
+    return;
+  }
+  // A key already held is the keyboard's auto-repeat: one press, one key.
+  if (IsPressed(byte)) return;
+  SetPressed(byte, true);
+  const uint16_t value = LookUp(byte);
+  if (value == kNoKey) return;
+  QueueEntry(static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8), byte);
+}
+
+void ReleaseAllKeys() {
+  g_driver.left_shift = g_driver.right_shift = g_driver.ctrl = g_driver.alt = false;
+  g_driver.caps_key_held = false;
+  for (uint8_t& b : g_driver.pressed) b = 0;
+  WriteBiosFlags();
+}
+
+}  // namespace support

@@ -1,0 +1,249 @@
+// The headless host: the key script's parser, the virtual clock, and the
+// delivery of script keys as the scan code bytes a PC keyboard sends.
+#include "platform/headless_host.h"
+
+#include <cctype>
+#include <chrono>
+#include <iostream>
+#include <utility>
+
+#include "platform/keyboard_port.h"
+#include "platform/screenshot.h"
+
+namespace platform {
+
+namespace {
+
+struct KeyName {
+  const char* name;
+  uint8_t scan;
+  bool grey;  // the key sends E0h before each of its codes
+};
+
+constexpr KeyName kKeyNames[] = {
+    {"A", 0x1E, false}, {"B", 0x30, false}, {"C", 0x2E, false}, {"D", 0x20, false}, {"E", 0x12, false},
+    {"F", 0x21, false}, {"G", 0x22, false}, {"H", 0x23, false}, {"I", 0x17, false}, {"J", 0x24, false},
+    {"K", 0x25, false}, {"L", 0x26, false}, {"M", 0x32, false}, {"N", 0x31, false}, {"O", 0x18, false},
+    {"P", 0x19, false}, {"Q", 0x10, false}, {"R", 0x13, false}, {"S", 0x1F, false}, {"T", 0x14, false},
+    {"U", 0x16, false}, {"V", 0x2F, false}, {"W", 0x11, false}, {"X", 0x2D, false}, {"Y", 0x15, false},
+    {"Z", 0x2C, false},
+    {"0", 0x0B, false}, {"1", 0x02, false}, {"2", 0x03, false}, {"3", 0x04, false}, {"4", 0x05, false},
+    {"5", 0x06, false}, {"6", 0x07, false}, {"7", 0x08, false}, {"8", 0x09, false}, {"9", 0x0A, false},
+    {"'", 0x28, false}, {"/", 0x35, false}, {";", 0x27, false}, {".", 0x34, false},
+    {"Space", 0x39, false}, {"Enter", 0x1C, false}, {"Esc", 0x01, false}, {"Backspace", 0x0E, false},
+    {"Tab", 0x0F, false}, {"CapsLock", 0x3A, false},
+    {"Ins", 0x52, true}, {"Del", 0x53, true}, {"Home", 0x47, true}, {"End", 0x4F, true},
+    {"PgUp", 0x49, true}, {"PgDn", 0x51, true}, {"Up", 0x48, true}, {"Down", 0x50, true},
+    {"Left", 0x4B, true}, {"Right", 0x4D, true},
+    {"KP+", 0x4E, false},
+    {"F1", 0x3B, false}, {"F2", 0x3C, false}, {"F3", 0x3D, false}, {"F4", 0x3E, false},
+    {"F5", 0x3F, false}, {"F6", 0x40, false}, {"F7", 0x41, false}, {"F8", 0x42, false},
+    {"F9", 0x43, false}, {"F10", 0x44, false}, {"F11", 0x57, false}, {"F12", 0x58, false},
+};
+
+constexpr uint8_t kCtrl = 0x1D;
+constexpr uint8_t kAlt = 0x38;
+constexpr uint8_t kLeftShift = 0x2A;
+constexpr uint8_t kRelease = 0x80;
+constexpr uint8_t kGreyPrefix = 0xE0;
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool StartsIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+const KeyName* FindKey(std::string_view name) {
+  for (const KeyName& k : kKeyNames) {
+    if (SameIgnoringCase(name, k.name)) return &k;
+  }
+  return nullptr;
+}
+
+// A key word: modifiers pressed first, then the key pressed and released,
+// then the modifiers released in the opposite order. Returns false when the
+// word is no key.
+bool ParseKeyWord(std::string_view word, std::vector<uint8_t>& codes) {
+  std::vector<uint8_t> modifiers;
+  std::string_view rest = word;
+  for (;;) {
+    uint8_t modifier = 0;
+    size_t length = 0;
+    if (StartsIgnoringCase(rest, "Shift+")) {
+      modifier = kLeftShift, length = 6;
+    } else if (StartsIgnoringCase(rest, "Ctrl+")) {
+      modifier = kCtrl, length = 5;
+    } else if (StartsIgnoringCase(rest, "Alt+")) {
+      modifier = kAlt, length = 4;
+    }
+    // "KP+" is itself a name; a modifier is only taken when a name follows.
+    if (modifier == 0 || rest.size() == length) break;
+    bool seen = false;
+    for (uint8_t m : modifiers) seen = seen || m == modifier;
+    if (!seen) modifiers.push_back(modifier);
+    rest.remove_prefix(length);
+  }
+  const KeyName* key = FindKey(rest);
+  if (key == nullptr) return false;
+
+  codes.clear();
+  for (uint8_t m : modifiers) codes.push_back(m);
+  if (key->grey) codes.push_back(kGreyPrefix);
+  codes.push_back(key->scan);
+  if (key->grey) codes.push_back(kGreyPrefix);
+  codes.push_back(static_cast<uint8_t>(key->scan | kRelease));
+  for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) codes.push_back(static_cast<uint8_t>(*m | kRelease));
+  return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool ReadNumber(std::string_view text, size_t at, size_t digits, int& out) {
+  out = 0;
+  for (size_t i = at; i < at + digits; ++i) {
+    if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    out = out * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+ParsedKeyScript ParseKeyScript(std::string_view text) {
+  ParsedKeyScript result;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (IsBlank(text[i])) {
+      ++i;
+      continue;
+    }
+    if (text[i] == '#') {
+      while (i < text.size() && text[i] != '\n') ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < text.size() && !IsBlank(text[i]) && text[i] != '#') ++i;
+    const std::string_view word = text.substr(start, i - start);
+
+    ScriptToken token;
+    token.text = std::string(word);
+    if (word.substr(0, 5) == "shot:") {
+      token.kind = ScriptToken::Kind::kShot;
+      token.path = std::string(word.substr(5));
+      if (token.path.empty()) {
+        result.error = "shot: without a file name";
+        result.tokens.clear();
+        return result;
+      }
+    } else if (!ParseKeyWord(word, token.scan_codes)) {
+      result.error = "unknown key '" + std::string(word) + "'";
+      result.tokens.clear();
+      return result;
+    }
+    result.tokens.push_back(std::move(token));
+  }
+  return result;
+}
+
+std::string KeyNameList() {
+  std::string list;
+  for (const KeyName& k : kKeyNames) {
+    if (!list.empty()) list += ' ';
+    list += k.name;
+  }
+  return list;
+}
+
+bool ParseDateTime(std::string_view text, DateTime& out) {
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':') {
+    return false;
+  }
+  DateTime t;
+  if (!ReadNumber(text, 0, 4, t.year) || !ReadNumber(text, 5, 2, t.month) || !ReadNumber(text, 8, 2, t.day) ||
+      !ReadNumber(text, 11, 2, t.hour) || !ReadNumber(text, 14, 2, t.minute) ||
+      !ReadNumber(text, 17, 2, t.second)) {
+    return false;
+  }
+  // The years that the program's date can hold (the clock's year is 16-bit,
+  // and the old system's calendar began in 1980).
+  if (t.year < 1980 || t.year > 2099) return false;
+  const std::chrono::year_month_day date{std::chrono::year{t.year}, std::chrono::month{static_cast<unsigned>(t.month)},
+                                         std::chrono::day{static_cast<unsigned>(t.day)}};
+  if (!date.ok() || t.hour > 23 || t.minute > 59 || t.second > 59) return false;
+  t.hundredths = 0;
+  out = t;
+  return true;
+}
+
+HeadlessHost::HeadlessHost(std::vector<ScriptToken> script, DateTime start)
+    : script_(std::move(script)), start_(start) {}
+
+bool HeadlessHost::OpenGraphics() {
+  graphics_open_ = true;
+  return true;
+}
+
+void HeadlessHost::CloseGraphics() { graphics_open_ = false; }
+
+void HeadlessHost::WaitFrame() { ++frames_; }
+
+void HeadlessHost::Delay(unsigned milliseconds) {
+  delay_milliseconds_ += milliseconds;
+  ++delays_;
+}
+
+DateTime HeadlessHost::Now() {
+  using namespace std::chrono;
+  // Time since the start in 1/60000 s, so that frames (1000 units) and
+  // milliseconds (60 units) add up exactly.
+  const uint64_t units = frames_ * 1000 + delay_milliseconds_ * 60;
+  const uint64_t start_hundredths = static_cast<uint64_t>(start_.hundredths);
+  const uint64_t hundredths = start_hundredths + units / 600;
+
+  const sys_days start_day{year_month_day{year{start_.year}, month{static_cast<unsigned>(start_.month)},
+                                          day{static_cast<unsigned>(start_.day)}}};
+  const auto moment = start_day + hours{start_.hour} + minutes{start_.minute} + seconds{start_.second} +
+                      seconds{static_cast<int64_t>(hundredths / 100)};
+  const sys_days day_now = floor<days>(moment);
+  const year_month_day date{day_now};
+  const hh_mm_ss<seconds> clock{duration_cast<seconds>(moment - day_now)};
+
+  DateTime now;
+  now.year = static_cast<int>(date.year());
+  now.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  now.day = static_cast<int>(static_cast<unsigned>(date.day()));
+  now.hour = static_cast<int>(clock.hours().count());
+  now.minute = static_cast<int>(clock.minutes().count());
+  now.second = static_cast<int>(clock.seconds().count());
+  now.hundredths = static_cast<int>(hundredths % 100);
+  return now;
+}
+
+bool HeadlessHost::TakeShot(const std::string& path, std::string* error) { return WriteScreenshot(path, error); }
+
+void HeadlessHost::WaitForInput() {
+  while (next_ < script_.size()) {
+    const ScriptToken& token = script_[next_++];
+    if (token.kind == ScriptToken::Kind::kShot) {
+      // A shot that cannot be written is reported and the run goes on: the
+      // protocol of the run matters more than one picture.
+      std::string error;
+      if (!TakeShot(token.path, &error)) std::cerr << "shot: " << error << "\n";
+      continue;
+    }
+    for (uint8_t byte : token.scan_codes) keyboard::DeliverScanCode(byte);
+    return;
+  }
+  RequestQuit();
+}
+
+}  // namespace platform

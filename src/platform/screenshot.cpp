@@ -1,0 +1,26 @@
+// Screenshots: the visible picture through the palette registers and the DAC
+// as a 16-colour indexed image, and as a PNG file.
+#include "platform/screenshot.h"
+
+#include "platform/vga.h"
+
+namespace platform {
+
+support::IndexedImage CaptureScreen() {
+  support::IndexedImage image;
+  image.width = vga::kScreenWidth;
+  image.height = vga::kScreenHeight;
+  image.pixels.resize(static_cast<size_t>(vga::kScreenWidth) * vga::kScreenHeight);
+  vga::RenderIndexed(image.pixels.data());
+  for (uint32_t rgb : vga::ColourTable()) {
+    image.palette.push_back({static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                             static_cast<uint8_t>(rgb)});
+  }
+  return image;
+}
+
+bool WriteScreenshot(const std::string& path, std::string* error) {
+  return support::WriteIndexedPng(path, CaptureScreen(), error);
+}
+
+}  // namespace platform
