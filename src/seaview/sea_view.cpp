@@ -1,19 +1,20 @@
-// PLACEHOLDER: replaced by the owner of the sea view; it only lets the tree link.
+// The start-up of the sea view: every piece of its state back to the start.
 #include "seaview/sea_view.h"
 
-#include <array>
-
+#include "seaview/chart.h"
+#include "seaview/drawn_items.h"
+#include "seaview/field.h"
 #include "seaview/marks.h"
 
 namespace seaview {
-namespace {
-std::array<raster::SpriteBlock, 256> g_sprites;
+
+void InitSeaView() {
+  // Marks not shown, all mark and sprite slots free; the strips empty; the
+  // item list empty; the view centred on the world origin.
+  ResetMarks();
+  ResetField();
+  ResetItems();
+  ResetChart();
 }
-void InitSeaView() {}
-uint8_t RegisterSprite(raster::SpriteBlock sprite) {
-  for (int i = 0; i < 256; ++i)
-    if (!g_sprites[i]) { g_sprites[i] = std::move(sprite); return static_cast<uint8_t>(i); }
-  return 255;
-}
-const raster::SpriteBlockData* SpriteAt(uint8_t number) { return g_sprites[number].get(); }
+
 }  // namespace seaview

@@ -1,0 +1,133 @@
+// The field background: field pictures, strips and grid, the full redraw of
+// the view and the preparation of a task's screen.
+#include "seaview/field.h"
+
+#include <array>
+#include <string>
+
+#include "lesson/task.h"
+#include "platform/bgi.h"
+#include "raster/draw.h"
+#include "raster/text.h"
+#include "resources/palette.h"
+#include "resources/resource_file.h"
+#include "seaview/chart.h"
+#include "seaview/drawn_items.h"
+#include "seaview/marks.h"
+#include "support/cp866.h"
+
+using namespace support::literals;
+
+namespace seaview {
+namespace {
+
+std::array<raster::AreaBlock, kFieldStrips> g_strips;
+const raster::AreaBlock g_no_strip;
+
+// The frame round the view and the copy of the view, in absolute video lines:
+// with the display starting at line 330 they are screen rows 79..400 and 80..399.
+constexpr int16_t kFrameLeft = 47, kFrameTop = 409, kFrameRight = 592, kFrameBottom = 730;
+constexpr int16_t kCopyTop = 410;
+
+// A lattice denser than this many lines in one direction arises only from a
+// degenerate basis (a field whose world bounds reach beyond 16 bits); it would
+// cover the field solidly and take ages to draw, so it is not drawn at all.
+constexpr int kMaxGridLines = 2048;
+
+raster::AreaBlock SaveWorkAreaRows(int16_t top) {
+  return raster::SaveArea(0, top, kViewWidth - 1, static_cast<int16_t>(top + kStripRows - 1));
+}
+
+}  // namespace
+
+void LoadFieldPicture(uint8_t background, int p) {
+  std::string name(background == 2 ? "Paper" : "Sea");
+  name += static_cast<char>('1' + p);
+  raster::DrawPageOffset() = 0;
+  resources::Resources().LoadEntry(name);
+  resources::Resources().DrawPicture(false);
+}
+
+void DrawGridLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int band) {
+  const ChartPoint p1 = WorldToChart(x1, y1);
+  const ChartPoint p2 = WorldToChart(x2, y2);
+  // The view is centred while the field is built, so this puts chart row
+  // -480 + 160 * band at work-area row 0, where the band's strips lie.
+  platform::bgi::MoveTo(p1.x - ViewX(), p1.y + 160 * (2 - band) - ViewY());
+  platform::bgi::LineRel(p2.x - p1.x, p2.y - p1.y);
+}
+
+void BuildField() {
+  SetChartViewport();
+  ComputeFieldBounds();
+  for (raster::AreaBlock& strip : g_strips) raster::FreeArea(strip);
+  const uint8_t background = lesson::Record().Background();
+  for (int p = 0; p < 3; ++p) {
+    LoadFieldPicture(background, p);
+    for (int q = 0; q < 4; ++q) g_strips[4 * p + q] = SaveWorkAreaRows(static_cast<int16_t>(kStripRows * q));
+  }
+  platform::bgi::SetLineStyle(platform::bgi::kDashedLine, 0, platform::bgi::kNormWidth);
+  const lesson::TaskModes& modes = lesson::Modes();
+  if (!modes.PupilStepMode || !modes.GridShown) return;
+
+  const FieldBounds& b = FieldWorldBounds();
+  if (b.x_max - b.x_min >= kMaxGridLines || b.y_max - b.y_min >= kMaxGridLines) return;
+  // Five overlapping bands of four strips each; every grid line is drawn in
+  // every band and clipped to its 320 rows, and from each band the strips in
+  // its middle are saved back, so that each strip gets the grid exactly once.
+  for (int band = 0; band < 5; ++band) {
+    for (int j = 0; j < 4; ++j) raster::RestoreArea(g_strips[2 * band + j], 0, static_cast<int16_t>(kStripRows * j));
+    platform::bgi::SetColor(15);
+    // int counters: the bounds may reach 32767, where a 16-bit counter would
+    // never pass the end.
+    for (int x = b.x_min; x <= b.x_max; ++x)
+      DrawGridLine(static_cast<int16_t>(x), b.y_min, static_cast<int16_t>(x), b.y_max, band);
+    for (int y = b.y_min; y <= b.y_max; ++y)
+      DrawGridLine(b.x_min, static_cast<int16_t>(y), b.x_max, static_cast<int16_t>(y), band);
+    if (band == 0) g_strips[0] = SaveWorkAreaRows(0);
+    for (int q = 1; q <= 2; ++q) g_strips[2 * band + q] = SaveWorkAreaRows(static_cast<int16_t>(kStripRows * q));
+  }
+  g_strips[11] = SaveWorkAreaRows(3 * kStripRows);
+}
+
+void ShowFieldBackground() {
+  const int first = ScrollStep() + 4;
+  for (int i = 0; i < 4; ++i) raster::RestoreArea(g_strips[first + i], 0, static_cast<int16_t>(kStripRows * i));
+}
+
+void RefreshView() {
+  HideAllMarks();
+  raster::Frame(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, 15);
+  raster::CopyArea(0, 0, kViewWidth - 1, kViewHeight - 1, kViewScreenX, kCopyTop);
+  ShowAllMarks();
+}
+
+void PrepareTaskScreen() {
+  raster::DrawPageOffset() = raster::kScreenPageOffset;
+  raster::SetDisplayStart(raster::kScreenPageOffset);
+  raster::FillBox(0, 0, 639, 479, 7);
+  resources::SetDefaultPalette();
+  raster::SelectFont(3, false);
+  raster::DrawText(160, 220, "Немного подождите..."_cp, 5);
+  raster::DrawPageOffset() = 0;
+  BuildField();
+  SetScrollStep(0);
+  ApplyScrollStep();
+}
+
+void FullRedraw() {
+  ShowFieldBackground();
+  RedrawItems();
+  RefreshView();
+}
+
+const raster::AreaBlock& FieldStrip(int k) {
+  if (k < 0 || k >= kFieldStrips) return g_no_strip;
+  return g_strips[k];
+}
+
+void ResetField() {
+  for (raster::AreaBlock& strip : g_strips) strip.reset();
+}
+
+}  // namespace seaview
