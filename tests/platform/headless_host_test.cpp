@@ -1,0 +1,242 @@
+// The headless host and what the program reads through it: key scripts
+// turned into keyboard bytes, keys pressed only while the program waits,
+// shots, the virtual clock, the DOS date and time, crt's key reading, and
+// the graphics start.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/bgi.h"
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "platform/headless_host.h"
+#include "platform/keyboard_port.h"
+#include "platform/vga.h"
+#include "support/keyboard_driver.h"
+#include "support/png.h"
+
+namespace plat = platform;
+
+namespace {
+
+struct ScriptEnded {};
+
+plat::DateTime At(int year, int month, int day, int hour, int minute, int second) {
+  plat::DateTime t;
+  t.year = year, t.month = month, t.day = day, t.hour = hour, t.minute = minute, t.second = second;
+  return t;
+}
+
+std::vector<plat::ScriptToken> Script(const char* text) {
+  plat::ParsedKeyScript parsed = plat::ParseKeyScript(text);
+  EXPECT_TRUE(parsed.ok()) << parsed.error;
+  return parsed.tokens;
+}
+
+// A run of the program's key reading over a host with the given script: the
+// driver installed, the end of the script ending the run with ScriptEnded.
+class HeadlessRun : public ::testing::Test {
+ protected:
+  void Start(const char* script, plat::DateTime start = At(2026, 3, 5, 9, 7, 2)) {
+    host_ = std::make_unique<plat::HeadlessHost>(Script(script), start);
+    plat::SetHost(host_.get());
+    plat::SetQuitHandler([] { throw ScriptEnded{}; });
+    support::InitKeyboardState();
+    support::InstallKeyboard();
+    plat::crt::InitCrt();
+  }
+  void TearDown() override {
+    support::RemoveKeyboard();
+    plat::SetQuitHandler(nullptr);
+    plat::SetHost(nullptr);
+  }
+  std::unique_ptr<plat::HeadlessHost> host_;
+};
+
+std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("kv_host_" + std::to_string(::getpid()) + "_" + name)).string();
+}
+
+}  // namespace
+
+TEST(KeyScript, WordsBecomeTheBytesTheKeyboardSends) {
+  struct Case {
+    const char* word;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"A", {0x1E, 0x9E}},
+      {"z", {0x2C, 0xAC}},
+      {"0", {0x0B, 0x8B}},
+      {"Space", {0x39, 0xB9}},
+      {"Alt+Q", {0x38, 0x10, 0x90, 0xB8}},
+      {"Shift+Tab", {0x2A, 0x0F, 0x8F, 0xAA}},
+      {"Ctrl+Alt+Z", {0x1D, 0x38, 0x2C, 0xAC, 0xB8, 0x9D}},
+      {"Up", {0xE0, 0x48, 0xE0, 0xC8}},
+      {"Shift+PgDn", {0x2A, 0xE0, 0x51, 0xE0, 0xD1, 0xAA}},
+      {"KP+", {0x4E, 0xCE}},
+      {"Alt+KP+", {0x38, 0x4E, 0xCE, 0xB8}},
+      {"F11", {0x57, 0xD7}},
+      {"CapsLock", {0x3A, 0xBA}},
+      {"'", {0x28, 0xA8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    plat::ParsedKeyScript parsed = plat::ParseKeyScript(c.word);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    ASSERT_EQ(parsed.tokens.size(), 1u);
+    EXPECT_EQ(parsed.tokens[0].kind, plat::ScriptToken::Kind::kKey);
+    EXPECT_EQ(parsed.tokens[0].scan_codes, c.bytes);
+  }
+}
+
+TEST(KeyScript, BlanksCommentsShotsAndBadWords) {
+  plat::ParsedKeyScript parsed = plat::ParseKeyScript("# the first task\nA\tS  # two moves\r\nshot:out/t1.png\n\nEsc#end");
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  ASSERT_EQ(parsed.tokens.size(), 4u);
+  EXPECT_EQ(parsed.tokens[1].text, "S");
+  EXPECT_EQ(parsed.tokens[2].kind, plat::ScriptToken::Kind::kShot);
+  EXPECT_EQ(parsed.tokens[2].path, "out/t1.png");
+  EXPECT_EQ(parsed.tokens[3].text, "Esc");
+  EXPECT_TRUE(plat::ParseKeyScript("  # nothing\n").tokens.empty());
+
+  for (const char* bad : {"Foo", "Shift+", "Shift+Foo", "Meta+A", "F13", "AA", "shot:"}) {
+    SCOPED_TRACE(bad);
+    const std::string script = std::string("A ") + bad + " S";
+    parsed = plat::ParseKeyScript(script);
+    EXPECT_FALSE(parsed.ok());
+    EXPECT_TRUE(parsed.tokens.empty());
+    if (std::string(bad) != "shot:") {
+      EXPECT_NE(parsed.error.find(std::string("'") + bad + "'"), std::string::npos) << parsed.error;
+    }
+  }
+}
+
+TEST(KeyScript, StartTimesAreRealDates) {
+  plat::DateTime t;
+  ASSERT_TRUE(plat::ParseDateTime("2024-02-29 23:59:59", t));
+  EXPECT_EQ(t.year, 2024);
+  EXPECT_EQ(t.day, 29);
+  EXPECT_EQ(t.second, 59);
+  for (const char* bad : {"2026-02-29 10:00:00", "2026-03-05 24:00:00", "2026-03-05 09:60:00", "2026-3-5 9:07:02",
+                          "2026-03-05T09:07:02", "1979-12-31 00:00:00", "2026-13-01 00:00:00", ""}) {
+    EXPECT_FALSE(plat::ParseDateTime(bad, t)) << bad;
+  }
+}
+
+TEST_F(HeadlessRun, ClockAdvancesByFramesAndDelaysWithoutDrift) {
+  Start("", At(2025, 12, 31, 23, 59, 58));
+  EXPECT_EQ(plat::dos::GetTime().second, 58);
+  for (int i = 0; i < 59; ++i) plat::CurrentHost().WaitFrame();
+  plat::dos::Time t = plat::dos::GetTime();
+  EXPECT_EQ(t.second, 58);
+  EXPECT_EQ(t.hundredths, 98);
+  plat::CurrentHost().WaitFrame();  // 60 frames: exactly one second
+  t = plat::dos::GetTime();
+  EXPECT_EQ(t.second, 59);
+  EXPECT_EQ(t.hundredths, 0);
+  plat::crt::Delay(1010);  // past midnight and into the new year
+  t = plat::dos::GetTime();
+  plat::dos::Date d = plat::dos::GetDate();
+  EXPECT_EQ(d.year, 2026);
+  EXPECT_EQ(d.month, 1);
+  EXPECT_EQ(d.day, 1);
+  EXPECT_EQ(d.day_of_week, 4);  // a Thursday
+  EXPECT_EQ(t.hour, 0);
+  EXPECT_EQ(t.minute, 0);
+  EXPECT_EQ(t.second, 0);
+  EXPECT_EQ(t.hundredths, 1);
+  EXPECT_EQ(host_->Frames(), 60u);
+  EXPECT_EQ(host_->DelayMilliseconds(), 1010u);
+  EXPECT_EQ(host_->Delays(), 1u);
+
+  // A day of frames is a day to the hundredth.
+  for (int i = 0; i < 24 * 60 * 60 * 60 - 60; ++i) plat::CurrentHost().WaitFrame();
+  t = plat::dos::GetTime();
+  EXPECT_EQ(plat::dos::GetDate().day, 1);
+  EXPECT_EQ(t.hour, 23);
+  EXPECT_EQ(t.minute, 59);
+  EXPECT_EQ(t.second, 59);
+  EXPECT_EQ(t.hundredths, 1);
+}
+
+TEST_F(HeadlessRun, ReadKeyGivesCharactersAndBothHalvesOfExtendedKeys) {
+  Start("Alt+Q F1 1 Shift+Tab A");
+  // Keys are pressed only when the program waits, not when it tests.
+  EXPECT_FALSE(plat::crt::KeyPressed());
+  EXPECT_EQ(host_->TokensLeft(), 5u);
+
+  EXPECT_EQ(plat::crt::ReadKey(), 0);
+  EXPECT_TRUE(plat::crt::KeyPressed());  // the scan code half is waiting
+  EXPECT_EQ(plat::crt::ReadKey(), 0x10);
+  EXPECT_FALSE(plat::crt::KeyPressed());
+  EXPECT_EQ(plat::crt::ReadKey(), 0);
+  EXPECT_EQ(plat::crt::ReadKey(), 0x3B);
+  // The digit gives no key, so the wait goes on to the next word.
+  EXPECT_EQ(plat::crt::ReadKey(), 0);
+  EXPECT_EQ(plat::crt::ReadKey(), 0x0F);
+  EXPECT_EQ(plat::crt::ReadKey(), 'A');
+  EXPECT_EQ(host_->TokensLeft(), 0u);
+  EXPECT_EQ(platform::keyboard::BiosFlags1(), 0);  // every modifier released again
+  EXPECT_THROW(plat::crt::ReadKey(), ScriptEnded);
+}
+
+TEST_F(HeadlessRun, ShotsShowThePictureWhenTheProgramWaits) {
+  const std::string first = TempPath("first.png");
+  const std::string second = TempPath("second.png");
+  Start(("shot:" + first + " A shot:" + second).c_str());
+  plat::vga::SetGraphicsMode();
+  plat::vga::SetMasked(0, 0x80, 6);  // top-left pixel: colour 6, register 20, brown
+  EXPECT_EQ(plat::crt::ReadKey(), 'A');
+  ASSERT_TRUE(std::filesystem::exists(first));
+  EXPECT_FALSE(std::filesystem::exists(second));
+
+  plat::vga::WriteDac(plat::vga::PaletteRegister(6), {63, 32, 1});
+  EXPECT_THROW(plat::crt::ReadKey(), ScriptEnded);  // the shot, then the end
+
+  support::IndexedImage image;
+  std::string error;
+  ASSERT_TRUE(support::ReadIndexedPng(first, image, &error)) << error;
+  EXPECT_EQ(image.width, 640);
+  EXPECT_EQ(image.height, 480);
+  ASSERT_EQ(image.palette.size(), 16u);
+  EXPECT_EQ(image.pixels[0], 6);
+  EXPECT_EQ(image.pixels[1], 0);
+  EXPECT_EQ(image.palette[6], (std::array<uint8_t, 3>{170, 85, 0}));
+  EXPECT_EQ(image.palette[15], (std::array<uint8_t, 3>{255, 255, 255}));
+  ASSERT_TRUE(support::ReadIndexedPng(second, image, &error)) << error;
+  EXPECT_EQ(image.palette[6], (std::array<uint8_t, 3>{255, 130, 4}));
+  std::filesystem::remove(first);
+  std::filesystem::remove(second);
+}
+
+TEST_F(HeadlessRun, GraphicsStartDisplayCheckAndTextMode) {
+  Start("");
+  EXPECT_EQ(plat::crt::DisplayCombinationCode(), 8);
+  EXPECT_GE(plat::bgi::RegisterBgiDriver(), 0);
+  plat::vga::WritePlane(0, 0, 0xFF);
+  plat::bgi::InitGraph(plat::bgi::kVga, plat::bgi::kVgaHi);
+  EXPECT_EQ(plat::bgi::GraphResult(), plat::bgi::kGrOk);
+  EXPECT_TRUE(host_->GraphicsOpen());
+  EXPECT_EQ(plat::vga::ReadPlane(0, 0), 0);  // the mode set clears video memory
+  EXPECT_EQ(plat::vga::PaletteRegister(6), 20);
+  plat::crt::SetTextMode();
+  EXPECT_FALSE(host_->GraphicsOpen());
+
+  // A host that cannot show graphics: the library reports no adapter, once.
+  struct NoScreen : plat::HeadlessHost {
+    using HeadlessHost::HeadlessHost;
+    bool OpenGraphics() override { return false; }
+  } no_screen({}, At(2026, 1, 1, 0, 0, 0));
+  plat::SetHost(&no_screen);
+  plat::bgi::InitGraph(plat::bgi::kVga, plat::bgi::kVgaHi);
+  EXPECT_EQ(plat::bgi::GraphResult(), plat::bgi::kGrNotDetected);
+  EXPECT_EQ(plat::bgi::GraphResult(), plat::bgi::kGrOk);
+  plat::SetHost(host_.get());
+}
