@@ -95,8 +95,8 @@ void FramedBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t frame_col
 
 SpriteBlock CaptureSprite(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t hot_x, uint8_t hot_y,
                           uint8_t transparent_colour) {
-  // Width and height are 16-bit counts of pixels; a negative argument is a
-  // very large count, which the size test below refuses.
+  // Width and height are unsigned 16-bit counts of pixels, so a negative
+  // argument is a very large count; the size test keeps its block in bounds.
   const uint32_t pixels_across = static_cast<uint16_t>(width);
   const uint32_t lines = static_cast<uint16_t>(height);
   const uint32_t bytes_across = pixels_across / 8 + (pixels_across % 8 > 0 ? 1 : 0);
