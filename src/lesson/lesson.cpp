@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -59,7 +60,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& name) {
 }
 
 // Reads count bytes at the cursor or ends the program with the read error.
-const uint8_t* Take(const std::vector<uint8_t>& bytes, std::size_t& cursor, std::size_t count) {
+const uint8_t* Take(std::span<const uint8_t> bytes, std::size_t& cursor, std::size_t count) {
   if (bytes.size() - cursor < count) ReadError();
   const uint8_t* p = bytes.data() + cursor;
   cursor += count;
@@ -74,14 +75,19 @@ void ResetLesson() {
 }
 
 void LoadLesson(const std::string& name) {
+  // The name is not cut: a long path of today must open the file it names.
   const std::string file_name = platform::files::ResolveName(support::DefaultExtension(name, "KVE"));
   const std::vector<uint8_t> bytes = ReadWholeFile(file_name);
+  ParseLesson(bytes.data(), bytes.size());
+}
 
+void ParseLesson(const uint8_t* data, std::size_t size) {
+  ResetLesson();
+  const std::span<const uint8_t> bytes(data, size);
   std::size_t cursor = 0;
   const uint8_t* header = Take(bytes, cursor, kHeaderBytes);
   if (header[0] != 'K' || header[1] != 'V') BadLesson();
 
-  ResetLesson();
   g_table.reserve(kMaxTasks);
   while (cursor < bytes.size()) {
     // The table has 99 rows and each task 32 places for bases and route

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ struct CurrentTask {
 // Reads the lesson file named on the command line into the task table, or ends
 // the program with the lesson file's messages.
 void LoadLesson(const std::string& name);
+// The same from the bytes of a lesson file already in memory (the loader's
+// own second half; the fuzz target and the tools call it directly).
+void ParseLesson(const uint8_t* data, std::size_t size);
 uint16_t TaskCount();
 const TaskEntry& TaskAt(int number);  // 1-based
 // Makes task n current; a number outside 1..TaskCount ends the program.
