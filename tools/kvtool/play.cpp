@@ -1,0 +1,140 @@
+// kvtool play: runs the executor exactly as MAIN runs it, but on the headless
+// host, with keys from a script, shots as PNG files and a virtual clock, so
+// that a lesson can be played through and its protocol compared.
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "platform/headless_host.h"
+#include "platform/host.h"
+#include "shell/exit.h"
+#include "shell/startup.h"
+
+namespace kvtool {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+void PrintPlayHelp() {
+  std::cout
+      << "Usage: kvtool play [--keys FILE | --keys-text TEXT] [--start \"YYYY-MM-DD HH:MM:SS\"] LESSON [PROTOCOL]\n"
+         "\n"
+         "Runs the executor exactly as MAIN would with LESSON [PROTOCOL] (KVERTI.PCD from the\n"
+         "current directory, the same console messages, the same exit code), without a window.\n"
+         "\n"
+         "Options:\n"
+         "  --keys FILE        the key script, read from FILE\n"
+         "  --keys-text TEXT   the key script, given on the command line\n"
+         "  --start TIME       the clock's start, \"YYYY-MM-DD HH:MM:SS\" (default: now)\n"
+         "  --help             this text\n"
+         "\n"
+         "The key script:\n"
+         "  A list of words separated by blanks and line ends; # starts a comment up to the\n"
+         "  end of its line. A key word is a key name, optionally with modifiers: Shift+,\n"
+         "  Ctrl+, Alt+ in any combination (Alt+Q, Shift+Tab). Key names:\n"
+         "    A..Z  0..9  ' / ; .  Space Enter Esc Backspace Tab CapsLock\n"
+         "    Ins Del Home End PgUp PgDn Up Down Left Right KP+ F1..F12\n"
+         "  Each key word is pressed and released (its real scan codes, with E0h where the\n"
+         "  real key sends it; the modifiers pressed before and released after) when the\n"
+         "  program next waits for a key.\n"
+         "  shot:PATH writes the visible picture as a 640 x 480 indexed PNG (palette index =\n"
+         "  colour number 0..15, the palette colours from the DAC) at the moment the program\n"
+         "  next waits for a key.\n"
+         "  When the script is used up and the program waits for a key, the run ends as a\n"
+         "  closed window ends it: the protocol is closed and \"Ok.\" printed (exit code 1).\n"
+         "  A script with an unknown word is refused before the run with a message naming\n"
+         "  the word (exit code 2).\n"
+         "\n"
+         "The clock:\n"
+         "  Frames and delays take no real time. The clock starts at --start (default: now)\n"
+         "  and advances 1/60 s per frame and by each delay, so that a protocol made with\n"
+         "  --start is the same on every run.\n";
+}
+
+int UsageError(const std::string& message) {
+  std::cerr << "kvtool play: " << message << " (see kvtool play --help)\n";
+  return kUsageError;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
+}
+
+int Play(const std::vector<std::string>& arguments) {
+  std::optional<std::string> keys_file;
+  std::optional<std::string> keys_text;
+  std::optional<std::string> start_text;
+  std::vector<std::string> program_arguments;
+
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--help" || a == "-h") {
+      PrintPlayHelp();
+      return 0;
+    }
+    if (a == "--keys" || a == "--keys-text" || a == "--start") {
+      if (i + 1 >= arguments.size()) return UsageError(a + " needs a value");
+      const std::string& value = arguments[++i];
+      std::optional<std::string>& slot = a == "--keys" ? keys_file : a == "--keys-text" ? keys_text : start_text;
+      if (slot) return UsageError(a + " given twice");
+      slot = value;
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-' && program_arguments.empty()) return UsageError("unknown option '" + a + "'");
+    program_arguments.push_back(a);
+  }
+  if (keys_file && keys_text) return UsageError("--keys and --keys-text exclude each other");
+
+  std::string script_text;
+  if (keys_file) {
+    std::optional<std::string> text = ReadWholeFile(*keys_file);
+    if (!text) return UsageError("cannot read the key script " + *keys_file);
+    script_text = std::move(*text);
+  } else if (keys_text) {
+    script_text = *keys_text;
+  }
+  platform::ParsedKeyScript script = platform::ParseKeyScript(script_text);
+  if (!script.ok()) return UsageError("key script: " + script.error);
+  if (program_arguments.empty()) return UsageError("no lesson file given");
+
+  platform::DateTime start = platform::SystemNow();
+  if (start_text && !platform::ParseDateTime(*start_text, start)) {
+    return UsageError("--start wants \"YYYY-MM-DD HH:MM:SS\", a real date and time, not '" + *start_text + "'");
+  }
+
+  platform::HeadlessHost host(std::move(script.tokens), start);
+  platform::SetHost(&host);
+  int code = 0;
+  try {
+    shell::RunMain(program_arguments);
+  } catch (const shell::ProgramExit& exit) {
+    code = exit.code;
+  }
+  platform::SetHost(nullptr);
+  std::cout.flush();
+  return code;
+}
+
+}  // namespace
+
+KVTOOL_COMMAND("play",
+               "run a lesson without a window: keys from a script, shots, a virtual clock\n"
+               "             (kvtool play --help tells the script's words: key names with Shift+,\n"
+               "             Ctrl+, Alt+; shot:PATH for a 640 x 480 indexed PNG; # comments; keys\n"
+               "             are pressed when the program waits for one; a used-up script ends\n"
+               "             the run as a closed window does, \"Ok.\"; an unknown word is refused\n"
+               "             with exit code 2; the clock starts at --start and advances 1/60 s\n"
+               "             per frame and by each delay, so protocols repeat exactly)",
+               Play);
+
+}  // namespace kvtool
