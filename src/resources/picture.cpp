@@ -102,7 +102,35 @@ bool ReadPictureHeader(const std::vector<uint8_t>& entry, PictureHeader& header,
   return true;
 }
 
+std::vector<uint8_t> MakeDecodedPicture(int16_t x, int16_t y, int width, int height, const uint8_t* palette768,
+                                        const uint8_t* colours) {
+  const int bytes_per_plane = width / 8;
+  std::vector<uint8_t> out(kPictureHeaderBytes + 4 * static_cast<std::size_t>(bytes_per_plane) * height);
+  auto put_word = [&](int at, int value) {
+    out[at] = static_cast<uint8_t>(value & 0xFF);
+    out[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+  };
+  put_word(1, x);
+  put_word(3, y);
+  put_word(5, bytes_per_plane);
+  put_word(7, height);
+  std::memcpy(out.data() + 9, palette768, 768);
+  uint8_t* p = out.data() + kPictureHeaderBytes;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < bytes_per_plane; ++column) {
+      const uint8_t* pixel = colours + static_cast<std::size_t>(row) * width + 8 * column;
+      for (int plane = 0; plane < 4; ++plane) {
+        uint8_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits |= static_cast<uint8_t>(((pixel[i] >> plane) & 1) << (7 - i));
+        *p++ = bits;
+      }
+    }
+  }
+  return out;
+}
+
 void ResourceFile::DrawPicture(bool with_palette) {
+  drawing_complete_ = false;
   if (buffer_.empty()) return;
 
   // A streamed entry's buffer is shifted while it is drawn, so it is released
@@ -181,6 +209,7 @@ void ResourceFile::DrawPicture(bool with_palette) {
       end = tail + k;
     }
   }
+  drawing_complete_ = true;
 }
 
 }  // namespace resources

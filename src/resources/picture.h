@@ -29,6 +29,11 @@ PictureHeader ParsePictureHeader(const uint8_t* decoded);
 // palette from it; false when the first block does not decode to them.
 bool ReadPictureHeader(const std::vector<uint8_t>& entry, PictureHeader& header, uint8_t* palette768);
 
+// A decoded picture made from colour numbers (width x height, width a
+// multiple of 8, rows top first), placed at byte column x, line y.
+std::vector<uint8_t> MakeDecodedPicture(int16_t x, int16_t y, int width, int height, const uint8_t* palette768,
+                                        const uint8_t* colours);
+
 // Our encoder: the decoded picture (header, palette and rows) packed into
 // blocks that the decoder above and the work-area limits accept.
 std::vector<uint8_t> EncodePicture(const std::vector<uint8_t>& decoded);

@@ -110,6 +110,16 @@ uint32_t ResourceFile::LoadEntry(std::string_view name) {
     ReportError(kNoSuchEntry);
     return 0;
   }
+  return LoadEntryAt(static_cast<int>(row - directory_.begin()) + 1);
+}
+
+uint32_t ResourceFile::LoadEntryAt(int number) {
+  ReleaseEntryData();
+  if (number < 1 || number > static_cast<int>(directory_.size())) {
+    ReportError(kNoSuchEntry);
+    return 0;
+  }
+  const ResourceEntry* row = &directory_[number - 1];
   const uint32_t size = row->entry_size;
   streaming_ = size > kMaxEntryBuffer;
   const uint32_t buffer_size = streaming_ ? kMaxEntryBuffer : size;
@@ -124,7 +134,7 @@ uint32_t ResourceFile::LoadEntry(std::string_view name) {
     return 0;
   }
   buffer_ = std::move(buffer);
-  current_entry_ = static_cast<int>(row - directory_.begin()) + 1;
+  current_entry_ = number;
   next_position_ = row->position + buffer_size;
   return row->decoded_size;
 }
@@ -154,6 +164,25 @@ std::string_view ResourceErrorMessage(int code) {
       // else the store may raise: the file is bad.
       return "Плохой файл KVERTI.PCD (#3)"_cp;
   }
+}
+
+std::vector<uint8_t> WriteResourceImage(const std::vector<PackedEntry>& entries) {
+  // The file header is not read by the program; ours names the file's kind.
+  static constexpr char kSignature[] = "Kvertis picture file\r\n\x1a";
+  std::vector<uint8_t> out(kFileHeaderBytes, 0);
+  std::memcpy(out.data(), kSignature, sizeof kSignature - 1);
+  for (const PackedEntry& entry : entries) {
+    uint8_t header[kEntryHeaderBytes] = {};
+    std::memcpy(header + 2, entry.name.data(), std::min<std::size_t>(entry.name.size(), 21));
+    const uint32_t entry_size = static_cast<uint32_t>(kEntryHeaderBytes + entry.blocks.size());
+    for (int i = 0; i < 4; ++i) {
+      header[24 + i] = static_cast<uint8_t>(entry.decoded_size >> (8 * i));
+      header[28 + i] = static_cast<uint8_t>(entry_size >> (8 * i));
+    }
+    out.insert(out.end(), header, header + kEntryHeaderBytes);
+    out.insert(out.end(), entry.blocks.begin(), entry.blocks.end());
+  }
+  return out;
 }
 
 void ProgramResourceFile::ReportError(int code) { shell::AbortWithMessage(ResourceErrorMessage(code)); }

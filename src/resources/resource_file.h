@@ -46,6 +46,9 @@ class ResourceFile {
   void ReadDirectory();
   // Loads the first entry of that exact name; returns its decoded size.
   uint32_t LoadEntry(std::string_view name);
+  // Loads the entry of that directory row (1-based), as LoadEntry does once it
+  // has found the row; tools use it to reach every row, duplicates included.
+  uint32_t LoadEntryAt(int number);
   void ReleaseEntryData();
   // Draws the loaded entry (resources/picture.cpp).
   void DrawPicture(bool with_palette);
@@ -63,6 +66,9 @@ class ResourceFile {
   // The loaded entry's bytes as read so far, from its 32-byte header on (the
   // first 65 520 bytes of a streamed entry, before it is drawn).
   const std::vector<uint8_t>& EntryData() const { return buffer_; }
+  // True when the last DrawPicture drew all the rows its picture claims;
+  // false when it ended early on damaged data.
+  bool DrawingComplete() const { return drawing_complete_; }
   // Closes the file and forgets the directory and the loaded entry.
   void Close();
 
@@ -75,6 +81,7 @@ class ResourceFile {
   bool streaming_ = false;
   uint32_t next_position_ = 0;
   uint32_t remaining_ = 0;
+  bool drawing_complete_ = false;
 
   // Reads count bytes at a file offset; false when the seek or the read fails.
   bool ReadAt(uint64_t position, uint8_t* out, std::size_t count);
@@ -84,6 +91,16 @@ class ResourceFile {
 
 // The program's message for a resource error code (code page 866).
 std::string_view ResourceErrorMessage(int code);
+
+// One entry of a resource file to be written: its name (code page 866, at
+// most 21 characters), the size its blocks decode to, and the blocks.
+struct PackedEntry {
+  std::string name;
+  uint32_t decoded_size = 0;
+  std::vector<uint8_t> blocks;
+};
+// The bytes of a whole resource file holding these entries in this order.
+std::vector<uint8_t> WriteResourceImage(const std::vector<PackedEntry>& entries);
 
 // The program's own resource file: errors end the program with their messages,
 // a picture's palette becomes the fade-in target.
