@@ -1,0 +1,254 @@
+// The lesson loader, the task table, the selection of a task and its modes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../shell/run_fixture.h"
+#include "lesson/lesson_writer.h"
+#include "lesson/task.h"
+#include "support/cp866.h"
+
+namespace {
+
+using namespace support::literals;
+using kvtest::RunToEnd;
+using kvtest::WriteBytes;
+using lesson::TaskSource;
+
+// The one-task route lesson of 105 bytes, written out byte by byte.
+std::vector<uint8_t> ExampleBytes() {
+  std::vector<uint8_t> b = {'K', 'V'};
+  b.resize(34 + 32, 0);
+  for (int v : {20, 0, 0, 236, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 10, 0, 1, 3, 0, 0, 0, 0, 0, 0, 6, 0, 0, 2})
+    b.push_back(static_cast<uint8_t>(v));
+  for (char c : std::string("Route")) b.push_back(static_cast<uint8_t>(c));
+  b.push_back(0);
+  for (int v : {2, 0, 0, 2}) b.push_back(static_cast<uint8_t>(v));
+  return b;
+}
+
+TaskSource ExampleTask() {
+  TaskSource task;
+  task.SetBasis(20, 0, 0, -20).SetSteps(1, 0, 0, 1).SetByte(46, 1).SetByte(47, 10).SetByte(49, 1).SetByte(50, 3);
+  task.AddConditionLine("Route");
+  task.route = {{2, 0}, {0, 2}};
+  return task;
+}
+
+std::string Said(std::string_view cp866) { return support::ToUtf8(cp866) + "\n"; }
+
+class LessonTest : public testing::Test {
+ protected:
+  void SetUp() override { lesson::ResetLesson(); }
+  kvtest::ScratchFolder folder_;
+  kvtest::HostScope host_;
+};
+
+TEST_F(LessonTest, WriterGivesTheExampleFileAndTheLoaderReadsIt) {
+  ASSERT_EQ(lesson::EncodeLesson({ExampleTask()}), ExampleBytes());
+  WriteBytes("LESSON.KVE", ExampleBytes());
+  lesson::LoadLesson("LESSON");
+  ASSERT_EQ(lesson::TaskCount(), 1);
+  const lesson::TaskEntry& task = lesson::TaskAt(1);
+  EXPECT_EQ(task.record.YUnitDy(), -20);
+  EXPECT_EQ(task.record.FuelAmount(), 10);
+  EXPECT_EQ(task.record.ThrustRange(), 3);
+  EXPECT_EQ(task.conditions, (std::vector<uint8_t>{'R', 'o', 'u', 't', 'e', 0, 255}));
+  EXPECT_TRUE(task.bases.empty());
+  ASSERT_EQ(task.route.size(), 2u);
+  EXPECT_EQ(task.route[1].dx, 0);
+  EXPECT_EQ(task.route[1].dy, 2);
+}
+
+TEST_F(LessonTest, FailuresEndWithTheirMessages) {
+  const std::vector<uint8_t> good = ExampleBytes();
+  auto cut = [&](std::size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + size); };
+  std::vector<uint8_t> wrong_signature = good;
+  wrong_signature[0] = 'V';
+  wrong_signature[1] = 'K';
+  TaskSource with_bases = ExampleTask();
+  with_bases.route.clear();
+  with_bases.bases = {{1, 1, 0}, {2, 2, 1}};
+  const std::vector<uint8_t> bases_file = lesson::EncodeLesson({with_bases});
+  TaskSource many_bases = with_bases;
+  many_bases.bases.assign(33, {1, 1, 0});
+  TaskSource many_points = ExampleTask();
+  many_points.route.assign(33, {1, 0});
+
+  const std::string_view read_error = "Ошибка чтения файла с уроком"_cp;
+  const std::string_view bad = "Плохой файл урока"_cp;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::string_view message;
+  } cases[] = {
+      {"empty file", {}, read_error},
+      {"header cut short", cut(33), read_error},
+      {"wrong signature", wrong_signature, bad},
+      {"record cut short", cut(34 + 60), read_error},
+      {"text cut short", cut(34 + 61 + 3), read_error},
+      {"bases cut short", std::vector<uint8_t>(bases_file.begin(), bases_file.end() - 1), read_error},
+      {"route cut short", cut(good.size() - 1), read_error},
+      {"33 bases", lesson::EncodeLesson({many_bases}), bad},
+      {"33 route points", lesson::EncodeLesson({many_points}), bad},
+      {"100 tasks", lesson::EncodeLesson(std::vector<TaskSource>(100, ExampleTask())), bad},
+  };
+  for (const auto& c : cases) {
+    WriteBytes("LESSON.KVE", c.bytes);
+    const kvtest::Ending ending = RunToEnd([] { lesson::LoadLesson("LESSON"); });
+    EXPECT_TRUE(ending.exited) << c.what;
+    EXPECT_EQ(ending.code, 1) << c.what;
+    EXPECT_EQ(ending.out, Said(c.message)) << c.what;
+  }
+
+  // Nothing to open: no file, or a folder of that name.
+  std::filesystem::remove("LESSON.KVE");
+  EXPECT_EQ(RunToEnd([] { lesson::LoadLesson("LESSON"); }).out, Said("Файл урока не найден"_cp));
+  std::filesystem::create_directory("LESSON.KVE");
+  EXPECT_EQ(RunToEnd([] { lesson::LoadLesson("LESSON"); }).out, Said("Файл урока не найден"_cp));
+}
+
+TEST_F(LessonTest, TheLimitsThemselvesLoad) {
+  TaskSource full = ExampleTask();
+  full.bases.assign(32, {1, 1, 0});
+  full.route.assign(32, {1, 0});
+  WriteBytes("LESSON.KVE", lesson::EncodeLesson(std::vector<TaskSource>(99, full)));
+  lesson::LoadLesson("LESSON");
+  ASSERT_EQ(lesson::TaskCount(), 99);
+  EXPECT_EQ(lesson::TaskAt(99).bases.size(), 32u);
+  EXPECT_EQ(lesson::TaskAt(99).route.size(), 32u);
+}
+
+TEST_F(LessonTest, NamesAreCompletedAndFoundWhateverTheirCase) {
+  TaskSource one = ExampleTask();
+  TaskSource two = ExampleTask();
+  WriteBytes("lesson.kve", lesson::EncodeLesson({one}));
+  WriteBytes("notes.txt", lesson::EncodeLesson({one, two}));
+  WriteBytes("three.", lesson::EncodeLesson({one, two, one}));
+  lesson::LoadLesson("LESSON");
+  EXPECT_EQ(lesson::TaskCount(), 1);
+  lesson::LoadLesson("notes.txt");
+  EXPECT_EQ(lesson::TaskCount(), 2);
+  lesson::LoadLesson("three.");
+  EXPECT_EQ(lesson::TaskCount(), 3);
+  // A name with an extension gets no second one.
+  EXPECT_EQ(RunToEnd([] { lesson::LoadLesson("notes"); }).out, Said("Файл урока не найден"_cp));
+}
+
+TEST_F(LessonTest, ConditionsAlwaysEndTheirLastLine) {
+  TaskSource empty;
+  TaskSource unended;
+  unended.conditions = "abc";  // the last byte is not a 0 and is lost
+  const std::vector<uint8_t> bytes = lesson::EncodeLesson({empty, unended});
+  lesson::ParseLesson(bytes.data(), bytes.size());
+  EXPECT_EQ(lesson::TaskAt(1).conditions, (std::vector<uint8_t>{255}));
+  EXPECT_EQ(lesson::TaskAt(2).conditions, (std::vector<uint8_t>{'a', 'b', 0, 255}));
+}
+
+TEST_F(LessonTest, AHeaderAloneHoldsNoTaskToSelect) {
+  const std::vector<uint8_t> header = lesson::EncodeLesson({});
+  ASSERT_EQ(header.size(), 34u);
+  lesson::ParseLesson(header.data(), header.size());
+  EXPECT_EQ(lesson::TaskCount(), 0);
+  for (unsigned n : {0u, 1u}) {
+    const kvtest::Ending ending = RunToEnd([n] { lesson::SelectTask(n); });
+    EXPECT_EQ(ending.code, 1);
+    EXPECT_EQ(ending.out, Said("Номер задачи превысил число задач"_cp)) << n;
+  }
+}
+
+std::string Describe(const lesson::TaskModes& m) {
+  std::string s;
+  auto flag = [&s](bool on, const char* name) {
+    if (on) s += std::string(s.empty() ? "" : " ") + name;
+  };
+  flag(m.PupilStepMode, "steps");
+  flag(m.PencilAid, "pencil");
+  flag(m.AxesAid, "axes");
+  flag(m.PredictionRequired, "predict");
+  flag(m.InstrumentsShown, "tapes");
+  flag(m.ManualOrigin, "home");
+  flag(m.GridShown, "grid");
+  flag(m.FuelInUse, "fuel");
+  flag(m.RouteTask, "route");
+  flag(m.BasesTask, "bases");
+  return s + " ship " + std::to_string(m.ShipSprite);
+}
+
+TEST_F(LessonTest, ModesComeFromTheFlagBytes) {
+  const struct {
+    uint8_t mode, instruments, fuel;
+    int bases, points;
+    const char* expected;
+  } cases[] = {
+      {0, 0, 0, 0, 0, "predict ship 0"},
+      {0x01, 0x20, 0, 0, 0, "pencil ship 0"},
+      {0x02, 0, 0, 0, 0, "axes predict ship 0"},
+      {0x03, 0x20, 0, 0, 0, " ship 0"},
+      {0x10 | 0xEC, 0x20, 0, 0, 0, "steps ship 0"},
+      {0, 0x01 | 0x20, 0, 0, 0, "tapes ship 0"},
+      {0, 0x02 | 0x20, 0, 0, 0, " ship 0"},
+      {0, 0x03 | 0x20, 0, 0, 0, " ship 0"},
+      {0, 0x40 | 0x80, 0, 0, 0, "predict home grid ship 0"},
+      {0, 0x20, 0xFF, 0, 0, "fuel ship 4"},
+      {0, 0x20, 0xFE, 2, 0, "bases ship 0"},
+      {0, 0x20, 0, 2, 3, "route ship 0"},
+  };
+  std::vector<TaskSource> tasks;
+  for (const auto& c : cases) {
+    TaskSource task;
+    task.SetByte(44, c.mode).SetByte(45, c.instruments).SetByte(46, c.fuel);
+    task.bases.assign(static_cast<std::size_t>(c.bases), {3, 4, 1});
+    task.route.assign(static_cast<std::size_t>(c.points), {5, 6});
+    tasks.push_back(task);
+  }
+  const std::vector<uint8_t> bytes = lesson::EncodeLesson(tasks);
+  lesson::ParseLesson(bytes.data(), bytes.size());
+  for (unsigned n = 1; n <= std::size(cases); ++n) {
+    lesson::SelectTask(n);
+    EXPECT_EQ(Describe(lesson::Modes()), cases[n - 1].expected) << "task " << n;
+    EXPECT_EQ(lesson::Current().base_count, cases[n - 1].bases);
+    EXPECT_EQ(lesson::Current().route_point_count, cases[n - 1].points);
+  }
+}
+
+TEST_F(LessonTest, SelectionTakesFreshWorkingCopies) {
+  TaskSource bases_task;
+  bases_task.bases = {{-1, 2, 1}, {3, -4, 0}};
+  TaskSource route_and_bases = ExampleTask();
+  route_and_bases.bases = {{7, 7, 0}};
+  const std::vector<uint8_t> bytes = lesson::EncodeLesson({bases_task, route_and_bases});
+  lesson::ParseLesson(bytes.data(), bytes.size());
+
+  lesson::SelectTask(1);
+  EXPECT_EQ(lesson::Current().bases[0].x, -1);
+  EXPECT_TRUE(lesson::Current().bases[0].Hidden());
+  EXPECT_EQ(lesson::Current().bases[1].y, -4);
+  lesson::Current().bases[0].x = 99;  // the task changes its copy as it runs
+  lesson::SelectTask(1);
+  EXPECT_EQ(lesson::Current().bases[0].x, -1);
+  EXPECT_EQ(lesson::Current().conditions, &lesson::TaskAt(1).conditions);
+
+  // A task with both is a route task: its bases are not taken.
+  lesson::SelectTask(2);
+  EXPECT_EQ(lesson::Current().route[0].dx, 2);
+  EXPECT_EQ(lesson::Current().route[1].dy, 2);
+  EXPECT_EQ(lesson::Current().bases[0].x, 0);
+}
+
+TEST_F(LessonTest, ThrustRangeAboveEightIsStoredAsEight) {
+  std::vector<TaskSource> tasks;
+  for (int range : {0, 8, 9, 255}) tasks.push_back(TaskSource().SetByte(50, static_cast<uint8_t>(range)));
+  const std::vector<uint8_t> bytes = lesson::EncodeLesson(tasks);
+  lesson::ParseLesson(bytes.data(), bytes.size());
+  const int expected[] = {0, 8, 8, 8};
+  EXPECT_EQ(lesson::TaskAt(3).record.ThrustRange(), 9);  // as read, until it is selected
+  for (unsigned n = 1; n <= 4; ++n) {
+    lesson::SelectTask(n);
+    EXPECT_EQ(lesson::Record().ThrustRange(), expected[n - 1]) << n;
+    EXPECT_EQ(lesson::TaskAt(static_cast<int>(n)).record.ThrustRange(), expected[n - 1]) << n;
+  }
+}
+
+}  // namespace
