@@ -98,8 +98,9 @@ inline std::string ReadText(const fs::path& path) {
 // the opening screen, which only reads the directory.
 inline void WriteEmptyResources() { WriteBytes("KVERTI.PCD", std::vector<uint8_t>(80, 0)); }
 
-// A resource file with the two pictures of the start-up: a small title
-// picture and a blank sprite sheet that covers all nine sprite cells.
+// A resource file with every picture the program loads: a small title
+// picture, a plain sprite sheet that covers all nine sprite cells, and small
+// sea and paper field pictures.
 inline void WriteStartResources() {
   const std::vector<uint8_t> palette(768, 0);
   auto pack = [&](const char* name, int width, int height) {
@@ -107,7 +108,9 @@ inline void WriteStartResources() {
     const std::vector<uint8_t> decoded = resources::MakeDecodedPicture(0, 0, width, height, palette.data(), colours.data());
     return resources::PackedEntry{name, static_cast<uint32_t>(decoded.size()), resources::EncodePicture(decoded)};
   };
-  WriteBytes("KVERTI.PCD", resources::WriteResourceImage({pack("Preview", 16, 4), pack("Sprites", 256, 80)}));
+  std::vector<resources::PackedEntry> entries = {pack("Preview", 16, 4), pack("Sprites", 256, 80)};
+  for (const char* name : {"Sea1", "Sea2", "Sea3", "Paper1", "Paper2", "Paper3"}) entries.push_back(pack(name, 16, 4));
+  WriteBytes("KVERTI.PCD", resources::WriteResourceImage(entries));
 }
 
 // How a piece of code ended: through the single exit (with its code) or by

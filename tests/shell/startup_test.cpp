@@ -1,0 +1,224 @@
+// The start-up and the single exit, run in the test's process on the
+// headless host: the usage text, the resource file check, lesson failures,
+// the protocol of whole runs and the ends with their codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <new>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "lesson/lesson_writer.h"
+#include "run_fixture.h"
+#include "shell/exit.h"
+#include "shell/protocol.h"
+#include "shell/startup.h"
+#include "support/cp866.h"
+
+namespace {
+
+using namespace support::literals;
+using kvtest::RunToEnd;
+
+const std::string kHyphens(33, '-');
+
+std::string Said(std::string_view cp866) { return support::ToUtf8(cp866) + "\n"; }
+
+// The protocol's lines, each of which must end with CR LF.
+std::vector<std::string> ProtocolLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "the protocol ends inside a line";
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(start, end - start));
+    EXPECT_EQ(lines.back().find('\n'), std::string::npos) << lines.back();
+    start = end + 2;
+  }
+  return lines;
+}
+
+bool IsClosingEvent(const std::string& line) {
+  static const std::regex pattern("[0-9]{2}:[0-9]{2}:[0-9]{2} - ");
+  return line.size() == 11 + "Закончили работу"_cp.size() && std::regex_match(line.substr(0, 11), pattern) &&
+         line.substr(11) == "Закончили работу"_cp;
+}
+
+std::vector<uint8_t> OneTaskLesson() {
+  lesson::TaskSource task;
+  task.SetBasis(20, 0, 0, -20).SetSteps(1, 0, 0, 1).AddConditionLine("Route");
+  task.route = {{2, 0}, {0, 2}};
+  return lesson::EncodeLesson({task});
+}
+
+class StartupTest : public testing::Test {
+ protected:
+  kvtest::ScratchFolder folder_;
+};
+
+TEST_F(StartupTest, UsageWithoutArgumentsNeedsTheResourceFile) {
+  {
+    kvtest::HostScope host;
+    const kvtest::Ending ending = RunToEnd([] { shell::RunMain({}); });
+    EXPECT_TRUE(ending.exited);
+    EXPECT_EQ(ending.code, 1);
+    EXPECT_EQ(ending.out, Said("Не найден файл KVERTI.PCD"_cp));
+  }
+  kvtest::WriteEmptyResources();
+  kvtest::HostScope host;
+  const kvtest::Ending ending = RunToEnd([] { shell::RunMain({}); });
+  EXPECT_FALSE(ending.exited);
+  EXPECT_EQ(ending.out,
+            "Исполнитель обучающей среды \"Квертис\", версия 1.55\n"
+            "(C) А/О \"Зарквен\", 1992-2026\n"
+            "\n"
+            "Использование: MAIN <имя файла с уроком> <имя файла протокола>\n"
+            "\n"
+            "Для работы необходимо наличие в текущем каталоге файла KVERTI.PCD.\n");
+
+  // The start-up has installed the low-memory end as the allocation failure handler.
+  const std::new_handler handler = std::get_new_handler();
+  ASSERT_NE(handler, nullptr);
+  const kvtest::Ending low = RunToEnd([handler] { handler(); });
+  EXPECT_EQ(low.code, 1);
+  EXPECT_EQ(low.out, Said("Мало памяти для работы программы"_cp));
+  std::set_new_handler(nullptr);
+}
+
+TEST_F(StartupTest, ALessonFailureLeavesNoProtocol) {
+  kvtest::WriteEmptyResources();
+  std::vector<uint8_t> bytes = OneTaskLesson();
+  bytes[1] = 'X';
+  kvtest::WriteBytes("LESSON.KVE", bytes);
+  kvtest::HostScope host;
+  const kvtest::Ending ending = RunToEnd([] { shell::RunMain({"LESSON", "prot.txt"}); });
+  EXPECT_EQ(ending.code, 1);
+  EXPECT_EQ(ending.out, Said("Плохой файл урока"_cp));
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"KVERTI.PCD", "LESSON.KVE"}));
+}
+
+TEST_F(StartupTest, RunsWriteTheProtocolAndAppend) {
+  kvtest::WriteStartResources();
+  kvtest::WriteBytes("lesson.kve", OneTaskLesson());
+  kvtest::WriteBytes("урок.kve", OneTaskLesson());
+  std::string first_run;
+  {
+    // No key at all: the run ends at the opening screen as a closed window
+    // ends it, and still closes the protocol.
+    kvtest::HostScope host("", "1995-03-05 09:07:02");
+    const kvtest::Ending ending = RunToEnd([] { shell::RunMain({"LESSON", "prot.txt"}); });
+    EXPECT_EQ(ending.code, 1);
+    EXPECT_EQ(ending.out, Said("Ok."_cp));
+    first_run = kvtest::ReadText("prot.txt");
+    const std::vector<std::string> lines = ProtocolLines(first_run);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "Сеанс работы начался 05.03.1995 в 09:07:02 с уроком LESSON"_cp);
+    EXPECT_TRUE(IsClosingEvent(lines[lines.size() - 2])) << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), kHyphens);
+  }
+  {
+    // A second run, past the opening screen, with a lesson named in Cyrillic.
+    kvtest::HostScope host("Enter", "2026-12-31 23:59:58");
+    const kvtest::Ending ending = RunToEnd([] { shell::RunMain({"урок", "prot.txt"}); });
+    EXPECT_EQ(ending.code, 1);
+    EXPECT_EQ(ending.out, Said("Ok."_cp));
+    const std::string both = kvtest::ReadText("prot.txt");
+    ASSERT_EQ(both.substr(0, first_run.size()), first_run);
+    const std::vector<std::string> lines = ProtocolLines(both.substr(first_run.size()));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "Сеанс работы начался 31.12.2026 в 23:59:58 с уроком урок"_cp);
+    EXPECT_TRUE(IsClosingEvent(lines[lines.size() - 2])) << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), kHyphens);
+  }
+}
+
+TEST_F(StartupTest, WithoutASecondArgumentNothingIsWritten) {
+  kvtest::WriteStartResources();
+  kvtest::WriteBytes("LESSON.KVE", OneTaskLesson());
+  kvtest::HostScope host("Enter");
+  const kvtest::Ending ending = RunToEnd([] { shell::RunMain({"LESSON"}); });
+  EXPECT_EQ(ending.out, Said("Ok."_cp));
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"KVERTI.PCD", "LESSON.KVE"}));
+}
+
+TEST_F(StartupTest, AnEmptyLessonEndsAtItsFirstTaskWithTheProtocolClosed) {
+  kvtest::WriteStartResources();
+  kvtest::WriteBytes("LESSON.KVE", lesson::EncodeLesson({}));
+  kvtest::HostScope host("Enter");
+  const kvtest::Ending ending = RunToEnd([] { shell::RunMain({"LESSON", "prot.txt"}); });
+  EXPECT_EQ(ending.code, 1);
+  EXPECT_EQ(ending.out, Said("Номер задачи превысил число задач"_cp));
+  const std::vector<std::string> lines = ProtocolLines(kvtest::ReadText("prot.txt"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(IsClosingEvent(lines[1])) << lines[1];
+  EXPECT_EQ(lines[2], kHyphens);
+}
+
+TEST_F(StartupTest, ProtocolsThatCannotBeOpenedEndTheRun) {
+  kvtest::WriteStartResources();
+  kvtest::WriteBytes("LESSON.KVE", OneTaskLesson());
+  std::filesystem::create_directory("folder");
+  {
+    // A folder exists but cannot be appended to: the I/O error's code and
+    // no message of the program's own.
+    kvtest::HostScope host("Enter");
+    const kvtest::Ending ending = RunToEnd([] { shell::RunMain({"LESSON", "folder"}); });
+    EXPECT_EQ(ending.code, 5);
+    EXPECT_EQ(ending.out, "");
+  }
+  {
+    kvtest::HostScope host("Enter");
+    const kvtest::Ending ending = RunToEnd([] { shell::RunMain({"LESSON", "missing/prot.txt"}); });
+    EXPECT_EQ(ending.code, 1);
+    EXPECT_EQ(ending.out, Said("Невозможно создать файл протокола"_cp));
+  }
+  if (std::filesystem::exists("/dev/full")) {
+    // Every write fails there: the first line already ends the run with the
+    // write error's code, and the exit does not try to write again.
+    kvtest::HostScope host("Enter");
+    const kvtest::Ending ending = RunToEnd([] { shell::RunMain({"LESSON", "/dev/full"}); });
+    EXPECT_EQ(ending.code, 101);
+    EXPECT_EQ(ending.out, "");
+    EXPECT_FALSE(shell::ProtocolOpen());
+  }
+}
+
+TEST(SingleExit, InternalErrorsAskToReportThem) {
+  kvtest::HostScope host;
+  const struct {
+    std::string_view message;
+    std::string expected;
+  } cases[] = {
+      {"Внутренняя ошибка 1"_cp, "Внутренняя ошибка 1\nЗапишите номер ошибки и свяжитесь с разработчиками.\n"},
+      {"Внутрен"_cp, "Внутрен\nЗапишите номер ошибки и свяжитесь с разработчиками.\n"},
+      {"Внутре"_cp, "Внутре\n"},
+      {"Internal error #001 in module MAIN"_cp, "Internal error #001 in module MAIN\n"},
+      {"Ok."_cp, "Ok.\n"},
+  };
+  for (const auto& c : cases) {
+    const kvtest::Ending ending = RunToEnd([&c] { shell::AbortWithMessage(c.message); });
+    EXPECT_TRUE(ending.exited);
+    EXPECT_EQ(ending.code, 1);
+    EXPECT_EQ(ending.out, c.expected);
+  }
+}
+
+TEST(Protocol, TimeAndDateFromTheClock) {
+  {
+    kvtest::HostScope host("", "1995-03-05 09:07:02");
+    EXPECT_EQ(shell::ProtocolTime(), "09:07:02");
+    EXPECT_EQ(shell::ProtocolDate(), "05.03.1995");
+  }
+  kvtest::HostScope host("", "2031-11-29 23:45:10");
+  EXPECT_EQ(shell::ProtocolTime(), "23:45:10");
+  EXPECT_EQ(shell::ProtocolDate(), "29.11.2031");
+  const struct {
+    unsigned n;
+    const char* text;
+  } cases[] = {{0, "00"}, {9, "09"}, {10, "10"}, {99, "99"}, {255, "255"}};
+  for (const auto& c : cases) EXPECT_EQ(shell::TwoDigits(c.n), c.text) << c.n;
+}
+
+}  // namespace
