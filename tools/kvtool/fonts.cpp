@@ -84,8 +84,10 @@ void CheckArt(int font, std::string& missing, std::string& stray) {
   for (int code = 0; code < 256; ++code) {
     bool ink = false;
     for (int b = 0; b < bytes; ++b) ink = ink || record[raster::kFontHeaderBytes + code * bytes + b] != 0;
-    if (!ink && raster::GlyphMustShow(font, static_cast<uint8_t>(code))) missing += " " + Hex(code, 2);
-    if (ink && raster::GlyphMustBeBlank(static_cast<uint8_t>(code))) stray += " " + Hex(code, 2);
+    std::string& list = ink ? stray : missing;
+    const bool wrong = ink ? raster::GlyphMustBeBlank(static_cast<uint8_t>(code))
+                           : raster::GlyphMustShow(font, static_cast<uint8_t>(code));
+    if (wrong) list.append(1, ' ').append(Hex(code, 2));
   }
 }
 
