@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -35,7 +36,44 @@ void WriteRgbPng(const std::string& path) {
   std::fclose(file);
 }
 
+// A 4-bit palette image of 3 x 2 pixels, packed two to a byte, as picture
+// editors often save 16-colour images.
+void WritePacked4BitPng(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, 3, 2, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[16];
+  for (int i = 0; i < 16; ++i) palette[i] = {static_cast<png_byte>(i), static_cast<png_byte>(2 * i), 7};
+  png_set_PLTE(png, info, palette, 16);
+  png_write_info(png, info);
+  png_byte row0[2] = {0x1F, 0xA0};  // pixels 1, 15, 10
+  png_byte row1[2] = {0x23, 0x40};  // pixels 2, 3, 4
+  png_write_row(png, row0);
+  png_write_row(png, row1);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
 }  // namespace
+
+TEST(Png, PackedPaletteImagesAreReadOneIndexPerPixel) {
+  const std::string path = TempPath("packed.png");
+  WritePacked4BitPng(path);
+  support::IndexedImage image;
+  std::string error;
+  ASSERT_TRUE(support::ReadIndexedPng(path, image, &error)) << error;
+  EXPECT_EQ(image.width, 3);
+  EXPECT_EQ(image.height, 2);
+  EXPECT_EQ(image.pixels, (std::vector<uint8_t>{1, 15, 10, 2, 3, 4}));
+  ASSERT_EQ(image.palette.size(), 16u);
+  EXPECT_EQ(image.palette[15], (std::array<uint8_t, 3>{15, 30, 7}));
+  std::filesystem::remove(path);
+}
 
 TEST(Png, IndexedImageRoundTrips) {
   support::IndexedImage image;
