@@ -92,20 +92,22 @@ void CheckArt(int font, std::string& missing, std::string& stray) {
 }
 
 int Help() {
-  std::cout << "Usage: kvtool fonts [--scale N] OUT.png\n\n"
+  std::cout << "Usage: kvtool fonts [--scale N] [--font N] OUT.png\n\n"
                "Draws the 256 glyphs of each of the three fonts (8 x 8, 8 x 16, 16 x 16) through the\n"
                "program's own text drawing, white on blue in a grid labelled with the codes, and\n"
                "writes the sheet as an indexed PNG (the palette is the program's 16 colours).\n"
                "Each glyph's whole cell shows blue, so a blank glyph is a plain blue box.\n"
                "Glyphs that should show something but are blank, and glyphs at 00h, 20h and FFh\n"
                "that should be blank but are not, are listed on standard error.\n\n"
-               "  --scale N   enlarge every pixel N times (1..8, default 2)\n";
+               "  --scale N   enlarge every pixel N times (1..8, default 2)\n"
+               "  --font N    draw only font N (1, 2 or 3)\n";
   return 0;
 }
 
 int RunFonts(const std::vector<std::string>& arguments) {
   std::string out;
   int scale = 2;
+  int only = 0;  // all three fonts
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "--help" || a == "-h") return Help();
@@ -114,6 +116,11 @@ int RunFonts(const std::vector<std::string>& arguments) {
       const std::string& n = arguments[++i];
       if (n.size() != 1 || n[0] < '1' || n[0] > '8') return Fail(kName, "--scale needs a number from 1 to 8, not '" + n + "'");
       scale = n[0] - '0';
+    } else if (a == "--font") {
+      if (i + 1 >= arguments.size()) return Fail(kName, "--font needs 1, 2 or 3");
+      const std::string& n = arguments[++i];
+      if (n != "1" && n != "2" && n != "3") return Fail(kName, "--font needs 1, 2 or 3, not '" + n + "'");
+      only = n[0] - '0';
     } else if (!a.empty() && a[0] == '-') {
       return Fail(kName, "unknown option '" + a + "' (see kvtool fonts --help)");
     } else if (out.empty()) {
@@ -128,8 +135,11 @@ int RunFonts(const std::vector<std::string>& arguments) {
   raster::InitRasterScreen();
   resources::InitPalette();
 
+  std::vector<FontLayout> layouts;
+  for (const FontLayout& f : kLayouts)
+    if (only == 0 || f.number == only) layouts.push_back(f);
   int total_height = 0;
-  for (const FontLayout& f : kLayouts) total_height += SectionHeight(f);
+  for (const FontLayout& f : layouts) total_height += SectionHeight(f);
   support::IndexedImage image;
   image.width = kSheetWidth * scale;
   image.height = total_height * scale;
@@ -141,7 +151,7 @@ int RunFonts(const std::vector<std::string>& arguments) {
   }
 
   int sheet_y = 0;
-  for (const FontLayout& f : kLayouts) {
+  for (const FontLayout& f : layouts) {
     DrawSection(f);
     for (int y = 0; y < SectionHeight(f); ++y, ++sheet_y) {
       for (int x = 0; x < kSheetWidth; ++x) {
@@ -155,7 +165,7 @@ int RunFonts(const std::vector<std::string>& arguments) {
 
   std::string error;
   if (!support::WriteIndexedPng(out, image, &error)) return Fail(kName, "cannot write " + out + ": " + error);
-  for (const FontLayout& f : kLayouts) {
+  for (const FontLayout& f : layouts) {
     std::string missing, stray;
     CheckArt(f.number, missing, stray);
     if (!missing.empty()) std::cerr << "kvtool fonts: font " << f.number << " has no ink at" << missing << "\n";
