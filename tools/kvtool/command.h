@@ -15,6 +15,7 @@ struct Command {
   const char* name;
   const char* summary;  // one line for kvtool --help
   CommandFunction run;
+  const char* details = nullptr;  // further lines for kvtool --help, each ending in a line end
 };
 
 bool RegisterCommand(const Command& command);
@@ -29,3 +30,7 @@ int Fail(const std::string& command, const std::string& message);
 #define KVTOOL_CONCAT(a, b) KVTOOL_CONCAT2(a, b)
 #define KVTOOL_COMMAND(name, summary, function) \
   static const bool KVTOOL_CONCAT(kvtool_registered_, __LINE__) = ::kvtool::RegisterCommand({name, summary, function})
+// The same with further lines of help for kvtool --help.
+#define KVTOOL_COMMAND_WITH_DETAILS(name, summary, function, details) \
+  static const bool KVTOOL_CONCAT(kvtool_registered_, __LINE__) =    \
+      ::kvtool::RegisterCommand({name, summary, function, details})

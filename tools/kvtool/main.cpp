@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command.h"
@@ -17,7 +18,19 @@ std::vector<Command>& Registry() {
 void PrintHelp() {
   std::cout << "Usage: kvtool COMMAND [ARGUMENTS]\n\n"
                "Tools for the executor's lessons, pictures and fonts.\n\nCommands:\n";
-  for (const Command& c : Registry()) std::printf("  %-10s %s\n", c.name, c.summary);
+  for (const Command& c : Registry()) {
+    std::printf("  %-10s %s\n", c.name, c.summary);
+    if (c.details != nullptr) {
+      // Each line of the details is indented under the summary.
+      std::string_view rest(c.details);
+      while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        std::printf("  %-10s %.*s\n", "", static_cast<int>(line.size()), line.data());
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      }
+    }
+  }
   std::cout << "\n'kvtool COMMAND --help' tells more about each.\n";
 }
 }  // namespace

@@ -127,14 +127,14 @@ int Play(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-KVTOOL_COMMAND("play",
-               "run a lesson without a window: keys from a script, shots, a virtual clock\n"
-               "             (kvtool play --help tells the script's words: key names with Shift+,\n"
-               "             Ctrl+, Alt+; shot:PATH for a 640 x 480 indexed PNG; # comments; keys\n"
-               "             are pressed when the program waits for one; a used-up script ends\n"
-               "             the run as a closed window does, \"Ok.\"; an unknown word is refused\n"
-               "             with exit code 2; the clock starts at --start and advances 1/60 s\n"
-               "             per frame and by each delay, so protocols repeat exactly)",
-               Play);
+KVTOOL_COMMAND_WITH_DETAILS(
+    "play", "run a lesson without a window: keys from a script, shots, a virtual clock", Play,
+    "The script's words: key names (A..Z, 0..9, ' / ; . Space Enter Esc Backspace Tab\n"
+    "CapsLock Ins Del Home End PgUp PgDn Up Down Left Right KP+ F1..F12), optionally\n"
+    "with Shift+, Ctrl+, Alt+; shot:PATH writes a 640 x 480 indexed PNG; # starts a\n"
+    "comment. Keys are pressed when the program next waits for one; a used-up script\n"
+    "ends the run as a closed window does (\"Ok.\"); an unknown word is refused with\n"
+    "exit code 2. The clock starts at --start and advances 1/60 s per frame and by\n"
+    "each delay, so that protocols repeat exactly.\n");
 
 }  // namespace kvtool
