@@ -1,0 +1,365 @@
+// The window host on SDL2: the window and its picture, the frame clock and
+// the waits, the keyboard, PrintScreen, and the ends from outside (the
+// window closed, SIGINT, SIGTERM).
+#include "platform/window_host.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include "platform/keyboard_port.h"
+#include "platform/screenshot.h"
+#include "platform/vga.h"
+#include "support/keyboard_driver.h"
+
+namespace platform {
+
+namespace {
+
+// The longest single sleep in a wait: a signal only sets a flag, and the
+// host looks at it whenever it wakes, so an end asked for from outside is
+// seen within this time even when no event comes.
+constexpr uint64_t kLongestSleepMs = 100;
+
+constexpr char kWindowTitle[] = "Квертис";
+
+// Set by the signal handler, read by the waits.
+volatile std::sig_atomic_t g_quit_signal = 0;
+
+extern "C" void OnQuitSignal(int signal_number) {
+  if (g_quit_signal != 0) {
+    // A second signal while the first one has not ended the program (the
+    // program never came back to a wait): the ordinary end of a signal, so
+    // that a hung program can still be stopped. raise is safe in a signal
+    // handler on the systems that send these signals.
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    return;
+  }
+  g_quit_signal = signal_number;
+}
+
+bool NameTaken(const std::string& name) {
+  std::error_code error;
+  const bool exists = std::filesystem::exists(name, error);
+  // A name that cannot be checked is not used: better no screenshot than an
+  // earlier one overwritten.
+  return exists || static_cast<bool>(error);
+}
+
+}  // namespace
+
+WindowHost::WindowHost() {
+  ticks_per_second_ = std::max<uint64_t>(1, SDL_GetPerformanceFrequency());
+  clock_ = window_rules::FrameClock(ticks_per_second_);
+  g_quit_signal = 0;
+  previous_int_handler_ = std::signal(SIGINT, OnQuitSignal);
+  previous_term_handler_ = std::signal(SIGTERM, OnQuitSignal);
+}
+
+WindowHost::~WindowHost() {
+  CloseGraphics();
+  if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+  std::signal(SIGINT, previous_int_handler_ == SIG_ERR ? SIG_DFL : previous_int_handler_);
+  std::signal(SIGTERM, previous_term_handler_ == SIG_ERR ? SIG_DFL : previous_term_handler_);
+}
+
+bool WindowHost::DisplayPresent() {
+  if (display_checked_) return video_ready_;
+  display_checked_ = true;
+
+  // main() is ours, not SDL's; SDL is told so that it starts on every
+  // system without its own entry point.
+  SDL_SetMainReady();
+  // The host takes SIGINT and SIGTERM itself, so that they end the work
+  // through the single exit like a closed window.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+#ifdef SDL_HINT_WINDOWS_DPI_AWARENESS
+  // Without this Windows stretches the window on scaled screens and blurs
+  // the pixels.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+#endif
+  // A lesson standing idle should not keep a school computer from locking.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Sharp pixels, and no renderer's vsync: the frame clock is our own.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!window_rules::DriverAccepted(driver == nullptr ? "" : driver, SDL_getenv("SDL_VIDEODRIVER")) ||
+      SDL_GetNumVideoDisplays() < 1) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  video_ready_ = true;
+  return true;
+}
+
+bool WindowHost::CreateTexture() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, vga::kScreenWidth,
+                               vga::kScreenHeight);
+  return texture_ != nullptr;
+}
+
+bool WindowHost::OpenGraphics() {
+  if (!DisplayPresent()) return false;
+  if (window_ != nullptr) return true;
+
+  SDL_Rect desktop{0, 0, vga::kScreenWidth, vga::kScreenHeight};
+  if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) desktop = SDL_Rect{0, 0, vga::kScreenWidth, vga::kScreenHeight};
+  const int scale = window_rules::WindowScale(desktop.w, desktop.h);
+  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, vga::kScreenWidth * scale,
+                             vga::kScreenHeight * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+  if (window_ == nullptr) return false;
+  SDL_SetWindowMinimumSize(window_, vga::kScreenWidth, vga::kScreenHeight);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr || !CreateTexture()) {
+    CloseGraphics();
+    return false;
+  }
+  // Keys only: no text input, so that no input method pops up over the
+  // picture and the layout plays no part.
+  SDL_StopTextInput();
+  full_screen_ = false;
+  frames_shown_ = 0;
+  keys_.Forget();
+  SDL_RaiseWindow(window_);
+  ShowPicture();
+  return true;
+}
+
+void WindowHost::CloseGraphics() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  full_screen_ = false;
+  keys_.Forget();
+  // The events of the window that is gone, the quit that SDL sends when its
+  // last window closes among them, concern nobody any more.
+  if (video_ready_) {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+}
+
+void WindowHost::ToggleFullScreen() {
+  if (window_ == nullptr) return;
+  const bool wanted = !full_screen_;
+  if (SDL_SetWindowFullscreen(window_, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  full_screen_ = wanted;
+  // The program is driven from the keyboard; the pointer only hides the
+  // picture on a full screen.
+  SDL_ShowCursor(full_screen_ ? SDL_DISABLE : SDL_ENABLE);
+  dirty_ = true;
+}
+
+void WindowHost::Compose() {
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) SDL_GetWindowSize(window_, &width, &height);
+  const window_rules::Placement place = window_rules::FitPicture(width, height);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (texture_ != nullptr) {
+    const SDL_Rect target{place.x, place.y, place.width, place.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
+}
+
+void WindowHost::ShowPicture() {
+  if (window_ == nullptr) return;
+  // Taken before the picture is read, so that a change made later is never
+  // taken for shown.
+  shown_change_count_ = vga::ChangeCount();
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (texture_ != nullptr && SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+    vga::RenderRgb(static_cast<uint32_t*>(pixels), pitch / static_cast<int>(sizeof(uint32_t)));
+    SDL_UnlockTexture(texture_);
+  }
+  Compose();
+  SDL_RenderPresent(renderer_);
+  dirty_ = false;
+  ++frames_shown_;
+}
+
+void WindowHost::ShowIfNeeded() {
+  if (window_ == nullptr) return;
+  if (dirty_ || vga::ChangeCount() != shown_change_count_) ShowPicture();
+}
+
+bool WindowHost::ReadWindowPicture(std::vector<uint32_t>& pixels, int& width, int& height) {
+  if (window_ == nullptr) return false;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0) return false;
+  Compose();
+  pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_XRGB8888, pixels.data(),
+                                         width * static_cast<int>(sizeof(uint32_t))) == 0;
+  // The drawable holds the composed frame again; it is shown at the next
+  // present as it would have been.
+  dirty_ = true;
+  return read;
+}
+
+bool WindowHost::SaveScreenshot() {
+  const std::string name = window_rules::NextScreenshotName(NameTaken);
+  if (name.empty()) {
+    std::cerr << "screenshot: no free name kverti-NNNN.png left in this folder\n";
+    return false;
+  }
+  std::string error;
+  if (!WriteScreenshot(name, &error)) {
+    std::cerr << "screenshot: " << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool WindowHost::HandleEvent(const SDL_Event& event) {
+  window_keys::KeyOutcome outcome;
+  switch (event.type) {
+    case SDL_QUIT:
+      quit_requested_ = true;
+      return false;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          quit_requested_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // The releases of keys held now go to another window: without
+          // this a Shift or an Alt would stay down in the driver.
+          support::ReleaseAllKeys();
+          keys_.Forget();
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          dirty_ = true;
+          break;
+        default:
+          break;
+      }
+      return false;
+    case SDL_RENDER_TARGETS_RESET:
+      dirty_ = true;
+      return false;
+    case SDL_RENDER_DEVICE_RESET:
+      // The renderer lost its textures with the device.
+      if (renderer_ != nullptr) CreateTexture();
+      dirty_ = true;
+      return false;
+    case SDL_KEYDOWN:
+      outcome = keys_.Press(event.key.keysym.scancode, event.key.repeat != 0);
+      break;
+    case SDL_KEYUP:
+      outcome = keys_.Release(event.key.keysym.scancode);
+      break;
+    default:
+      return false;
+  }
+  for (uint8_t i = 0; i < outcome.bytes.count; ++i) keyboard::DeliverScanCode(outcome.bytes.bytes[i]);
+  switch (outcome.action) {
+    case window_keys::HostAction::kToggleFullScreen:
+      ToggleFullScreen();
+      break;
+    case window_keys::HostAction::kScreenshot:
+      SaveScreenshot();
+      break;
+    case window_keys::HostAction::kNone:
+      break;
+  }
+  return outcome.bytes.count > 0;
+}
+
+void WindowHost::HandlePendingEvents(bool& delivered) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) delivered = HandleEvent(event) || delivered;
+}
+
+void WindowHost::CheckQuit() {
+  if (g_quit_signal != 0 || quit_requested_) {
+    quit_requested_ = false;
+    RequestQuit();
+  }
+}
+
+void WindowHost::WaitUntil(uint64_t deadline) {
+  const uint64_t ticks_per_ms = std::max<uint64_t>(1, ticks_per_second_ / 1000);
+  for (;;) {
+    CheckQuit();
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (now >= deadline) return;
+    const uint64_t remaining = deadline - now;
+    // Rounded up: waking a little late costs nothing on an absolute
+    // schedule, waking early would cost a second sleep or a busy wait.
+    const uint64_t ms = std::min(kLongestSleepMs, remaining / ticks_per_ms + (remaining % ticks_per_ms != 0 ? 1 : 0));
+    if (!video_ready_) {
+      SDL_Delay(static_cast<Uint32>(ms));
+      continue;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(ms)) == 1) {
+      bool delivered = HandleEvent(event);
+      HandlePendingEvents(delivered);
+      ShowIfNeeded();
+    }
+  }
+}
+
+void WindowHost::WaitFrame() {
+  ShowIfNeeded();
+  WaitUntil(clock_.NextFrame(SDL_GetPerformanceCounter()));
+}
+
+void WindowHost::Delay(unsigned milliseconds) {
+  ShowIfNeeded();
+  const uint64_t start = SDL_GetPerformanceCounter();
+  WaitUntil(start + static_cast<uint64_t>(milliseconds) * ticks_per_second_ / 1000);
+}
+
+void WindowHost::WaitForInput() {
+  ShowIfNeeded();
+  for (;;) {
+    CheckQuit();
+    if (!video_ready_) {
+      // No screen, so no keys: only an end from outside can come.
+      SDL_Delay(static_cast<Uint32>(kLongestSleepMs));
+      continue;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(kLongestSleepMs)) == 1) {
+      bool delivered = HandleEvent(event);
+      HandlePendingEvents(delivered);
+      CheckQuit();
+      ShowIfNeeded();
+      if (delivered) return;
+    }
+  }
+}
+
+void WindowHost::Poll() {
+  if (video_ready_) {
+    bool delivered = false;
+    HandlePendingEvents(delivered);
+  }
+  CheckQuit();
+}
+
+DateTime WindowHost::Now() { return SystemNow(); }
+
+}  // namespace platform

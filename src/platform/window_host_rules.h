@@ -1,0 +1,64 @@
+// The window host's rules as plain computations: the 60 Hz frame clock, the
+// placement of the picture in the window, which video drivers count as a
+// screen, and the name of the next screenshot. The host applies them to SDL;
+// keeping them apart lets the tests check them without a window or a clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform::window_rules {
+
+inline constexpr int kFramesPerSecond = 60;
+
+// The vertical retrace of the 640 x 480 mode as an absolute schedule on a
+// counter of `ticks_per_second`: frame n begins at origin + n/60 s, computed
+// from n each time, so that rounding never adds up to a drift. A program
+// that comes late by a frame or two gets the frames it missed at once (a
+// fade keeps its length); one that comes much later (it waited for a key)
+// starts a new schedule from now.
+class FrameClock {
+ public:
+  static constexpr uint64_t kMaxLateFrames = 4;
+
+  explicit FrameClock(uint64_t ticks_per_second);
+  // The counter value at which the next frame begins, for a program that
+  // asks at `now`; every call moves on by one frame.
+  uint64_t NextFrame(uint64_t now);
+
+ private:
+  uint64_t TickOf(uint64_t frame) const;
+
+  uint64_t ticks_per_second_;
+  uint64_t origin_ = 0;
+  uint64_t frame_ = 0;  // the last frame handed out, counted from origin_
+  bool started_ = false;
+};
+
+// Where the 640 x 480 picture goes in an output of the given size (in pixels
+// of the drawable, so HiDPI screens get their real pixels): scaled by the
+// largest whole factor that fits, centred, the rest left black. An output
+// smaller than the picture gets it shrunk to fit (scale 0: not whole).
+struct Placement {
+  int x = 0, y = 0, width = 0, height = 0;
+  int scale = 0;
+};
+Placement FitPicture(int output_width, int output_height);
+
+// The whole factor for a new window on a desktop of this usable size, at
+// least 1.
+int WindowScale(int desktop_width, int desktop_height);
+
+// Whether SDL's choice of video driver gives the pupil a picture. The drivers
+// that show nothing count only when SDL_VIDEODRIVER (`asked`, null when
+// unset; it may name several drivers, separated by commas) names them, as
+// the tests do; otherwise the program would run where nobody can see it.
+bool DriverAccepted(std::string_view driver, const char* asked);
+
+// "kverti-0001.png", or the next number when that name is `taken`; empty
+// when all 9999 are.
+std::string NextScreenshotName(const std::function<bool(const std::string&)>& taken);
+
+}  // namespace platform::window_rules
