@@ -33,7 +33,9 @@ void Insert(std::unique_ptr<ChartItem> item) {
   items.insert(at, std::move(item));
 }
 
+// Exact kinds: an axis is a segment by derivation but never counts as one.
 bool IsPlainSegment(const ChartItem& item) { return typeid(item) == typeid(SegmentItem); }
+bool IsPoint(const ChartItem& item) { return typeid(item) == typeid(PointItem); }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
@@ -166,7 +168,7 @@ void AddPoint(int16_t x, int16_t y, uint8_t colour, uint8_t group, uint8_t size)
   auto& items = Items();
   if (items.size() >= kMaxItems) return;
   for (const auto& other : items) {
-    if (typeid(*other) != typeid(PointItem) || other->Hidden) continue;
+    if (!IsPoint(*other) || other->Hidden) continue;
     const auto& p = static_cast<const PointItem&>(*other);
     if (p.CentreX == x && p.CentreY == y && p.Colour == colour) return;
   }
