@@ -22,17 +22,22 @@ using namespace support::literals;
 
 namespace {
 
-bool g_exiting = false;
+bool g_exiting = false;     // an end through AbortWithMessage is under way
+bool g_io_exiting = false;  // the I/O error end is under way
 
-// Marks an end in progress for as long as it runs; the mark goes when the
-// ProgramExit leaves, so that a program (or a test) that catches it and runs
-// again starts with a clean exit.
-class ExitInProgress {
+// Marks an end in progress for as long as it runs and then puts the mark back
+// as it was: when the ProgramExit leaves, a program (or a test) that catches
+// it and runs again starts with a clean exit.
+class EndInProgress {
  public:
-  ExitInProgress() { g_exiting = true; }
-  ~ExitInProgress() { g_exiting = false; }
-  ExitInProgress(const ExitInProgress&) = delete;
-  ExitInProgress& operator=(const ExitInProgress&) = delete;
+  explicit EndInProgress(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
+  ~EndInProgress() { flag_ = previous_; }
+  EndInProgress(const EndInProgress&) = delete;
+  EndInProgress& operator=(const EndInProgress&) = delete;
+
+ private:
+  bool& flag_;
+  bool previous_;
 };
 
 void LeaveScreenAndKeyboard() {
@@ -44,7 +49,9 @@ void LeaveScreenAndKeyboard() {
 
 void AbortWithMessage(std::string_view message) {
   if (g_exiting) throw ProgramExit{1};
-  ExitInProgress guard;
+  EndInProgress guard(g_exiting);
+  // A write failure here leaves through ExitWithIoError, which gives the
+  // screen and the keyboard back itself.
   CloseProtocol();
   LeaveScreenAndKeyboard();
   std::cout << support::ToUtf8(message) << '\n';
@@ -58,8 +65,10 @@ void ExitWithIoError(int code) {
   // The protocol is dropped first, so that nothing on the way out tries to
   // write to it again.
   DropProtocol();
-  if (g_exiting) throw ProgramExit{code};
-  ExitInProgress guard;
+  if (g_io_exiting) throw ProgramExit{code};
+  EndInProgress io_guard(g_io_exiting);
+  // An end asked for on the way out (a closed window) does not start over.
+  EndInProgress guard(g_exiting);
   LeaveScreenAndKeyboard();
   // The program has no message of its own for this end; the line on the
   // error stream tells the teacher which file failed.

@@ -3,11 +3,14 @@
 // the protocol of whole runs and the ends with their codes.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <new>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "lesson/lesson_writer.h"
 #include "run_fixture.h"
@@ -183,6 +186,35 @@ TEST_F(StartupTest, ProtocolsThatCannotBeOpenedEndTheRun) {
     EXPECT_EQ(ending.out, "");
     EXPECT_FALSE(shell::ProtocolOpen());
   }
+}
+
+TEST_F(StartupTest, AWriteFailureWhileClosingEndsWithItsCode) {
+  kvtest::WriteStartResources();
+  kvtest::WriteBytes("LESSON.KVE", OneTaskLesson());
+  // The file may grow by the run's first line and a little more, so the
+  // closing lines of the single exit are the writes that fail.
+  const std::string old_run = "an earlier run\r\n";
+  kvtest::WriteBytes("prot.txt", std::vector<uint8_t>(old_run.begin(), old_run.end()));
+  const std::string first_line =
+      std::string("Сеанс работы начался 05.03.1995 в 09:07:02 с уроком LESSON"_cp) + "\r\n";
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit limited = previous;
+  limited.rlim_cur = old_run.size() + first_line.size() + 4;
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  kvtest::Ending ending;
+  {
+    kvtest::HostScope host("", "1995-03-05 09:07:02");
+    ending = RunToEnd([] { shell::RunMain({"LESSON", "prot.txt"}); });
+    EXPECT_FALSE(host.host().GraphicsOpen());
+  }
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previous_handler);
+  EXPECT_EQ(ending.code, 101);
+  EXPECT_EQ(ending.out, "");
+  EXPECT_FALSE(shell::ProtocolOpen());
+  EXPECT_EQ(kvtest::ReadText("prot.txt").substr(0, old_run.size() + first_line.size()), old_run + first_line);
 }
 
 TEST(SingleExit, InternalErrorsAskToReportThem) {
