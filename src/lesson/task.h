@@ -103,7 +103,9 @@ void LoadLesson(const std::string& name);
 // own second half; the fuzz target and the tools call it directly).
 void ParseLesson(const uint8_t* data, std::size_t size);
 uint16_t TaskCount();
-const TaskEntry& TaskAt(int number);  // 1-based
+// Row number (1-based) of the task table; a number outside 1..TaskCount ends
+// the program as SelectTask does.
+const TaskEntry& TaskAt(int number);
 // Makes task n current; a number outside 1..TaskCount ends the program.
 void SelectTask(unsigned n);
 void DecodeTaskModes();
