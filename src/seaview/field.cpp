@@ -2,7 +2,9 @@
 // the view and the preparation of a task's screen.
 #include "seaview/field.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 
 #include "lesson/task.h"
@@ -29,10 +31,29 @@ const raster::AreaBlock g_no_strip;
 constexpr int16_t kFrameLeft = 47, kFrameTop = 409, kFrameRight = 592, kFrameBottom = 730;
 constexpr int16_t kCopyTop = 410;
 
-// A lattice denser than this many lines in one direction arises only from a
-// degenerate basis (a field whose world bounds reach beyond 16 bits); it would
-// cover the field solidly and take ages to draw, so it is not drawn at all.
-constexpr int kMaxGridLines = 2048;
+// The pixels that one band of the grid steps through, at most. A lattice
+// beyond this arises only from a degenerate basis (world bounds beyond 16 bits,
+// or two nearly parallel basis steps whose lines lie a pixel apart and run far
+// off the chart); it would cover the field solidly and take many seconds to
+// draw, so it is not drawn at all. An upright basis of one pixel a unit, the
+// densest sensible grid, steps through about a million.
+constexpr long long kMaxGridSteps = 4'000'000;
+
+long long GridLineSteps(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  const ChartPoint p1 = WorldToChart(x1, y1);
+  const ChartPoint p2 = WorldToChart(x2, y2);
+  return std::max(std::abs(p2.x - p1.x), std::abs(p2.y - p1.y)) + 1;
+}
+
+// The steps of one band of the whole grid over the field's world bounds.
+long long GridSteps(const FieldBounds& b) {
+  long long steps = 0;
+  for (int x = b.x_min; x <= b.x_max; ++x)
+    steps += GridLineSteps(static_cast<int16_t>(x), b.y_min, static_cast<int16_t>(x), b.y_max);
+  for (int y = b.y_min; y <= b.y_max; ++y)
+    steps += GridLineSteps(b.x_min, static_cast<int16_t>(y), b.x_max, static_cast<int16_t>(y));
+  return steps;
+}
 
 raster::AreaBlock SaveWorkAreaRows(int16_t top) {
   return raster::SaveArea(0, top, kViewWidth - 1, static_cast<int16_t>(top + kStripRows - 1));
@@ -71,7 +92,7 @@ void BuildField() {
   if (!modes.PupilStepMode || !modes.GridShown) return;
 
   const FieldBounds& b = FieldWorldBounds();
-  if (b.x_max - b.x_min >= kMaxGridLines || b.y_max - b.y_min >= kMaxGridLines) return;
+  if (GridSteps(b) > kMaxGridSteps) return;
   // Five overlapping bands of four strips each; every grid line is drawn in
   // every band and clipped to its 320 rows, and from each band the strips in
   // its middle are saved back, so that each strip gets the grid exactly once.

@@ -274,4 +274,24 @@ TEST_F(TaskScreenTest, FloatingBasesGetMarksAndHiddenOnesDoNot) {
   EXPECT_TRUE(simulation::RemainingBases().test(2)) << "a hidden base is still to be found";
 }
 
+TEST_F(TaskScreenTest, DegenerateBasesSetUpAndMoveWithoutHangingOrCrashing) {
+  const struct {
+    int a, b, c, d;
+  } bases[] = {{0, 0, 0, 0}, {2, 4, 1, 2}, {1, 0, 127, 1}, {1, 0, 0, -1}, {-128, 127, 127, -128}};
+  std::vector<lesson::TaskSource> tasks;
+  for (const auto& b : bases) {
+    lesson::TaskSource t = Task(b.a, b.b, b.c, b.d, kPupilSteps, kGrid | 1, {{2, 0}, {0, 2}});
+    tasks.push_back(t);
+  }
+  Load(tasks);
+  for (uint8_t n = 1; n <= tasks.size(); ++n) {
+    shell::StartTaskScreen(n);
+    const uint8_t ship = lesson::Modes().ShipSprite;
+    MoveMark(ship, 100, -100, false, 11, kThick, kTrackGroup);
+    MoveMark(ship, -3, 2, false, 11, kThick, kTrackGroup);
+    PageView(kPageDown);
+    EXPECT_EQ(raster::DrawPageOffset(), 0) << "task " << int{n};
+  }
+}
+
 }  // namespace
