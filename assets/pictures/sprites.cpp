@@ -6,6 +6,7 @@
 // The two ships are pixel art in string tables; the pencil, the origin mark,
 // the flags, the buoy, the submarine and the floating base are painted from
 // shapes and then outlined.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -268,27 +269,33 @@ Canvas PaintBuoy() {
   return c;
 }
 
-// Sprite 7: the surfaced submarine, its conning tower over (15, 32).
+// Sprite 7: the surfaced submarine, a long grey hull with a rounded bow to
+// the right, a tail fin at the stern and its conning tower over (15, 32).
 Canvas PaintSubmarine() {
   Canvas c(40, 40);
-  for (int y = 24; y <= 32; ++y)
-    for (int x = 1; x <= 38; ++x) {
-      const double dx = (x + 0.5 - 20) / 19.0, dy = (y + 0.5 - 33) / 8.5;
-      if (dx * dx + dy * dy > 1) continue;
-      c.Set(x, y, y <= 26 ? kWhite : (y >= 31 ? kDarkGrey : kGrey));
-    }
-  // The conning tower and the periscope.
-  c.FillRect(10, 16, 10, 9, kGrey);
-  c.FillRect(10, 16, 10, 2, kWhite);
-  c.FillRect(11, 19, 2, 2, kCyan);
-  c.FillRect(17, 8, 2, 8, kGrey);
-  c.FillRect(17, 8, 5, 2, kGrey);
-  // The portholes.
-  for (int x : {6, 25, 30}) c.FillRect(x, 28, 2, 2, kCyan);
-  c.FillRect(34, 29, 2, 1, kRed);  // the rudder light
+  for (int x = 1; x <= 38; ++x) {
+    // The height of the hull above the water along its length.
+    double height;
+    if (x >= 31)
+      height = 7 * std::sqrt(std::max(0.0, 1 - std::pow((x - 30.5) / 8.5, 2)));
+    else if (x >= 9)
+      height = 7;
+    else
+      height = 3 + 4 * (x - 1) / 8.0;
+    const int top = 33 - static_cast<int>(std::lround(height));
+    for (int y = top; y <= 32; ++y) c.Set(x, y, y == top ? kWhite : (y >= 31 ? kDarkGrey : kGrey));
+  }
+  c.FillPolygon({{1, 29}, {2, 23}, {4, 23}, {8, 29}}, kGrey);  // the tail fin
+  c.FillPolygon({{10, 26}, {11, 15}, {18, 15}, {22, 19}, {22, 26}}, kGrey);
+  c.FillRect(11, 15, 7, 1, kWhite);
+  c.FillRect(18, 19, 3, 2, kCyan);  // the tower's window
+  c.FillRect(14, 7, 2, 8, kGrey);   // the periscope
+  c.FillRect(14, 7, 5, 2, kGrey);
+  for (int x : {25, 29, 33}) c.FillRect(x, 28, 2, 2, kCyan);
+  c.FillRect(6, 30, 26, 1, kRed);   // a red stripe along the waterline
   Outline(c);
-  // Water splashing at both ends.
-  for (const auto& foam : {std::array<int, 3>{0, 33, 4}, {35, 33, 5}, {16, 34, 6}}) {
+  // Water splashing at the bow and the stern.
+  for (const auto& foam : {std::array<int, 3>{0, 33, 5}, {33, 33, 7}}) {
     c.FillRect(foam[0], foam[1], foam[2], 1, kWhite);
     c.FillRect(foam[0] + 1, foam[1] + 1, foam[2] - 2, 1, kCyan);
   }
