@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kMinMatch = 3;       // a shorter copy never beats its literals
 constexpr int kChainDepth = 512;   // candidates tried per position
+constexpr int kNiceLength = 1024;   // a match this long ends the search at its position
 constexpr int kHashBits = 13;
 constexpr int kInfinity = std::numeric_limits<int>::max() / 4;
 
@@ -54,11 +55,19 @@ int Hash3(const uint8_t* p) {
 // start before the position; the source may run into the position itself).
 // The cost of a copy does not depend on its offset, so the longest match is
 // all that the parse needs: every shorter length is found at the same place.
-void FindMatches(const uint8_t* s, int n, std::vector<int>& length, std::vector<int>& source) {
-  length.assign(n, 0);
-  source.assign(n, 0);
-  std::vector<int> head(1 << kHashBits, -1);
-  std::vector<int> previous(n, -1);
+//
+// The search at a position ends early once a match of kNiceLength is known:
+// in long repeats every position would otherwise walk its whole chain to
+// gain a byte or two.
+void FindMatches(const uint8_t* s, int n, std::vector<int>& length_out, std::vector<int>& source_out) {
+  length_out.assign(n, 0);
+  source_out.assign(n, 0);
+  std::vector<int> head_table(1 << kHashBits, -1);
+  std::vector<int> previous_table(n, -1);
+  int* const length = length_out.data();
+  int* const source = source_out.data();
+  int* const head = head_table.data();
+  int* const previous = previous_table.data();
   for (int i = 0; i < n; ++i) {
     int best = 0, best_source = 0;
     if (i > 0 && length[i - 1] > 1) {
@@ -69,7 +78,8 @@ void FindMatches(const uint8_t* s, int n, std::vector<int>& length, std::vector<
     if (i + kMinMatch <= n) {
       const int h = Hash3(s + i);
       int depth = 0;
-      for (int p = head[h]; p >= 0 && depth < kChainDepth && best < n - i; p = previous[p], ++depth) {
+      const int enough = std::min(kNiceLength, n - i);
+      for (int p = head[h]; p >= 0 && depth < kChainDepth && best < enough; p = previous[p], ++depth) {
         if (best > 0 && s[p + best] != s[i + best]) continue;
         int len = 0;
         while (i + len < n && s[p + len] == s[i + len]) ++len;
