@@ -133,6 +133,10 @@ bool WindowHost::OpenGraphics() {
   frames_shown_ = 0;
   keys_.Forget();
   SDL_RaiseWindow(window_);
+  // The window's own first events (shown, exposed) are taken now, so that
+  // the picture shown next is not shown twice for them.
+  bool delivered = false;
+  HandlePendingEvents(delivered);
   ShowPicture();
   return true;
 }
@@ -153,6 +157,8 @@ void WindowHost::CloseGraphics() {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
 }
+
+uint32_t WindowHost::WindowId() const { return window_ == nullptr ? 0 : SDL_GetWindowID(window_); }
 
 void WindowHost::ToggleFullScreen() {
   if (window_ == nullptr) return;
@@ -301,6 +307,14 @@ void WindowHost::CheckQuit() {
 void WindowHost::WaitUntil(uint64_t deadline) {
   const uint64_t ticks_per_ms = std::max<uint64_t>(1, ticks_per_second_ / 1000);
   for (;;) {
+    // Pending events are taken even when the moment has already passed, so
+    // that a program that is always late still gets its keys and its window
+    // repainted.
+    if (video_ready_) {
+      bool delivered = false;
+      HandlePendingEvents(delivered);
+      ShowIfNeeded();
+    }
     CheckQuit();
     const uint64_t now = SDL_GetPerformanceCounter();
     if (now >= deadline) return;

@@ -49,6 +49,9 @@ class WindowHost : public Host {
   DateTime Now() override;
 
   bool WindowOpen() const { return window_ != nullptr; }
+  // SDL's number of the window (0 when none is open): the events meant for
+  // it carry it.
+  uint32_t WindowId() const;
   bool FullScreen() const { return full_screen_; }
   void ToggleFullScreen();
   // Shows the picture now, changed or not: the adapter's picture converted,

@@ -1,0 +1,176 @@
+// MAIN as a pupil starts it, run as a child process: under SDL's dummy video
+// driver it starts, opens its protocol and ends through the single exit when
+// it gets SIGTERM or SIGINT; without any screen it refuses to start with the
+// VGA message and leaves no protocol.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../tools/make_lessons/demo_lesson.h"
+#include "lesson/lesson_writer.h"
+#include "support/cp866.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace support::literals;
+
+namespace {
+
+// Generous: the conditions are waited for, not timed; the limit only keeps
+// a broken program from hanging the test run.
+constexpr auto kPatience = std::chrono::seconds(120);
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto give_up = std::chrono::steady_clock::now() + kPatience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A folder of its own for one run, holding the resource file and the demo
+// lesson, as a school's folder would.
+class Folder {
+ public:
+  explicit Folder(const std::string& name)
+      : path_(fs::temp_directory_path() / ("kv-main-" + name + "-" + std::to_string(getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    fs::copy_file(fs::path(KV_BINARY_DIR) / "bin" / "KVERTI.PCD", path_ / "KVERTI.PCD");
+    EXPECT_TRUE(lesson::WriteLessonFile((path_ / "demo.kve").string(), demo_lesson::DemoLesson()));
+  }
+  ~Folder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// MAIN started in `folder` with the test's environment less everything that
+// names a screen, plus `extra`; its standard output goes to out.txt there,
+// its error stream (SDL's complaints about missing displays) to err.txt.
+class Child {
+ public:
+  Child(const fs::path& folder, const std::vector<std::string>& extra, const std::vector<std::string>& arguments) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "SDL_VIDEODRIVER" || name == "XDG_RUNTIME_DIR")
+        continue;
+      environment.push_back(entry);
+    }
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    const std::string program = (fs::path(KV_BINARY_DIR) / "bin" / "MAIN").string();
+    std::vector<std::string> argv_text = {program};
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    const std::string out = (folder / "out.txt").string();
+    const std::string err_path = (folder / "err.txt").string();
+
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::vector<char*> argv, envp;
+      for (std::string& a : argv_text) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      for (std::string& e : environment) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || err < 0 || dup2(fd, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) _exit(126);
+      execve(program.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !finished_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  // Waits for the end; false when it did not come.
+  bool Wait() {
+    finished_ = WaitFor([&] { return waitpid(pid_, &status_, WNOHANG) == pid_; });
+    return finished_;
+  }
+  int ExitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+TEST(MainRun, StartsAndEndsThroughTheSingleExitOnSignals) {
+  ASSERT_TRUE(fs::exists(fs::path(KV_BINARY_DIR) / "bin" / "MAIN")) << "MAIN is not built";
+  ASSERT_TRUE(fs::exists(fs::path(KV_BINARY_DIR) / "bin" / "KVERTI.PCD")) << "KVERTI.PCD is not built";
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    Folder folder(std::to_string(signal_number));
+    const fs::path protocol = folder.path() / "protocol.txt";
+    Child main(folder.path(), {"SDL_VIDEODRIVER=dummy"}, {"demo.kve", "protocol.txt"});
+    ASSERT_GT(main.pid(), 0);
+    // The protocol's first line is written after the graphics started.
+    const std::string started = std::string("Сеанс работы начался "_cp);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(protocol).find(started) != std::string::npos; }))
+        << "MAIN did not start its protocol";
+    kill(main.pid(), signal_number);
+    ASSERT_TRUE(main.Wait()) << "MAIN did not end";
+    EXPECT_EQ(main.ExitCode(), 1);
+    EXPECT_EQ(ReadFile(folder.path() / "out.txt"), "Ok.\n");
+
+    const std::string text = ReadFile(protocol);
+    const std::string closing = std::string(" - Закончили работу\r\n"_cp) + std::string(33, '-') + "\r\n";
+    ASSERT_GE(text.size(), closing.size() + 8);
+    EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
+    // The closing line carries its time stamp HH:MM:SS.
+    const std::string stamp = text.substr(text.size() - closing.size() - 8, 8);
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(stamp[0])) && stamp[2] == ':' && stamp[5] == ':') << stamp;
+  }
+}
+
+TEST(MainRun, WithoutAScreenItRefusesToStartAndWritesNoProtocol) {
+  ASSERT_TRUE(fs::exists(fs::path(KV_BINARY_DIR) / "bin" / "MAIN")) << "MAIN is not built";
+  struct Case {
+    const char* what;
+    std::vector<std::string> environment;
+  };
+  const Case cases[] = {
+      {"no display and no driver asked for", {}},
+      {"a driver asked for that does not exist", {"SDL_VIDEODRIVER=nosuchdriver"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder("novga");
+    Child main(folder.path(), c.environment, {"demo.kve", "protocol.txt"});
+    ASSERT_GT(main.pid(), 0);
+    ASSERT_TRUE(main.Wait()) << "MAIN did not end";
+    EXPECT_EQ(main.ExitCode(), 1);
+    EXPECT_EQ(ReadFile(folder.path() / "out.txt"), "Для работы с программой требуется адаптер VGA\n");
+    EXPECT_FALSE(fs::exists(folder.path() / "protocol.txt"));
+  }
+}
