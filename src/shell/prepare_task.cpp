@@ -44,7 +44,7 @@ void PrepareTask() {
 void StartTaskScreen(uint8_t n) {
   seaview::SetViewCentre(0, 0);
   lesson::SelectTask(n);
-  WriteProtocolLine(std::string("Начало задачи "_cp) + support::IntToText(n));
+  WriteProtocolLine("Начало задачи "_cp.str() + support::IntToText(n));
   seaview::PrepareTaskScreen();
   PrepareTask();
   seaview::FullRedraw();

@@ -66,8 +66,8 @@ void OpenProtocol() {
   g_open = true;
   // The lesson is named as it was given on the command line, converted from
   // the system's UTF-8 to the protocol's code page.
-  WriteLine(std::string("Сеанс работы начался "_cp) + ProtocolDate() + std::string(" в "_cp) + ProtocolTime() +
-            std::string(" с уроком "_cp) + support::FromUtf8(arguments[0]));
+  WriteLine("Сеанс работы начался "_cp.str() + ProtocolDate() + " в "_cp.str() + ProtocolTime() +
+            " с уроком "_cp.str() + support::FromUtf8(arguments[0]));
 }
 
 void WriteProtocolLine(std::string_view text) {

@@ -3,6 +3,7 @@
 // and the run of the lesson, which ends through the single exit with "Ok.".
 #include "shell/startup.h"
 
+#include <initializer_list>
 #include <iostream>
 #include <new>
 
@@ -31,7 +32,7 @@ std::vector<std::string> g_arguments;
 void QuitWithOk() { AbortWithMessage("Ok."_cp); }
 
 void PrintUsage() {
-  for (std::string_view line : {
+  for (std::string_view line : std::initializer_list<std::string_view>{
            "Исполнитель обучающей среды \"Квертис\", версия 1.55"_cp,
            "(C) А/О \"Зарквен\", 1992-2026"_cp,
            ""_cp,

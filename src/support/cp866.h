@@ -3,7 +3,7 @@
 // The program holds its texts as byte strings in code page 866, one byte per
 // character, exactly as the lesson files, the protocol and the fonts use them.
 // Source files are UTF-8; the literal suffix _cp converts a literal at compile
-// time, so that "Ok."_cp is a std::string_view of code page 866 bytes.
+// time, so that "Ok."_cp stands for the code page 866 bytes, as a std::string_view.
 // The console gets UTF-8 through ToUtf8.
 #pragma once
 
@@ -77,12 +77,30 @@ struct Utf8Literal {
   }
 };
 
+// The bytes of a converted literal. It behaves as the std::string_view of its
+// bytes wherever one is asked for.
 template <std::size_t M>
 struct Cp866Text {
   std::array<char, M + 1> bytes{};
-  constexpr operator std::string_view() const { return {bytes.data(), M}; }
   constexpr std::string_view view() const { return {bytes.data(), M}; }
+  constexpr operator std::string_view() const { return view(); }
+  operator std::string() const { return std::string(bytes.data(), M); }
   std::string str() const { return std::string(bytes.data(), M); }
+  constexpr const char* data() const { return bytes.data(); }
+  constexpr std::size_t size() const { return M; }
+  constexpr std::size_t length() const { return M; }
+  constexpr bool empty() const { return M == 0; }
+  constexpr char operator[](std::size_t i) const { return bytes[i]; }
+  constexpr const char* begin() const { return bytes.data(); }
+  constexpr const char* end() const { return bytes.data() + M; }
+  constexpr std::string_view substr(std::size_t pos, std::size_t count = std::string_view::npos) const {
+    return view().substr(pos, count);
+  }
+  friend constexpr bool operator==(const Cp866Text& a, std::string_view b) { return a.view() == b; }
+  friend std::string operator+(const std::string& a, const Cp866Text& b) { return a + b.str(); }
+  friend std::string operator+(const Cp866Text& a, const std::string& b) { return a.str() + b; }
+  friend std::string operator+(const char* a, const Cp866Text& b) { return a + b.str(); }
+  friend std::string operator+(const Cp866Text& a, const char* b) { return a.str() + b; }
 };
 
 template <Utf8Literal L>
@@ -103,10 +121,13 @@ template <Utf8Literal L>
 inline constexpr auto kCp866Literal = MakeCp866<L>();
 
 namespace literals {
-// "Текст"_cp: the literal as code page 866 bytes (std::string_view).
+// "Текст"_cp: the literal as code page 866 bytes, usable as a std::string_view.
+// (It returns the stored text rather than a view of it because one compiler of
+// ours crashes on a literal operator template returning a view when its
+// result initialises a std::string.)
 template <Utf8Literal L>
-constexpr std::string_view operator""_cp() {
-  return kCp866Literal<L>.view();
+constexpr const auto& operator""_cp() {
+  return kCp866Literal<L>;
 }
 }  // namespace literals
 

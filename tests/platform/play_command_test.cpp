@@ -121,10 +121,10 @@ TEST_F(PlayFolder, RunsWithTheSameStartWriteTheSameProtocol) {
 
   const std::string protocol = ReadFile(dir_ / "P1.TXT");
   EXPECT_EQ(protocol, ReadFile(dir_ / "P2.TXT"));
-  const std::string opening = std::string("Сеанс работы начался 05.03.2026 в 09:07:02 с уроком LESSON"_cp) + "\r\n";
+  const std::string opening = "Сеанс работы начался 05.03.2026 в 09:07:02 с уроком LESSON"_cp.str() + "\r\n";
   EXPECT_EQ(protocol.substr(0, opening.size()), opening);
   const std::string closing =
-      std::string(" - ") + std::string("Закончили работу"_cp) + "\r\n" + std::string(33, '-') + "\r\n";
+      std::string(" - ") + "Закончили работу"_cp.str() + "\r\n" + std::string(33, '-') + "\r\n";
   ASSERT_GE(protocol.size(), closing.size());
   EXPECT_EQ(protocol.substr(protocol.size() - closing.size()), closing);
 

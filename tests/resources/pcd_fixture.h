@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -113,7 +115,7 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     path_ = std::filesystem::temp_directory_path() /
-            ("kv-res-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" + std::to_string(counter_++));
+            ("kv-res-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::create_directories(path_);
   }
   ~ScratchFolder() {

@@ -196,7 +196,7 @@ TEST_F(StartupTest, AWriteFailureWhileClosingEndsWithItsCode) {
   const std::string old_run = "an earlier run\r\n";
   kvtest::WriteBytes("prot.txt", std::vector<uint8_t>(old_run.begin(), old_run.end()));
   const std::string first_line =
-      std::string("Сеанс работы начался 05.03.1995 в 09:07:02 с уроком LESSON"_cp) + "\r\n";
+      "Сеанс работы начался 05.03.1995 в 09:07:02 с уроком LESSON"_cp.str() + "\r\n";
   rlimit previous{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
   rlimit limited = previous;
