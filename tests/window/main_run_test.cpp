@@ -135,7 +135,7 @@ TEST(MainRun, StartsAndEndsThroughTheSingleExitOnSignals) {
     Child main(folder.path(), {"SDL_VIDEODRIVER=dummy"}, {"demo.kve", "protocol.txt"});
     ASSERT_GT(main.pid(), 0);
     // The protocol's first line is written after the graphics started.
-    const std::string started = std::string("Сеанс работы начался "_cp);
+    const std::string started = "Сеанс работы начался "_cp.str();
     ASSERT_TRUE(WaitFor([&] { return ReadFile(protocol).find(started) != std::string::npos; }))
         << "MAIN did not start its protocol";
     kill(main.pid(), signal_number);
@@ -144,7 +144,7 @@ TEST(MainRun, StartsAndEndsThroughTheSingleExitOnSignals) {
     EXPECT_EQ(ReadFile(folder.path() / "out.txt"), "Ok.\n");
 
     const std::string text = ReadFile(protocol);
-    const std::string closing = std::string(" - Закончили работу\r\n"_cp) + std::string(33, '-') + "\r\n";
+    const std::string closing = " - Закончили работу\r\n"_cp.str() + std::string(33, '-') + "\r\n";
     ASSERT_GE(text.size(), closing.size() + 8);
     EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
     // The closing line carries its time stamp HH:MM:SS.
