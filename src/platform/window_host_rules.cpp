@@ -81,7 +81,8 @@ Placement FitPicture(int output_width, int output_height) {
 }
 
 int WindowScale(int desktop_width, int desktop_height) {
-  const int scale = std::min(desktop_width / vga::kScreenWidth, desktop_height / vga::kScreenHeight);
+  const int scale =
+      std::min(desktop_width / vga::kScreenWidth, (desktop_height - kFrameAllowanceY) / vga::kScreenHeight);
   return std::max(1, scale);
 }
 

@@ -48,7 +48,13 @@ struct Placement {
 Placement FitPicture(int output_width, int output_height);
 
 // The whole factor for a new window on a desktop of this usable size, at
-// least 1.
+// least 1. Room is left above and below for the window's title bar, which
+// the window manager adds outside the picture and makes known only after the
+// window is shown: a window whose bottom rows hide under the taskbar would
+// be worse than a smaller one, and a pupil can still enlarge it or go full
+// screen. The side borders are a pixel or two and get no room, so that a
+// screen 1280 wide still takes the picture twice.
+inline constexpr int kFrameAllowanceY = 48;
 int WindowScale(int desktop_width, int desktop_height);
 
 // Whether SDL's choice of video driver gives the pupil a picture. The drivers

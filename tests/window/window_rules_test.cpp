@@ -76,6 +76,10 @@ TEST(PicturePlacement, LargestWholeFactorCentredAndShrunkOnlyBelowThePicture) {
     EXPECT_EQ(p.scale, c.expected.scale) << c.width << "x" << c.height;
   }
   EXPECT_EQ(wr::WindowScale(1280, 1024), 2);
+  EXPECT_EQ(wr::WindowScale(1920, 1040), 2);
+  // A 1280 x 1024 screen with a taskbar: twice the picture and a title bar
+  // do not fit.
+  EXPECT_EQ(wr::WindowScale(1280, 984), 1);
   EXPECT_EQ(wr::WindowScale(1366, 728), 1);
   EXPECT_EQ(wr::WindowScale(3840, 2100), 4);
   EXPECT_EQ(wr::WindowScale(600, 400), 1);
