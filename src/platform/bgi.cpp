@@ -4,6 +4,7 @@
 // pixel into video lines from 0 (drawing offset 0).
 #include "platform/bgi.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/host.h"
@@ -35,18 +36,26 @@ State g_state;
 
 constexpr uint16_t kPatterns[4] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
 
+// What every pixel of one line needs: the viewport in screen pixels and the
+// colour spread over the planes.
+struct Pen {
+  int left, top, width, height;  // width and height: right - left, bottom - top
+  bool clip;
+  vga::ColourPlanes colour;
+};
+
 // One pixel at viewport coordinates (x, y). Clipping is per pixel, edges
 // included. A pixel outside the 640-pixel line is dropped even without
 // clipping, because it would otherwise land in the neighbouring line; the
 // vertical position wraps with the 16-bit address like every other write.
-void PutPixel(int x, int y) {
-  const Viewport& v = g_state.view;
-  if (v.clip && (x < 0 || y < 0 || x > v.right - v.left || y > v.bottom - v.top)) return;
-  const int sx = v.left + x;
-  const int sy = v.top + y;
-  if (sx < 0 || sx >= vga::kScreenWidth) return;
-  const auto address = static_cast<uint16_t>(sy * vga::kBytesPerLine + sx / 8);
-  vga::SetMasked(address, static_cast<uint8_t>(0x80u >> (sx & 7)), g_state.colour);
+inline void PutPixel(const Pen& pen, int x, int y) {
+  if (pen.clip && (static_cast<unsigned>(x) > static_cast<unsigned>(pen.width) ||
+                   static_cast<unsigned>(y) > static_cast<unsigned>(pen.height)))
+    return;
+  const int sx = pen.left + x;
+  if (static_cast<unsigned>(sx) >= static_cast<unsigned>(vga::kScreenWidth)) return;
+  const auto address = static_cast<uint16_t>((pen.top + y) * vga::kBytesPerLine + (sx >> 3));
+  vga::SetMaskedUncounted(address, static_cast<uint8_t>(0x80u >> (sx & 7)), pen.colour);
 }
 
 // The line from (x1, y1) to (x2, y2), both ends included. The pattern's bit
@@ -62,20 +71,33 @@ void DrawLine(int x1, int y1, int x2, int y2) {
   const int major = along_x ? dx : dy;
   const int minor = along_x ? dy : dx;
   const bool thick = g_state.thickness == kThickWidth;
+  const Viewport& v = g_state.view;
+  const Pen pen{v.left, v.top, v.right - v.left, v.bottom - v.top, v.clip, vga::SpreadColour(g_state.colour)};
 
+  // A line whose every pixel (its thick neighbours included) falls outside
+  // the clipping viewport draws nothing; much of a long track does, so it is
+  // skipped whole instead of pixel by pixel.
+  if (pen.clip) {
+    const int reach = thick ? 1 : 0;
+    if (std::max(x1, x2) + reach < 0 || std::max(y1, y2) + reach < 0 || std::min(x1, x2) - reach > pen.width ||
+        std::min(y1, y2) - reach > pen.height)
+      return;
+  }
+
+  const uint16_t pattern = g_state.pattern;
   int x = x1;
   int y = y1;
   int error = major / 2;
   for (int i = 0; i <= major; ++i) {
-    if ((g_state.pattern >> (15 - (i & 15))) & 1) {
-      PutPixel(x, y);
+    if ((pattern >> (15 - (i & 15))) & 1) {
+      PutPixel(pen, x, y);
       if (thick) {
         if (along_x) {
-          PutPixel(x, y - 1);
-          PutPixel(x, y + 1);
+          PutPixel(pen, x, y - 1);
+          PutPixel(pen, x, y + 1);
         } else {
-          PutPixel(x - 1, y);
-          PutPixel(x + 1, y);
+          PutPixel(pen, x - 1, y);
+          PutPixel(pen, x + 1, y);
         }
       }
     }
@@ -94,6 +116,7 @@ void DrawLine(int x1, int y1, int x2, int y2) {
       y += sy;
     }
   }
+  vga::NoteChange();
 }
 
 void ResetDrawingState() {

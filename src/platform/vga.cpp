@@ -6,17 +6,13 @@
 
 namespace platform::vga {
 
+namespace detail {
+Adapter g_adapter;
+}  // namespace detail
+
 namespace {
 
-struct Adapter {
-  uint8_t planes[4][kPlaneBytes]{};
-  uint16_t display_start = 0;
-  uint8_t palette[16]{};
-  DacEntry dac[256]{};
-  uint64_t changes = 0;
-};
-
-Adapter g_vga;
+detail::Adapter& g_vga = detail::g_adapter;
 
 // The adapter's standard first 64 DAC entries: bits 0-2 give the strong blue,
 // green and red, bits 3-5 the weak ones (42 and 21 of 63).
@@ -37,32 +33,6 @@ void SetGraphicsMode() {
   std::memcpy(g_vga.palette, kStandard, sizeof kStandard);
   for (int i = 0; i < 256; ++i) g_vga.dac[i] = StandardDac(i);
   ++g_vga.changes;
-}
-
-uint8_t ReadPlane(int plane, uint16_t address) { return g_vga.planes[plane & 3][address]; }
-
-void WritePlane(int plane, uint16_t address, uint8_t value) {
-  g_vga.planes[plane & 3][address] = value;
-  ++g_vga.changes;
-}
-
-void SetMasked(uint16_t address, uint8_t mask, uint8_t colour) {
-  for (int p = 0; p < 4; ++p) {
-    uint8_t& b = g_vga.planes[p][address];
-    b = static_cast<uint8_t>(((colour >> p) & 1) ? (b | mask) : (b & ~mask));
-  }
-  ++g_vga.changes;
-}
-
-void CopyLatched(uint16_t destination, uint16_t source) {
-  for (int p = 0; p < 4; ++p) g_vga.planes[p][destination] = g_vga.planes[p][source];
-  ++g_vga.changes;
-}
-
-uint8_t PixelColour(uint16_t address, int bit) {
-  uint8_t c = 0;
-  for (int p = 0; p < 4; ++p) c |= static_cast<uint8_t>(((g_vga.planes[p][address] >> bit) & 1) << p);
-  return c;
 }
 
 void SetDisplayStart(uint16_t offset) {

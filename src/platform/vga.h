@@ -27,19 +27,80 @@ inline constexpr int kScreenHeight = 480;
 // adapter's standard DAC colours.
 void SetGraphicsMode();
 
+// One DAC entry.
+struct DacEntry {
+  uint8_t red = 0, green = 0, blue = 0;  // 6-bit intensities 0..63
+};
+
+namespace detail {
+// The adapter's state. Only this header's inline operations and vga.cpp touch
+// it: the byte operations are inline because every pixel the program draws
+// goes through them.
+struct Adapter {
+  uint8_t planes[4][kPlaneBytes]{};
+  uint16_t display_start = 0;
+  uint8_t palette[16]{};
+  DacEntry dac[256]{};
+  uint64_t changes = 0;
+};
+extern Adapter g_adapter;
+}  // namespace detail
+
 // One byte of one plane.
-uint8_t ReadPlane(int plane, uint16_t address);
-void WritePlane(int plane, uint16_t address, uint8_t value);
+inline uint8_t ReadPlane(int plane, uint16_t address) { return detail::g_adapter.planes[plane & 3][address]; }
+inline void WritePlane(int plane, uint16_t address, uint8_t value) {
+  detail::g_adapter.planes[plane & 3][address] = value;
+  ++detail::g_adapter.changes;
+}
 
 // The pixels of `mask` in the byte at `address` take `colour` (low 4 bits) in
 // all four planes; the other pixels keep theirs.
-void SetMasked(uint16_t address, uint8_t mask, uint8_t colour);
+inline void SetMasked(uint16_t address, uint8_t mask, uint8_t colour) {
+  detail::Adapter& a = detail::g_adapter;
+  for (int p = 0; p < 4; ++p) {
+    uint8_t& b = a.planes[p][address];
+    // All ones when the colour has bit p, else all zeros.
+    const auto ink = static_cast<uint8_t>(-((colour >> p) & 1));
+    b = static_cast<uint8_t>((b & ~mask) | (ink & mask));
+  }
+  ++a.changes;
+}
+
+// The four plane bytes (all ones or all zeros) that spread a colour over a
+// mask, for drawing many pixels in one colour.
+struct ColourPlanes {
+  uint8_t ink[4];
+};
+inline ColourPlanes SpreadColour(uint8_t colour) {
+  ColourPlanes c{};
+  for (int p = 0; p < 4; ++p) c.ink[p] = static_cast<uint8_t>(-((colour >> p) & 1));
+  return c;
+}
+// As SetMasked with a spread colour, without counting a change: a caller that
+// draws many pixels counts one change with NoteChange when it is done.
+inline void SetMaskedUncounted(uint16_t address, uint8_t mask, const ColourPlanes& colour) {
+  detail::Adapter& a = detail::g_adapter;
+  for (int p = 0; p < 4; ++p) {
+    uint8_t& b = a.planes[p][address];
+    b = static_cast<uint8_t>((b & ~mask) | (colour.ink[p] & mask));
+  }
+}
+inline void NoteChange() { ++detail::g_adapter.changes; }
 
 // The byte at `source` copied to `destination` in all four planes at once.
-void CopyLatched(uint16_t destination, uint16_t source);
+inline void CopyLatched(uint16_t destination, uint16_t source) {
+  detail::Adapter& a = detail::g_adapter;
+  for (int p = 0; p < 4; ++p) a.planes[p][destination] = a.planes[p][source];
+  ++a.changes;
+}
 
 // The colour (0..15) of pixel `bit` (7 = leftmost) of the byte at `address`.
-uint8_t PixelColour(uint16_t address, int bit);
+inline uint8_t PixelColour(uint16_t address, int bit) {
+  const detail::Adapter& a = detail::g_adapter;
+  uint8_t c = 0;
+  for (int p = 0; p < 4; ++p) c |= static_cast<uint8_t>(((a.planes[p][address] >> bit) & 1) << p);
+  return c;
+}
 
 void SetDisplayStart(uint16_t offset);
 uint16_t DisplayStart();
@@ -47,9 +108,6 @@ uint16_t DisplayStart();
 uint8_t PaletteRegister(int index);
 void SetPaletteRegister(int index, uint8_t dac_entry);
 
-struct DacEntry {
-  uint8_t red = 0, green = 0, blue = 0;  // 6-bit intensities 0..63
-};
 DacEntry ReadDac(int entry);
 void WriteDac(int entry, DacEntry colour);
 
