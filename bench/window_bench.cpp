@@ -6,7 +6,6 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/host.h"
@@ -25,7 +24,7 @@ void FillPicture() {
 }
 
 void BM_ShowFrame(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  SDL_setenv("SDL_VIDEODRIVER", "offscreen", 0);
   vga::SetGraphicsMode();
   FillPicture();
   platform::WindowHost host;
