@@ -94,6 +94,27 @@ inline void CopyLatched(uint16_t destination, uint16_t source) {
   ++a.changes;
 }
 
+// `count` bytes of one plane from `address` on (wrapping at 64 KiB), taken
+// from every `stride`-th byte of `source`.
+inline void WriteRun(int plane, uint16_t address, const uint8_t* source, int count, int stride = 1) {
+  uint8_t* bytes = detail::g_adapter.planes[plane & 3];
+  for (int i = 0; i < count; ++i, source += stride) bytes[static_cast<uint16_t>(address + i)] = *source;
+  ++detail::g_adapter.changes;
+}
+
+// `count` bytes from `source` on copied to `destination` on, in all four
+// planes, each plane from the first byte to the last (so a destination left of
+// an overlapping source reads every byte before it is overwritten).
+inline void CopyLatchedRun(uint16_t destination, uint16_t source, int count) {
+  detail::Adapter& a = detail::g_adapter;
+  for (int p = 0; p < 4; ++p) {
+    uint8_t* bytes = a.planes[p];
+    for (int i = 0; i < count; ++i)
+      bytes[static_cast<uint16_t>(destination + i)] = bytes[static_cast<uint16_t>(source + i)];
+  }
+  ++a.changes;
+}
+
 // The colour (0..15) of pixel `bit` (7 = leftmost) of the byte at `address`.
 inline uint8_t PixelColour(uint16_t address, int bit) {
   const detail::Adapter& a = detail::g_adapter;

@@ -182,11 +182,10 @@ const uint8_t* PutPlanarRows(int16_t byte_column, int16_t y, int16_t bytes_per_r
                              const uint8_t* source) {
   if (rows <= 0 || bytes_per_row <= 0) return source;
   for (int line = 0; line < rows; ++line) {
-    const int row = LineStart(y + line) + byte_column;
-    for (int column = 0; column < bytes_per_row; ++column) {
-      const uint16_t address = Address(row + column);
-      for (int plane = 0; plane < 4; ++plane) platform::vga::WritePlane(plane, address, *source++);
-    }
+    const uint16_t address = Address(LineStart(y + line) + byte_column);
+    // The source holds the four plane bytes of each screen byte together.
+    for (int plane = 0; plane < 4; ++plane) platform::vga::WriteRun(plane, address, source + plane, bytes_per_row, 4);
+    source += bytes_per_row * 4;
   }
   return source;
 }

@@ -56,8 +56,7 @@ void CopyArea(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t dest_x, in
   for (int line = 0; line < lines; ++line) {
     const int source = (y1 + line) * kBytesPerLine + ByteColumn(x1);
     const int destination = (dest_y + line) * kBytesPerLine + ByteColumn(dest_x);
-    for (int column = 0; column < width; ++column)
-      platform::vga::CopyLatched(Address(destination + column), Address(source + column));
+    platform::vga::CopyLatchedRun(Address(destination), Address(source), width);
   }
 }
 
@@ -102,8 +101,8 @@ void RestoreArea(const AreaBlock& block, int16_t x, int16_t y) {
   const int start = y * kBytesPerLine + ByteColumn(x) + g_draw_page_offset;
   for (int plane = 0; plane < 4; ++plane) {
     for (int line = 0; line < height; ++line) {
-      const int row = start + line * kBytesPerLine;
-      for (int column = 0; column < width; ++column) platform::vga::WritePlane(plane, Address(row + column), *in++);
+      platform::vga::WriteRun(plane, Address(start + line * kBytesPerLine), in, width);
+      in += width;
     }
   }
 }
