@@ -16,9 +16,9 @@ enum : uint8_t {
   kDarkBlue = 1,
   kBlue = 2,
   kSkyBlue = 3,
+  kDarkGrey = 7,
   kGrey = 8,
-  kViolet = 9,
-  kLightYellow = 14,
+  kDarkRed = 10,
 };
 
 constexpr int kWidth = 544;
@@ -70,18 +70,20 @@ Canvas PaintSeaField() {
 }
 
 Canvas PaintPaperField() {
-  // Cream paper ruled in fine grey dotted squares, like a page of a squared
-  // exercise book, with a violet margin on the left. The dots keep the
-  // squares light, so that the white grid and the yellow axes still show.
-  Canvas c(kWidth, kHeight, kLightYellow);
+  // Grey paper ruled in fine dark dotted squares, like a page of a squared
+  // exercise book, with a red margin on the left. The paper is grey rather
+  // than white or cream because the program draws its coordinate grid in
+  // white over it: on a light paper the grid would vanish. The dots keep the
+  // squares quiet, so that the grid, the legs and the axes stand out.
+  Canvas c(kWidth, kHeight, kGrey);
   constexpr int kSquare = 10;
   constexpr int kMargin = kOriginX - 23 * kSquare;  // on a line of squares, off the usual grid steps
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       const bool vertical = (x - kOriginX) % kSquare == 0;
       const bool horizontal = (y - kOriginY) % kSquare == 0;
-      if ((vertical || horizontal) && (x + y) % 2 == 0) c.Set(x, y, kGrey);
-      if (x == kMargin) c.Set(x, y, kViolet);
+      if ((vertical || horizontal) && (x + y) % 2 == 0) c.Set(x, y, kDarkGrey);
+      if (x == kMargin) c.Set(x, y, kDarkRed);
     }
   return c;
 }
