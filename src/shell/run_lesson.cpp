@@ -11,6 +11,7 @@
 #include "seaview/marks.h"
 #include "shell/exit.h"
 #include "shell/prepare_task.h"
+#include "shell/protocol.h"
 #include "shell/startup.h"
 #include "support/cp866.h"
 
@@ -44,6 +45,9 @@ void RunLesson() {
       }
     }
     seaview::ClearMarks();
+    // The protocol goes to the disk after every task, so that a pupil's work
+    // is not lost with the machine.
+    FlushProtocol();
     if (n >= lesson::TaskCount()) AbortWithMessage("Ok."_cp);
   }
 }

@@ -9,6 +9,7 @@
 
 #include "lesson/task.h"
 #include "platform/crt.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "raster/screen.h"
 #include "resources/palette.h"
@@ -48,6 +49,17 @@ void PrintUsage() {
 
 const std::vector<std::string>& Arguments() { return g_arguments; }
 
+void StartSubsystems(const std::string& resource_file) {
+  raster::InitRasterScreen();
+  std::set_new_handler(LowMemoryExit);
+  resources::Resources().Open(platform::files::ResolveName(resource_file));
+  resources::InitPalette();
+  seaview::InitSeaView();
+  support::InitKeyboardState();
+  platform::crt::InitCrt();
+  platform::SetQuitHandler(QuitWithOk);
+}
+
 void RunMain(const std::vector<std::string>& arguments) {
   // What this file owns starts afresh, so that one process can run the
   // program more than once (the tests do).
@@ -55,14 +67,7 @@ void RunMain(const std::vector<std::string>& arguments) {
   DropProtocol();
   lesson::ResetLesson();
 
-  raster::InitRasterScreen();
-  std::set_new_handler(LowMemoryExit);
-  resources::OpenProgramResources();
-  resources::InitPalette();
-  seaview::InitSeaView();
-  support::InitKeyboardState();
-  platform::crt::InitCrt();
-  platform::SetQuitHandler(QuitWithOk);
+  StartSubsystems();
 
   if (arguments.empty()) {
     PrintUsage();

@@ -14,6 +14,12 @@ void RunMain(const std::vector<std::string>& arguments);
 // The command line as RunMain received it.
 const std::vector<std::string>& Arguments();
 
+// The first step of the start-up: each subsystem sets its own state, the
+// allocation-failure handler is installed and the resource file is opened
+// (its errors end the program). The tools that draw as the program does start
+// the same way, with the resource file they are given.
+void StartSubsystems(const std::string& resource_file = "kverti.pcd");
+
 // Steps of the start-up.
 void StartGraphics();
 void ShowOpeningScreen();

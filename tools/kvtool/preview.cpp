@@ -93,13 +93,7 @@ int Preview(const Options& o) {
   } host_reset;
   try {
     // The start-up's own state, as the program sets it before the lesson.
-    raster::InitRasterScreen();
-    std::set_new_handler(shell::LowMemoryExit);
-    resources::Resources().Open(platform::files::ResolveName(o.pcd_folder + "/kverti.pcd"));
-    resources::InitPalette();
-    seaview::InitSeaView();
-    support::InitKeyboardState();
-    platform::crt::InitCrt();
+    shell::StartSubsystems(o.pcd_folder + "/kverti.pcd");
     lesson::ResetLesson();
     lesson::LoadLesson(o.lesson);
     if (o.task > lesson::TaskCount())
