@@ -36,8 +36,9 @@ TaskSource& TaskSource::AddConditionLine(std::string_view cp866_line) {
 }
 
 std::vector<uint8_t> EncodeLesson(const std::vector<TaskSource>& tasks) {
-  std::vector<uint8_t> out = {'K', 'V'};
-  out.resize(34, 0);
+  std::vector<uint8_t> out(34, 0);
+  out[0] = 'K';
+  out[1] = 'V';
   for (const TaskSource& task : tasks) {
     // The sizes live in 16 and 8 bits of the record; a task that does not fit
     // them cannot be written at all. Counts above what the loader accepts
