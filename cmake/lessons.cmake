@@ -14,20 +14,3 @@ add_custom_command(
   COMMENT "Writing the sample lessons"
   VERBATIM)
 add_custom_target(lessons ALL DEPENDS ${KV_LESSON_DIR}/demo.kve)
-
-# The window's tests run MAIN itself and its benchmark shows real frames, so
-# both need the window host: the targets are defined after this file, and the
-# links are made once the whole tree is read.
-function(kv_link_window_users)
-  if(TARGET kvwindow AND TARGET window_bench)
-    target_link_libraries(window_bench PRIVATE kvwindow)
-  endif()
-  if(TARGET test_window AND TARGET MAIN)
-    add_dependencies(test_window MAIN lessons)
-    # MAIN runs in the tests with the resource file beside it.
-    if(TARGET pictures)
-      add_dependencies(test_window pictures)
-    endif()
-  endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kv_link_window_users)
