@@ -32,7 +32,7 @@
 
 namespace {
 
-struct FontSpec {
+struct FontFormat {
   const char* symbol;
   bool writable;
   int width;
@@ -40,7 +40,7 @@ struct FontSpec {
   bool row_layout;
 };
 
-constexpr std::array<FontSpec, 3> kFonts = {{
+constexpr std::array<FontFormat, 3> kFonts = {{
     {"kFont1Record", false, 8, 8, false},
     {"kFont2Record", false, 8, 16, false},
     {"g_font3_record", true, 16, 16, true},
@@ -73,10 +73,10 @@ using Glyphs = std::vector<std::vector<uint16_t>>;
 
 class ArtReader {
  public:
-  ArtReader(const std::string& path, const FontSpec& spec) : path_(path), spec_(spec) {}
+  ArtReader(const std::string& path, const FontFormat& format) : path_(path), format_(format) {}
 
   Glyphs Read(std::istream& in) {
-    Glyphs glyphs(256, std::vector<uint16_t>(spec_.height, 0));
+    Glyphs glyphs(256, std::vector<uint16_t>(format_.height, 0));
     std::vector<bool> given(256, false);
     bool have_header = false;
     int code = -1;  // the glyph whose rows are being read
@@ -89,10 +89,10 @@ class ArtReader {
       if (text.empty()) continue;
       if (IsRow(text)) {
         if (!have_header) Fail("a glyph row before the 'font WIDTH HEIGHT' line");
-        if (code < 0 || rows == spec_.height)
+        if (code < 0 || rows == format_.height)
           Fail("a row outside a glyph (more rows than the font's height, or a comment with nothing after '#')");
-        if (static_cast<int>(text.size()) != spec_.width)
-          Fail("row of " + std::to_string(text.size()) + " characters, the font is " + std::to_string(spec_.width) +
+        if (static_cast<int>(text.size()) != format_.width)
+          Fail("row of " + std::to_string(text.size()) + " characters, the font is " + std::to_string(format_.width) +
                " wide");
         uint16_t bits = 0;
         for (char c : text) bits = static_cast<uint16_t>((bits << 1) | (c == '#' ? 1 : 0));
@@ -108,9 +108,9 @@ class ArtReader {
         int width = 0, height = 0;
         std::string rest;
         if (!(words >> width >> height) || (words >> rest)) Fail("expected 'font WIDTH HEIGHT'");
-        if (width != spec_.width || height != spec_.height)
+        if (width != format_.width || height != format_.height)
           Fail("font is " + std::to_string(width) + " x " + std::to_string(height) + ", this file must be " +
-               std::to_string(spec_.width) + " x " + std::to_string(spec_.height));
+               std::to_string(format_.width) + " x " + std::to_string(format_.height));
         have_header = true;
       } else if (keyword == "code") {
         if (!have_header) Fail("a 'code' line before the 'font WIDTH HEIGHT' line");
@@ -136,39 +136,39 @@ class ArtReader {
   [[noreturn]] void Fail(const std::string& message) const { throw ArtError{path_ + ":" + std::to_string(line_) + ": " + message}; }
 
   void CheckComplete(int code, int rows, int code_line) {
-    if (code < 0 || rows == spec_.height) return;
+    if (code < 0 || rows == format_.height) return;
     line_ = code_line;
     char hex[16];
     std::snprintf(hex, sizeof hex, "%02X", code);
     Fail("glyph " + std::string(hex) + " has " + std::to_string(rows) + " rows, the font is " +
-         std::to_string(spec_.height) + " high");
+         std::to_string(format_.height) + " high");
   }
 
   std::string path_;
-  const FontSpec& spec_;
+  const FontFormat& format_;
   int line_ = 0;
 };
 
-std::vector<uint8_t> BuildRecord(const FontSpec& spec, const Glyphs& glyphs) {
-  const int bytes_per_glyph = spec.width / 8 * spec.height;
+std::vector<uint8_t> BuildRecord(const FontFormat& format, const Glyphs& glyphs) {
+  const int bytes_per_glyph = format.width / 8 * format.height;
   std::vector<uint8_t> record;
   auto word = [&record](int value) {
     record.push_back(static_cast<uint8_t>(value & 0xFF));
     record.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
   };
   word(0x55AA);
-  word(spec.width);
-  word(spec.height);
+  word(format.width);
+  word(format.height);
   word(bytes_per_glyph);
   for (const auto& rows : glyphs) {
     for (uint16_t bits : rows) {
-      if (spec.width == 8) {
+      if (format.width == 8) {
         record.push_back(static_cast<uint8_t>(bits));
-      } else if (spec.row_layout) {
+      } else if (format.row_layout) {
         word(bits);
       }
     }
-    if (spec.width == 16 && !spec.row_layout) {
+    if (format.width == 16 && !format.row_layout) {
       for (uint16_t bits : rows) record.push_back(static_cast<uint8_t>(bits >> 8));
       for (uint16_t bits : rows) record.push_back(static_cast<uint8_t>(bits & 0xFF));
     }
@@ -176,8 +176,8 @@ std::vector<uint8_t> BuildRecord(const FontSpec& spec, const Glyphs& glyphs) {
   return record;
 }
 
-void WriteArray(std::ostream& out, const FontSpec& spec, const std::vector<uint8_t>& record) {
-  out << (spec.writable ? "" : "const ") << "uint8_t " << spec.symbol << "[" << record.size() << "] = {\n";
+void WriteArray(std::ostream& out, const FontFormat& format, const std::vector<uint8_t>& record) {
+  out << (format.writable ? "" : "const ") << "uint8_t " << format.symbol << "[" << record.size() << "] = {\n";
   char hex[8];
   for (std::size_t i = 0; i < record.size(); ++i) {
     std::snprintf(hex, sizeof hex, "0x%02X,", record[i]);
