@@ -8,6 +8,7 @@
 
 #include "lesson/lesson_writer.h"
 #include "lesson/task.h"
+#include "platform/headless_host.h"
 #include "platform/host.h"
 #include "raster/screen.h"
 #include "resources/palette.h"
@@ -21,18 +22,6 @@
 
 namespace {
 
-class QuietHost : public platform::Host {
- public:
-  bool DisplayPresent() override { return true; }
-  bool OpenGraphics() override { return true; }
-  void CloseGraphics() override {}
-  void WaitFrame() override {}
-  void WaitForInput() override {}
-  void Poll() override {}
-  void Delay(unsigned) override {}
-  platform::DateTime Now() override { return {}; }
-};
-
 // Sets up the task once for all the benchmarks; false without a resource file.
 bool SetUpTask() {
   static int ready = -1;
@@ -40,7 +29,7 @@ bool SetUpTask() {
   const std::string pcd = std::string(KV_BINARY_DIR) + "/bin/KVERTI.PCD";
   ready = std::filesystem::exists(pcd) ? 1 : 0;
   if (ready == 0) return false;
-  static QuietHost host;
+  static platform::HeadlessHost host({}, platform::DateTime{});
   platform::SetHost(&host);
   raster::InitRasterScreen();
   resources::Resources().Open(pcd);

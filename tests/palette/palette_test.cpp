@@ -9,6 +9,7 @@
 #include "platform/vga.h"
 #include "raster/screen.h"
 #include "resources/palette.h"
+#include "../test_host.h"
 
 namespace vga = platform::vga;
 using resources::Rgb6;
@@ -28,16 +29,9 @@ std::array<Rgb6, 16> Showing() {
 }
 
 // Counts the frames and keeps the colours that were showing at each of them.
-class RecordingHost : public platform::Host {
+class RecordingHost : public kvtest::TestHost {
  public:
-  bool DisplayPresent() override { return true; }
-  bool OpenGraphics() override { return true; }
-  void CloseGraphics() override {}
   void WaitFrame() override { frames.push_back(Showing()); }
-  void WaitForInput() override {}
-  void Poll() override {}
-  void Delay(unsigned) override {}
-  platform::DateTime Now() override { return {}; }
   std::vector<std::array<Rgb6, 16>> frames;
 };
 

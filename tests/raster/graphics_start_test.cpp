@@ -10,12 +10,13 @@
 #include "platform/vga.h"
 #include "shell/exit.h"
 #include "shell/startup.h"
+#include "../test_host.h"
 
 namespace vga = platform::vga;
 
 namespace {
 
-class StubDisplayHost : public platform::Host {
+class StubDisplayHost : public kvtest::TestHost {
  public:
   StubDisplayHost(bool display, bool opens) : display_(display), opens_(opens) {}
   bool DisplayPresent() override { return display_; }
@@ -23,12 +24,6 @@ class StubDisplayHost : public platform::Host {
     ++opened;
     return opens_;
   }
-  void CloseGraphics() override {}
-  void WaitFrame() override {}
-  void WaitForInput() override {}
-  void Poll() override {}
-  void Delay(unsigned) override {}
-  platform::DateTime Now() override { return {}; }
   int opened = 0;
 
  private:

@@ -11,24 +11,14 @@
 #include "raster/draw.h"
 #include "raster/screen.h"
 #include "raster/text.h"
+#include "../test_host.h"
 
 namespace vga = platform::vga;
 
 namespace {
 
 // A host that only counts the frames the layer waits for.
-class FrameCountingHost : public platform::Host {
- public:
-  bool DisplayPresent() override { return true; }
-  bool OpenGraphics() override { return true; }
-  void CloseGraphics() override {}
-  void WaitFrame() override { ++frames; }
-  void WaitForInput() override {}
-  void Poll() override {}
-  void Delay(unsigned) override {}
-  platform::DateTime Now() override { return {}; }
-  int frames = 0;
-};
+using FrameCountingHost = kvtest::TestHost;
 
 using Planes = std::array<std::vector<uint8_t>, 4>;
 

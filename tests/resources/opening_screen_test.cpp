@@ -17,6 +17,7 @@
 #include "seaview/sea_view.h"
 #include "shell/startup.h"
 #include "support/keyboard_driver.h"
+#include "../test_host.h"
 
 namespace {
 
@@ -133,13 +134,9 @@ TEST_F(OpeningScreen, EndsOnTheTitlePictureInItsOwnColours) {
 
 // A host that has a key waiting from the start, as if the pupil pressed one
 // at once: the opening screen ends after its first fade.
-class EagerHost final : public platform::Host {
+class EagerHost final : public kvtest::TestHost {
  public:
   explicit EagerHost(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  bool DisplayPresent() override { return true; }
-  bool OpenGraphics() override { return true; }
-  void CloseGraphics() override {}
-  void WaitFrame() override {}
   void WaitForInput() override {
     ++waits;
     Poll();
@@ -148,7 +145,6 @@ class EagerHost final : public platform::Host {
     for (uint8_t b : bytes_) platform::keyboard::DeliverScanCode(b);
     bytes_.clear();
   }
-  void Delay(unsigned) override {}
   platform::DateTime Now() override { return {}; }
   int waits = 0;
 

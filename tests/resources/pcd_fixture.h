@@ -16,6 +16,7 @@
 #include "platform/vga.h"
 #include "raster/screen.h"
 #include "resources/resource_file.h"
+#include "../test_host.h"
 
 namespace pcdtest {
 
@@ -149,17 +150,9 @@ inline std::vector<uint8_t> ReadRows(int x, int y, int w, int h) {
 
 // A host that shows nothing and counts what is asked of it; a key wait ends
 // the program as a closed window does.
-class QuietHost final : public platform::Host {
+class QuietHost final : public kvtest::TestHost {
  public:
-  bool DisplayPresent() override { return true; }
-  bool OpenGraphics() override { return true; }
-  void CloseGraphics() override {}
-  void WaitFrame() override { ++frames; }
   void WaitForInput() override { platform::RequestQuit(); }
-  void Poll() override {}
-  void Delay(unsigned) override {}
-  platform::DateTime Now() override { return {}; }
-  int frames = 0;
 };
 
 inline void FreshScreen() {

@@ -17,25 +17,19 @@
 #include "seaview/chart.h"
 #include "seaview/marks.h"
 #include "seaview/sea_view.h"
+#include "../test_host.h"
 
 namespace seatest {
 
 // A host whose frames cost nothing; each frame can be observed.
-class FrameHost : public platform::Host {
+class FrameHost : public kvtest::TestHost {
  public:
-  bool DisplayPresent() override { return true; }
-  bool OpenGraphics() override { return true; }
-  void CloseGraphics() override {}
   void WaitFrame() override {
     ++frames;
     if (on_frame) on_frame();
   }
   void WaitForInput() override { throw std::runtime_error("the test asked for a key"); }
-  void Poll() override {}
-  void Delay(unsigned) override {}
-  platform::DateTime Now() override { return {}; }
 
-  int frames = 0;
   std::function<void()> on_frame;
 };
 
