@@ -5,6 +5,8 @@
 # options of the directory, so that it runs alike in every preset.
 add_executable(fontc ${CMAKE_SOURCE_DIR}/tools/fontc/fontc.cpp)
 set_target_properties(fontc PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS "")
+# Kept out of bin/, which holds what a school copies.
+set_target_properties(fontc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 if(NOT MSVC)
   target_compile_options(fontc PRIVATE -Wall -Wextra)
 endif()

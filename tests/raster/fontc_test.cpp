@@ -38,7 +38,7 @@ class FontCompiler : public ::testing::Test {
   CompilerRun Compile() {
     const fs::path out = dir_ / "fonts_data.cpp";
     const fs::path err = dir_ / "errors.txt";
-    const std::string command = std::string("\"") + KV_BINARY_DIR + "/bin/fontc\" \"" + out.string() + "\" \"" +
+    const std::string command = std::string("\"") + KV_BINARY_DIR + "/tools/fontc\" \"" + out.string() + "\" \"" +
                                 (dir_ / "font1.txt").string() + "\" \"" + (dir_ / "font2.txt").string() + "\" \"" +
                                 (dir_ / "font3.txt").string() + "\" 2>\"" + err.string() + "\"";
     CompilerRun run;
