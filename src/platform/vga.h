@@ -102,6 +102,20 @@ inline void WriteRun(int plane, uint16_t address, const uint8_t* source, int cou
   ++detail::g_adapter.changes;
 }
 
+// `count` screen bytes from `address` on (wrapping at 64 KiB), each taken
+// from four consecutive bytes of `source`: its bits in planes 0, 1, 2 and 3.
+inline void WritePlanarRun(uint16_t address, const uint8_t* source, int count) {
+  detail::Adapter& a = detail::g_adapter;
+  for (int i = 0; i < count; ++i, source += 4) {
+    const auto at = static_cast<uint16_t>(address + i);
+    a.planes[0][at] = source[0];
+    a.planes[1][at] = source[1];
+    a.planes[2][at] = source[2];
+    a.planes[3][at] = source[3];
+  }
+  ++a.changes;
+}
+
 // `count` bytes from `source` on copied to `destination` on, in all four
 // planes, each plane from the first byte to the last (so a destination left of
 // an overlapping source reads every byte before it is overwritten).

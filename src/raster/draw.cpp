@@ -183,8 +183,7 @@ const uint8_t* PutPlanarRows(int16_t byte_column, int16_t y, int16_t bytes_per_r
   if (rows <= 0 || bytes_per_row <= 0) return source;
   for (int line = 0; line < rows; ++line) {
     const uint16_t address = Address(LineStart(y + line) + byte_column);
-    // The source holds the four plane bytes of each screen byte together.
-    for (int plane = 0; plane < 4; ++plane) platform::vga::WriteRun(plane, address, source + plane, bytes_per_row, 4);
+    platform::vga::WritePlanarRun(address, source, bytes_per_row);
     source += bytes_per_row * 4;
   }
   return source;
