@@ -12,7 +12,6 @@ Adapter g_adapter;
 
 namespace {
 
-detail::Adapter& g_vga = detail::g_adapter;
 
 // The adapter's standard first 64 DAC entries: bits 0-2 give the strong blue,
 // green and red, bits 3-5 the weak ones (42 and 21 of 63).
@@ -27,34 +26,34 @@ DacEntry StandardDac(int entry) {
 }  // namespace
 
 void SetGraphicsMode() {
-  std::memset(g_vga.planes, 0, sizeof g_vga.planes);
-  g_vga.display_start = 0;
+  std::memset(detail::g_adapter.planes, 0, sizeof detail::g_adapter.planes);
+  detail::g_adapter.display_start = 0;
   static constexpr uint8_t kStandard[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-  std::memcpy(g_vga.palette, kStandard, sizeof kStandard);
-  for (int i = 0; i < 256; ++i) g_vga.dac[i] = StandardDac(i);
-  ++g_vga.changes;
+  std::memcpy(detail::g_adapter.palette, kStandard, sizeof kStandard);
+  for (int i = 0; i < 256; ++i) detail::g_adapter.dac[i] = StandardDac(i);
+  ++detail::g_adapter.changes;
 }
 
 void SetDisplayStart(uint16_t offset) {
-  g_vga.display_start = offset;
-  ++g_vga.changes;
+  detail::g_adapter.display_start = offset;
+  ++detail::g_adapter.changes;
 }
 
-uint16_t DisplayStart() { return g_vga.display_start; }
+uint16_t DisplayStart() { return detail::g_adapter.display_start; }
 
-uint8_t PaletteRegister(int index) { return g_vga.palette[index & 15]; }
+uint8_t PaletteRegister(int index) { return detail::g_adapter.palette[index & 15]; }
 
 void SetPaletteRegister(int index, uint8_t dac_entry) {
-  g_vga.palette[index & 15] = dac_entry;
-  ++g_vga.changes;
+  detail::g_adapter.palette[index & 15] = dac_entry;
+  ++detail::g_adapter.changes;
 }
 
-DacEntry ReadDac(int entry) { return g_vga.dac[entry & 255]; }
+DacEntry ReadDac(int entry) { return detail::g_adapter.dac[entry & 255]; }
 
 void WriteDac(int entry, DacEntry colour) {
-  g_vga.dac[entry & 255] = {static_cast<uint8_t>(colour.red & 63), static_cast<uint8_t>(colour.green & 63),
+  detail::g_adapter.dac[entry & 255] = {static_cast<uint8_t>(colour.red & 63), static_cast<uint8_t>(colour.green & 63),
                             static_cast<uint8_t>(colour.blue & 63)};
-  ++g_vga.changes;
+  ++detail::g_adapter.changes;
 }
 
 namespace {
@@ -83,14 +82,14 @@ const SpreadTable& Spreads() {
 // The eight pixels of one byte column as nibbles, leftmost in the lowest.
 inline uint32_t Nibbles(uint16_t address) {
   const uint32_t* s = Spreads().v;
-  return s[g_vga.planes[0][address]] | (s[g_vga.planes[1][address]] << 1) |
-         (s[g_vga.planes[2][address]] << 2) | (s[g_vga.planes[3][address]] << 3);
+  return s[detail::g_adapter.planes[0][address]] | (s[detail::g_adapter.planes[1][address]] << 1) |
+         (s[detail::g_adapter.planes[2][address]] << 2) | (s[detail::g_adapter.planes[3][address]] << 3);
 }
 
 }  // namespace
 
 void RenderIndexed(uint8_t* out) {
-  uint16_t address = g_vga.display_start;
+  uint16_t address = detail::g_adapter.display_start;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kBytesPerLine; ++x, ++address) {
       uint32_t n = Nibbles(address);
@@ -102,7 +101,7 @@ void RenderIndexed(uint8_t* out) {
 std::array<uint32_t, 16> ColourTable() {
   std::array<uint32_t, 16> table{};
   for (int c = 0; c < 16; ++c) {
-    const DacEntry e = g_vga.dac[g_vga.palette[c]];
+    const DacEntry e = detail::g_adapter.dac[detail::g_adapter.palette[c]];
     auto eight = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
     table[c] = (eight(e.red) << 16) | (eight(e.green) << 8) | eight(e.blue);
   }
@@ -111,7 +110,7 @@ std::array<uint32_t, 16> ColourTable() {
 
 void RenderRgb(uint32_t* out, int pitch) {
   const std::array<uint32_t, 16> colours = ColourTable();
-  uint16_t address = g_vga.display_start;
+  uint16_t address = detail::g_adapter.display_start;
   for (int y = 0; y < kScreenHeight; ++y) {
     uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * pitch;
     for (int x = 0; x < kBytesPerLine; ++x, ++address) {
@@ -121,6 +120,6 @@ void RenderRgb(uint32_t* out, int pitch) {
   }
 }
 
-uint64_t ChangeCount() { return g_vga.changes; }
+uint64_t ChangeCount() { return detail::g_adapter.changes; }
 
 }  // namespace platform::vga
