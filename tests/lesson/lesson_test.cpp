@@ -134,6 +134,19 @@ TEST_F(LessonTest, NamesAreCompletedAndFoundWhateverTheirCase) {
   EXPECT_EQ(lesson::TaskCount(), 3);
   // A name with an extension gets no second one.
   EXPECT_EQ(RunToEnd([] { lesson::LoadLesson("notes"); }).out, Said("Файл урока не найден"_cp));
+
+  // Russian names are found whatever their case too, as the old system found
+  // them; other letters outside the Latin and Cyrillic alphabets must match
+  // exactly, and a byte that is no character matches only itself.
+  WriteBytes("УРОК Ёлка.KVE", lesson::EncodeLesson({one, two, one, two}));
+  lesson::LoadLesson("урок ёлка");
+  EXPECT_EQ(lesson::TaskCount(), 4);
+  lesson::LoadLesson("Урок ЁЛКА.kve");
+  EXPECT_EQ(lesson::TaskCount(), 4);
+  WriteBytes("\xE6\x97\xA5.kve", lesson::EncodeLesson({one}));
+  WriteBytes("\xFF.kve", lesson::EncodeLesson({one}));
+  EXPECT_EQ(RunToEnd([] { lesson::LoadLesson("\xE6\x97\xA6"); }).out, Said("Файл урока не найден"_cp));
+  EXPECT_EQ(RunToEnd([] { lesson::LoadLesson("\xFE"); }).out, Said("Файл урока не найден"_cp));
 }
 
 TEST_F(LessonTest, ConditionsAlwaysEndTheirLastLine) {
