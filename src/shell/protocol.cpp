@@ -5,6 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "shell/exit.h"
@@ -24,12 +30,27 @@ bool g_open = false;
 // The name as opened, for the I/O error line.
 std::string g_name;
 
-// Writes one line with its CR LF and flushes it at once.
+// Asks the system to put what it holds of the file on the disk itself, so
+// that a power cut loses no line that has been written. A protocol that
+// cannot be put on a disk (a pipe, a terminal, a null device) has nothing to
+// lose and is not an error.
+bool SyncToDisk(std::FILE* file) {
+#ifdef _WIN32
+  if (_commit(_fileno(file)) == 0) return true;
+  return errno == EBADF || errno == EINVAL;
+#else
+  if (fsync(fileno(file)) == 0) return true;
+  return errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+#endif
+}
+
+// Writes one line with its CR LF and puts it on the disk at once.
 void WriteLine(std::string_view line) {
   if (!g_open) return;
   std::string bytes(line);
   bytes += "\r\n";
-  if (std::fwrite(bytes.data(), 1, bytes.size(), g_file) != bytes.size() || std::fflush(g_file) != 0)
+  if (std::fwrite(bytes.data(), 1, bytes.size(), g_file) != bytes.size() || std::fflush(g_file) != 0 ||
+      !SyncToDisk(g_file))
     ExitWithIoError(kWriteFailed);
 }
 

@@ -4,8 +4,8 @@
 // Lines are code page 866 and end with CR LF. The first line of a run names
 // the date, the time and the lesson; every event line starts with the time
 // "hh:mm:ss - "; the run ends with "Закончили работу" and a line of 33
-// hyphens, which the single exit writes. Each line is flushed as it is
-// written, so that a crash loses none of a pupil's work.
+// hyphens, which the single exit writes. Each line is put on the disk as it
+// is written, so that neither a crash nor a power cut loses a pupil's work.
 #pragma once
 
 #include <string>

@@ -188,6 +188,18 @@ TEST_F(StartupTest, ProtocolsThatCannotBeOpenedEndTheRun) {
   }
 }
 
+TEST_F(StartupTest, AProtocolOnADeviceThatKeepsNothingRunsToTheEnd) {
+  // Every line is put on the disk as it is written; a device that cannot be
+  // put on a disk has nothing to lose, and that is no write failure.
+  if (!std::filesystem::exists("/dev/null")) GTEST_SKIP() << "no null device";
+  kvtest::WriteStartResources();
+  kvtest::WriteBytes("LESSON.KVE", OneTaskLesson());
+  kvtest::HostScope host("Enter");
+  const kvtest::Ending ending = RunToEnd([] { shell::RunMain({"LESSON", "/dev/null"}); });
+  EXPECT_EQ(ending.code, 1);
+  EXPECT_EQ(ending.out, Said("Ok."_cp));
+}
+
 TEST_F(StartupTest, AWriteFailureWhileClosingEndsWithItsCode) {
   kvtest::WriteStartResources();
   kvtest::WriteBytes("LESSON.KVE", OneTaskLesson());
