@@ -5,6 +5,7 @@
 // header with the signature "KV", then task blocks up to the end of the file,
 // each a 61-byte record followed by its conditions text, its bases and its
 // route points.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -50,8 +51,13 @@ std::vector<uint8_t> ReadWholeFile(const std::string& name) {
   ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
   if (ok) {
     // One read of the whole file; a read that stops short means the file
-    // changed or failed under us.
-    bytes.resize(static_cast<std::size_t>(size));
+    // changed or failed under us. No lesson is longer than 99 tasks of the
+    // largest size, and a longer file is refused whatever follows that much,
+    // so no more than one byte beyond it is read: a huge file given by
+    // mistake costs no more memory than the largest lesson.
+    constexpr std::size_t kLargestLesson =
+        kHeaderBytes + static_cast<std::size_t>(kMaxTasks) * (kRecordBytes + 0xFFFF + 3 * kMaxBases + 2 * kMaxRoutePoints);
+    bytes.resize(std::min(static_cast<std::size_t>(size), kLargestLesson + 1));
     ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
   }
   owner.reset();
