@@ -246,6 +246,34 @@ TEST_F(TaskScreenTest, ObliqueBasisDrawsAnObliqueGridAndObliqueLegs) {
   EXPECT_NE(At(route, 320 + 10, 240 - 34 + 5), 5);
 }
 
+// The upright lattice repeats every 20 rows, so a band drawn 80 or 160 rows
+// off would pass unseen there; lines y = k of this basis lie 17 rows apart.
+TEST_F(TaskScreenTest, ObliqueGridIsInPlaceInEveryStripOfEveryScrollPosition) {
+  Load({Task(20, 0, 10, -17, kPupilSteps, kGrid), Task(20, 0, 10, -17, kPupilSteps, 0)});
+  const std::vector<Screen> grid = AllScrollSteps(1);
+  const std::vector<Screen> plain = AllScrollSteps(2);
+  auto off_line = [](long double w, long double pixels_per_unit) {
+    return std::fabs(w - std::nearbyint(w)) * pixels_per_unit;
+  };
+  for (int step = -4; step <= 4; ++step) {
+    const Screen& g = grid[step + 4];
+    const Screen& p = plain[step + 4];
+    int strip_pixels[4] = {};
+    for (int y = 80; y <= 399; ++y) {
+      for (int x = 48; x <= 591; ++x) {
+        if (At(g, x, y) == At(p, x, y)) continue;
+        const long double px = x - 320, py = y - 240 + 80 * step;
+        const long double wx = (17 * px + 10 * py) / 340, wy = -py / 17;
+        ASSERT_TRUE(off_line(wx, 20) <= 1.01L || off_line(wy, 17) <= 1.01L)
+            << "step " << step << " at " << x << "," << y;
+        ++strip_pixels[(y - 80) / 80];
+      }
+    }
+    // Each strip of the view got its grid (a strip holds about 2900 of its pixels).
+    for (int i = 0; i < 4; ++i) EXPECT_GT(strip_pixels[i], 1500) << "step " << step << ", strip " << step + 4 + i;
+  }
+}
+
 TEST_F(TaskScreenTest, FieldPicturesAndGridFollowTheTaskModes) {
   Load({Task(20, 0, 0, -20, kPupilSteps, 0, {}, 0), Task(20, 0, 0, -20, kPupilSteps, 0, {}, 1),
         Task(20, 0, 0, -20, kPupilSteps, 0, {}, 3), Task(20, 0, 0, -20, kPupilSteps, 0, {}, 2),
