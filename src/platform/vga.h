@@ -94,11 +94,10 @@ inline void CopyLatched(uint16_t destination, uint16_t source) {
   ++a.changes;
 }
 
-// `count` bytes of one plane from `address` on (wrapping at 64 KiB), taken
-// from every `stride`-th byte of `source`.
-inline void WriteRun(int plane, uint16_t address, const uint8_t* source, int count, int stride = 1) {
+// `count` bytes of one plane from `address` on (wrapping at 64 KiB).
+inline void WriteRun(int plane, uint16_t address, const uint8_t* source, int count) {
   uint8_t* bytes = detail::g_adapter.planes[plane & 3];
-  for (int i = 0; i < count; ++i, source += stride) bytes[static_cast<uint16_t>(address + i)] = *source;
+  for (int i = 0; i < count; ++i) bytes[static_cast<uint16_t>(address + i)] = source[i];
   ++detail::g_adapter.changes;
 }
 
