@@ -44,18 +44,37 @@ struct Pen {
   vga::ColourPlanes colour;
 };
 
+// Pixels of one colour waiting to be written into one byte: neighbouring
+// pixels of a line mostly share their byte, and one masked write of the byte
+// costs as much as one of a single pixel. All pixels of a line have the same
+// colour, so the order of the writes does not matter.
+struct PendingByte {
+  int address = -1;
+  uint8_t mask = 0;
+};
+
+inline void Flush(PendingByte& pending, const Pen& pen) {
+  if (pending.address >= 0) vga::SetMaskedUncounted(static_cast<uint16_t>(pending.address), pending.mask, pen.colour);
+  pending.address = -1;
+  pending.mask = 0;
+}
+
 // One pixel at viewport coordinates (x, y). Clipping is per pixel, edges
 // included. A pixel outside the 640-pixel line is dropped even without
 // clipping, because it would otherwise land in the neighbouring line; the
 // vertical position wraps with the 16-bit address like every other write.
-inline void PutPixel(const Pen& pen, int x, int y) {
+inline void PutPixel(PendingByte& pending, const Pen& pen, int x, int y) {
   if (pen.clip && (static_cast<unsigned>(x) > static_cast<unsigned>(pen.width) ||
                    static_cast<unsigned>(y) > static_cast<unsigned>(pen.height)))
     return;
   const int sx = pen.left + x;
   if (static_cast<unsigned>(sx) >= static_cast<unsigned>(vga::kScreenWidth)) return;
-  const auto address = static_cast<uint16_t>((pen.top + y) * vga::kBytesPerLine + (sx >> 3));
-  vga::SetMaskedUncounted(address, static_cast<uint8_t>(0x80u >> (sx & 7)), pen.colour);
+  const int address = static_cast<uint16_t>((pen.top + y) * vga::kBytesPerLine + (sx >> 3));
+  if (address != pending.address) {
+    Flush(pending, pen);
+    pending.address = address;
+  }
+  pending.mask = static_cast<uint8_t>(pending.mask | (0x80u >> (sx & 7)));
 }
 
 // The line from (x1, y1) to (x2, y2), both ends included. The pattern's bit
@@ -84,20 +103,26 @@ void DrawLine(int x1, int y1, int x2, int y2) {
       return;
   }
 
+  // A line along x keeps one byte waiting in each of its (up to) three rows;
+  // a line along y puts its three pixels of a step into the same row, so one
+  // waiting byte serves them all.
+  PendingByte middle, above, below;
+  PendingByte& first_side = along_x ? above : middle;
+  PendingByte& second_side = along_x ? below : middle;
   const uint16_t pattern = g_state.pattern;
   int x = x1;
   int y = y1;
   int error = major / 2;
   for (int i = 0; i <= major; ++i) {
     if ((pattern >> (15 - (i & 15))) & 1) {
-      PutPixel(pen, x, y);
+      PutPixel(middle, pen, x, y);
       if (thick) {
         if (along_x) {
-          PutPixel(pen, x, y - 1);
-          PutPixel(pen, x, y + 1);
+          PutPixel(first_side, pen, x, y - 1);
+          PutPixel(second_side, pen, x, y + 1);
         } else {
-          PutPixel(pen, x - 1, y);
-          PutPixel(pen, x + 1, y);
+          PutPixel(first_side, pen, x - 1, y);
+          PutPixel(second_side, pen, x + 1, y);
         }
       }
     }
@@ -116,6 +141,9 @@ void DrawLine(int x1, int y1, int x2, int y2) {
       y += sy;
     }
   }
+  Flush(middle, pen);
+  Flush(above, pen);
+  Flush(below, pen);
   vga::NoteChange();
 }
 

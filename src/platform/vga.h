@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace platform::vga {
 
@@ -97,7 +98,11 @@ inline void CopyLatched(uint16_t destination, uint16_t source) {
 // `count` bytes of one plane from `address` on (wrapping at 64 KiB).
 inline void WriteRun(int plane, uint16_t address, const uint8_t* source, int count) {
   uint8_t* bytes = detail::g_adapter.planes[plane & 3];
-  for (int i = 0; i < count; ++i) bytes[static_cast<uint16_t>(address + i)] = source[i];
+  if (count > 0 && address + count <= kPlaneBytes) {
+    std::memcpy(bytes + address, source, static_cast<std::size_t>(count));
+  } else {
+    for (int i = 0; i < count; ++i) bytes[static_cast<uint16_t>(address + i)] = source[i];
+  }
   ++detail::g_adapter.changes;
 }
 
@@ -120,10 +125,18 @@ inline void WritePlanarRun(uint16_t address, const uint8_t* source, int count) {
 // an overlapping source reads every byte before it is overwritten).
 inline void CopyLatchedRun(uint16_t destination, uint16_t source, int count) {
   detail::Adapter& a = detail::g_adapter;
+  // Without a wrap, and with the destination not inside the source ahead of
+  // it, a block move gives the same bytes as the copy from first to last.
+  const bool plain = count > 0 && destination + count <= kPlaneBytes && source + count <= kPlaneBytes &&
+                     (destination <= source || destination >= source + count);
   for (int p = 0; p < 4; ++p) {
     uint8_t* bytes = a.planes[p];
-    for (int i = 0; i < count; ++i)
-      bytes[static_cast<uint16_t>(destination + i)] = bytes[static_cast<uint16_t>(source + i)];
+    if (plain) {
+      std::memmove(bytes + destination, bytes + source, static_cast<std::size_t>(count));
+    } else {
+      for (int i = 0; i < count; ++i)
+        bytes[static_cast<uint16_t>(destination + i)] = bytes[static_cast<uint16_t>(source + i)];
+    }
   }
   ++a.changes;
 }
