@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "canvas.h"
+#include "resources/default_palette.h"
 
 namespace pictures {
 
@@ -14,22 +15,7 @@ using Palette = std::array<std::array<uint8_t, 3>, 16>;
 // The program's standard sixteen colours (8-bit red, green, blue), in which
 // the sprite sheet and the field pictures are shown: they are drawn without
 // a palette of their own, so their PNGs carry these colours to look right.
-inline constexpr Palette kStandardColours = {{{0, 0, 0},
-                                              {0, 0, 170},
-                                              {0, 0, 255},
-                                              {0, 170, 255},
-                                              {0, 255, 255},
-                                              {85, 255, 170},
-                                              {0, 170, 0},
-                                              {68, 68, 68},
-                                              {170, 170, 170},
-                                              {170, 85, 170},
-                                              {170, 0, 0},
-                                              {255, 0, 0},
-                                              {255, 170, 0},
-                                              {255, 255, 0},
-                                              {255, 255, 170},
-                                              {255, 255, 255}}};
+inline constexpr Palette kStandardColours = resources::kDefaultPalette;
 
 // The title picture's own colours, which the opening screen fades in to.
 const Palette& PreviewColours();

@@ -11,17 +11,11 @@
 
 #include "platform/vga.h"
 #include "raster/screen.h"
+#include "resources/default_palette.h"
 
 namespace resources {
 
 namespace {
-
-// The built-in colours as 8-bit red, green and blue.
-constexpr uint8_t kDefaultPalette[16][3] = {
-    {0, 0, 0},       {0, 0, 170},     {0, 0, 255},     {0, 170, 255},  {0, 255, 255},  {85, 255, 170},
-    {0, 170, 0},     {68, 68, 68},    {170, 170, 170}, {170, 85, 170}, {170, 0, 0},    {255, 0, 0},
-    {255, 170, 0},   {255, 255, 0},   {255, 255, 170}, {255, 255, 255},
-};
 
 std::array<Rgb6, 16> g_default{};
 std::array<Rgb6, 16> g_fade_target{};
