@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pictures.h"
-#include "support/png.h"
+#include "base/png.h"
 
 namespace {
 
@@ -20,12 +20,12 @@ struct Picture {
 };
 
 bool Write(const std::string& folder, const Picture& picture, std::string* error) {
-  support::IndexedImage image;
+  base::IndexedImage image;
   image.width = picture.canvas.Width();
   image.height = picture.canvas.Height();
   image.pixels = picture.canvas.Pixels();
   image.palette.assign(picture.palette->begin(), picture.palette->end());
-  return support::WriteIndexedPng(folder + "/" + picture.file, image, error);
+  return base::WriteIndexedPng(folder + "/" + picture.file, image, error);
 }
 
 }  // namespace

@@ -17,12 +17,12 @@
 #include "lesson/task.h"
 #include "platform/files.h"
 #include "shell/exit.h"
-#include "support/cp866.h"
-#include "support/text.h"
+#include "base/cp866.h"
+#include "base/text.h"
 
 namespace lesson {
 
-using namespace support::literals;
+using namespace base::literals;
 
 namespace {
 
@@ -30,6 +30,7 @@ constexpr std::size_t kHeaderBytes = 34;
 
 std::vector<TaskEntry> g_table;
 CurrentTask g_current;
+uint8_t g_current_task_number = 0;
 
 [[noreturn]] void ReadError() { shell::AbortWithMessage("Ошибка чтения файла с уроком"_cp); }
 [[noreturn]] void BadLesson() { shell::AbortWithMessage("Плохой файл урока"_cp); }
@@ -78,11 +79,12 @@ const uint8_t* Take(std::span<const uint8_t> bytes, std::size_t& cursor, std::si
 void ResetLesson() {
   g_table.clear();
   g_current = CurrentTask{};
+  g_current_task_number = 0;
 }
 
 void LoadLesson(const std::string& name) {
   // The name is not cut: a long path of today must open the file it names.
-  const std::string file_name = platform::files::ResolveName(support::DefaultExtension(name, "KVE"));
+  const std::string file_name = platform::files::ResolveName(base::DefaultExtension(name, "KVE"));
   const std::vector<uint8_t> bytes = ReadWholeFile(file_name);
   ParseLesson(bytes.data(), bytes.size());
 }
@@ -125,6 +127,9 @@ void ParseLesson(const uint8_t* data, std::size_t size) {
 }
 
 uint16_t TaskCount() { return static_cast<uint16_t>(g_table.size()); }
+
+uint8_t CurrentTaskNumber() { return g_current_task_number; }
+void SetCurrentTaskNumber(uint8_t n) { g_current_task_number = n; }
 
 const TaskEntry& TaskAt(int number) {
   if (number < 1 || number > static_cast<int>(g_table.size())) TaskNumberTooLarge();

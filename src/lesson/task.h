@@ -103,6 +103,11 @@ void LoadLesson(const std::string& name);
 // own second half; the fuzz target and the tools call it directly).
 void ParseLesson(const uint8_t* data, std::size_t size);
 uint16_t TaskCount();
+// The number of the task being run. The run of the lesson sets it when a task
+// starts (and to 1 before the final menu); the menus show it in their number
+// field and leave the number the teacher confirms in it.
+uint8_t CurrentTaskNumber();
+void SetCurrentTaskNumber(uint8_t n);
 // Row number (1-based) of the task table; a number outside 1..TaskCount ends
 // the program as SelectTask does.
 const TaskEntry& TaskAt(int number);

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "support/cp866.h"
+#include "base/cp866.h"
 
 namespace platform::files {
 
@@ -23,7 +23,7 @@ std::string FoldCase(std::string_view name) {
   out.reserve(name.size());
   for (std::size_t i = 0; i < name.size();) {
     const std::size_t start = i;
-    char32_t c = support::DecodeUtf8(name, i);
+    char32_t c = base::DecodeUtf8(name, i);
     if (c >= U'A' && c <= U'Z') {
       out += static_cast<char>(c - U'A' + U'a');
       continue;

@@ -6,8 +6,8 @@
 
 namespace platform {
 
-support::IndexedImage CaptureScreen() {
-  support::IndexedImage image;
+base::IndexedImage CaptureScreen() {
+  base::IndexedImage image;
   image.width = vga::kScreenWidth;
   image.height = vga::kScreenHeight;
   image.pixels.resize(static_cast<size_t>(vga::kScreenWidth) * vga::kScreenHeight);
@@ -20,7 +20,7 @@ support::IndexedImage CaptureScreen() {
 }
 
 bool WriteScreenshot(const std::string& path, std::string* error) {
-  return support::WriteIndexedPng(path, CaptureScreen(), error);
+  return base::WriteIndexedPng(path, CaptureScreen(), error);
 }
 
 }  // namespace platform

@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "support/png.h"
+#include "base/png.h"
 
 namespace platform {
 
 // The 480 lines from the display start; palette index = colour number 0..15,
 // each palette entry the colour's 8-bit RGB ((v << 2) | (v >> 4) of the
 // DAC's 6-bit intensities).
-support::IndexedImage CaptureScreen();
+base::IndexedImage CaptureScreen();
 
 // Writes CaptureScreen() as an indexed PNG; false with the reason when the
 // file cannot be written.

@@ -10,11 +10,11 @@
 #include "platform/files.h"
 #include "resources/palette.h"
 #include "shell/exit.h"
-#include "support/cp866.h"
+#include "base/cp866.h"
 
 namespace resources {
 
-using namespace support::literals;
+using namespace base::literals;
 
 namespace {
 

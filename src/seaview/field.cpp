@@ -16,9 +16,9 @@
 #include "seaview/chart.h"
 #include "seaview/drawn_items.h"
 #include "seaview/marks.h"
-#include "support/cp866.h"
+#include "base/cp866.h"
 
-using namespace support::literals;
+using namespace base::literals;
 
 namespace seaview {
 namespace {

@@ -13,12 +13,12 @@
 
 #include "platform/crt.h"
 #include "shell/protocol.h"
-#include "support/cp866.h"
+#include "base/cp866.h"
 #include "support/keyboard_driver.h"
 
 namespace shell {
 
-using namespace support::literals;
+using namespace base::literals;
 
 namespace {
 
@@ -54,9 +54,9 @@ void AbortWithMessage(std::string_view message) {
   // screen and the keyboard back itself.
   CloseProtocol();
   LeaveScreenAndKeyboard();
-  std::cout << support::ToUtf8(message) << '\n';
+  std::cout << base::ToUtf8(message) << '\n';
   if (message.substr(0, 7) == "Внутрен"_cp)
-    std::cout << support::ToUtf8("Запишите номер ошибки и свяжитесь с разработчиками."_cp) << '\n';
+    std::cout << base::ToUtf8("Запишите номер ошибки и свяжитесь с разработчиками."_cp) << '\n';
   std::cout.flush();
   throw ProgramExit{1};
 }

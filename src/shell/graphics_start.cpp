@@ -5,11 +5,11 @@
 #include "platform/crt.h"
 #include "shell/exit.h"
 #include "shell/startup.h"
-#include "support/cp866.h"
+#include "base/cp866.h"
 
 namespace shell {
 
-using namespace support::literals;
+using namespace base::literals;
 
 void StartGraphics() {
   // The display combination code names the adapter class: 6 is the

@@ -10,11 +10,11 @@
 #include "resources/resource_file.h"
 #include "seaview/marks.h"
 #include "shell/startup.h"
-#include "support/cp866.h"
+#include "base/cp866.h"
 
 namespace shell {
 
-using namespace support::literals;
+using namespace base::literals;
 
 namespace {
 

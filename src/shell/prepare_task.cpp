@@ -12,10 +12,10 @@
 #include "shell/protocol.h"
 #include "simulation/bases.h"
 #include "simulation/route.h"
-#include "support/cp866.h"
-#include "support/text.h"
+#include "base/cp866.h"
+#include "base/text.h"
 
-using namespace support::literals;
+using namespace base::literals;
 
 namespace shell {
 
@@ -44,7 +44,7 @@ void PrepareTask() {
 void StartTaskScreen(uint8_t n) {
   seaview::SetViewCentre(0, 0);
   lesson::SelectTask(n);
-  WriteProtocolLine("Начало задачи "_cp.str() + support::IntToText(n));
+  WriteProtocolLine("Начало задачи "_cp.str() + base::IntToText(n));
   seaview::PrepareTaskScreen();
   PrepareTask();
   seaview::FullRedraw();

@@ -15,11 +15,11 @@
 #include "platform/files.h"
 #include "shell/exit.h"
 #include "shell/startup.h"
-#include "support/cp866.h"
+#include "base/cp866.h"
 
 namespace shell {
 
-using namespace support::literals;
+using namespace base::literals;
 
 namespace {
 
@@ -88,7 +88,7 @@ void OpenProtocol() {
   // The lesson is named as it was given on the command line, converted from
   // the system's UTF-8 to the protocol's code page.
   WriteLine("Сеанс работы начался "_cp.str() + ProtocolDate() + " в "_cp.str() + ProtocolTime() +
-            " с уроком "_cp.str() + support::FromUtf8(arguments[0]));
+            " с уроком "_cp.str() + base::FromUtf8(arguments[0]));
 }
 
 void WriteProtocolLine(std::string_view text) {

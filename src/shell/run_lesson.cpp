@@ -13,9 +13,9 @@
 #include "shell/prepare_task.h"
 #include "shell/protocol.h"
 #include "shell/startup.h"
-#include "support/cp866.h"
+#include "base/cp866.h"
 
-using namespace support::literals;
+using namespace base::literals;
 
 namespace shell {
 namespace {

@@ -17,12 +17,12 @@
 #include "seaview/sea_view.h"
 #include "shell/exit.h"
 #include "shell/protocol.h"
-#include "support/cp866.h"
+#include "base/cp866.h"
 #include "support/keyboard_driver.h"
 
 namespace shell {
 
-using namespace support::literals;
+using namespace base::literals;
 
 namespace {
 
@@ -41,7 +41,7 @@ void PrintUsage() {
            ""_cp,
            "Для работы необходимо наличие в текущем каталоге файла KVERTI.PCD."_cp,
        })
-    std::cout << support::ToUtf8(line) << '\n';
+    std::cout << base::ToUtf8(line) << '\n';
   std::cout.flush();
 }
 

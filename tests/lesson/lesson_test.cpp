@@ -7,11 +7,11 @@
 #include "../shell/run_fixture.h"
 #include "lesson/lesson_writer.h"
 #include "lesson/task.h"
-#include "support/cp866.h"
+#include "base/cp866.h"
 
 namespace {
 
-using namespace support::literals;
+using namespace base::literals;
 using kvtest::RunToEnd;
 using kvtest::WriteBytes;
 using lesson::TaskSource;
@@ -36,7 +36,7 @@ TaskSource ExampleTask() {
   return task;
 }
 
-std::string Said(std::string_view cp866) { return support::ToUtf8(cp866) + "\n"; }
+std::string Said(std::string_view cp866) { return base::ToUtf8(cp866) + "\n"; }
 
 class LessonTest : public testing::Test {
  protected:

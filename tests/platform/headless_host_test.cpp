@@ -19,7 +19,7 @@
 #include "platform/keyboard_port.h"
 #include "platform/vga.h"
 #include "support/keyboard_driver.h"
-#include "support/png.h"
+#include "base/png.h"
 
 namespace plat = platform;
 
@@ -200,9 +200,9 @@ TEST_F(HeadlessRun, ShotsShowThePictureWhenTheProgramWaits) {
   plat::vga::WriteDac(plat::vga::PaletteRegister(6), {63, 32, 1});
   EXPECT_THROW(plat::crt::ReadKey(), ScriptEnded);  // the shot, then the end
 
-  support::IndexedImage image;
+  base::IndexedImage image;
   std::string error;
-  ASSERT_TRUE(support::ReadIndexedPng(first, image, &error)) << error;
+  ASSERT_TRUE(base::ReadIndexedPng(first, image, &error)) << error;
   EXPECT_EQ(image.width, 640);
   EXPECT_EQ(image.height, 480);
   ASSERT_EQ(image.palette.size(), 16u);
@@ -210,7 +210,7 @@ TEST_F(HeadlessRun, ShotsShowThePictureWhenTheProgramWaits) {
   EXPECT_EQ(image.pixels[1], 0);
   EXPECT_EQ(image.palette[6], (std::array<uint8_t, 3>{170, 85, 0}));
   EXPECT_EQ(image.palette[15], (std::array<uint8_t, 3>{255, 255, 255}));
-  ASSERT_TRUE(support::ReadIndexedPng(second, image, &error)) << error;
+  ASSERT_TRUE(base::ReadIndexedPng(second, image, &error)) << error;
   EXPECT_EQ(image.palette[6], (std::array<uint8_t, 3>{255, 130, 4}));
   std::filesystem::remove(first);
   std::filesystem::remove(second);

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "lesson/lesson_writer.h"
-#include "support/cp866.h"
-#include "support/png.h"
+#include "base/cp866.h"
+#include "base/png.h"
 
 namespace fs = std::filesystem;
-using namespace support::literals;
+using namespace base::literals;
 
 namespace {
 
@@ -54,14 +54,14 @@ class PlayFolder : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("kv_play_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     auto picture = [this](const char* file, int width, int height) {
-      support::IndexedImage image;
+      base::IndexedImage image;
       image.width = width;
       image.height = height;
       image.pixels.assign(static_cast<size_t>(width) * height, 0);
       for (size_t i = 0; i < image.pixels.size(); i += 5) image.pixels[i] = static_cast<uint8_t>(i % 16);
       for (int c = 0; c < 16; ++c) image.palette.push_back({uint8_t(c * 16), uint8_t(c * 4), uint8_t(c * 8)});
       std::string error;
-      ASSERT_TRUE(support::WriteIndexedPng((dir_ / file).string(), image, &error)) << error;
+      ASSERT_TRUE(base::WriteIndexedPng((dir_ / file).string(), image, &error)) << error;
     };
     picture("preview.png", 640, 480);
     picture("sprites.png", 256, 80);
@@ -128,9 +128,9 @@ TEST_F(PlayFolder, RunsWithTheSameStartWriteTheSameProtocol) {
   ASSERT_GE(protocol.size(), closing.size());
   EXPECT_EQ(protocol.substr(protocol.size() - closing.size()), closing);
 
-  support::IndexedImage shot;
+  base::IndexedImage shot;
   std::string error;
-  ASSERT_TRUE(support::ReadIndexedPng((dir_ / "first.png").string(), shot, &error)) << error;
+  ASSERT_TRUE(base::ReadIndexedPng((dir_ / "first.png").string(), shot, &error)) << error;
   EXPECT_EQ(shot.width, 640);
   EXPECT_EQ(shot.height, 480);
   EXPECT_EQ(shot.palette.size(), 16u);

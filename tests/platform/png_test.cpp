@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "support/png.h"
+#include "base/png.h"
 
 namespace {
 
@@ -64,9 +64,9 @@ void WritePacked4BitPng(const std::string& path) {
 TEST(Png, PackedPaletteImagesAreReadOneIndexPerPixel) {
   const std::string path = TempPath("packed.png");
   WritePacked4BitPng(path);
-  support::IndexedImage image;
+  base::IndexedImage image;
   std::string error;
-  ASSERT_TRUE(support::ReadIndexedPng(path, image, &error)) << error;
+  ASSERT_TRUE(base::ReadIndexedPng(path, image, &error)) << error;
   EXPECT_EQ(image.width, 3);
   EXPECT_EQ(image.height, 2);
   EXPECT_EQ(image.pixels, (std::vector<uint8_t>{1, 15, 10, 2, 3, 4}));
@@ -76,7 +76,7 @@ TEST(Png, PackedPaletteImagesAreReadOneIndexPerPixel) {
 }
 
 TEST(Png, IndexedImageRoundTrips) {
-  support::IndexedImage image;
+  base::IndexedImage image;
   image.width = 3;
   image.height = 2;
   image.pixels = {0, 1, 2, 15, 14, 0};
@@ -85,10 +85,10 @@ TEST(Png, IndexedImageRoundTrips) {
   }
   const std::string path = TempPath("round.png");
   std::string error;
-  ASSERT_TRUE(support::WriteIndexedPng(path, image, &error)) << error;
+  ASSERT_TRUE(base::WriteIndexedPng(path, image, &error)) << error;
 
-  support::IndexedImage back;
-  ASSERT_TRUE(support::ReadIndexedPng(path, back, &error)) << error;
+  base::IndexedImage back;
+  ASSERT_TRUE(base::ReadIndexedPng(path, back, &error)) << error;
   EXPECT_EQ(back.width, 3);
   EXPECT_EQ(back.height, 2);
   EXPECT_EQ(back.pixels, image.pixels);
@@ -98,42 +98,42 @@ TEST(Png, IndexedImageRoundTrips) {
 
 TEST(Png, BadInputIsRefusedWithAReason) {
   std::string error;
-  support::IndexedImage image;
+  base::IndexedImage image;
 
   // Writing: a pixel outside the palette, a size that does not match.
   image.width = 2;
   image.height = 1;
   image.pixels = {0, 3};
   image.palette = {{0, 0, 0}, {255, 255, 255}};
-  EXPECT_FALSE(support::WriteIndexedPng(TempPath("bad.png"), image, &error));
+  EXPECT_FALSE(base::WriteIndexedPng(TempPath("bad.png"), image, &error));
   EXPECT_FALSE(error.empty());
   image.pixels = {0};
-  EXPECT_FALSE(support::WriteIndexedPng(TempPath("bad.png"), image, &error));
+  EXPECT_FALSE(base::WriteIndexedPng(TempPath("bad.png"), image, &error));
 
   // Reading: a missing file, a file that is not a PNG, a truncated PNG and an
   // RGB PNG.
-  support::IndexedImage out;
+  base::IndexedImage out;
   error.clear();
-  EXPECT_FALSE(support::ReadIndexedPng(TempPath("missing.png"), out, &error));
+  EXPECT_FALSE(base::ReadIndexedPng(TempPath("missing.png"), out, &error));
   EXPECT_FALSE(error.empty());
 
   const std::string text = TempPath("text.png");
   std::ofstream(text) << "this is not a picture";
-  EXPECT_FALSE(support::ReadIndexedPng(text, out, &error));
+  EXPECT_FALSE(base::ReadIndexedPng(text, out, &error));
 
   image.pixels = {0, 1};
   const std::string good = TempPath("good.png");
-  ASSERT_TRUE(support::WriteIndexedPng(good, image, &error)) << error;
+  ASSERT_TRUE(base::WriteIndexedPng(good, image, &error)) << error;
   const auto size = std::filesystem::file_size(good);
   std::filesystem::resize_file(good, size - 20);
   error.clear();
-  EXPECT_FALSE(support::ReadIndexedPng(good, out, &error));
+  EXPECT_FALSE(base::ReadIndexedPng(good, out, &error));
   EXPECT_FALSE(error.empty());
 
   const std::string rgb = TempPath("rgb.png");
   WriteRgbPng(rgb);
   error.clear();
-  EXPECT_FALSE(support::ReadIndexedPng(rgb, out, &error));
+  EXPECT_FALSE(base::ReadIndexedPng(rgb, out, &error));
   EXPECT_NE(error.find("indexed"), std::string::npos) << error;
 
   for (const std::string& p : {text, good, rgb}) std::filesystem::remove(p);

@@ -11,7 +11,7 @@
 #include "pcd_fixture.h"
 #include "resources/resource_file.h"
 #include "shell/exit.h"
-#include "support/cp866.h"
+#include "base/cp866.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ TEST(ResourceEntries, LargeEntriesAreReadInPart) {
 }
 
 TEST(ResourceMessages, EachCodeHasItsMessage) {
-  using namespace support::literals;
+  using namespace base::literals;
   EXPECT_EQ(resources::ResourceErrorMessage(1), "Не найден файл KVERTI.PCD"_cp);
   EXPECT_EQ(resources::ResourceErrorMessage(2), "Ошибка чтения файла KVERTI.PCD"_cp);
   EXPECT_EQ(resources::ResourceErrorMessage(3), "Плохой файл KVERTI.PCD (#1)"_cp);

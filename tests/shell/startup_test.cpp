@@ -17,16 +17,16 @@
 #include "shell/exit.h"
 #include "shell/protocol.h"
 #include "shell/startup.h"
-#include "support/cp866.h"
+#include "base/cp866.h"
 
 namespace {
 
-using namespace support::literals;
+using namespace base::literals;
 using kvtest::RunToEnd;
 
 const std::string kHyphens(33, '-');
 
-std::string Said(std::string_view cp866) { return support::ToUtf8(cp866) + "\n"; }
+std::string Said(std::string_view cp866) { return base::ToUtf8(cp866) + "\n"; }
 
 // The protocol's lines, each of which must end with CR LF.
 std::vector<std::string> ProtocolLines(const std::string& text) {

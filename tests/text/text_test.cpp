@@ -7,11 +7,11 @@
 #include <limits>
 #include <string>
 
-#include "support/text.h"
+#include "base/text.h"
 
 namespace {
 
-using support::FormatByMask;
+using base::FormatByMask;
 
 struct MaskCase {
   const char* mask;
@@ -83,26 +83,26 @@ TEST(FormatByMask, ResultsAreCutTo255) {
 }
 
 TEST(IntToText, DecimalWithoutBlanks) {
-  EXPECT_EQ(support::IntToText(0), "0");
-  EXPECT_EQ(support::IntToText(-1), "-1");
-  EXPECT_EQ(support::IntToText(INT32_MAX), "2147483647");
-  EXPECT_EQ(support::IntToText(INT32_MIN), "-2147483648");
+  EXPECT_EQ(base::IntToText(0), "0");
+  EXPECT_EQ(base::IntToText(-1), "-1");
+  EXPECT_EQ(base::IntToText(INT32_MAX), "2147483647");
+  EXPECT_EQ(base::IntToText(INT32_MIN), "-2147483648");
 }
 
 TEST(Padding, FillsToTheWidthAndNeverShortens) {
-  EXPECT_EQ(support::PadRight("####.", '#', 7), "####.##");
-  EXPECT_EQ(support::PadLeft("7", '0', 3), "007");
-  EXPECT_EQ(support::AlignRight("12", 5), "   12");
-  EXPECT_EQ(support::PadCenter("ab", '-', 5), "-ab--");
-  EXPECT_EQ(support::AlignCenter("ab", 6), "  ab  ");
+  EXPECT_EQ(base::PadRight("####.", '#', 7), "####.##");
+  EXPECT_EQ(base::PadLeft("7", '0', 3), "007");
+  EXPECT_EQ(base::AlignRight("12", 5), "   12");
+  EXPECT_EQ(base::PadCenter("ab", '-', 5), "-ab--");
+  EXPECT_EQ(base::AlignCenter("ab", 6), "  ab  ");
   for (int width : {-1, 0, 2, 3}) {
-    EXPECT_EQ(support::PadRight("abc", 'x', width), "abc") << width;
-    EXPECT_EQ(support::PadLeft("abc", 'x', width), "abc") << width;
-    EXPECT_EQ(support::PadCenter("abc", 'x', width), "abc") << width;
+    EXPECT_EQ(base::PadRight("abc", 'x', width), "abc") << width;
+    EXPECT_EQ(base::PadLeft("abc", 'x', width), "abc") << width;
+    EXPECT_EQ(base::PadCenter("abc", 'x', width), "abc") << width;
   }
-  EXPECT_EQ(support::PadRight("a", ' ', 1000).size(), 255u);
-  EXPECT_EQ(support::PadLeft("a", ' ', 1000).size(), 255u);
-  EXPECT_EQ(support::PadCenter("a", ' ', 1000).size(), 255u);
+  EXPECT_EQ(base::PadRight("a", ' ', 1000).size(), 255u);
+  EXPECT_EQ(base::PadLeft("a", ' ', 1000).size(), 255u);
+  EXPECT_EQ(base::PadCenter("a", ' ', 1000).size(), 255u);
 }
 
 TEST(FileNames, DefaultExtensionOnlyWithoutOne) {
@@ -119,21 +119,21 @@ TEST(FileNames, DefaultExtensionOnlyWithoutOne) {
       {"a.b/lessons/one", "a.b/lessons/one.KVE"},
       {"", ".KVE"},
   };
-  for (const auto& c : cases) EXPECT_EQ(support::DefaultExtension(c.name, "KVE"), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(base::DefaultExtension(c.name, "KVE"), c.expected) << c.name;
 
   // A dotted folder far up a long path is no extension, and the long name
   // comes back whole.
   const std::string long_name = "old.d/" + std::string(300, 'x');
-  EXPECT_EQ(support::DefaultExtension(long_name, "KVE"), long_name + ".KVE");
+  EXPECT_EQ(base::DefaultExtension(long_name, "KVE"), long_name + ".KVE");
 }
 
 TEST(FileNames, HasExtensionGivesTheLastDot) {
   std::size_t dot = 0;
-  EXPECT_TRUE(support::HasExtension("a.b.c", &dot));
+  EXPECT_TRUE(base::HasExtension("a.b.c", &dot));
   EXPECT_EQ(dot, 3u);
-  EXPECT_FALSE(support::HasExtension("a.b/c", &dot));
+  EXPECT_FALSE(base::HasExtension("a.b/c", &dot));
   EXPECT_EQ(dot, 1u);
-  EXPECT_FALSE(support::HasExtension("abc", &dot));
+  EXPECT_FALSE(base::HasExtension("abc", &dot));
   EXPECT_EQ(dot, std::string_view::npos);
 }
 

@@ -9,7 +9,7 @@
 #include "../../tools/make_lessons/demo_lesson.h"
 #include "lesson/lesson_writer.h"
 #include "lesson/task.h"
-#include "support/cp866.h"
+#include "base/cp866.h"
 
 namespace {
 
@@ -63,12 +63,12 @@ TEST(DemoLesson, ConditionsFitTheMessageBoxInCodePage866) {
     EXPECT_FALSE(task.conditions.empty()) << "task " << t + 1;
     EXPECT_LE(task.conditions.size(), 28u) << "task " << t + 1;
     for (std::string_view line : task.conditions) {
-      const std::string cp866 = support::FromUtf8(line);
+      const std::string cp866 = base::FromUtf8(line);
       // The box cuts lines at 39 characters; a '?' is a character that code
       // page 866 does not have.
       EXPECT_LE(cp866.size(), 39u) << line;
       EXPECT_EQ(cp866.find('?'), std::string::npos) << line;
-      EXPECT_EQ(support::ToUtf8(cp866), line);
+      EXPECT_EQ(base::ToUtf8(cp866), line);
     }
   }
 }

@@ -21,12 +21,12 @@
 
 #include "../../tools/make_lessons/demo_lesson.h"
 #include "lesson/lesson_writer.h"
-#include "support/cp866.h"
+#include "base/cp866.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
-using namespace support::literals;
+using namespace base::literals;
 
 namespace {
 

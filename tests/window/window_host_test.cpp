@@ -18,7 +18,7 @@
 #include "platform/vga.h"
 #include "platform/window_host.h"
 #include "support/keyboard_driver.h"
-#include "support/png.h"
+#include "base/png.h"
 
 #include <unistd.h>
 
@@ -182,22 +182,22 @@ TEST_F(WindowHostTest, PrintScreenWritesTheScreenUnderTheNextFreeName) {
   support::InstallKeyboard();
 
   DrawPattern(1);
-  const support::IndexedImage first = platform::CaptureScreen();
+  const base::IndexedImage first = platform::CaptureScreen();
   PushKey(SDL_SCANCODE_PRINTSCREEN, true);
   PushKey(SDL_SCANCODE_PRINTSCREEN, false);
   host_->Poll();
   DrawPattern(2);
-  const support::IndexedImage second = platform::CaptureScreen();
+  const base::IndexedImage second = platform::CaptureScreen();
   PushKey(SDL_SCANCODE_PRINTSCREEN, true);
   PushKey(SDL_SCANCODE_PRINTSCREEN, false);
   host_->Poll();
 
-  support::IndexedImage read;
+  base::IndexedImage read;
   std::string error;
-  ASSERT_TRUE(support::ReadIndexedPng("kverti-0001.png", read, &error)) << error;
+  ASSERT_TRUE(base::ReadIndexedPng("kverti-0001.png", read, &error)) << error;
   EXPECT_EQ(read.pixels, first.pixels);
   EXPECT_EQ(read.palette.size(), first.palette.size());
-  ASSERT_TRUE(support::ReadIndexedPng("kverti-0002.png", read, &error)) << error;
+  ASSERT_TRUE(base::ReadIndexedPng("kverti-0002.png", read, &error)) << error;
   EXPECT_EQ(read.pixels, second.pixels);
   EXPECT_FALSE(fs::exists("kverti-0003.png"));
   kb::Registers test;

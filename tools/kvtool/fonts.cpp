@@ -18,7 +18,7 @@
 #include "raster/screen.h"
 #include "raster/text.h"
 #include "resources/palette.h"
-#include "support/png.h"
+#include "base/png.h"
 
 namespace kvtool {
 
@@ -140,7 +140,7 @@ int RunFonts(const std::vector<std::string>& arguments) {
     if (only == 0 || f.number == only) layouts.push_back(f);
   int total_height = 0;
   for (const FontLayout& f : layouts) total_height += SectionHeight(f);
-  support::IndexedImage image;
+  base::IndexedImage image;
   image.width = kSheetWidth * scale;
   image.height = total_height * scale;
   image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
@@ -164,7 +164,7 @@ int RunFonts(const std::vector<std::string>& arguments) {
   }
 
   std::string error;
-  if (!support::WriteIndexedPng(out, image, &error)) return Fail(kName, "cannot write " + out + ": " + error);
+  if (!base::WriteIndexedPng(out, image, &error)) return Fail(kName, "cannot write " + out + ": " + error);
   for (const FontLayout& f : layouts) {
     std::string missing, stray;
     CheckArt(f.number, missing, stray);

@@ -17,8 +17,8 @@
 #include "raster/screen.h"
 #include "resources/picture.h"
 #include "resources/resource_file.h"
-#include "support/cp866.h"
-#include "support/png.h"
+#include "base/cp866.h"
+#include "base/png.h"
 
 namespace kvtool {
 
@@ -97,8 +97,8 @@ int List(const std::vector<std::string>& args) {
       file.LoadEntryAt(number);
       resources::PictureHeader header;
       if (!resources::ReadPictureHeader(file.EntryData(), header, nullptr))
-        throw ToolError(args[0] + ": picture " + support::ToUtf8(row.name) + " is damaged (its first block does not decode)");
-      std::printf("%-21s %9u %9u  X %d Y %d W %d H %d\n", support::ToUtf8(row.name).c_str(), row.decoded_size,
+        throw ToolError(args[0] + ": picture " + base::ToUtf8(row.name) + " is damaged (its first block does not decode)");
+      std::printf("%-21s %9u %9u  X %d Y %d W %d H %d\n", base::ToUtf8(row.name).c_str(), row.decoded_size,
                   row.entry_size, header.x, header.y, header.width, header.height);
     }
   } catch (const ToolError& e) {
@@ -115,7 +115,7 @@ int Extract(const std::vector<std::string>& args) {
   }
   if (args.size() != 3) return Fail("pcd", std::string("extract takes FILE NAME OUT.png\n") + kExtractHelp);
   const std::string& path = args[0];
-  const std::string name = support::FromUtf8(args[1]);
+  const std::string name = base::FromUtf8(args[1]);
   try {
     ToolResourceFile file(path);
     file.Open(path);
@@ -141,7 +141,7 @@ int Extract(const std::vector<std::string>& args) {
     if (!file.DrawingComplete())
       throw ToolError(path + ": picture " + args[1] + " is damaged (its data ends before its last row)");
 
-    support::IndexedImage image;
+    base::IndexedImage image;
     image.width = 8 * h.width;
     image.height = h.height;
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
@@ -161,7 +161,7 @@ int Extract(const std::vector<std::string>& args) {
       image.palette.push_back(colour);
     }
     std::string error;
-    if (!support::WriteIndexedPng(args[2], image, &error)) throw ToolError(args[2] + ": " + error);
+    if (!base::WriteIndexedPng(args[2], image, &error)) throw ToolError(args[2] + ": " + error);
   } catch (const ToolError& e) {
     return Fail("pcd", e.what());
   }
@@ -223,16 +223,16 @@ int Build(const std::vector<std::string>& args) {
     std::vector<resources::PackedEntry> entries;
     for (const ManifestLine& line : ReadManifest(manifest)) {
       const std::string where = manifest + ":" + std::to_string(line.number) + ": ";
-      const std::string name = support::FromUtf8(line.name);
+      const std::string name = base::FromUtf8(line.name);
       if (name.size() > 21)
         throw ToolError(where + "the name " + line.name + " is longer than 21 characters");
       for (const resources::PackedEntry& e : entries)
         if (e.name == name) throw ToolError(where + "the name " + line.name + " is given twice");
 
       const std::string png = (fs::path(line.file).is_absolute() ? fs::path(line.file) : folder / line.file).string();
-      support::IndexedImage image;
+      base::IndexedImage image;
       std::string error;
-      if (!support::ReadIndexedPng(png, image, &error)) throw ToolError(where + error);
+      if (!base::ReadIndexedPng(png, image, &error)) throw ToolError(where + error);
       if (image.palette.size() > 16)
         throw ToolError(where + png + " has " + std::to_string(image.palette.size()) +
                         " colours; a picture has at most 16");

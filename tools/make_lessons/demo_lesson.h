@@ -11,7 +11,7 @@
 
 #include "lesson/lesson_writer.h"
 #include "lesson/task.h"
-#include "support/cp866.h"
+#include "base/cp866.h"
 
 namespace demo_lesson {
 
@@ -111,7 +111,7 @@ inline std::vector<lesson::TaskSource> DemoLesson() {
         .SetByte(47, task.fuel_amount)
         .SetByte(49, task.fuel_out_task)
         .SetByte(50, task.thrust_range);
-    for (std::string_view line : task.conditions) source.AddConditionLine(support::FromUtf8(line));
+    for (std::string_view line : task.conditions) source.AddConditionLine(base::FromUtf8(line));
     source.bases = task.bases;
     source.route = task.route;
     lesson.push_back(std::move(source));

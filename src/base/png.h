@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace support {
+namespace base {
 
 struct IndexedImage {
   int width = 0;
@@ -22,4 +22,4 @@ bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::st
 // the file is missing, damaged or not an indexed image.
 bool ReadIndexedPng(const std::string& path, IndexedImage& image, std::string* error);
 
-}  // namespace support
+}  // namespace base

@@ -1,12 +1,12 @@
 // Text and number functions on code page 866 byte strings: decimal numbers,
 // picture masks, padding, alignment and default file extensions.
-#include "support/text.h"
+#include "base/text.h"
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-namespace support {
+namespace base {
 
 namespace {
 
@@ -204,4 +204,4 @@ std::string DefaultExtension(std::string_view name, std::string_view ext) {
   return out;
 }
 
-}  // namespace support
+}  // namespace base

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace support {
+namespace base {
 
 inline constexpr std::size_t kMaxTextLength = 255;
 
@@ -46,4 +46,4 @@ bool HasExtension(std::string_view name, std::size_t* dot = nullptr);
 // path would name another file or none.
 std::string DefaultExtension(std::string_view name, std::string_view ext);
 
-}  // namespace support
+}  // namespace base

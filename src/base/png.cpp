@@ -1,7 +1,7 @@
 // Indexed PNG images in and out through libpng: screenshots, picture sheets
 // and font sheets. Images are always written as 8-bit palette images; any
 // bit depth of a palette image is read back as one index byte per pixel.
-#include "support/png.h"
+#include "base/png.h"
 
 #include <png.h>
 
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace support {
+namespace base {
 
 namespace {
 
@@ -237,4 +237,4 @@ bool ReadIndexedPng(const std::string& path, IndexedImage& image, std::string* e
   return true;
 }
 
-}  // namespace support
+}  // namespace base

@@ -1,7 +1,7 @@
 // Run-time conversions between code page 866 and UTF-8.
-#include "support/cp866.h"
+#include "base/cp866.h"
 
-namespace support {
+namespace base {
 
 namespace {
 void AppendUtf8(std::string& out, char32_t c) {
@@ -38,4 +38,4 @@ std::string FromUtf8(std::string_view utf8) {
   return out;
 }
 
-}  // namespace support
+}  // namespace base

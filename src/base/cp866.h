@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace support {
+namespace base {
 
 // The Unicode code point of each byte 80h..FFh of code page 866.
 inline constexpr std::array<char32_t, 128> kCp866High = {
@@ -136,4 +136,4 @@ std::string ToUtf8(std::string_view cp866);
 // UTF-8 text to code page 866; characters without a byte become '?'.
 std::string FromUtf8(std::string_view utf8);
 
-}  // namespace support
+}  // namespace base
