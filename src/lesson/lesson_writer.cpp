@@ -53,13 +53,13 @@ std::vector<uint8_t> EncodeLesson(const std::vector<TaskSource>& tasks) {
     out.insert(out.end(), record.bytes.begin(), record.bytes.end());
     out.insert(out.end(), task.conditions.begin(), task.conditions.end());
     for (const BaseEntry& base : task.bases) {
-      out.push_back(static_cast<uint8_t>(base.x));
-      out.push_back(static_cast<uint8_t>(base.y));
-      out.push_back(base.flags);
+      out.push_back(static_cast<uint8_t>(base.X));
+      out.push_back(static_cast<uint8_t>(base.Y));
+      out.push_back(base.Flags);
     }
     for (const RoutePoint& point : task.route) {
-      out.push_back(static_cast<uint8_t>(point.dx));
-      out.push_back(static_cast<uint8_t>(point.dy));
+      out.push_back(static_cast<uint8_t>(point.Dx));
+      out.push_back(static_cast<uint8_t>(point.Dy));
     }
   }
   return out;

@@ -9,6 +9,7 @@
 #include "seaview/drawn_items.h"
 #include "seaview/field.h"
 #include "seaview/marks.h"
+#include "shell/exit.h"
 #include "shell/protocol.h"
 #include "simulation/bases.h"
 #include "simulation/route.h"
@@ -43,7 +44,8 @@ void PrepareTask() {
 
 void StartTaskScreen(uint8_t n) {
   seaview::SetViewCentre(0, 0);
-  lesson::SelectTask(n);
+  const lesson::LessonError error = lesson::SelectTask(n);
+  if (error != lesson::LessonError::kNone) AbortWithMessage(lesson::LessonErrorMessage(error));
   WriteProtocolLine("Начало задачи "_cp.str() + base::IntToText(n));
   seaview::PrepareTaskScreen();
   PrepareTask();

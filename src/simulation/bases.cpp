@@ -21,7 +21,7 @@ void SetUpBases() {
   for (int b = 1; b <= count; ++b) {
     g_remaining.set(static_cast<std::size_t>(b));
     const lesson::BaseEntry& base = task.bases[static_cast<std::size_t>(b - 1)];
-    if (!base.Hidden()) seaview::AddMark(task.modes.BaseSprite, base.x, base.y);
+    if (!base.Hidden()) seaview::AddMark(task.modes.BaseSprite, base.X, base.Y);
   }
 }
 

@@ -28,8 +28,8 @@ void SetUpRoute() {
     RouteSegment& s = g_segments[static_cast<std::size_t>(i)];
     s.FromX = x;
     s.FromY = y;
-    s.ToX = static_cast<int16_t>(x + point.dx);
-    s.ToY = static_cast<int16_t>(y + point.dy);
+    s.ToX = static_cast<int16_t>(x + point.Dx);
+    s.ToY = static_cast<int16_t>(y + point.Dy);
     const seaview::ChartPoint from = seaview::WorldToChart(s.FromX, s.FromY);
     const seaview::ChartPoint to = seaview::WorldToChart(s.ToX, s.ToY);
     seaview::AddSegment(from.x, from.y, to.x, to.y, 5, seaview::kThick, seaview::kSolid, seaview::kRouteGroup,
