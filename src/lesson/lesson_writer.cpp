@@ -2,9 +2,9 @@
 // filled in, its conditions, its bases and its route points.
 #include "lesson/lesson_writer.h"
 
-#include <cstdio>
-#include <memory>
 #include <stdexcept>
+
+#include "platform/files.h"
 
 namespace lesson {
 
@@ -66,12 +66,7 @@ std::vector<uint8_t> EncodeLesson(const std::vector<TaskSource>& tasks) {
 }
 
 bool WriteLessonFile(const std::string& path, const std::vector<TaskSource>& tasks) {
-  const std::vector<uint8_t> bytes = EncodeLesson(tasks);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  return written && closed;
+  return platform::files::WriteWholeFile(path, EncodeLesson(tasks));
 }
 
 }  // namespace lesson

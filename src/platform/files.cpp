@@ -110,6 +110,34 @@ bool WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes) 
   return written && closed;
 }
 
+bool WriteIndexedPng(const std::string& path, const base::IndexedImage& image, std::string* error) {
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (!base::EncodeIndexedPng(image, bytes, &reason)) {
+    if (error != nullptr) *error = path + ": " + reason;
+    return false;
+  }
+  if (!WriteWholeFile(path, bytes)) {
+    if (error != nullptr) *error = path + ": cannot write the file";
+    return false;
+  }
+  return true;
+}
+
+bool ReadIndexedPng(const std::string& path, base::IndexedImage& image, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (ReadWholeFile(path, static_cast<std::size_t>(-1), bytes) != ReadResult::kRead) {
+    if (error != nullptr) *error = path + ": cannot open the file";
+    return false;
+  }
+  std::string reason;
+  if (!base::DecodeIndexedPng(bytes, image, &reason)) {
+    if (error != nullptr) *error = path + ": " + reason;
+    return false;
+  }
+  return true;
+}
+
 RandomAccessFile::~RandomAccessFile() { Close(); }
 
 bool RandomAccessFile::Open(const std::string& name) {

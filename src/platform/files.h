@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/png.h"
+
 namespace platform::files {
 
 // The name to open: the given one when it exists as it stands or when nothing
@@ -34,6 +36,13 @@ ReadResult ReadWholeFile(const std::string& name, std::size_t max_bytes, std::ve
 
 // Writes a whole file anew; false when it cannot be written.
 bool WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes);
+
+// Writes an 8-bit indexed PNG file; false (with the reason, naming the file,
+// in *error) when it cannot.
+bool WriteIndexedPng(const std::string& path, const base::IndexedImage& image, std::string* error);
+// Reads an indexed PNG file; false with the reason when the file is missing,
+// damaged or not an indexed image.
+bool ReadIndexedPng(const std::string& path, base::IndexedImage& image, std::string* error);
 
 // A file read at offsets (the resource file); closed with the object.
 class RandomAccessFile {
