@@ -86,8 +86,6 @@ class ResourceFile {
 
   // Reads count bytes at a file offset; false when the seek or the read fails.
   bool ReadAt(uint64_t position, uint8_t* out, std::size_t count);
-
-  friend struct PictureDrawer;
 };
 
 // The program's message for a resource error code (code page 866).

@@ -132,8 +132,7 @@ TEST_F(LessonTest, NamesAreCompletedAndFoundWhateverTheirCase) {
   // A name with an extension gets no second one.
   EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::LoadLesson("notes"))), Said("Файл урока не найден"_cp));
 
-  // Russian names are found whatever their case too, as the old system found
-  // them; other letters outside the Latin and Cyrillic alphabets must match
+  // Russian names are found whatever their case too; other letters outside the Latin and Cyrillic alphabets must match
   // exactly, and a byte that is no character matches only itself.
   WriteBytes("УРОК Ёлка.KVE", lesson::EncodeLesson({one, two, one, two}));
   ASSERT_EQ(lesson::LoadLesson("урок ёлка"), lesson::LessonError::kNone);
