@@ -4,6 +4,11 @@
 
 #include <string>
 
+#include "instruments/axes.h"
+#include "instruments/coordinate_tape.h"
+#include "instruments/instruments.h"
+#include "instruments/thrust_gauge.h"
+#include "instruments/value_display.h"
 #include "lesson/task.h"
 #include "seaview/chart.h"
 #include "seaview/drawn_items.h"
@@ -21,29 +26,43 @@ namespace shell {
 
 void PrepareTask() {
   const lesson::TaskModes& modes = lesson::Modes();
+  const lesson::TaskRecord& record = lesson::Record();
   seaview::DeleteGroups(seaview::GroupRange(0, 15));
   seaview::ClearMarks();
   seaview::ComputeFieldBounds();
-  // The thrust gauges (engine mode) and the fuel display come here with the instruments.
+  // The instruments draw straight onto the visible page, over the wait
+  // screen; the view's first full redraw does not reach them.
+  if (!modes.PupilStepMode) {
+    instruments::InitGauge(instruments::Engine::kLeft, 8, 409, record.ThrustRange(), record.LeftDisabledLevels());
+    instruments::InitGauge(instruments::Engine::kRight, 600, 409, record.ThrustRange(), record.RightDisabledLevels());
+  }
+  if (modes.FuelInUse) instruments::PlaceFuelDisplay(record.FuelAmount());
   if (modes.PencilAid) {
     seaview::AddMark(modes.PencilSprite, 0, 1);
-    // The aim point starts at the pencil here once the ship's moves exist.
+    instruments::SetAimPoint(0, 1);
   }
-  // The movable axes come here with the aids.
+  // The axes show with the first full redraw of the task.
+  if (modes.AxesAid) instruments::MoveAxes(0, 0);
   if (modes.InstrumentsShown) {
-    // The coordinate tapes come here with the instruments.
+    instruments::InitTape(instruments::Tape::kX, 0, 355);
+    instruments::SetTapeValue(instruments::Tape::kX, 0);
+    instruments::InitTape(instruments::Tape::kY, 408, 355);
+    instruments::SetTapeValue(instruments::Tape::kY, 0);
     seaview::AddMark(modes.OriginSprite, 0, 0);
   }
   if (modes.RouteTask) simulation::SetUpRoute();
   if (modes.BasesTask) simulation::SetUpBases();
   // Added last, so that the ship is drawn over every other mark.
   seaview::AddMark(modes.ShipSprite, 0, 0);
-  // The instrument origin and the ship's cell start at (0, 0) here with the ship's moves.
+  instruments::SetInstrumentOrigin(0, 0);
+  // The ship's cell starts at (0, 0) here with the ship's moves.
 }
 
 void StartTaskScreen(uint8_t n) {
   seaview::SetViewCentre(0, 0);
   lesson::SelectTask(n);
+  // A user line never carries over into another task, nor into a fresh start.
+  instruments::ClearPendingLine();
   WriteProtocolLine("Начало задачи "_cp.str() + base::IntToText(n));
   seaview::PrepareTaskScreen();
   PrepareTask();
