@@ -2,8 +2,17 @@
 // and the preview tool.
 #include "shell/prepare_task.h"
 
+#include <algorithm>
 #include <string>
 
+#include "base/colours.h"
+#include "base/cp866.h"
+#include "base/text.h"
+#include "instruments/axes.h"
+#include "instruments/coordinate_tape.h"
+#include "instruments/instruments.h"
+#include "instruments/thrust_gauge.h"
+#include "instruments/value_display.h"
 #include "lesson/task.h"
 #include "seaview/chart.h"
 #include "seaview/drawn_items.h"
@@ -13,40 +22,88 @@
 #include "shell/protocol.h"
 #include "simulation/bases.h"
 #include "simulation/route.h"
-#include "base/cp866.h"
-#include "base/text.h"
+#include "simulation/ship.h"
 
 using namespace base::literals;
 
 namespace shell {
 
+namespace {
+
+constexpr uint8_t kRouteColour = base::colour::kLightGreen;
+
+// Every leg of the route on the chart, thick and solid, tagged with the
+// number of its end point so that a sailed leg can be found and hidden.
+void DrawRouteLegs() {
+  const simulation::RouteTable& route = simulation::RouteSegments();
+  for (int i = 1; i <= std::min<int>(lesson::Current().route_point_count, lesson::kMaxRoutePoints); ++i) {
+    const simulation::RouteSegment& s = route[static_cast<std::size_t>(i)];
+    const seaview::ChartPoint from = seaview::WorldToChart(s.FromX, s.FromY);
+    const seaview::ChartPoint to = seaview::WorldToChart(s.ToX, s.ToY);
+    seaview::AddSegment(from.x, from.y, to.x, to.y, kRouteColour, seaview::kThick, seaview::kSolid,
+                        seaview::kRouteGroup, static_cast<uint8_t>(i));
+  }
+}
+
+// A mark on every floating base; the hidden ones have none until found.
+void MarkFloatingBases() {
+  const lesson::CurrentTask& task = lesson::Current();
+  for (int b = 0; b < std::min<int>(task.base_count, lesson::kMaxBases); ++b) {
+    const lesson::BaseEntry& base = task.bases[static_cast<std::size_t>(b)];
+    if (!base.Hidden()) seaview::AddMark(task.modes.BaseSprite, base.X, base.Y);
+  }
+}
+
+}  // namespace
+
 void PrepareTask() {
   const lesson::TaskModes& modes = lesson::Modes();
+  const lesson::TaskRecord& record = lesson::Record();
   seaview::DeleteGroups(seaview::GroupRange(0, 15));
   seaview::ClearMarks();
   seaview::ComputeFieldBounds();
-  // The thrust gauges (engine mode) and the fuel display come here with the instruments.
+  // The instruments draw straight onto the visible page, over the wait
+  // screen; the view's first full redraw does not reach them.
+  if (!modes.PupilStepMode) {
+    instruments::InitGauge(instruments::Engine::kLeft, 8, 409, record.ThrustRange(), record.LeftDisabledLevels());
+    instruments::InitGauge(instruments::Engine::kRight, 600, 409, record.ThrustRange(), record.RightDisabledLevels());
+  }
+  if (modes.FuelInUse) instruments::PlaceFuelDisplay(record.FuelAmount());
   if (modes.PencilAid) {
     seaview::AddMark(modes.PencilSprite, 0, 1);
-    // The aim point starts at the pencil here once the ship's moves exist.
+    instruments::SetAimPoint(0, 1);
   }
-  // The movable axes come here with the aids.
+  // The axes show with the first full redraw of the task.
+  if (modes.AxesAid) instruments::MoveAxes(0, 0);
   if (modes.InstrumentsShown) {
-    // The coordinate tapes come here with the instruments.
+    instruments::InitTape(instruments::Tape::kX, 0, 355);
+    instruments::SetTapeValue(instruments::Tape::kX, 0);
+    instruments::InitTape(instruments::Tape::kY, 408, 355);
+    instruments::SetTapeValue(instruments::Tape::kY, 0);
     seaview::AddMark(modes.OriginSprite, 0, 0);
   }
-  if (modes.RouteTask) simulation::SetUpRoute();
-  if (modes.BasesTask) simulation::SetUpBases();
+  if (modes.RouteTask) {
+    simulation::SetUpRoute();
+    DrawRouteLegs();
+  }
+  if (modes.BasesTask) {
+    simulation::SetUpBases();
+    MarkFloatingBases();
+  }
   // Added last, so that the ship is drawn over every other mark.
   seaview::AddMark(modes.ShipSprite, 0, 0);
-  // The instrument origin and the ship's cell start at (0, 0) here with the ship's moves.
+  instruments::SetInstrumentOrigin(0, 0);
+  simulation::ResetShipCell();
 }
 
 void StartTaskScreen(uint8_t n) {
   seaview::SetViewCentre(0, 0);
   const lesson::LessonError error = lesson::SelectTask(n);
   if (error != lesson::LessonError::kNone) AbortWithMessage(lesson::LessonErrorMessage(error));
+  // A user line never carries over into another task, nor into a fresh start.
+  instruments::ClearPendingLine();
   WriteProtocolLine("Начало задачи "_cp.str() + base::IntToText(n));
+  lesson::SetCurrentTaskNumber(n);
   seaview::PrepareTaskScreen();
   PrepareTask();
   seaview::FullRedraw();

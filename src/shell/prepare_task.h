@@ -7,7 +7,8 @@
 namespace shell {
 
 // Sets up the selected task: no item or mark of the previous task survives;
-// the route legs, the bases and the marks are made anew, the ship's last.
+// the gauges, the fuel display, the aids, the tapes, the route legs, the bases
+// and the marks are made anew, the ship's mark last.
 void PrepareTask();
 
 // The start of task n as the pupil sees it: the view centred, the task

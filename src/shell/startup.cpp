@@ -7,6 +7,7 @@
 #include <iostream>
 #include <new>
 
+#include "instruments/instruments.h"
 #include "lesson/task.h"
 #include "platform/crt.h"
 #include "platform/host.h"
@@ -54,6 +55,7 @@ void StartSubsystems(const std::string& resource_file) {
   OpenProgramResources(resource_file);
   resources::InitPalette();
   seaview::InitSeaView();
+  instruments::InitInstruments();
   support::InitKeyboardState();
   platform::crt::InitCrt();
   platform::SetQuitHandler(QuitWithOk);

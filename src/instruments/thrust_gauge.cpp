@@ -1,0 +1,143 @@
+// The thrust gauges: choosing and stepping the level over the enabled levels
+// of the task, and drawing the scale once per task and the bars after each
+// change. All positions are video lines (DrawPageOffset 0).
+#include "instruments/thrust_gauge.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "base/colours.h"
+#include "base/cp866.h"
+#include "raster/draw.h"
+#include "raster/screen.h"
+#include "raster/text.h"
+
+using namespace base::literals;
+
+namespace instruments {
+namespace {
+
+namespace colour = base::colour;
+
+constexpr uint8_t kBoxFill = colour::kGreen;
+constexpr uint8_t kScaleInk = colour::kWhite;
+constexpr uint8_t kForwardBar = colour::kRed;
+constexpr uint8_t kReverseBar = colour::kCyan;
+
+std::array<ThrustGauge, 2> g_gauges{};
+
+ThrustGauge& At(Engine engine) { return g_gauges[engine == Engine::kLeft ? 0 : 1]; }
+
+int16_t I16(int v) { return static_cast<int16_t>(v); }
+
+}  // namespace
+
+bool LevelDisabled(DisabledLevels set, int level) {
+  const int bit = level + 8;
+  if (bit < 0 || bit > 23) return false;
+  return ((set >> bit) & 1u) != 0;
+}
+
+void ThrustGauge::InitGauge(int16_t x_, int16_t y_, uint8_t range_, DisabledLevels disabled) {
+  x = x_;
+  y = y_;
+  // Task selection never hands over more than 8; holding it here keeps the
+  // box inside the screen whatever a caller passes.
+  range = range_ > kMaxThrustRange ? kMaxThrustRange : range_;
+  disabledLevels = disabled & 0xFFFFFFu;
+  scaleDrawn = false;
+  // The box stands two pixels left of the byte column, so that its caption,
+  // two pixels in, starts on a whole byte.
+  x = I16(8 * (x / 8) - 2);
+
+  int candidate = 0;
+  for (int k = 0; k <= kMaxThrustRange; ++k) {
+    if (Enabled(k)) {
+      candidate = k;
+      break;
+    }
+    if (Enabled(-k)) {
+      candidate = -k;
+      break;
+    }
+  }
+  // With no enabled level inside the range the gauge would keep the level of
+  // an earlier task, which a launch would then use; it starts idle instead,
+  // and stays undrawn, since no key can move it.
+  if (!SetLevel(static_cast<int8_t>(candidate))) level = 0;
+}
+
+bool ThrustGauge::SetLevel(int8_t v) {
+  if (!Enabled(v)) return false;
+  if (std::abs(v) > range) return false;
+  level = v;
+  DrawLevel();
+  return true;
+}
+
+void ThrustGauge::StepUp() {
+  for (int v = level + 1; v <= range; ++v) {
+    if (Enabled(v)) {
+      level = static_cast<int8_t>(v);
+      DrawLevel();
+      return;
+    }
+  }
+}
+
+void ThrustGauge::StepDown() {
+  for (int v = level - 1; v >= -range; --v) {
+    if (Enabled(v)) {
+      level = static_cast<int8_t>(v);
+      DrawLevel();
+      return;
+    }
+  }
+}
+
+void ThrustGauge::DrawScale() {
+  const int n = range;
+  raster::FramedBox(x, y, I16(x + 35), I16(y + 32 * n + 30), kScaleInk, kBoxFill);
+  raster::SelectFont(2, false);
+  raster::DrawText(I16(x + 2), I16(y + 2), "Тяга"_cp, kScaleInk);
+  raster::HLine(x, I16(y + 18), 36, kScaleInk);
+  // The zero line is there whether or not level 0 may be chosen.
+  raster::HLine(x, I16(y + 24 + 16 * n), 36, kScaleInk);
+  raster::VLine(I16(x + 17), I16(y + 24), I16(32 * n), kScaleInk);
+  raster::VLine(I16(x + 18), I16(y + 24), I16(32 * n), kScaleInk);
+  for (int i = 0; i < n; ++i) {
+    if (Enabled(n - i)) raster::HLine(I16(x + 15), I16(y + 24 + 16 * i), 6, kScaleInk);
+    if (Enabled(-(i + 1))) raster::HLine(I16(x + 15), I16(y + 24 + 16 * (n + i + 1)), 6, kScaleInk);
+  }
+  scaleDrawn = true;
+}
+
+void ThrustGauge::DrawLevel() {
+  if (!scaleDrawn) DrawScale();
+  raster::WaitVerticalRetrace();
+  const int n = range;
+  // With range 0 both columns are empty; a box over no rows would be put in
+  // order as two rows and paint over the zero line.
+  if (n > 0) {
+    raster::FillBox(I16(x + 22), I16(y + 24), I16(x + 30), I16(y + 23 + 16 * n), kBoxFill);
+    raster::FillBox(I16(x + 5), I16(y + 25 + 16 * n), I16(x + 13), I16(y + 24 + 32 * n), kBoxFill);
+  }
+  if (level > 0) {
+    raster::FillBox(I16(x + 22), I16(y + 24 + 16 * (n - level)), I16(x + 30), I16(y + 23 + 16 * n), kForwardBar);
+  } else if (level < 0) {
+    raster::FillBox(I16(x + 5), I16(y + 25 + 16 * n), I16(x + 13), I16(y + 24 + 16 * (n - level)), kReverseBar);
+  }
+}
+
+void InitGauge(Engine engine, int16_t x, int16_t y, uint8_t range, DisabledLevels disabled) {
+  At(engine).InitGauge(x, y, range, disabled);
+}
+bool SetLevel(Engine engine, int8_t v) { return At(engine).SetLevel(v); }
+void StepUp(Engine engine) { At(engine).StepUp(); }
+void StepDown(Engine engine) { At(engine).StepDown(); }
+int8_t Level(Engine engine) { return At(engine).Level(); }
+const ThrustGauge& Gauge(Engine engine) { return At(engine); }
+
+void ResetGauges() { g_gauges = {}; }
+
+}  // namespace instruments
