@@ -8,6 +8,7 @@
 #include <new>
 
 #include "instruments/instruments.h"
+#include "dialogs/dialogs.h"
 #include "lesson/task.h"
 #include "platform/crt.h"
 #include "platform/host.h"
@@ -17,6 +18,8 @@
 #include "shell/exit.h"
 #include "shell/program_resources.h"
 #include "shell/protocol.h"
+#include "simulation/events.h"
+#include "simulation/simulation.h"
 #include "base/cp866.h"
 #include "support/keyboard_driver.h"
 
@@ -56,6 +59,9 @@ void StartSubsystems(const std::string& resource_file) {
   resources::InitPalette();
   seaview::InitSeaView();
   instruments::InitInstruments();
+  dialogs::InitDialogs();
+  simulation::InitSimulation();
+  simulation::SetEventWriter(WriteProtocolLine);
   support::InitKeyboardState();
   platform::crt::InitCrt();
   platform::SetQuitHandler(QuitWithOk);

@@ -127,10 +127,11 @@ void MoveShip(int8_t l, int8_t r) {
   if (modes.InstrumentsShown) ShowPositionOnTapes();
 
   if (modes.PupilStepMode) {
+    const bool up = (l != 0 ? l : r) == 1;
     if (l != 0)
-      WriteEvent(l == 1 ? "Шаг левого ученика вверх"_cp : "Шаг левого ученика вниз"_cp);
+      WriteEvent(up ? "Шаг левого ученика вверх"_cp.str() : "Шаг левого ученика вниз"_cp.str());
     else
-      WriteEvent(r == 1 ? "Шаг правого ученика вверх"_cp : "Шаг правого ученика вниз"_cp);
+      WriteEvent(up ? "Шаг правого ученика вверх"_cp.str() : "Шаг правого ученика вниз"_cp.str());
   } else {
     WriteEvent("Уплыл в точку "_cp.str() + Point(move.RequestedX, move.RequestedY));
   }

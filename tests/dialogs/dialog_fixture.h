@@ -262,7 +262,7 @@ inline void FillBusyPattern(uint32_t seed = 0x9E3779B9u) {
 // A lesson of `count` plain tasks, loaded: TaskCount() is `count`.
 inline void LoadTasks(int count) {
   const std::vector<uint8_t> file = lesson::EncodeLesson(std::vector<lesson::TaskSource>(static_cast<std::size_t>(count)));
-  lesson::ParseLesson(file.data(), file.size());
+  ASSERT_EQ(lesson::ParseLesson(file.data(), file.size()), lesson::LessonError::kNone);
 }
 
 class DialogTest : public ::testing::Test {

@@ -132,8 +132,8 @@ TEST_F(Help, ConditionsOfTheCurrentTaskAtRow10WhiteOnBlue) {
   task.AddConditionLine("Доплыви до базы,"_cp).AddConditionLine("не истратив"_cp).AddConditionLine("всё топливо."_cp);
   lesson::TaskSource silent;
   const std::vector<uint8_t> file = lesson::EncodeLesson({task, silent});
-  lesson::ParseLesson(file.data(), file.size());
-  lesson::SelectTask(1);
+  ASSERT_EQ(lesson::ParseLesson(file.data(), file.size()), lesson::LessonError::kNone);
+  ASSERT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
 
   const Memory before = Planes();
   const Picture under = Visible();
@@ -153,9 +153,9 @@ TEST_F(Help, ConditionsOfTheCurrentTaskAtRow10WhiteOnBlue) {
 
   // A task without conditions shows nothing and reads no key; neither does
   // a program without a current task's text.
-  lesson::SelectTask(2);
+  ASSERT_EQ(lesson::SelectTask(2), lesson::LessonError::kNone);
   dialogs::ShowConditions();
-  lesson::Current().conditions = nullptr;
+  lesson::ResetLesson();
   dialogs::ShowConditions();
   EXPECT_EQ(host_.waits, 1);
   EXPECT_TRUE(SameMemory(before, Planes()));
