@@ -263,8 +263,10 @@ TEST_F(Menus, StartUpGivesTheItemsBackTheirBuiltInNumber) {
 }
 
 TEST_F(Menus, CongratulationComesBackUntilAltQ) {
-  const std::vector<std::string> text = {"", "Поздравляю!"_cp, "", " Вы решили все задачи! "_cp, "", "Позовите учителя."_cp,
-                                         ""};
+  // Every line a converted literal, the empty ones too: one of our compilers
+  // crashes on a list that mixes them with other strings.
+  const std::vector<std::string> text = {""_cp, "Поздравляю!"_cp, ""_cp, " Вы решили все задачи! "_cp,
+                                         ""_cp, "Позовите учителя."_cp, ""_cp};
   const Memory before = Planes();
   const Picture under = Visible();
   RecordScreens();
