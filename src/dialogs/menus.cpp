@@ -105,7 +105,12 @@ bool EditNumber(std::string& item, std::size_t marker, int16_t left, int16_t row
 }  // namespace
 
 std::string NumberField(int n) {
-  return base::AlignRight("\x10" + base::IntToText(n) + "\x11 ", static_cast<int>(kNumberFieldLength));
+  // Built by appending: GCC 12 warns falsely of an overlapping copy when a
+  // literal is put in front of a temporary string.
+  std::string field(1, '\x10');
+  field += base::IntToText(n);
+  field += "\x11 ";
+  return base::AlignRight(field, static_cast<int>(kNumberFieldLength));
 }
 
 uint16_t ChoiceMenu(std::span<std::string> all_items) {
