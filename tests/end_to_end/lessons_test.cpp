@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tools/make_lessons/demo_lesson.h"
 #include "../fixtures.h"
 #include "base/cp866.h"
 #include "lesson/lesson_writer.h"
@@ -204,6 +205,34 @@ TEST(Lessons, PlayedFromTheKeyboardTheyWriteTheirProtocols) {
     EXPECT_EQ(run.code, 1) << c.what << "\n" << run.output;
     EXPECT_EQ(Joined(run.lines), Joined(c.lines)) << c.what << "\n" << run.output;
   }
+}
+
+// The demo lesson that comes with the program, solved task by task to the
+// congratulation and the final menu's end of the work.
+TEST(Lessons, TheDemoLessonIsPlayedThrough) {
+  kvtest::ScratchFolder folder;
+  const Played run = Play(
+      demo_lesson::DemoLesson(),
+      // Task 1, a route: (3, 1), (-1, 2), (-2, -3), the gauges kept between launches.
+      "Space Esc  A A A ' Space Esc  Z Z Z Z ' Space Esc  Z / / / / / Space Esc\n"
+      // Task 2, three bases on an oblique chart, reached in five launches.
+      "Esc  A A A ' ' Space Esc  Z Z Z Z Z Z Z / Space  A A A Space Esc  A A A A A / / / / / Space  Z Z ' Space Esc\n"
+      // Task 3, two pupils' steps of (2, 1) and (1, 2).
+      "Esc  A ' Esc  / / Esc  ' ' Esc ' Esc\n"
+      // The congratulation stays until Alt+Q; the final menu ends the work.
+      "Esc Enter Alt+Q  Down Down Enter\n");
+  EXPECT_EQ(run.output, "Ok.\n");
+  EXPECT_EQ(Joined(run.lines),
+            Joined({"Начало задачи 1", "Уплыл в точку 3,1", "Закончил участок маршрута номер 1", "Уплыл в точку 2,3",
+                    "Закончил участок маршрута номер 2", "Уплыл в точку 0,0", "Закончил заданный маршрут",
+                    "Задача решена", "Начало задачи 2", "Уплыл в точку 3,2", "Приплыл на плавучую базу номер 1",
+                    "Уплыл в точку -1,3", "Уплыл в точку -2,4", "Приплыл на плавучую базу номер 2",
+                    "Уплыл в точку 2,0", "Уплыл в точку 4,-3", "Приплыл на плавучую базу номер 3", "Задача решена",
+                    "Начало задачи 3", "Шаг левого ученика вверх", "Шаг правого ученика вверх",
+                    "Приплыл на плавучую базу номер 1", "Шаг правого ученика вниз", "Шаг правого ученика вниз",
+                    "Приплыл на плавучую базу номер 2", "Шаг правого ученика вверх", "Шаг правого ученика вверх",
+                    "Приплыл на плавучую базу номер 1", "Шаг правого ученика вверх",
+                    "Приплыл на плавучую базу номер 3", "Задача решена", kEnd1, kEnd2}));
 }
 
 TEST(Lessons, AFuelOutTaskBeyondTheLessonEndsTheWorkWithItsMessage) {
