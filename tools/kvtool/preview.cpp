@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "command.h"
+#include "base/scan_codes.h"
+#include "dialogs/help.h"
+#include "dialogs/message_box.h"
 #include "lesson/task.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/headless_host.h"
+#include "platform/keyboard_port.h"
 #include "platform/screenshot.h"
 #include "raster/screen.h"
 #include "resources/palette.h"
@@ -29,15 +33,17 @@ namespace {
 constexpr const char* kName = "preview";
 
 void PrintHelp() {
-  std::cout << "Usage: kvtool preview LESSON --task N OUT.png [--scroll S] [--pcd FOLDER]\n\n"
+  std::cout << "Usage: kvtool preview LESSON --task N OUT.png [--scroll S] [--conditions] [--pcd FOLDER]\n\n"
                "Writes the 640 x 480 screen of task N of the lesson as the pupil sees it when\n"
-               "the task starts (field, grid, route legs, bases and marks) as an indexed PNG,\n"
-               "palette index = colour number. The lesson is not run: no key is read and the\n"
-               "opening screen is left out; the task is selected and set up exactly as the\n"
-               "program does it, so the picture is the program's screen at the task's start.\n\n"
+               "the task starts (field, grid, route legs, bases, marks, the instruments and\n"
+               "the hint line, once the conditions are closed) as an indexed PNG, palette\n"
+               "index = colour number. The lesson is not run: no key is read and the opening\n"
+               "screen is left out; the task is selected and set up exactly as the program\n"
+               "does it, so the picture is the program's screen at the task's start.\n\n"
                "  --task N      the task, 1 .. the number of tasks of the lesson\n"
                "  --scroll S    the view scrolled S steps of 80 rows, -4 (top of the field)\n"
                "                .. 4 (bottom); default 0, the middle\n"
+               "  --conditions  the task's conditions box over the screen, as it opens\n"
                "  --pcd FOLDER  where KVERTI.PCD is; default the current directory\n";
 }
 
@@ -56,6 +62,7 @@ struct Options {
   std::string pcd_folder = ".";
   int task = 0;
   int scroll = 0;
+  bool conditions = false;
 };
 
 // Fills the options; an empty result means they are good.
@@ -70,6 +77,8 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
       have_task = true;
     } else if (a == "--scroll") {
       if (!has_value || !ParseInt(args[++i], -4, 4, o.scroll)) return "--scroll needs a step from -4 to 4";
+    } else if (a == "--conditions") {
+      o.conditions = true;
     } else if (a == "--pcd") {
       if (!has_value) return "--pcd needs a folder";
       o.pcd_folder = args[++i];
@@ -85,8 +94,27 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
   return {};
 }
 
+// The headless host of the preview: the first time the program waits for a
+// key (the conditions box is up) the screen is shot, and every wait is
+// answered with Esc, which closes the box.
+class PreviewHost : public platform::HeadlessHost {
+ public:
+  PreviewHost() : HeadlessHost({}, platform::DateTime{2026, 1, 1, 8, 0, 0, 0}) {}
+  void WaitForInput() override {
+    if (!shot_taken) {
+      shot_taken = true;
+      if (!TakeShot(shot_path, &shot_error) && shot_error.empty()) shot_error = shot_path + ": cannot be written";
+    }
+    platform::keyboard::DeliverScanCode(base::scan::kEsc);
+    platform::keyboard::DeliverScanCode(base::scan::kEsc | base::scan::kReleaseBit);
+  }
+  std::string shot_path;
+  bool shot_taken = false;
+  std::string shot_error;
+};
+
 int Preview(const Options& o) {
-  platform::HeadlessHost host({}, platform::DateTime{2026, 1, 1, 8, 0, 0, 0});
+  PreviewHost host;
   platform::SetHost(&host);
   struct HostReset {
     ~HostReset() { platform::SetHost(nullptr); }
@@ -104,8 +132,17 @@ int Preview(const Options& o) {
     shell::StartTaskScreen(static_cast<uint8_t>(o.task));
     for (int s = 0; s < o.scroll; ++s) seaview::PageView(seaview::kPageDown);
     for (int s = 0; s > o.scroll; --s) seaview::PageView(seaview::kPageUp);
+    dialogs::DrawHintLine();
     std::string error;
-    if (!platform::WriteScreenshot(o.out, &error)) return Fail(kName, error);
+    if (o.conditions) {
+      host.shot_path = o.out;
+      support::InstallKeyboard();
+      dialogs::ShowConditions();
+      support::RemoveKeyboard();
+    }
+    // A task without conditions shows no box and waits for no key.
+    if (!host.shot_taken && !platform::WriteScreenshot(o.out, &error)) return Fail(kName, error);
+    if (host.shot_taken && !host.shot_error.empty()) return Fail(kName, host.shot_error);
   } catch (const shell::ProgramExit& e) {
     // The program's own message is already on the console.
     return e.code == 0 ? 1 : e.code;
