@@ -136,3 +136,45 @@ TEST_F(PlayFolder, RunsWithTheSameStartWriteTheSameProtocol) {
   EXPECT_EQ(shot.height, 480);
   EXPECT_EQ(shot.palette.size(), 16u);
 }
+
+// kvtool preview: the task's starting screen with the hint line under the
+// view, and with --conditions the box over it and nothing else changed.
+TEST_F(PlayFolder, PreviewShowsTheStartingScreenAndOnRequestTheConditions) {
+  auto preview = [this](const std::string& arguments) {
+    return Shell("cd '" + dir_.string() + "' && '" + kKvtool + "' preview " + arguments);
+  };
+  const CommandRun plain = preview("LESSON --task 1 plain.png");
+  ASSERT_EQ(plain.code, 0) << plain.output;
+  const CommandRun boxed = preview("LESSON --task 1 boxed.png --conditions");
+  ASSERT_EQ(boxed.code, 0) << boxed.output;
+  const CommandRun beyond = preview("LESSON --task 2 beyond.png");
+  EXPECT_NE(beyond.code, 0);
+  EXPECT_NE(beyond.output.find("there is no task 2"), std::string::npos) << beyond.output;
+  EXPECT_FALSE(fs::exists(dir_ / "beyond.png"));
+
+  base::IndexedImage a, b;
+  std::string error;
+  ASSERT_TRUE(platform::files::ReadIndexedPng((dir_ / "plain.png").string(), a, &error)) << error;
+  ASSERT_TRUE(platform::files::ReadIndexedPng((dir_ / "boxed.png").string(), b, &error)) << error;
+  // "Задача": a box of 16 * 7 by 16 * 2 pixels, centred, from row 10.
+  const int left = (640 - 112) / 2, top = 10;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const bool in_box = x >= left && x < left + 112 && y >= top && y < top + 32;
+      const std::size_t at = static_cast<std::size_t>(y) * 640 + x;
+      if (in_box) {
+        ASSERT_TRUE(b.pixels[at] == 0 || b.pixels[at] == 1 || b.pixels[at] == 8 || b.pixels[at] == 15) << x << "," << y;
+      } else {
+        ASSERT_EQ(a.pixels[at], b.pixels[at]) << x << "," << y;
+      }
+    }
+  // The hint line: the key names in colour 4 and the words in 15, in rows 402..417 from x 200.
+  int keys = 0, words = 0;
+  for (int y = 402; y < 418; ++y)
+    for (int x = 200; x < 640; ++x) {
+      keys += a.pixels[static_cast<std::size_t>(y) * 640 + x] == 4;
+      words += a.pixels[static_cast<std::size_t>(y) * 640 + x] == 15;
+    }
+  EXPECT_GT(keys, 20);
+  EXPECT_GT(words, 100);
+}
