@@ -1,6 +1,7 @@
 // The movable axes and the user lines as items of the chart: the two axes
 // across the field, the refusal at the field's edge, the dotted guide of a
 // pending line, a finished line with its end dots, and a line of length zero.
+#include <ostream>
 #include <vector>
 
 #include "instrument_fixture.h"
@@ -85,6 +86,8 @@ struct EdgeCase {
   float x, y;
   bool accepted;
 };
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << "axes to " << c.x << "," << c.y; }
 
 class AxesEdgeTest : public AxesTest, public ::testing::WithParamInterface<EdgeCase> {};
 

@@ -2,6 +2,7 @@
 // scale in their fields, the two marker triangles over the centre number, the
 // stars of numbers too wide for a field, and the scale text near the ends of
 // the tape's numbers.
+#include <ostream>
 #include <string>
 
 #include "instrument_fixture.h"
@@ -26,6 +27,8 @@ struct TapeCase {
   std::string text;  // the whole scale, 28 characters
   int tip;           // strip column of the marker tips
 };
+
+void PrintTo(const TapeCase& c, std::ostream* os) { *os << "tape at x " << c.x << ", value " << c.value; }
 
 // The strip's pixel (sx, sy) as it stands in the box of the tape at x.
 uint8_t StripPixel(int x, int sx, int sy) { return ScreenPixel(x + 8 + sx, kTop + 1 + sy); }
