@@ -18,6 +18,7 @@
 #include "seaview/field.h"
 #include "seaview/sea_view.h"
 #include "shell/prepare_task.h"
+#include "shell/program_resources.h"
 #include "shell/startup.h"
 
 namespace {
@@ -32,7 +33,7 @@ bool SetUpTask() {
   static platform::HeadlessHost host({}, platform::DateTime{});
   platform::SetHost(&host);
   raster::InitRasterScreen();
-  resources::Resources().Open(pcd);
+  shell::OpenProgramResources(pcd);
   resources::InitPalette();
   seaview::InitSeaView();
   lesson::ResetLesson();
@@ -44,7 +45,7 @@ bool SetUpTask() {
     task.bases.push_back({static_cast<int8_t>(b % 6 * 2 - 5), static_cast<int8_t>(b / 6 * 3 - 2), static_cast<uint8_t>(b % 4 == 3)});
   const std::string lesson_path = (std::filesystem::temp_directory_path() / "seaview_bench.kve").string();
   lesson::WriteLessonFile(lesson_path, {task});
-  lesson::LoadLesson(lesson_path);
+  if (lesson::LoadLesson(lesson_path) != lesson::LessonError::kNone) return false;
   std::filesystem::remove(lesson_path);
   shell::StartGraphics();
   resources::SetDefaultPalette();

@@ -10,7 +10,7 @@
 
 #include "platform/host.h"
 #include "platform/vga.h"
-#include "platform/window_host.h"
+#include "window/window_host.h"
 
 namespace {
 

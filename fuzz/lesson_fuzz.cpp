@@ -1,14 +1,11 @@
 // Fuzz target for the lesson loader: arbitrary bytes are parsed as a lesson
-// file and every task is selected in turn. An ending through the single exit
-// (a refused or cut file, a task beyond the table) is an expected outcome;
-// anything the sanitizers see, or a task table that breaks the loader's own
-// promises, is a fault.
+// file and every task is selected in turn. A refused or cut file and a task
+// beyond the table are expected answers; anything the sanitizers see, or a
+// task table that breaks the loader's own promises, is a fault.
 #include <cstddef>
 #include <cstdint>
 
 #include "lesson/task.h"
-#include "platform/headless_host.h"
-#include "shell/exit.h"
 
 namespace {
 
@@ -25,21 +22,17 @@ void CheckTask(const lesson::TaskEntry& task) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  // The single exit gives the screen back to text mode through the host.
-  static platform::HeadlessHost host({}, platform::DateTime{});
-  platform::SetHost(&host);
-  try {
-    lesson::ParseLesson(data, size);
-    if (lesson::TaskCount() > lesson::kMaxTasks) __builtin_trap();
-    for (unsigned n = 1; n <= lesson::TaskCount(); ++n) {
-      lesson::SelectTask(n);
-      CheckTask(lesson::TaskAt(static_cast<int>(n)));
-      if (lesson::Record().ThrustRange() > 8) __builtin_trap();
-      if (lesson::Modes().RouteTask && lesson::Modes().BasesTask) __builtin_trap();
-    }
-    lesson::SelectTask(lesson::TaskCount() + 1u);
-    __builtin_trap();  // a task beyond the table must end the program
-  } catch (const shell::ProgramExit&) {
+  const lesson::LessonError error = lesson::ParseLesson(data, size);
+  // A refused lesson leaves no task behind.
+  if (error != lesson::LessonError::kNone && lesson::TaskCount() != 0) __builtin_trap();
+  if (lesson::TaskCount() > lesson::kMaxTasks) __builtin_trap();
+  for (unsigned n = 1; n <= lesson::TaskCount(); ++n) {
+    if (lesson::SelectTask(n) != lesson::LessonError::kNone) __builtin_trap();
+    CheckTask(lesson::TaskAt(static_cast<int>(n)));
+    if (lesson::Record().ThrustRange() > lesson::kMaxThrustRange) __builtin_trap();
+    if (lesson::Modes().RouteTask && lesson::Modes().BasesTask) __builtin_trap();
   }
+  // A task beyond the table is refused.
+  if (lesson::SelectTask(lesson::TaskCount() + 1u) != lesson::LessonError::kTaskNumberTooLarge) __builtin_trap();
   return 0;
 }

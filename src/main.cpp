@@ -4,20 +4,14 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
+#include "platform/dos.h"
 #include "platform/host.h"
-#include "platform/window_host.h"
+#include "window/window_host.h"
 #include "shell/exit.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-  // The program's console messages are UTF-8.
-  SetConsoleOutputCP(CP_UTF8);
-#endif
+  platform::dos::PrepareConsole();
   int code = 0;
   {
     platform::WindowHost host;

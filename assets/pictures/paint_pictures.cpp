@@ -9,6 +9,7 @@
 
 #include "pictures.h"
 #include "base/png.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ bool Write(const std::string& folder, const Picture& picture, std::string* error
   image.height = picture.canvas.Height();
   image.pixels = picture.canvas.Pixels();
   image.palette.assign(picture.palette->begin(), picture.palette->end());
-  return base::WriteIndexedPng(folder + "/" + picture.file, image, error);
+  return platform::files::WriteIndexedPng(folder + "/" + picture.file, image, error);
 }
 
 }  // namespace

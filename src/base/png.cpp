@@ -1,24 +1,37 @@
-// Indexed PNG images in and out through libpng: screenshots, picture sheets
-// and font sheets. Images are always written as 8-bit palette images; any
+// Indexed PNG images to and from their bytes through libpng: screenshots,
+// picture sheets and font sheets. Images are always written as 8-bit palette images; any
 // bit depth of a palette image is read back as one index byte per pixel.
 #include "base/png.h"
 
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace base {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const {
-    if (file != nullptr) std::fclose(file);
-  }
+// The bytes of a PNG being read, and how far the reader has come.
+struct ReadCursor {
+  const std::vector<uint8_t>* bytes;
+  std::size_t at;
 };
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+void WriteToVector(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+void ReadFromVector(png_structp png, png_bytep data, png_size_t length) {
+  auto* cursor = static_cast<ReadCursor*>(png_get_io_ptr(png));
+  if (cursor->bytes->size() - cursor->at < length) png_error(png, "the file ends too early");
+  std::memcpy(data, cursor->bytes->data() + cursor->at, length);
+  cursor->at += length;
+}
 
 // libpng reports its errors through a callback that must not return; the
 // message is kept for the caller and control goes back through longjmp to
@@ -42,7 +55,7 @@ void SetError(std::string* error, const std::string& text) {
 // The libpng calls of a write, apart from every C++ object: longjmp may not
 // cross a frame whose objects need destroying, and the only locals here are
 // plain pointers and numbers. Returns false when libpng reported an error.
-bool RunPngWrite(std::FILE* file, ErrorState* state, const IndexedImage* image, const png_color* palette,
+bool RunPngWrite(std::vector<uint8_t>* out, ErrorState* state, const IndexedImage* image, const png_color* palette,
                  int entries) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, state, OnPngError, OnPngWarning);
   if (png == nullptr) return false;
@@ -55,7 +68,7 @@ bool RunPngWrite(std::FILE* file, ErrorState* state, const IndexedImage* image, 
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, out, WriteToVector, FlushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image->width), static_cast<png_uint_32>(image->height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -87,7 +100,7 @@ struct PngReader {
   png_infop info = nullptr;
 };
 
-bool BeginPngRead(std::FILE* file, ErrorState* state, PngReader* reader, ReadHeader* header) {
+bool BeginPngRead(ReadCursor* cursor, ErrorState* state, PngReader* reader, ReadHeader* header) {
   reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, OnPngError, OnPngWarning);
   if (reader->png == nullptr) return false;
   reader->info = png_create_info_struct(reader->png);
@@ -95,7 +108,7 @@ bool BeginPngRead(std::FILE* file, ErrorState* state, PngReader* reader, ReadHea
   png_structp png = reader->png;
   png_infop info = reader->info;
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
+  png_set_read_fn(png, cursor, ReadFromVector);
   png_set_sig_bytes(png, 8);
   // Huge dimensions are refused before any row is allocated; the largest
   // image the program handles is a sheet of a few thousand pixels a side.
@@ -130,22 +143,22 @@ void EndPngRead(PngReader* reader) {
 
 }  // namespace
 
-bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::string* error) {
+bool EncodeIndexedPng(const IndexedImage& image, std::vector<uint8_t>& bytes, std::string* error) {
   if (image.width <= 0 || image.height <= 0) {
-    SetError(error, path + ": the image has no pixels");
+    SetError(error, "the image has no pixels");
     return false;
   }
   if (image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
-    SetError(error, path + ": the image's pixel count does not match its size");
+    SetError(error, "the image's pixel count does not match its size");
     return false;
   }
   if (image.palette.empty() || image.palette.size() > 256) {
-    SetError(error, path + ": the palette must have 1 to 256 entries");
+    SetError(error, "the palette must have 1 to 256 entries");
     return false;
   }
   for (uint8_t index : image.pixels) {
     if (index >= image.palette.size()) {
-      SetError(error, path + ": a pixel's index lies outside the palette");
+      SetError(error, "a pixel's index lies outside the palette");
       return false;
     }
   }
@@ -156,55 +169,45 @@ bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::st
     palette[i].blue = image.palette[i][2];
   }
 
-  FilePtr file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    SetError(error, path + ": cannot create the file");
-    return false;
-  }
   ErrorState state;
-  if (!RunPngWrite(file.get(), &state, &image, palette.data(), static_cast<int>(palette.size()))) {
-    SetError(error, path + ": " + (state.message.empty() ? std::string("out of memory") : state.message));
-    return false;
-  }
-  // A full disk shows itself only when the buffered bytes are flushed.
-  std::FILE* raw = file.release();
-  const bool failed = std::ferror(raw) != 0;
-  if (std::fclose(raw) != 0 || failed) {
-    SetError(error, path + ": write error");
+  bytes.clear();
+  if (!RunPngWrite(&bytes, &state, &image, palette.data(), static_cast<int>(palette.size()))) {
+    bytes.clear();
+    SetError(error, state.message.empty() ? std::string("out of memory") : state.message);
     return false;
   }
   return true;
 }
 
-bool ReadIndexedPng(const std::string& path, IndexedImage& image, std::string* error) {
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    SetError(error, path + ": cannot open the file");
-    return false;
-  }
+bool DecodeIndexedPng(const std::vector<uint8_t>& bytes, IndexedImage& image, std::string* error) {
   unsigned char signature[8] = {};
-  if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
-      png_sig_cmp(signature, 0, sizeof signature) != 0) {
-    SetError(error, path + ": not a PNG file");
+  if (bytes.size() < sizeof signature) {
+    SetError(error, "not a PNG file");
     return false;
   }
+  std::memcpy(signature, bytes.data(), sizeof signature);
+  if (png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    SetError(error, "not a PNG file");
+    return false;
+  }
+  ReadCursor cursor{&bytes, sizeof signature};
 
   ErrorState state;
   PngReader reader;
   auto header = std::make_unique<ReadHeader>();
-  if (!BeginPngRead(file.get(), &state, &reader, header.get())) {
+  if (!BeginPngRead(&cursor, &state, &reader, header.get())) {
     EndPngRead(&reader);
-    SetError(error, path + ": damaged PNG (" + (state.message.empty() ? std::string("out of memory") : state.message) + ")");
+    SetError(error, "damaged PNG (" + (state.message.empty() ? std::string("out of memory") : state.message) + ")");
     return false;
   }
   if (header->colour_type != PNG_COLOR_TYPE_PALETTE) {
     EndPngRead(&reader);
-    SetError(error, path + ": not an indexed (palette) PNG");
+    SetError(error, "not an indexed (palette) PNG");
     return false;
   }
   if (header->entries <= 0) {
     EndPngRead(&reader);
-    SetError(error, path + ": the PNG has no palette");
+    SetError(error, "the PNG has no palette");
     return false;
   }
 
@@ -224,12 +227,12 @@ bool ReadIndexedPng(const std::string& path, IndexedImage& image, std::string* e
   const bool read = FinishPngRead(&reader, rows.data());
   EndPngRead(&reader);
   if (!read) {
-    SetError(error, path + ": damaged PNG (" + state.message + ")");
+    SetError(error, "damaged PNG (" + state.message + ")");
     return false;
   }
   for (uint8_t index : result.pixels) {
     if (index >= result.palette.size()) {
-      SetError(error, path + ": a pixel's index lies outside the palette");
+      SetError(error, "a pixel's index lies outside the palette");
       return false;
     }
   }

@@ -1,4 +1,4 @@
-// Indexed PNG images in and out: screenshots, picture sheets, font sheets.
+// Indexed PNG images to and from bytes (the files are platform/files.h): screenshots, picture sheets, font sheets.
 // The palette index of a pixel is its colour number.
 #pragma once
 
@@ -16,10 +16,11 @@ struct IndexedImage {
   std::vector<std::array<uint8_t, 3>> palette;     // 8-bit RGB, at most 256 entries
 };
 
-// Writes an 8-bit indexed PNG; false (with the reason in *error) when it cannot.
-bool WriteIndexedPng(const std::string& path, const IndexedImage& image, std::string* error);
-// Reads an indexed (palette) PNG of any bit depth; false with the reason when
-// the file is missing, damaged or not an indexed image.
-bool ReadIndexedPng(const std::string& path, IndexedImage& image, std::string* error);
+// The bytes of an 8-bit indexed PNG; false (with the reason in *error) when
+// the image cannot be one.
+bool EncodeIndexedPng(const IndexedImage& image, std::vector<uint8_t>& bytes, std::string* error);
+// Reads an indexed (palette) PNG of any bit depth from its bytes; false with
+// the reason when they are damaged or not an indexed image.
+bool DecodeIndexedPng(const std::vector<uint8_t>& bytes, IndexedImage& image, std::string* error);
 
 }  // namespace base

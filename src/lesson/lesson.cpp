@@ -5,20 +5,14 @@
 // header with the signature "KV", then task blocks up to the end of the file,
 // each a 61-byte record followed by its conditions text, its bases and its
 // route points.
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <span>
-#include <system_error>
 #include <vector>
 
-#include "lesson/task.h"
-#include "platform/files.h"
-#include "shell/exit.h"
 #include "base/cp866.h"
 #include "base/text.h"
+#include "lesson/task.h"
+#include "platform/files.h"
 
 namespace lesson {
 
@@ -27,84 +21,42 @@ using namespace base::literals;
 namespace {
 
 constexpr std::size_t kHeaderBytes = 34;
+// No lesson is longer than 99 tasks of the largest size, and a longer file is
+// refused whatever follows that much, so no more than one byte beyond it is
+// read: a huge file given by mistake costs no more memory than the largest
+// lesson.
+constexpr std::size_t kLargestLesson =
+    kHeaderBytes + static_cast<std::size_t>(kMaxTasks) * (kRecordBytes + 0xFFFF + 3 * kMaxBases + 2 * kMaxRoutePoints);
 
 std::vector<TaskEntry> g_table;
 CurrentTask g_current;
 uint8_t g_current_task_number = 0;
 
-[[noreturn]] void ReadError() { shell::AbortWithMessage("Ошибка чтения файла с уроком"_cp); }
-[[noreturn]] void BadLesson() { shell::AbortWithMessage("Плохой файл урока"_cp); }
-[[noreturn]] void TaskNumberTooLarge() { shell::AbortWithMessage("Номер задачи превысил число задач"_cp); }
+// A lesson file that ends before its last task does is a read error.
+struct CutShort {};
 
-// The file's bytes, or the lesson's own ending: a name that opens no regular
-// file is "not found" (a folder among them, which the old system refused to
-// open), and a file that cannot be read through is a read error.
-std::vector<uint8_t> ReadWholeFile(const std::string& name) {
-  std::error_code ec;
-  // The file is closed however the reading ends, the low-memory exit included.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> owner(
-      std::filesystem::is_regular_file(name, ec) ? std::fopen(name.c_str(), "rb") : nullptr, &std::fclose);
-  std::FILE* file = owner.get();
-  if (file == nullptr) shell::AbortWithMessage("Файл урока не найден"_cp);
-  std::vector<uint8_t> bytes;
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  const long size = ok ? std::ftell(file) : -1;
-  ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-  if (ok) {
-    // One read of the whole file; a read that stops short means the file
-    // changed or failed under us. No lesson is longer than 99 tasks of the
-    // largest size, and a longer file is refused whatever follows that much,
-    // so no more than one byte beyond it is read: a huge file given by
-    // mistake costs no more memory than the largest lesson.
-    constexpr std::size_t kLargestLesson =
-        kHeaderBytes + static_cast<std::size_t>(kMaxTasks) * (kRecordBytes + 0xFFFF + 3 * kMaxBases + 2 * kMaxRoutePoints);
-    bytes.resize(std::min(static_cast<std::size_t>(size), kLargestLesson + 1));
-    ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  }
-  owner.reset();
-  if (!ok) ReadError();
-  return bytes;
-}
-
-// Reads count bytes at the cursor or ends the program with the read error.
+// Reads count bytes at the cursor; a file that ends before them is cut short.
 const uint8_t* Take(std::span<const uint8_t> bytes, std::size_t& cursor, std::size_t count) {
-  if (bytes.size() - cursor < count) ReadError();
+  if (bytes.size() - cursor < count) throw CutShort{};
   const uint8_t* p = bytes.data() + cursor;
   cursor += count;
   return p;
 }
 
-}  // namespace
-
-void ResetLesson() {
-  g_table.clear();
-  g_current = CurrentTask{};
-  g_current_task_number = 0;
-}
-
-void LoadLesson(const std::string& name) {
-  // The name is not cut: a long path of today must open the file it names.
-  const std::string file_name = platform::files::ResolveName(base::DefaultExtension(name, "KVE"));
-  const std::vector<uint8_t> bytes = ReadWholeFile(file_name);
-  ParseLesson(bytes.data(), bytes.size());
-}
-
-void ParseLesson(const uint8_t* data, std::size_t size) {
-  ResetLesson();
-  const std::span<const uint8_t> bytes(data, size);
+LessonError ParseTasks(std::span<const uint8_t> bytes) {
   std::size_t cursor = 0;
   const uint8_t* header = Take(bytes, cursor, kHeaderBytes);
-  if (header[0] != 'K' || header[1] != 'V') BadLesson();
+  if (header[0] != 'K' || header[1] != 'V') return LessonError::kBadLesson;
 
   g_table.reserve(kMaxTasks);
   while (cursor < bytes.size()) {
     // The table has 99 rows and each task 32 places for bases and route
     // points; a file that asks for more is refused rather than overrun.
-    if (g_table.size() == static_cast<std::size_t>(kMaxTasks)) BadLesson();
+    if (g_table.size() == static_cast<std::size_t>(kMaxTasks)) return LessonError::kBadLesson;
     TaskEntry entry;
     std::memcpy(entry.record.bytes.data(), Take(bytes, cursor, kRecordBytes), kRecordBytes);
     const TaskRecord& record = entry.record;
-    if (record.BaseCount() > kMaxBases || record.RoutePointCount() > kMaxRoutePoints) BadLesson();
+    if (record.BaseCount() > kMaxBases || record.RoutePointCount() > kMaxRoutePoints) return LessonError::kBadLesson;
 
     const std::size_t length = record.ConditionsLength();
     const uint8_t* text = Take(bytes, cursor, length);
@@ -124,6 +76,89 @@ void ParseLesson(const uint8_t* data, std::size_t size) {
 
     g_table.push_back(std::move(entry));
   }
+  return LessonError::kNone;
+}
+
+// Decodes the current record's switches, in the order the task's set-up
+// relies on: the counts first, the clamp of the thrust range before anything
+// reads it.
+void DecodeTaskModes() {
+  TaskRecord& record = g_current.record;
+  TaskModes& modes = g_current.modes;
+  g_current.route_point_count = record.RoutePointCount();
+  g_current.base_count = record.BaseCount();
+
+  const uint8_t mode_flags = record.ModeFlags();
+  modes.PupilStepMode = (mode_flags & flag::kPupilSteps) != 0;
+  modes.PencilAid = (mode_flags & flag::kAidMask) == flag::kPencilAid;
+  modes.AxesAid = (mode_flags & flag::kAidMask) == flag::kAxesAid;
+
+  // A task with both bases and route points is a route task; its bases are
+  // neither drawn nor tested.
+  modes.RouteTask = g_current.route_point_count > 0;
+  modes.BasesTask = g_current.base_count > 0 && g_current.route_point_count == 0;
+
+  const uint8_t instrument_flags = record.InstrumentFlags();
+  modes.InstrumentsShown = (instrument_flags & flag::kInstrumentsMask) == flag::kInstrumentsShown;
+  modes.GridShown = (instrument_flags & flag::kGrid) != 0;
+  modes.PredictionRequired = (instrument_flags & flag::kNoPrediction) == 0;
+  modes.ManualOrigin = (instrument_flags & flag::kManualOrigin) != 0;
+
+  modes.FuelInUse = (record.FuelFlags() & flag::kFuelInUse) != 0;
+
+  if (record.ThrustRange() > kMaxThrustRange) record.bytes[offset::kThrustRange] = kMaxThrustRange;
+
+  modes.PencilSprite = kPencilSprite;
+  modes.ShipSprite = modes.FuelInUse ? kFuelShipSprite : kShipSprite;
+  modes.OriginSprite = kOriginSprite;
+  modes.BaseSprite = kBaseSprite;
+  modes.SubmarineSprite = kSubmarineSprite;
+}
+
+}  // namespace
+
+std::string_view LessonErrorMessage(LessonError error) {
+  switch (error) {
+    case LessonError::kNone: return {};
+    case LessonError::kNotFound: return "Файл урока не найден"_cp;
+    case LessonError::kReadError: return "Ошибка чтения файла с уроком"_cp;
+    case LessonError::kBadLesson: return "Плохой файл урока"_cp;
+    case LessonError::kTaskNumberTooLarge: return "Номер задачи превысил число задач"_cp;
+  }
+  return {};
+}
+
+void ResetLesson() {
+  g_table.clear();
+  g_current = CurrentTask{};
+  g_current_task_number = 0;
+}
+
+LessonError LoadLesson(const std::string& name) {
+  ResetLesson();
+  // The name is not cut: a long path of today must open the file it names.
+  const std::string file_name = platform::files::ResolveName(base::DefaultExtension(name, "KVE"));
+  std::vector<uint8_t> bytes;
+  // A name that opens no regular file (a folder among them) is "not found";
+  // a file that cannot be read through is a read error.
+  switch (platform::files::ReadWholeFile(file_name, kLargestLesson + 1, bytes)) {
+    case platform::files::ReadResult::kRead: break;
+    case platform::files::ReadResult::kNotFound: return LessonError::kNotFound;
+    case platform::files::ReadResult::kFailed: return LessonError::kReadError;
+  }
+  return ParseLesson(bytes.data(), bytes.size());
+}
+
+LessonError ParseLesson(const uint8_t* data, std::size_t size) {
+  ResetLesson();
+  LessonError error;
+  try {
+    error = ParseTasks(std::span<const uint8_t>(data, size));
+  } catch (const CutShort&) {
+    error = LessonError::kReadError;
+  }
+  if (error != LessonError::kNone) ResetLesson();
+  return error;
 }
 
 uint16_t TaskCount() { return static_cast<uint16_t>(g_table.size()); }
@@ -131,15 +166,12 @@ uint16_t TaskCount() { return static_cast<uint16_t>(g_table.size()); }
 uint8_t CurrentTaskNumber() { return g_current_task_number; }
 void SetCurrentTaskNumber(uint8_t n) { g_current_task_number = n; }
 
-const TaskEntry& TaskAt(int number) {
-  if (number < 1 || number > static_cast<int>(g_table.size())) TaskNumberTooLarge();
-  return g_table[static_cast<std::size_t>(number - 1)];
-}
+const TaskEntry& TaskAt(int number) { return g_table.at(static_cast<std::size_t>(number - 1)); }
 
-void SelectTask(unsigned n) {
+LessonError SelectTask(unsigned n) {
   // Task numbers count from 1; a 0 is as far outside the table as one past
   // its end.
-  if (n < 1 || n > g_table.size()) TaskNumberTooLarge();
+  if (n < 1 || n > g_table.size()) return LessonError::kTaskNumberTooLarge;
   TaskEntry& entry = g_table[n - 1];
   g_current.record = entry.record;
   g_current.conditions = &entry.conditions;
@@ -154,41 +186,15 @@ void SelectTask(unsigned n) {
     for (std::size_t i = 0; i < entry.bases.size(); ++i) g_current.bases[i] = entry.bases[i];
   if (g_current.modes.RouteTask)
     for (std::size_t i = 0; i < entry.route.size(); ++i) g_current.route[i] = entry.route[i];
+  return LessonError::kNone;
 }
 
-void DecodeTaskModes() {
-  TaskRecord& record = g_current.record;
-  TaskModes& modes = g_current.modes;
-  g_current.route_point_count = record.RoutePointCount();
-  g_current.base_count = record.BaseCount();
-
-  const uint8_t mode_flags = record.ModeFlags();
-  modes.PupilStepMode = (mode_flags & 0x10) != 0;
-  modes.PencilAid = (mode_flags & 0x03) == 1;
-  modes.AxesAid = (mode_flags & 0x03) == 2;
-
-  // A task with both bases and route points is a route task; its bases are
-  // neither drawn nor tested.
-  modes.RouteTask = g_current.route_point_count > 0;
-  modes.BasesTask = g_current.base_count > 0 && g_current.route_point_count == 0;
-
-  const uint8_t instrument_flags = record.InstrumentFlags();
-  modes.InstrumentsShown = (instrument_flags & 0x03) == 1;
-  modes.GridShown = (instrument_flags & 0x80) != 0;
-  modes.PredictionRequired = (instrument_flags & 0x20) == 0;
-  modes.ManualOrigin = (instrument_flags & 0x40) != 0;
-
-  modes.FuelInUse = (record.FuelFlags() & 0x01) != 0;
-
-  if (record.ThrustRange() > 8) record.bytes[50] = 8;
-
-  modes.PencilSprite = 3;
-  modes.ShipSprite = modes.FuelInUse ? 4 : 0;
-  modes.OriginSprite = 5;
-  modes.BaseSprite = 8;
-  modes.SubmarineSprite = 7;
+void SetCurrentRecord(const TaskRecord& record) {
+  g_current = CurrentTask{};
+  g_current.record = record;
+  DecodeTaskModes();
 }
 
-CurrentTask& Current() { return g_current; }
+const CurrentTask& Current() { return g_current; }
 
 }  // namespace lesson

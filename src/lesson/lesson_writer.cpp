@@ -2,9 +2,9 @@
 // filled in, its conditions, its bases and its route points.
 #include "lesson/lesson_writer.h"
 
-#include <cstdio>
-#include <memory>
 #include <stdexcept>
+
+#include "platform/files.h"
 
 namespace lesson {
 
@@ -53,25 +53,20 @@ std::vector<uint8_t> EncodeLesson(const std::vector<TaskSource>& tasks) {
     out.insert(out.end(), record.bytes.begin(), record.bytes.end());
     out.insert(out.end(), task.conditions.begin(), task.conditions.end());
     for (const BaseEntry& base : task.bases) {
-      out.push_back(static_cast<uint8_t>(base.x));
-      out.push_back(static_cast<uint8_t>(base.y));
-      out.push_back(base.flags);
+      out.push_back(static_cast<uint8_t>(base.X));
+      out.push_back(static_cast<uint8_t>(base.Y));
+      out.push_back(base.Flags);
     }
     for (const RoutePoint& point : task.route) {
-      out.push_back(static_cast<uint8_t>(point.dx));
-      out.push_back(static_cast<uint8_t>(point.dy));
+      out.push_back(static_cast<uint8_t>(point.Dx));
+      out.push_back(static_cast<uint8_t>(point.Dy));
     }
   }
   return out;
 }
 
 bool WriteLessonFile(const std::string& path, const std::vector<TaskSource>& tasks) {
-  const std::vector<uint8_t> bytes = EncodeLesson(tasks);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  return written && closed;
+  return platform::files::WriteWholeFile(path, EncodeLesson(tasks));
 }
 
 }  // namespace lesson

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lesson {
@@ -15,48 +16,115 @@ inline constexpr int kMaxTasks = 99;
 inline constexpr int kMaxBases = 32;
 inline constexpr int kMaxRoutePoints = 32;
 
+// Where each field stands in the 61-byte task record. Multi-byte fields are
+// little-endian; the first 32 bytes and byte 48 are not read.
+namespace offset {
+inline constexpr int kXUnitDx = 32;
+inline constexpr int kXUnitDy = 33;
+inline constexpr int kYUnitDx = 34;
+inline constexpr int kYUnitDy = 35;
+inline constexpr int kLeftStepX = 36;
+inline constexpr int kLeftStepY = 37;
+inline constexpr int kRightStepX = 38;
+inline constexpr int kRightStepY = 39;
+inline constexpr int kDriftX = 40;
+inline constexpr int kDriftY = 41;
+inline constexpr int kBackground = 42;
+inline constexpr int kTrackFlags = 43;
+inline constexpr int kModeFlags = 44;
+inline constexpr int kInstrumentFlags = 45;
+inline constexpr int kFuelFlags = 46;
+inline constexpr int kFuelAmount = 47;
+inline constexpr int kFuelOutTask = 49;
+inline constexpr int kThrustRange = 50;
+inline constexpr int kLeftDisabledLevels = 51;  // 3 bytes
+inline constexpr int kRightDisabledLevels = 54;  // 3 bytes
+inline constexpr int kConditionsLength = 57;  // 2 bytes
+inline constexpr int kBaseCount = 59;
+inline constexpr int kRoutePointCount = 60;
+}  // namespace offset
+
+// The meaning of the record's flag bytes.
+namespace flag {
+// Background: this value chooses the squared paper, any other the sea.
+inline constexpr uint8_t kPaperBackground = 2;
+// TrackFlags: the right pupil's steps are drawn in their own colour.
+inline constexpr uint8_t kRightPupilColour = 0x02;
+// ModeFlags: the aid in bits 0-1, and the pupil-step mode.
+inline constexpr uint8_t kAidMask = 0x03;
+inline constexpr uint8_t kPencilAid = 1;
+inline constexpr uint8_t kAxesAid = 2;
+inline constexpr uint8_t kPupilSteps = 0x10;
+// InstrumentFlags: the tapes in bits 0-1 (this value shows them), the
+// prediction left out, the origin moved by the Home key only, the grid.
+inline constexpr uint8_t kInstrumentsMask = 0x03;
+inline constexpr uint8_t kInstrumentsShown = 1;
+inline constexpr uint8_t kNoPrediction = 0x20;
+inline constexpr uint8_t kManualOrigin = 0x40;
+inline constexpr uint8_t kGrid = 0x80;
+// FuelFlags.
+inline constexpr uint8_t kFuelInUse = 0x01;
+// BaseEntry flags: a hidden base (a submarine under water).
+inline constexpr uint8_t kHiddenBase = 0x01;
+}  // namespace flag
+
+// The largest thrust level a gauge offers; a record's larger range is held here.
+inline constexpr uint8_t kMaxThrustRange = 8;
+
 // The 61-byte task description as it stands in the lesson file.
 struct TaskRecord {
   std::array<uint8_t, kRecordBytes> bytes{};
 
-  int8_t Signed(int offset) const { return static_cast<int8_t>(bytes[offset]); }
-  int8_t XUnitDx() const { return Signed(32); }
-  int8_t XUnitDy() const { return Signed(33); }
-  int8_t YUnitDx() const { return Signed(34); }
-  int8_t YUnitDy() const { return Signed(35); }
-  int8_t LeftStepX() const { return Signed(36); }
-  int8_t LeftStepY() const { return Signed(37); }
-  int8_t RightStepX() const { return Signed(38); }
-  int8_t RightStepY() const { return Signed(39); }
-  int8_t DriftX() const { return Signed(40); }
-  int8_t DriftY() const { return Signed(41); }
-  uint8_t Background() const { return bytes[42]; }
-  uint8_t TrackFlags() const { return bytes[43]; }
-  uint8_t ModeFlags() const { return bytes[44]; }
-  uint8_t InstrumentFlags() const { return bytes[45]; }
-  uint8_t FuelFlags() const { return bytes[46]; }
-  uint8_t FuelAmount() const { return bytes[47]; }
-  uint8_t FuelOutTask() const { return bytes[49]; }
-  uint8_t ThrustRange() const { return bytes[50]; }
+  int8_t Signed(int at) const { return static_cast<int8_t>(bytes[at]); }
+  uint16_t Word(int at) const { return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8)); }
+  uint32_t Triple(int at) const { return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16); }
+
+  int8_t XUnitDx() const { return Signed(offset::kXUnitDx); }
+  int8_t XUnitDy() const { return Signed(offset::kXUnitDy); }
+  int8_t YUnitDx() const { return Signed(offset::kYUnitDx); }
+  int8_t YUnitDy() const { return Signed(offset::kYUnitDy); }
+  int8_t LeftStepX() const { return Signed(offset::kLeftStepX); }
+  int8_t LeftStepY() const { return Signed(offset::kLeftStepY); }
+  int8_t RightStepX() const { return Signed(offset::kRightStepX); }
+  int8_t RightStepY() const { return Signed(offset::kRightStepY); }
+  int8_t DriftX() const { return Signed(offset::kDriftX); }
+  int8_t DriftY() const { return Signed(offset::kDriftY); }
+  uint8_t Background() const { return bytes[offset::kBackground]; }
+  uint8_t TrackFlags() const { return bytes[offset::kTrackFlags]; }
+  uint8_t ModeFlags() const { return bytes[offset::kModeFlags]; }
+  uint8_t InstrumentFlags() const { return bytes[offset::kInstrumentFlags]; }
+  uint8_t FuelFlags() const { return bytes[offset::kFuelFlags]; }
+  uint8_t FuelAmount() const { return bytes[offset::kFuelAmount]; }
+  uint8_t FuelOutTask() const { return bytes[offset::kFuelOutTask]; }
+  uint8_t ThrustRange() const { return bytes[offset::kThrustRange]; }
   // Bit (level + 8) set: the level is disabled.
-  uint32_t LeftDisabledLevels() const { return bytes[51] | (bytes[52] << 8) | (bytes[53] << 16); }
-  uint32_t RightDisabledLevels() const { return bytes[54] | (bytes[55] << 8) | (bytes[56] << 16); }
-  uint16_t ConditionsLength() const { return static_cast<uint16_t>(bytes[57] | (bytes[58] << 8)); }
-  uint8_t BaseCount() const { return bytes[59]; }
-  uint8_t RoutePointCount() const { return bytes[60]; }
+  uint32_t LeftDisabledLevels() const { return Triple(offset::kLeftDisabledLevels); }
+  uint32_t RightDisabledLevels() const { return Triple(offset::kRightDisabledLevels); }
+  uint16_t ConditionsLength() const { return Word(offset::kConditionsLength); }
+  uint8_t BaseCount() const { return bytes[offset::kBaseCount]; }
+  uint8_t RoutePointCount() const { return bytes[offset::kRoutePointCount]; }
 };
 
 struct BaseEntry {
-  int8_t x = 0;
-  int8_t y = 0;
-  uint8_t flags = 0;  // bit 0: hidden base
-  bool Hidden() const { return (flags & 1) != 0; }
+  int8_t X = 0;
+  int8_t Y = 0;
+  uint8_t Flags = 0;
+  bool Hidden() const { return (Flags & flag::kHiddenBase) != 0; }
 };
 
 struct RoutePoint {
-  int8_t dx = 0;
-  int8_t dy = 0;
+  int8_t Dx = 0;
+  int8_t Dy = 0;
 };
+
+// The sprites of the marks on the chart, numbered in the order the start-up
+// cuts them from the sprite sheet.
+inline constexpr uint8_t kShipSprite = 0;
+inline constexpr uint8_t kPencilSprite = 3;
+inline constexpr uint8_t kFuelShipSprite = 4;  // the ship of a task with fuel
+inline constexpr uint8_t kOriginSprite = 5;
+inline constexpr uint8_t kSubmarineSprite = 7;
+inline constexpr uint8_t kBaseSprite = 8;
 
 // The switches decoded from the current record.
 struct TaskModes {
@@ -70,11 +138,11 @@ struct TaskModes {
   bool FuelInUse = false;
   bool RouteTask = false;
   bool BasesTask = false;
-  uint8_t ShipSprite = 0;
-  uint8_t PencilSprite = 3;
-  uint8_t OriginSprite = 5;
-  uint8_t BaseSprite = 8;
-  uint8_t SubmarineSprite = 7;
+  uint8_t ShipSprite = kShipSprite;
+  uint8_t PencilSprite = kPencilSprite;
+  uint8_t OriginSprite = kOriginSprite;
+  uint8_t BaseSprite = kBaseSprite;
+  uint8_t SubmarineSprite = kSubmarineSprite;
 };
 
 // One row of the task table, as the loader keeps it.
@@ -96,28 +164,38 @@ struct CurrentTask {
   std::array<RoutePoint, kMaxRoutePoints> route{};
 };
 
-// Reads the lesson file named on the command line into the task table, or ends
-// the program with the lesson file's messages.
-void LoadLesson(const std::string& name);
+// What went wrong with a lesson; each has the message the program ends with.
+enum class LessonError { kNone, kNotFound, kReadError, kBadLesson, kTaskNumberTooLarge };
+// The message (code page 866) that tells the teacher what went wrong.
+std::string_view LessonErrorMessage(LessonError error);
+
+// Reads the lesson file of that name (".KVE" added when it has no extension,
+// found whatever the case of its letters) into the task table. On an error
+// the table is empty.
+[[nodiscard]] LessonError LoadLesson(const std::string& name);
 // The same from the bytes of a lesson file already in memory (the loader's
 // own second half; the fuzz target and the tools call it directly).
-void ParseLesson(const uint8_t* data, std::size_t size);
+[[nodiscard]] LessonError ParseLesson(const uint8_t* data, std::size_t size);
 uint16_t TaskCount();
 // The number of the task being run. The run of the lesson sets it when a task
 // starts (and to 1 before the final menu); the menus show it in their number
 // field and leave the number the teacher confirms in it.
 uint8_t CurrentTaskNumber();
 void SetCurrentTaskNumber(uint8_t n);
-// Row number (1-based) of the task table; a number outside 1..TaskCount ends
-// the program as SelectTask does.
+// Row `number` (1..TaskCount) of the task table.
 const TaskEntry& TaskAt(int number);
-// Makes task n current; a number outside 1..TaskCount ends the program.
-void SelectTask(unsigned n);
-void DecodeTaskModes();
-// Empties the task table and the current task (for tests and tools).
+// Makes task n current and decodes its modes; a number outside 1..TaskCount
+// changes nothing and gives kTaskNumberTooLarge.
+[[nodiscard]] LessonError SelectTask(unsigned n);
+// Empties the task table and the current task: the subsystem's start-up.
 void ResetLesson();
 
-CurrentTask& Current();
+// The current task, read only; tests that set a task's fields directly use
+// SetCurrentRecord.
+const CurrentTask& Current();
+// Makes the record the current task's, with its modes decoded, and no bases
+// or route: the chart tests and tools set up a task without a lesson.
+void SetCurrentRecord(const TaskRecord& record);
 inline const TaskRecord& Record() { return Current().record; }
 inline const TaskModes& Modes() { return Current().modes; }
 

@@ -6,7 +6,18 @@
 
 #include "platform/host.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace platform::dos {
+
+void PrepareConsole() {
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);
+#endif
+}
+
 
 Date GetDate() {
   const DateTime now = CurrentHost().Now();

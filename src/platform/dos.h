@@ -1,5 +1,5 @@
 // The operating system's services that the program calls: date and time.
-// Files are used through the C++ standard library directly.
+// Files are platform/files.h.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,9 @@ struct Date {
 struct Time {
   uint8_t hour, minute, second, hundredths;
 };
+
+// The console shows the program's messages, which are UTF-8, as such.
+void PrepareConsole();
 
 Date GetDate();
 Time GetTime();

@@ -1,9 +1,18 @@
 // Case-insensitive lookup of file names and the existence test.
 #include "platform/files.h"
 
+#include <cerrno>
+#include <climits>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "base/cp866.h"
 
@@ -13,9 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The name with every Latin and Russian capital letter made small. The old
-// system, set up for Russian, folded both alphabets in file names, so a
-// lesson saved as УРОК.KVE opens as урок. Names are UTF-8 here; any other
+// The name with every Latin and Russian capital letter made small: both
+// alphabets are folded in file names, so a lesson saved as УРОК.KVE opens as
+// урок. Names are UTF-8 here; any other
 // character, and any byte that is no character, is kept byte for byte, so
 // that only a difference of case is ever ignored.
 std::string FoldCase(std::string_view name) {
@@ -68,6 +77,143 @@ std::string ResolveName(const std::string& name) {
     if (FoldCase(candidate) == wanted && (best.empty() || candidate < best)) best = candidate;
   }
   return best.empty() ? name : folder + best;
+}
+
+ReadResult ReadWholeFile(const std::string& name, std::size_t max_bytes, std::vector<uint8_t>& out) {
+  out.clear();
+  std::error_code ec;
+  if (!fs::is_regular_file(name, ec)) return ReadResult::kNotFound;
+  // The file is closed however the reading ends, the low-memory exit included.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+  if (file == nullptr) return ReadResult::kNotFound;
+  bool ok = std::fseek(file.get(), 0, SEEK_END) == 0;
+  const long size = ok ? std::ftell(file.get()) : -1;
+  ok = ok && size >= 0 && std::fseek(file.get(), 0, SEEK_SET) == 0;
+  if (ok) {
+    // One read of the whole file; a read that stops short means the file
+    // changed or failed under us.
+    out.resize(std::min(static_cast<std::size_t>(size), max_bytes));
+    ok = std::fread(out.data(), 1, out.size(), file.get()) == out.size();
+  }
+  if (!ok) {
+    out.clear();
+    return ReadResult::kFailed;
+  }
+  return ReadResult::kRead;
+}
+
+bool WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool closed = std::fclose(file) == 0;
+  return written && closed;
+}
+
+bool WriteIndexedPng(const std::string& path, const base::IndexedImage& image, std::string* error) {
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (!base::EncodeIndexedPng(image, bytes, &reason)) {
+    if (error != nullptr) *error = path + ": " + reason;
+    return false;
+  }
+  if (!WriteWholeFile(path, bytes)) {
+    if (error != nullptr) *error = path + ": cannot write the file";
+    return false;
+  }
+  return true;
+}
+
+bool ReadIndexedPng(const std::string& path, base::IndexedImage& image, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (ReadWholeFile(path, static_cast<std::size_t>(-1), bytes) != ReadResult::kRead) {
+    if (error != nullptr) *error = path + ": cannot open the file";
+    return false;
+  }
+  std::string reason;
+  if (!base::DecodeIndexedPng(bytes, image, &reason)) {
+    if (error != nullptr) *error = path + ": " + reason;
+    return false;
+  }
+  return true;
+}
+
+RandomAccessFile::~RandomAccessFile() { Close(); }
+
+bool RandomAccessFile::Open(const std::string& name) {
+  Close();
+  file_ = std::fopen(name.c_str(), "rb");
+  return file_ != nullptr;
+}
+
+void RandomAccessFile::Close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+std::optional<uint64_t> RandomAccessFile::Size() {
+  if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) return std::nullopt;
+  const long size = std::ftell(file_);
+  if (size < 0) return std::nullopt;
+  return static_cast<uint64_t>(size);
+}
+
+bool RandomAccessFile::ReadAt(uint64_t position, uint8_t* out, std::size_t count) {
+  if (file_ == nullptr || position > static_cast<uint64_t>(LONG_MAX)) return false;
+  if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) return false;
+  return std::fread(out, 1, count, file_) == count;
+}
+
+int IoErrorCode(int error_number, int fallback) {
+  switch (error_number) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EMFILE: case ENFILE: return 4;
+    case EACCES: case EPERM: case EISDIR: case EROFS: return 5;
+    default: return fallback;
+  }
+}
+
+namespace {
+
+// Asks the system to put what it holds of the file on the disk itself. A
+// file that cannot be put on a disk (a pipe, a terminal, a null device) has
+// nothing to lose and is not an error.
+bool SyncToDisk(std::FILE* file) {
+#ifdef _WIN32
+  if (_commit(_fileno(file)) == 0) return true;
+  return errno == EBADF || errno == EINVAL;
+#else
+  if (fsync(fileno(file)) == 0) return true;
+  return errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+#endif
+}
+
+}  // namespace
+
+AppendFile::~AppendFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+std::optional<int> AppendFile::Open(const std::string& name) {
+  if (file_ != nullptr) std::fclose(file_);
+  errno = 0;
+  file_ = std::fopen(name.c_str(), "ab");
+  if (file_ == nullptr) return IoErrorCode(errno, 5);
+  return std::nullopt;
+}
+
+bool AppendFile::WriteDurably(std::string_view bytes) {
+  if (file_ == nullptr) return false;
+  return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() && std::fflush(file_) == 0 &&
+         SyncToDisk(file_);
+}
+
+bool AppendFile::Close() {
+  if (file_ == nullptr) return true;
+  std::FILE* file = file_;
+  file_ = nullptr;
+  return std::fclose(file) == 0;
 }
 
 }  // namespace platform::files

@@ -1,12 +1,22 @@
-// File names as the old file system found them.
+// Files: names found whatever their case, the existence test, whole-file
+// reads and writes, the resource file's reads at offsets and the protocol's
+// durable appends. Everything the program does with files goes through here.
 //
-// That file system ignored the case of names; on today's systems a lesson
+// Lesson files and resource files are named without regard to case; on today's systems a lesson
 // named LESSON must still open lesson.kve, and the resource file may be
 // KVERTI.PCD or kverti.pcd. A name is looked up exactly first, then ignoring
 // case within its folder. Both "/" and "\" separate folders.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/png.h"
 
 namespace platform::files {
 
@@ -17,5 +27,71 @@ std::string ResolveName(const std::string& name);
 // True when the operating system reports an entry of that name (a folder
 // counts); false for an empty name.
 bool FileExists(const std::string& name);
+
+enum class ReadResult { kRead, kNotFound, kFailed };
+// Reads a regular file whole, or its first max_bytes bytes. A name that
+// opens no regular file (none, or a folder) is kNotFound; a file that cannot
+// be read through is kFailed.
+ReadResult ReadWholeFile(const std::string& name, std::size_t max_bytes, std::vector<uint8_t>& out);
+
+// Writes a whole file anew; false when it cannot be written.
+bool WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes);
+
+// Writes an 8-bit indexed PNG file; false (with the reason, naming the file,
+// in *error) when it cannot.
+bool WriteIndexedPng(const std::string& path, const base::IndexedImage& image, std::string* error);
+// Reads an indexed PNG file; false with the reason when the file is missing,
+// damaged or not an indexed image.
+bool ReadIndexedPng(const std::string& path, base::IndexedImage& image, std::string* error);
+
+// A file read at offsets (the resource file); closed with the object.
+class RandomAccessFile {
+ public:
+  RandomAccessFile() = default;
+  ~RandomAccessFile();
+  RandomAccessFile(const RandomAccessFile&) = delete;
+  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+
+  // False when the file cannot be opened for reading.
+  bool Open(const std::string& name);
+  void Close();
+  bool IsOpen() const { return file_ != nullptr; }
+  // The file's length in bytes; none when it cannot be told.
+  std::optional<uint64_t> Size();
+  // Reads count bytes at a file offset; false when the seek or the read fails.
+  bool ReadAt(uint64_t position, uint8_t* out, std::size_t count);
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// The run-time I/O error code of a failed file operation, from the system's
+// error number: 2 not found, 3 path not found, 4 too many open files, 5
+// access denied, or fallback when it names none of these.
+int IoErrorCode(int error_number, int fallback);
+inline constexpr int kDiskWriteError = 101;
+
+// A text file written line by line to its end (the protocol): every write
+// is put on the disk itself before it returns, so that neither a crash nor a
+// power cut loses it. Closed with the object.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile();
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  // Opens the file for appending, creating it when it does not exist; on a
+  // failure the run-time I/O error code.
+  std::optional<int> Open(const std::string& name);
+  bool IsOpen() const { return file_ != nullptr; }
+  // Writes the bytes and puts them on the disk; false when that fails.
+  bool WriteDurably(std::string_view bytes);
+  // Closes the file; false when the close fails.
+  bool Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+};
 
 }  // namespace platform::files

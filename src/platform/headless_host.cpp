@@ -173,8 +173,8 @@ bool ParseDateTime(std::string_view text, DateTime& out) {
       !ReadNumber(text, 17, 2, t.second)) {
     return false;
   }
-  // The years that the program's date can hold (the clock's year is 16-bit,
-  // and the old system's calendar began in 1980).
+  // The years that the system date can hold: its calendar begins in 1980
+  // and ends with 2099.
   if (t.year < 1980 || t.year > 2099) return false;
   const std::chrono::year_month_day date{std::chrono::year{t.year}, std::chrono::month{static_cast<unsigned>(t.month)},
                                          std::chrono::day{static_cast<unsigned>(t.day)}};

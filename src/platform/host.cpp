@@ -19,7 +19,6 @@ Host& CurrentHost() {
   return *g_host;
 }
 
-bool HasHost() { return g_host != nullptr; }
 
 DateTime SystemNow() {
   const auto now = std::chrono::system_clock::now();

@@ -52,7 +52,6 @@ DateTime SystemNow();
 // The host in use; set once by the program's main() before anything runs.
 void SetHost(Host* host);
 Host& CurrentHost();
-bool HasHost();
 
 // The handler the host calls when the user ends the program from outside
 // (closing the window, a signal, the end of a key script). The program's shell

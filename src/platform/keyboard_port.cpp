@@ -8,6 +8,7 @@ namespace platform::keyboard {
 namespace {
 InterruptHandler g_interrupt = nullptr;
 ServiceHandler g_services = nullptr;
+FocusLostHandler g_focus_lost = nullptr;
 uint8_t g_flags1 = 0;
 uint8_t g_flags2 = 0;
 }  // namespace
@@ -21,6 +22,16 @@ InterruptHandler SetInterruptHandler(InterruptHandler handler) {
 // Without a handler the byte is lost, as a keyboard byte is that nobody reads.
 void DeliverScanCode(uint8_t byte) {
   if (g_interrupt != nullptr) g_interrupt(byte);
+}
+
+FocusLostHandler SetFocusLostHandler(FocusLostHandler handler) {
+  FocusLostHandler previous = g_focus_lost;
+  g_focus_lost = handler;
+  return previous;
+}
+
+void DeliverFocusLost() {
+  if (g_focus_lost != nullptr) g_focus_lost();
 }
 
 ServiceHandler SetServiceHandler(ServiceHandler handler) {

@@ -19,6 +19,14 @@ InterruptHandler SetInterruptHandler(InterruptHandler handler);
 // Called by the host for every byte the keyboard sends.
 void DeliverScanCode(uint8_t byte);
 
+// The keyboard no longer reaches the program (the window lost the focus):
+// every key held now is released elsewhere, so whoever keeps key states
+// must forget them. The keyboard driver installs this handler too.
+using FocusLostHandler = void (*)();
+FocusLostHandler SetFocusLostHandler(FocusLostHandler handler);
+// Called by the host when the keyboard focus goes.
+void DeliverFocusLost();
+
 struct Registers {
   uint16_t ax = 0;
   uint16_t cx = 0;

@@ -2,6 +2,7 @@
 // as a 16-colour indexed image, and as a PNG file.
 #include "platform/screenshot.h"
 
+#include "platform/files.h"
 #include "platform/vga.h"
 
 namespace platform {
@@ -20,7 +21,7 @@ base::IndexedImage CaptureScreen() {
 }
 
 bool WriteScreenshot(const std::string& path, std::string* error) {
-  return base::WriteIndexedPng(path, CaptureScreen(), error);
+  return platform::files::WriteIndexedPng(path, CaptureScreen(), error);
 }
 
 }  // namespace platform

@@ -4,13 +4,12 @@
 #include "resources/resource_file.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
 
-#include "platform/files.h"
-#include "resources/palette.h"
-#include "shell/exit.h"
 #include "base/cp866.h"
+#include "platform/files.h"
 
 namespace resources {
 
@@ -23,15 +22,16 @@ uint32_t Read32(const uint8_t* p) {
          (static_cast<uint32_t>(p[3]) << 24);
 }
 
+ResourceFile* g_store = nullptr;
+
 }  // namespace
 
 ResourceFile::~ResourceFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (g_store == this) g_store = nullptr;
 }
 
 void ResourceFile::Close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  file_.Close();
   file_size_ = 0;
   directory_.clear();
   buffer_ = {};
@@ -44,8 +44,7 @@ void ResourceFile::Close() {
 void ResourceFile::Open(const std::string& path) {
   // The object starts from nothing: no file, no directory, no buffer.
   Close();
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) {
+  if (!file_.Open(path)) {
     ReportError(kCannotOpen);
     return;
   }
@@ -53,24 +52,18 @@ void ResourceFile::Open(const std::string& path) {
 }
 
 bool ResourceFile::ReadAt(uint64_t position, uint8_t* out, std::size_t count) {
-  if (file_ == nullptr || position > static_cast<uint64_t>(LONG_MAX)) return false;
-  if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) return false;
-  return std::fread(out, 1, count, file_) == count;
+  return file_.ReadAt(position, out, count);
 }
 
 void ResourceFile::ReadDirectory() {
   directory_.clear();
-  if (file_ == nullptr) return;
-  if (std::fseek(file_, 0, SEEK_END) != 0) {
+  if (!file_.IsOpen()) return;
+  const std::optional<uint64_t> size = file_.Size();
+  if (!size) {
     ReportError(kReadFailed);
     return;
   }
-  const long size = std::ftell(file_);
-  if (size < 0) {
-    ReportError(kReadFailed);
-    return;
-  }
-  file_size_ = static_cast<uint64_t>(size);
+  file_size_ = *size;
 
   // The walk ends on any file: it moves forward by at least a whole header
   // each step, stores only headers that lie wholly inside the file, and stops
@@ -185,15 +178,11 @@ std::vector<uint8_t> WriteResourceImage(const std::vector<PackedEntry>& entries)
   return out;
 }
 
-void ProgramResourceFile::ReportError(int code) { shell::AbortWithMessage(ResourceErrorMessage(code)); }
+void UseResourceFile(ResourceFile* file) { g_store = file; }
 
-void ProgramResourceFile::ApplyPicturePalette(const uint8_t* palette768) { resources::ApplyPicturePalette(palette768); }
-
-ProgramResourceFile& Resources() {
-  static ProgramResourceFile file;
-  return file;
+ResourceFile& Resources() {
+  if (g_store == nullptr) throw std::logic_error("no resource file is in use");
+  return *g_store;
 }
-
-void OpenProgramResources() { Resources().Open(platform::files::ResolveName("kverti.pcd")); }
 
 }  // namespace resources

@@ -9,10 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace resources {
 
@@ -73,7 +74,7 @@ class ResourceFile {
   void Close();
 
  protected:
-  std::FILE* file_ = nullptr;
+  platform::files::RandomAccessFile file_;
   uint64_t file_size_ = 0;
   std::vector<ResourceEntry> directory_;
   std::vector<uint8_t> buffer_;  // the loaded entry, from its 32-byte header on
@@ -85,8 +86,6 @@ class ResourceFile {
 
   // Reads count bytes at a file offset; false when the seek or the read fails.
   bool ReadAt(uint64_t position, uint8_t* out, std::size_t count);
-
-  friend struct PictureDrawer;
 };
 
 // The program's message for a resource error code (code page 866).
@@ -102,18 +101,10 @@ struct PackedEntry {
 // The bytes of a whole resource file holding these entries in this order.
 std::vector<uint8_t> WriteResourceImage(const std::vector<PackedEntry>& entries);
 
-// The program's own resource file: errors end the program with their messages,
-// a picture's palette becomes the fade-in target.
-class ProgramResourceFile final : public ResourceFile {
- public:
-  void ReportError(int code) override;
-  void ApplyPicturePalette(const uint8_t* palette768) override;
-};
-
-// The program's one resource file, opened at start-up.
-ProgramResourceFile& Resources();
-// Opens the program's resource file in the current directory ("kverti.pcd",
-// found whatever the case of its name).
-void OpenProgramResources();
+// The resource file the pictures of the screens come from (the field
+// pictures of every task among them). The start-up puts the program's own in
+// use; a test or a tool may put another.
+void UseResourceFile(ResourceFile* file);
+ResourceFile& Resources();
 
 }  // namespace resources

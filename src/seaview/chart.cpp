@@ -36,13 +36,11 @@ int16_t SaturateToInt16(long double v) {
   return static_cast<int16_t>(v);
 }
 
-int16_t ClampToInt16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
-
 void Widen(int16_t& low, int16_t& high, float value) {
   // FloorToInt saturates, so floor + 1 is held within 16 bits as well.
   const int floor = FloorToInt(value);
-  low = std::min<int16_t>(low, ClampToInt16(floor));
-  high = std::max<int16_t>(high, ClampToInt16(floor + 1));
+  low = std::min<int16_t>(low, SaturateToInt16(floor));
+  high = std::max<int16_t>(high, SaturateToInt16(floor + 1));
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // and the preview tool.
 #include "shell/prepare_task.h"
 
+#include <algorithm>
 #include <string>
 
+#include "base/colours.h"
+#include "base/cp866.h"
+#include "base/text.h"
 #include "instruments/axes.h"
 #include "instruments/coordinate_tape.h"
 #include "instruments/instruments.h"
@@ -14,15 +18,43 @@
 #include "seaview/drawn_items.h"
 #include "seaview/field.h"
 #include "seaview/marks.h"
+#include "shell/exit.h"
 #include "shell/protocol.h"
 #include "simulation/bases.h"
 #include "simulation/route.h"
-#include "base/cp866.h"
-#include "base/text.h"
+#include "simulation/ship.h"
 
 using namespace base::literals;
 
 namespace shell {
+
+namespace {
+
+constexpr uint8_t kRouteColour = base::colour::kLightGreen;
+
+// Every leg of the route on the chart, thick and solid, tagged with the
+// number of its end point so that a sailed leg can be found and hidden.
+void DrawRouteLegs() {
+  const simulation::RouteTable& route = simulation::RouteSegments();
+  for (int i = 1; i <= std::min<int>(lesson::Current().route_point_count, lesson::kMaxRoutePoints); ++i) {
+    const simulation::RouteSegment& s = route[static_cast<std::size_t>(i)];
+    const seaview::ChartPoint from = seaview::WorldToChart(s.FromX, s.FromY);
+    const seaview::ChartPoint to = seaview::WorldToChart(s.ToX, s.ToY);
+    seaview::AddSegment(from.x, from.y, to.x, to.y, kRouteColour, seaview::kThick, seaview::kSolid,
+                        seaview::kRouteGroup, static_cast<uint8_t>(i));
+  }
+}
+
+// A mark on every floating base; the hidden ones have none until found.
+void MarkFloatingBases() {
+  const lesson::CurrentTask& task = lesson::Current();
+  for (int b = 0; b < std::min<int>(task.base_count, lesson::kMaxBases); ++b) {
+    const lesson::BaseEntry& base = task.bases[static_cast<std::size_t>(b)];
+    if (!base.Hidden()) seaview::AddMark(task.modes.BaseSprite, base.X, base.Y);
+  }
+}
+
+}  // namespace
 
 void PrepareTask() {
   const lesson::TaskModes& modes = lesson::Modes();
@@ -50,20 +82,28 @@ void PrepareTask() {
     instruments::SetTapeValue(instruments::Tape::kY, 0);
     seaview::AddMark(modes.OriginSprite, 0, 0);
   }
-  if (modes.RouteTask) simulation::SetUpRoute();
-  if (modes.BasesTask) simulation::SetUpBases();
+  if (modes.RouteTask) {
+    simulation::SetUpRoute();
+    DrawRouteLegs();
+  }
+  if (modes.BasesTask) {
+    simulation::SetUpBases();
+    MarkFloatingBases();
+  }
   // Added last, so that the ship is drawn over every other mark.
   seaview::AddMark(modes.ShipSprite, 0, 0);
   instruments::SetInstrumentOrigin(0, 0);
-  // The ship's cell starts at (0, 0) here with the ship's moves.
+  simulation::ResetShipCell();
 }
 
 void StartTaskScreen(uint8_t n) {
   seaview::SetViewCentre(0, 0);
-  lesson::SelectTask(n);
+  const lesson::LessonError error = lesson::SelectTask(n);
+  if (error != lesson::LessonError::kNone) AbortWithMessage(lesson::LessonErrorMessage(error));
   // A user line never carries over into another task, nor into a fresh start.
   instruments::ClearPendingLine();
   WriteProtocolLine("Начало задачи "_cp.str() + base::IntToText(n));
+  lesson::SetCurrentTaskNumber(n);
   seaview::PrepareTaskScreen();
   PrepareTask();
   seaview::FullRedraw();

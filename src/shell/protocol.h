@@ -33,20 +33,11 @@ std::string ProtocolDate();
 // The decimal text of n, with a "0" in front when it is below 10.
 std::string TwoDigits(unsigned n);
 
-// Flushes the protocol after a task; a failure ends the program with the
-// I/O error code.
-void FlushProtocol();
-
 // The protocol's end, for the single exit: the line "Закончили работу" and
 // the hyphen line, then the file is closed. Nothing happens when it is not open.
 void CloseProtocol();
 
 // Closes the file without writing (the I/O error end) and forgets it.
 void DropProtocol();
-
-// The run-time I/O error code of the last failed file operation (errno):
-// 2 not found, 3 path not found, 4 too many open files, 5 access denied, or
-// fallback when errno names none of these.
-int IoErrorCode(int error_number, int fallback);
 
 }  // namespace shell

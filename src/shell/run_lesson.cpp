@@ -1,54 +1,94 @@
-// The run of the lesson, task after task.
-//
-// Interim: until the task loop exists, the run only walks through the tasks'
-// charts. Each task's screen is set up as the pupil will see it at its start;
-// PgUp and PgDn scroll the chart, Enter goes on to the next task (after the
-// last one the work ends), Esc ends the work. Both ends go through the single
-// exit with "Ok.".
+// The run of the lesson: task after task, each selected, recorded, set up,
+// shown with its conditions and played; its outcome recorded and the next
+// task chosen from it; after the last task the congratulation and the final
+// menu, which may start the lesson again.
+#include <string>
+
+#include "base/cp866.h"
+#include "base/text.h"
+#include "dialogs/help.h"
+#include "dialogs/menus.h"
+#include "dialogs/message_box.h"
 #include "lesson/task.h"
-#include "platform/crt.h"
-#include "seaview/chart.h"
 #include "seaview/marks.h"
 #include "shell/exit.h"
 #include "shell/prepare_task.h"
 #include "shell/protocol.h"
 #include "shell/startup.h"
-#include "base/cp866.h"
-
-using namespace base::literals;
+#include "simulation/task_loop.h"
 
 namespace shell {
+
+using namespace base::literals;
+using simulation::TaskOutcome;
+
 namespace {
 
-constexpr char kEnter = 13;
-constexpr char kEscape = 27;
-constexpr char kPageUpScan = 0x49;
-constexpr char kPageDownScan = 0x51;
+// The final menu's items.
+constexpr uint16_t kStartAgain = 1;
+constexpr uint16_t kStartFromNumber = 2;
+
+std::string_view OutcomeLine(TaskOutcome outcome) {
+  switch (outcome) {
+    case TaskOutcome::kSolved: return "Задача решена"_cp;
+    case TaskOutcome::kFuelOut: return "Кончилось топливо"_cp;
+    case TaskOutcome::kEndOfWork: return "Выход по запросу с клавиатуры"_cp;
+    case TaskOutcome::kReset: return "Задача приведена в исходное состояние"_cp;
+    case TaskOutcome::kPreviousTask: return "Переход к предыдущей задаче через меню"_cp;
+    case TaskOutcome::kTaskByNumber: return "Переход к задаче через меню по номеру"_cp;
+    case TaskOutcome::kNextTask: return "Переход к следующей задаче через меню"_cp;
+  }
+  return {};
+}
+
+// The task to go on with when the fuel runs out, or the one the teacher
+// chose: a number outside the lesson ends the work with the lesson's message.
+unsigned ChosenTask(unsigned t) {
+  if (t < 1 || t > lesson::TaskCount())
+    AbortWithMessage(lesson::LessonErrorMessage(lesson::LessonError::kTaskNumberTooLarge));
+  return t;
+}
+
+// Plays task n from its start to its outcome.
+TaskOutcome PlayTask(uint8_t n) {
+  StartTaskScreen(n);
+  dialogs::DrawHintLine();
+  dialogs::ShowConditions();
+  const TaskOutcome outcome = simulation::RunTask();
+  seaview::ClearMarks();
+  return outcome;
+}
 
 }  // namespace
 
 void RunLesson() {
-  // A lesson without tasks ends at the first selection with its own message.
-  for (uint8_t n = 1;; ++n) {
-    StartTaskScreen(n);
-    for (bool next = false; !next;) {
-      const char key = platform::crt::ReadKey();
-      if (key == 0) {
-        // A key without a character: its scan code follows.
-        const char scan = platform::crt::ReadKey();
-        if (scan == kPageUpScan) seaview::PageView(seaview::kPageUp);
-        if (scan == kPageDownScan) seaview::PageView(seaview::kPageDown);
-      } else if (key == kEnter) {
-        next = true;
-      } else if (key == kEscape) {
-        AbortWithMessage("Ok."_cp);
+  unsigned n = 1;
+  for (;;) {
+    // A lesson without tasks ends at the first selection with its message.
+    while (n <= lesson::TaskCount() || n == 1) {
+      const TaskOutcome outcome = PlayTask(static_cast<uint8_t>(n));
+      WriteProtocolLine(OutcomeLine(outcome));
+      // Every protocol line is on the disk once it is written, so the
+      // task's lines are safe here; a line that could not be written has
+      // already ended the work with the I/O error.
+      switch (outcome) {
+        case TaskOutcome::kSolved:
+        case TaskOutcome::kNextTask: ++n; break;
+        case TaskOutcome::kFuelOut: n = ChosenTask(lesson::Record().FuelOutTask()); break;
+        case TaskOutcome::kEndOfWork: return;
+        case TaskOutcome::kReset: break;
+        // The first task has none before it: it starts again.
+        case TaskOutcome::kPreviousTask: n = n > 1 ? n - 1 : 1; break;
+        case TaskOutcome::kTaskByNumber: n = ChosenTask(lesson::CurrentTaskNumber()); break;
       }
     }
-    seaview::ClearMarks();
-    // The protocol goes to the disk after every task, so that a pupil's work
-    // is not lost with the machine.
-    FlushProtocol();
-    if (n >= lesson::TaskCount()) AbortWithMessage("Ok."_cp);
+    dialogs::ShowCongratulation();
+    lesson::SetCurrentTaskNumber(1);
+    switch (dialogs::FinalMenu()) {
+      case kStartAgain: n = 1; break;
+      case kStartFromNumber: n = lesson::CurrentTaskNumber(); break;
+      default: return;
+    }
   }
 }
 

@@ -8,16 +8,18 @@
 #include <new>
 
 #include "instruments/instruments.h"
+#include "dialogs/dialogs.h"
 #include "lesson/task.h"
 #include "platform/crt.h"
-#include "platform/files.h"
 #include "platform/host.h"
 #include "raster/screen.h"
 #include "resources/palette.h"
-#include "resources/resource_file.h"
 #include "seaview/sea_view.h"
 #include "shell/exit.h"
+#include "shell/program_resources.h"
 #include "shell/protocol.h"
+#include "simulation/events.h"
+#include "simulation/simulation.h"
 #include "base/cp866.h"
 #include "support/keyboard_driver.h"
 
@@ -53,10 +55,13 @@ const std::vector<std::string>& Arguments() { return g_arguments; }
 void StartSubsystems(const std::string& resource_file) {
   raster::InitRasterScreen();
   std::set_new_handler(LowMemoryExit);
-  resources::Resources().Open(platform::files::ResolveName(resource_file));
+  OpenProgramResources(resource_file);
   resources::InitPalette();
   seaview::InitSeaView();
   instruments::InitInstruments();
+  dialogs::InitDialogs();
+  simulation::InitSimulation();
+  simulation::SetEventWriter(WriteProtocolLine);
   support::InitKeyboardState();
   platform::crt::InitCrt();
   platform::SetQuitHandler(QuitWithOk);
@@ -79,7 +84,7 @@ void RunMain(const std::vector<std::string>& arguments) {
   support::InstallKeyboard();
   // The lesson is read before the graphics and the protocol exist: its
   // errors show on the text screen and leave no trace in the protocol.
-  lesson::LoadLesson(arguments[0]);
+  LoadLessonOrExit(arguments[0]);
   StartGraphics();
   OpenProtocol();
   resources::SetDefaultPalette();
@@ -87,6 +92,11 @@ void RunMain(const std::vector<std::string>& arguments) {
   LoadSprites();
   RunLesson();
   AbortWithMessage("Ok."_cp);
+}
+
+void LoadLessonOrExit(const std::string& name) {
+  const lesson::LessonError error = lesson::LoadLesson(name);
+  if (error != lesson::LessonError::kNone) AbortWithMessage(lesson::LessonErrorMessage(error));
 }
 
 }  // namespace shell

@@ -20,11 +20,16 @@ const std::vector<std::string>& Arguments();
 // the same way, with the resource file they are given.
 void StartSubsystems(const std::string& resource_file = "kverti.pcd");
 
+// Loads the lesson of that name, or ends the program with the lesson's
+// message.
+void LoadLessonOrExit(const std::string& name);
+
 // Steps of the start-up.
 void StartGraphics();
 void ShowOpeningScreen();
 void LoadSprites();
-// Runs the lesson task after task (shell/run_lesson.cpp).
+// Runs the lesson task after task (shell/run_lesson.cpp); returns when the
+// work ends.
 void RunLesson();
 
 }  // namespace shell

@@ -1,18 +1,33 @@
-// The bases of a task: which of them are still to be reached or found, and
-// their marks on the chart. The base table itself is the current task's.
+// The bases of a task: which are still to be reached or found, and the rules
+// that say which bases a stop of the ship reaches and which an Enter finds.
+// The base table itself is the current task's; the floating bases' marks are
+// put on the chart by the task's set-up.
 #pragma once
 
 #include <bitset>
+#include <cstdint>
+#include <vector>
+
+#include "lesson/task.h"
 
 namespace simulation {
 
 // Base numbers; room for 0..39.
 using BaseSet = std::bitset<40>;
 
-// Marks every base of the current task as still to be reached and puts a mark
-// on each floating base; hidden bases get none.
-void SetUpBases();
+// The floating bases (numbers 1..count, in number order) on which a ship
+// that stopped at the real position (x, y) stands: its position rounded to
+// the nearest whole point (halves to even) equals the base's.
+std::vector<int> FloatingBasesAt(const lesson::BaseEntry* bases, int count, float x, float y);
+// The hidden bases (in number order) exactly at the whole point (x, y).
+std::vector<int> HiddenBasesAt(const lesson::BaseEntry* bases, int count, int16_t x, int16_t y);
 
-BaseSet& RemainingBases();
+// Every base of the current task still to be reached.
+void SetUpBases();
+const BaseSet& RemainingBases();
+// The base has been reached or found.
+void StrikeBase(int base);
+// No bases; part of the subsystem's start-up.
+void ResetBases();
 
 }  // namespace simulation

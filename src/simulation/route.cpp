@@ -1,9 +1,8 @@
-// The route of a task: the segment table built from the route points and the
-// route legs drawn on the chart.
+// The route table built from the route points, the test of one move against
+// the route, and the current task's segments still to be sailed.
 #include "simulation/route.h"
 
-#include "seaview/chart.h"
-#include "seaview/drawn_items.h"
+#include <algorithm>
 
 namespace simulation {
 namespace {
@@ -13,33 +12,50 @@ SegmentSet g_remaining;
 
 }  // namespace
 
-void SetUpRoute() {
-  const lesson::CurrentTask& task = lesson::Current();
-  // The loader keeps at most 32 route points; the count is held to the table
-  // all the same, so that no segment lands outside it.
-  const int count = task.route_point_count < lesson::kMaxRoutePoints ? task.route_point_count : lesson::kMaxRoutePoints;
-  g_segments = RouteTable{};
-  g_remaining.reset();
+RouteTable BuildRoute(const lesson::RoutePoint* points, int count) {
+  RouteTable table{};
   int16_t x = 0;
   int16_t y = 0;
-  for (int i = 1; i <= count; ++i) {
-    g_remaining.set(static_cast<std::size_t>(i));
-    const lesson::RoutePoint& point = task.route[static_cast<std::size_t>(i - 1)];
-    RouteSegment& s = g_segments[static_cast<std::size_t>(i)];
+  for (int i = 1; i <= std::min(count, lesson::kMaxRoutePoints); ++i) {
+    RouteSegment& s = table[static_cast<std::size_t>(i)];
     s.FromX = x;
     s.FromY = y;
-    s.ToX = static_cast<int16_t>(x + point.dx);
-    s.ToY = static_cast<int16_t>(y + point.dy);
-    const seaview::ChartPoint from = seaview::WorldToChart(s.FromX, s.FromY);
-    const seaview::ChartPoint to = seaview::WorldToChart(s.ToX, s.ToY);
-    seaview::AddSegment(from.x, from.y, to.x, to.y, 5, seaview::kThick, seaview::kSolid, seaview::kRouteGroup,
-                        static_cast<uint8_t>(i));
+    s.ToX = static_cast<int16_t>(x + points[i - 1].Dx);
+    s.ToY = static_cast<int16_t>(y + points[i - 1].Dy);
     x = s.ToX;
     y = s.ToY;
   }
+  return table;
+}
+
+int SailedSegment(const RouteTable& route, const SegmentSet& remaining, int count, float from_x, float from_y,
+                  float to_x, float to_y) {
+  const int last = std::min(count, lesson::kMaxRoutePoints);
+  int s = 1;
+  while (s <= last && !remaining.test(static_cast<std::size_t>(s))) ++s;
+  if (s > last) return 0;
+  const RouteSegment& segment = route[static_cast<std::size_t>(s)];
+  // The whole numbers of the segment against the ship's real positions,
+  // exactly: a move that ends anywhere else sails nothing.
+  const bool sails = from_x == segment.FromX && from_y == segment.FromY && to_x == segment.ToX && to_y == segment.ToY;
+  return sails ? s : 0;
+}
+
+void SetUpRoute() {
+  const lesson::CurrentTask& task = lesson::Current();
+  const int count = std::min<int>(task.route_point_count, lesson::kMaxRoutePoints);
+  g_segments = BuildRoute(task.route.data(), count);
+  g_remaining.reset();
+  for (int i = 1; i <= count; ++i) g_remaining.set(static_cast<std::size_t>(i));
 }
 
 const RouteTable& RouteSegments() { return g_segments; }
-SegmentSet& RemainingRoute() { return g_remaining; }
+const SegmentSet& RemainingRoute() { return g_remaining; }
+void StrikeSegment(int segment) { g_remaining.reset(static_cast<std::size_t>(segment)); }
+
+void ResetRoute() {
+  g_segments = RouteTable{};
+  g_remaining.reset();
+}
 
 }  // namespace simulation

@@ -1,5 +1,8 @@
-// The route of a task: its segments between the route points, the segments not
-// yet sailed, and the legs drawn on the chart at the start of the task.
+// The route of a task: its segments between the route points, and the
+// segments not yet sailed. A leg counts only when the smallest unsailed
+// segment is sailed in one move from its exact first point to its exact
+// second point. Plain data and rules; the legs on the chart are drawn by the
+// task's set-up.
 #pragma once
 
 #include <array>
@@ -21,12 +24,23 @@ using RouteTable = std::array<RouteSegment, lesson::kMaxRoutePoints + 1>;
 // Segment numbers; room for 0..39.
 using SegmentSet = std::bitset<40>;
 
-// Builds the segments of the current task's route, marks them all unsailed and
-// draws each as a leg of the route group (colour 5, thick, solid, tagged with
-// the number of its end point).
-void SetUpRoute();
+// The segments of count route points (at most 32 are taken): the running
+// sums of the points' displacements, in 16 bits.
+RouteTable BuildRoute(const lesson::RoutePoint* points, int count);
 
+// The segment that a move from (from_x, from_y) to (to_x, to_y) sails: the
+// smallest unsailed one of 1..count, when the move matches both its ends
+// exactly; 0 when it sails none. No other segment is looked at.
+int SailedSegment(const RouteTable& route, const SegmentSet& remaining, int count, float from_x, float from_y,
+                  float to_x, float to_y);
+
+// The current task's route: its segments built and all of them unsailed.
+void SetUpRoute();
 const RouteTable& RouteSegments();
-SegmentSet& RemainingRoute();
+const SegmentSet& RemainingRoute();
+// The segment has been sailed.
+void StrikeSegment(int segment);
+// No route at all; part of the subsystem's start-up.
+void ResetRoute();
 
 }  // namespace simulation

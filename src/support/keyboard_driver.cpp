@@ -89,6 +89,7 @@ struct DriverState {
   uint8_t pressed[16] = {};  // one bit per scan code 0..127 of a held key
   kb::InterruptHandler saved_interrupt = nullptr;
   kb::ServiceHandler saved_services = nullptr;
+  kb::FocusLostHandler saved_focus_lost = nullptr;
 };
 
 DriverState g_driver;
@@ -222,6 +223,7 @@ void InstallKeyboard() {
   (void)registered;
   g_driver.saved_interrupt = kb::SetInterruptHandler(HandleScanCode);
   g_driver.saved_services = kb::SetServiceHandler(KeyServices);
+  g_driver.saved_focus_lost = kb::SetFocusLostHandler(ReleaseAllKeys);
 }
 
 void RemoveKeyboard() {
@@ -229,8 +231,10 @@ void RemoveKeyboard() {
   g_driver.installed = false;
   kb::SetInterruptHandler(g_driver.saved_interrupt);
   kb::SetServiceHandler(g_driver.saved_services);
+  kb::SetFocusLostHandler(g_driver.saved_focus_lost);
   g_driver.saved_interrupt = nullptr;
   g_driver.saved_services = nullptr;
+  g_driver.saved_focus_lost = nullptr;
 }
 
 bool KeyboardInstalled() { return g_driver.installed; }

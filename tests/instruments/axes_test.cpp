@@ -6,6 +6,7 @@
 
 #include "instrument_fixture.h"
 #include "instruments/axes.h"
+#include "lesson/task.h"
 #include "seaview/chart.h"
 #include "seaview/drawn_items.h"
 
@@ -15,7 +16,6 @@ using namespace instruments;
 using namespace seaview;
 using insttest::InstrumentsTest;
 using seatest::ScreenPixel;
-using seatest::SetBasis;
 
 // One item as the tests compare them.
 struct Item {
@@ -59,10 +59,18 @@ std::vector<Item> OfGroup(int group) {
 // x -14..14, y -24..25, and world (x, y) is chart (20 x, -20 y).
 class AxesTest : public InstrumentsTest {
  protected:
+  // The current task: that basis and these mode flags, nothing else.
+  static void SetTask(uint8_t mode_flags) {
+    lesson::TaskRecord record;
+    record.bytes[lesson::offset::kXUnitDx] = 20;
+    record.bytes[lesson::offset::kYUnitDy] = static_cast<uint8_t>(-20);
+    record.bytes[lesson::offset::kModeFlags] = mode_flags;
+    lesson::SetCurrentRecord(record);
+  }
+
   void SetUp() override {
     InstrumentsTest::SetUp();
-    SetBasis(20, 0, 0, -20);
-    lesson::Current().modes.AxesAid = true;
+    SetTask(lesson::flag::kAxesAid);
     ComputeFieldBounds();
     SetChartViewport();
   }
@@ -179,8 +187,8 @@ TEST_F(AxesTest, ErasingThePupilsLinesLeavesAPendingGuide) {
 }
 
 TEST_F(AxesTest, WithoutTheAxesAidPlusDoesNothing) {
-  lesson::Current().modes.AxesAid = false;
-  lesson::Current().modes.PencilAid = true;
+  SetTask(lesson::flag::kPencilAid);
+  ASSERT_TRUE(lesson::Modes().PencilAid);
   SetAimPoint(0, 1);
   const int frames = host_.frames;
   ToggleUserLine();

@@ -55,7 +55,7 @@ class InstrumentScreenTest : public ::testing::Test {
 
   void Load(const std::vector<lesson::TaskSource>& tasks) {
     ASSERT_TRUE(lesson::WriteLessonFile("TASKS.KVE", tasks));
-    lesson::LoadLesson("TASKS.KVE");
+    ASSERT_EQ(lesson::LoadLesson("TASKS.KVE"), lesson::LessonError::kNone);
     shell::StartGraphics();
     resources::SetDefaultPalette();
     shell::LoadSprites();

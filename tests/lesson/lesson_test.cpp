@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../shell/run_fixture.h"
+#include "../fixtures.h"
 #include "lesson/lesson_writer.h"
 #include "lesson/task.h"
 #include "base/cp866.h"
@@ -12,7 +12,6 @@
 namespace {
 
 using namespace base::literals;
-using kvtest::RunToEnd;
 using kvtest::WriteBytes;
 using lesson::TaskSource;
 
@@ -48,7 +47,7 @@ class LessonTest : public testing::Test {
 TEST_F(LessonTest, WriterGivesTheExampleFileAndTheLoaderReadsIt) {
   ASSERT_EQ(lesson::EncodeLesson({ExampleTask()}), ExampleBytes());
   WriteBytes("LESSON.KVE", ExampleBytes());
-  lesson::LoadLesson("LESSON");
+  ASSERT_EQ(lesson::LoadLesson("LESSON"), lesson::LessonError::kNone);
   ASSERT_EQ(lesson::TaskCount(), 1);
   const lesson::TaskEntry& task = lesson::TaskAt(1);
   EXPECT_EQ(task.record.YUnitDy(), -20);
@@ -57,8 +56,8 @@ TEST_F(LessonTest, WriterGivesTheExampleFileAndTheLoaderReadsIt) {
   EXPECT_EQ(task.conditions, (std::vector<uint8_t>{'R', 'o', 'u', 't', 'e', 0, 255}));
   EXPECT_TRUE(task.bases.empty());
   ASSERT_EQ(task.route.size(), 2u);
-  EXPECT_EQ(task.route[1].dx, 0);
-  EXPECT_EQ(task.route[1].dy, 2);
+  EXPECT_EQ(task.route[1].Dx, 0);
+  EXPECT_EQ(task.route[1].Dy, 2);
 }
 
 TEST_F(LessonTest, FailuresEndWithTheirMessages) {
@@ -96,17 +95,15 @@ TEST_F(LessonTest, FailuresEndWithTheirMessages) {
   };
   for (const auto& c : cases) {
     WriteBytes("LESSON.KVE", c.bytes);
-    const kvtest::Ending ending = RunToEnd([] { lesson::LoadLesson("LESSON"); });
-    EXPECT_TRUE(ending.exited) << c.what;
-    EXPECT_EQ(ending.code, 1) << c.what;
-    EXPECT_EQ(ending.out, Said(c.message)) << c.what;
+    EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::LoadLesson("LESSON"))), Said(c.message)) << c.what;
+    EXPECT_EQ(lesson::TaskCount(), 0) << c.what;
   }
 
   // Nothing to open: no file, or a folder of that name.
   std::filesystem::remove("LESSON.KVE");
-  EXPECT_EQ(RunToEnd([] { lesson::LoadLesson("LESSON"); }).out, Said("Файл урока не найден"_cp));
+  EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::LoadLesson("LESSON"))), Said("Файл урока не найден"_cp));
   std::filesystem::create_directory("LESSON.KVE");
-  EXPECT_EQ(RunToEnd([] { lesson::LoadLesson("LESSON"); }).out, Said("Файл урока не найден"_cp));
+  EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::LoadLesson("LESSON"))), Said("Файл урока не найден"_cp));
 }
 
 TEST_F(LessonTest, TheLimitsThemselvesLoad) {
@@ -114,7 +111,7 @@ TEST_F(LessonTest, TheLimitsThemselvesLoad) {
   full.bases.assign(32, {1, 1, 0});
   full.route.assign(32, {1, 0});
   WriteBytes("LESSON.KVE", lesson::EncodeLesson(std::vector<TaskSource>(99, full)));
-  lesson::LoadLesson("LESSON");
+  ASSERT_EQ(lesson::LoadLesson("LESSON"), lesson::LessonError::kNone);
   ASSERT_EQ(lesson::TaskCount(), 99);
   EXPECT_EQ(lesson::TaskAt(99).bases.size(), 32u);
   EXPECT_EQ(lesson::TaskAt(99).route.size(), 32u);
@@ -126,27 +123,26 @@ TEST_F(LessonTest, NamesAreCompletedAndFoundWhateverTheirCase) {
   WriteBytes("lesson.kve", lesson::EncodeLesson({one}));
   WriteBytes("notes.txt", lesson::EncodeLesson({one, two}));
   WriteBytes("three.", lesson::EncodeLesson({one, two, one}));
-  lesson::LoadLesson("LESSON");
+  ASSERT_EQ(lesson::LoadLesson("LESSON"), lesson::LessonError::kNone);
   EXPECT_EQ(lesson::TaskCount(), 1);
-  lesson::LoadLesson("notes.txt");
+  ASSERT_EQ(lesson::LoadLesson("notes.txt"), lesson::LessonError::kNone);
   EXPECT_EQ(lesson::TaskCount(), 2);
-  lesson::LoadLesson("three.");
+  ASSERT_EQ(lesson::LoadLesson("three."), lesson::LessonError::kNone);
   EXPECT_EQ(lesson::TaskCount(), 3);
   // A name with an extension gets no second one.
-  EXPECT_EQ(RunToEnd([] { lesson::LoadLesson("notes"); }).out, Said("Файл урока не найден"_cp));
+  EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::LoadLesson("notes"))), Said("Файл урока не найден"_cp));
 
-  // Russian names are found whatever their case too, as the old system found
-  // them; other letters outside the Latin and Cyrillic alphabets must match
+  // Russian names are found whatever their case too; other letters outside the Latin and Cyrillic alphabets must match
   // exactly, and a byte that is no character matches only itself.
   WriteBytes("УРОК Ёлка.KVE", lesson::EncodeLesson({one, two, one, two}));
-  lesson::LoadLesson("урок ёлка");
+  ASSERT_EQ(lesson::LoadLesson("урок ёлка"), lesson::LessonError::kNone);
   EXPECT_EQ(lesson::TaskCount(), 4);
-  lesson::LoadLesson("Урок ЁЛКА.kve");
+  ASSERT_EQ(lesson::LoadLesson("Урок ЁЛКА.kve"), lesson::LessonError::kNone);
   EXPECT_EQ(lesson::TaskCount(), 4);
   WriteBytes("\xE6\x97\xA5.kve", lesson::EncodeLesson({one}));
   WriteBytes("\xFF.kve", lesson::EncodeLesson({one}));
-  EXPECT_EQ(RunToEnd([] { lesson::LoadLesson("\xE6\x97\xA6"); }).out, Said("Файл урока не найден"_cp));
-  EXPECT_EQ(RunToEnd([] { lesson::LoadLesson("\xFE"); }).out, Said("Файл урока не найден"_cp));
+  EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::LoadLesson("\xE6\x97\xA6"))), Said("Файл урока не найден"_cp));
+  EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::LoadLesson("\xFE"))), Said("Файл урока не найден"_cp));
 }
 
 TEST_F(LessonTest, ConditionsAlwaysEndTheirLastLine) {
@@ -154,7 +150,7 @@ TEST_F(LessonTest, ConditionsAlwaysEndTheirLastLine) {
   TaskSource unended;
   unended.conditions = "abc";  // the last byte is not a 0 and is lost
   const std::vector<uint8_t> bytes = lesson::EncodeLesson({empty, unended});
-  lesson::ParseLesson(bytes.data(), bytes.size());
+  ASSERT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
   EXPECT_EQ(lesson::TaskAt(1).conditions, (std::vector<uint8_t>{255}));
   EXPECT_EQ(lesson::TaskAt(2).conditions, (std::vector<uint8_t>{'a', 'b', 0, 255}));
 }
@@ -162,12 +158,10 @@ TEST_F(LessonTest, ConditionsAlwaysEndTheirLastLine) {
 TEST_F(LessonTest, AHeaderAloneHoldsNoTaskToSelect) {
   const std::vector<uint8_t> header = lesson::EncodeLesson({});
   ASSERT_EQ(header.size(), 34u);
-  lesson::ParseLesson(header.data(), header.size());
+  ASSERT_EQ(lesson::ParseLesson(header.data(), header.size()), lesson::LessonError::kNone);
   EXPECT_EQ(lesson::TaskCount(), 0);
   for (unsigned n : {0u, 1u}) {
-    const kvtest::Ending ending = RunToEnd([n] { lesson::SelectTask(n); });
-    EXPECT_EQ(ending.code, 1);
-    EXPECT_EQ(ending.out, Said("Номер задачи превысил число задач"_cp)) << n;
+    EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::SelectTask(n))), Said("Номер задачи превысил число задач"_cp)) << n;
   }
 }
 
@@ -217,9 +211,9 @@ TEST_F(LessonTest, ModesComeFromTheFlagBytes) {
     tasks.push_back(task);
   }
   const std::vector<uint8_t> bytes = lesson::EncodeLesson(tasks);
-  lesson::ParseLesson(bytes.data(), bytes.size());
+  ASSERT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
   for (unsigned n = 1; n <= std::size(cases); ++n) {
-    lesson::SelectTask(n);
+    ASSERT_EQ(lesson::SelectTask(n), lesson::LessonError::kNone);
     EXPECT_EQ(Describe(lesson::Modes()), cases[n - 1].expected) << "task " << n;
     EXPECT_EQ(lesson::Current().base_count, cases[n - 1].bases);
     EXPECT_EQ(lesson::Current().route_point_count, cases[n - 1].points);
@@ -232,33 +226,32 @@ TEST_F(LessonTest, SelectionTakesFreshWorkingCopies) {
   TaskSource route_and_bases = ExampleTask();
   route_and_bases.bases = {{7, 7, 0}};
   const std::vector<uint8_t> bytes = lesson::EncodeLesson({bases_task, route_and_bases});
-  lesson::ParseLesson(bytes.data(), bytes.size());
+  ASSERT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
 
-  lesson::SelectTask(1);
-  EXPECT_EQ(lesson::Current().bases[0].x, -1);
+  ASSERT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
+  EXPECT_EQ(lesson::Current().bases[0].X, -1);
   EXPECT_TRUE(lesson::Current().bases[0].Hidden());
-  EXPECT_EQ(lesson::Current().bases[1].y, -4);
-  lesson::Current().bases[0].x = 99;  // the task changes its copy as it runs
-  lesson::SelectTask(1);
-  EXPECT_EQ(lesson::Current().bases[0].x, -1);
+  EXPECT_EQ(lesson::Current().bases[1].Y, -4);
+  ASSERT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
+  EXPECT_EQ(lesson::Current().bases[0].X, -1);
   EXPECT_EQ(lesson::Current().conditions, &lesson::TaskAt(1).conditions);
 
   // A task with both is a route task: its bases are not taken.
-  lesson::SelectTask(2);
-  EXPECT_EQ(lesson::Current().route[0].dx, 2);
-  EXPECT_EQ(lesson::Current().route[1].dy, 2);
-  EXPECT_EQ(lesson::Current().bases[0].x, 0);
+  ASSERT_EQ(lesson::SelectTask(2), lesson::LessonError::kNone);
+  EXPECT_EQ(lesson::Current().route[0].Dx, 2);
+  EXPECT_EQ(lesson::Current().route[1].Dy, 2);
+  EXPECT_EQ(lesson::Current().bases[0].X, 0);
 }
 
 TEST_F(LessonTest, ThrustRangeAboveEightIsStoredAsEight) {
   std::vector<TaskSource> tasks;
   for (int range : {0, 8, 9, 255}) tasks.push_back(TaskSource().SetByte(50, static_cast<uint8_t>(range)));
   const std::vector<uint8_t> bytes = lesson::EncodeLesson(tasks);
-  lesson::ParseLesson(bytes.data(), bytes.size());
+  ASSERT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
   const int expected[] = {0, 8, 8, 8};
   EXPECT_EQ(lesson::TaskAt(3).record.ThrustRange(), 9);  // as read, until it is selected
   for (unsigned n = 1; n <= 4; ++n) {
-    lesson::SelectTask(n);
+    ASSERT_EQ(lesson::SelectTask(n), lesson::LessonError::kNone);
     EXPECT_EQ(lesson::Record().ThrustRange(), expected[n - 1]) << n;
     EXPECT_EQ(lesson::TaskAt(static_cast<int>(n)).record.ThrustRange(), expected[n - 1]) << n;
   }

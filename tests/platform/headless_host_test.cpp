@@ -20,6 +20,7 @@
 #include "platform/vga.h"
 #include "support/keyboard_driver.h"
 #include "base/png.h"
+#include "platform/files.h"
 
 namespace plat = platform;
 
@@ -202,7 +203,7 @@ TEST_F(HeadlessRun, ShotsShowThePictureWhenTheProgramWaits) {
 
   base::IndexedImage image;
   std::string error;
-  ASSERT_TRUE(base::ReadIndexedPng(first, image, &error)) << error;
+  ASSERT_TRUE(platform::files::ReadIndexedPng(first, image, &error)) << error;
   EXPECT_EQ(image.width, 640);
   EXPECT_EQ(image.height, 480);
   ASSERT_EQ(image.palette.size(), 16u);
@@ -210,7 +211,7 @@ TEST_F(HeadlessRun, ShotsShowThePictureWhenTheProgramWaits) {
   EXPECT_EQ(image.pixels[1], 0);
   EXPECT_EQ(image.palette[6], (std::array<uint8_t, 3>{170, 85, 0}));
   EXPECT_EQ(image.palette[15], (std::array<uint8_t, 3>{255, 255, 255}));
-  ASSERT_TRUE(base::ReadIndexedPng(second, image, &error)) << error;
+  ASSERT_TRUE(platform::files::ReadIndexedPng(second, image, &error)) << error;
   EXPECT_EQ(image.palette[6], (std::array<uint8_t, 3>{255, 130, 4}));
   std::filesystem::remove(first);
   std::filesystem::remove(second);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/png.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(Png, PackedPaletteImagesAreReadOneIndexPerPixel) {
   WritePacked4BitPng(path);
   base::IndexedImage image;
   std::string error;
-  ASSERT_TRUE(base::ReadIndexedPng(path, image, &error)) << error;
+  ASSERT_TRUE(platform::files::ReadIndexedPng(path, image, &error)) << error;
   EXPECT_EQ(image.width, 3);
   EXPECT_EQ(image.height, 2);
   EXPECT_EQ(image.pixels, (std::vector<uint8_t>{1, 15, 10, 2, 3, 4}));
@@ -85,10 +86,10 @@ TEST(Png, IndexedImageRoundTrips) {
   }
   const std::string path = TempPath("round.png");
   std::string error;
-  ASSERT_TRUE(base::WriteIndexedPng(path, image, &error)) << error;
+  ASSERT_TRUE(platform::files::WriteIndexedPng(path, image, &error)) << error;
 
   base::IndexedImage back;
-  ASSERT_TRUE(base::ReadIndexedPng(path, back, &error)) << error;
+  ASSERT_TRUE(platform::files::ReadIndexedPng(path, back, &error)) << error;
   EXPECT_EQ(back.width, 3);
   EXPECT_EQ(back.height, 2);
   EXPECT_EQ(back.pixels, image.pixels);
@@ -105,35 +106,35 @@ TEST(Png, BadInputIsRefusedWithAReason) {
   image.height = 1;
   image.pixels = {0, 3};
   image.palette = {{0, 0, 0}, {255, 255, 255}};
-  EXPECT_FALSE(base::WriteIndexedPng(TempPath("bad.png"), image, &error));
+  EXPECT_FALSE(platform::files::WriteIndexedPng(TempPath("bad.png"), image, &error));
   EXPECT_FALSE(error.empty());
   image.pixels = {0};
-  EXPECT_FALSE(base::WriteIndexedPng(TempPath("bad.png"), image, &error));
+  EXPECT_FALSE(platform::files::WriteIndexedPng(TempPath("bad.png"), image, &error));
 
   // Reading: a missing file, a file that is not a PNG, a truncated PNG and an
   // RGB PNG.
   base::IndexedImage out;
   error.clear();
-  EXPECT_FALSE(base::ReadIndexedPng(TempPath("missing.png"), out, &error));
+  EXPECT_FALSE(platform::files::ReadIndexedPng(TempPath("missing.png"), out, &error));
   EXPECT_FALSE(error.empty());
 
   const std::string text = TempPath("text.png");
   std::ofstream(text) << "this is not a picture";
-  EXPECT_FALSE(base::ReadIndexedPng(text, out, &error));
+  EXPECT_FALSE(platform::files::ReadIndexedPng(text, out, &error));
 
   image.pixels = {0, 1};
   const std::string good = TempPath("good.png");
-  ASSERT_TRUE(base::WriteIndexedPng(good, image, &error)) << error;
+  ASSERT_TRUE(platform::files::WriteIndexedPng(good, image, &error)) << error;
   const auto size = std::filesystem::file_size(good);
   std::filesystem::resize_file(good, size - 20);
   error.clear();
-  EXPECT_FALSE(base::ReadIndexedPng(good, out, &error));
+  EXPECT_FALSE(platform::files::ReadIndexedPng(good, out, &error));
   EXPECT_FALSE(error.empty());
 
   const std::string rgb = TempPath("rgb.png");
   WriteRgbPng(rgb);
   error.clear();
-  EXPECT_FALSE(base::ReadIndexedPng(rgb, out, &error));
+  EXPECT_FALSE(platform::files::ReadIndexedPng(rgb, out, &error));
   EXPECT_NE(error.find("indexed"), std::string::npos) << error;
 
   for (const std::string& p : {text, good, rgb}) std::filesystem::remove(p);

@@ -161,4 +161,25 @@ inline void FreshScreen() {
   raster::DrawPageOffset() = 0;
 }
 
+inline // An entry header with the given fields, followed by `payload` bytes of its body.
+std::vector<uint8_t> RawEntry(const std::string& name, uint32_t decoded, uint32_t entry_size, std::size_t payload,
+                              uint8_t lead = 0) {
+  std::vector<uint8_t> out(32 + payload, 0xEE);
+  out[0] = lead;
+  out[1] = static_cast<uint8_t>(lead + 1);
+  std::fill(out.begin() + 2, out.begin() + 24, 0);
+  std::memcpy(out.data() + 2, name.data(), std::min<std::size_t>(name.size(), 22));
+  for (int i = 0; i < 4; ++i) {
+    out[24 + i] = static_cast<uint8_t>(decoded >> (8 * i));
+    out[28 + i] = static_cast<uint8_t>(entry_size >> (8 * i));
+  }
+  return out;
+}
+
+inline std::vector<uint8_t> FileOf(const std::vector<std::vector<uint8_t>>& parts) {
+  std::vector<uint8_t> out(80, 0);
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 }  // namespace pcdtest

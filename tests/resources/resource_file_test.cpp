@@ -10,35 +10,16 @@
 
 #include "pcd_fixture.h"
 #include "resources/resource_file.h"
-#include "shell/exit.h"
 #include "base/cp866.h"
 
 namespace {
 
+using pcdtest::FileOf;
+using pcdtest::RawEntry;
 using pcdtest::Reported;
 using pcdtest::ScratchFolder;
 using pcdtest::TestResourceFile;
 
-// An entry header with the given fields, followed by `payload` bytes of its body.
-std::vector<uint8_t> RawEntry(const std::string& name, uint32_t decoded, uint32_t entry_size, std::size_t payload,
-                              uint8_t lead = 0) {
-  std::vector<uint8_t> out(32 + payload, 0xEE);
-  out[0] = lead;
-  out[1] = static_cast<uint8_t>(lead + 1);
-  std::fill(out.begin() + 2, out.begin() + 24, 0);
-  std::memcpy(out.data() + 2, name.data(), std::min<std::size_t>(name.size(), 22));
-  for (int i = 0; i < 4; ++i) {
-    out[24 + i] = static_cast<uint8_t>(decoded >> (8 * i));
-    out[28 + i] = static_cast<uint8_t>(entry_size >> (8 * i));
-  }
-  return out;
-}
-
-std::vector<uint8_t> FileOf(const std::vector<std::vector<uint8_t>>& parts) {
-  std::vector<uint8_t> out(80, 0);
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 int CodeOf(const std::function<void()>& action) {
   try {
@@ -173,44 +154,6 @@ TEST(ResourceMessages, EachCodeHasItsMessage) {
   EXPECT_EQ(resources::ResourceErrorMessage(2), "Ошибка чтения файла KVERTI.PCD"_cp);
   EXPECT_EQ(resources::ResourceErrorMessage(3), "Плохой файл KVERTI.PCD (#1)"_cp);
   EXPECT_EQ(resources::ResourceErrorMessage(6), "Плохой файл KVERTI.PCD (#3)"_cp);
-}
-
-// The program's store ends the program with the message on the console.
-TEST(ResourceMessages, TheProgramEndsThroughTheSingleExit) {
-  pcdtest::QuietHost host;
-  platform::SetHost(&host);
-  ScratchFolder folder;
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder.Folder());
-  testing::internal::CaptureStdout();
-  int code = -1;
-  try {
-    resources::OpenProgramResources();
-  } catch (const shell::ProgramExit& e) {
-    code = e.code;
-  }
-  const std::string missing = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, 1);
-  EXPECT_NE(missing.find("Не найден файл KVERTI.PCD"), std::string::npos) << missing;
-
-  // The name is found whatever its case; a bad picture then ends with #3.
-  folder.Write("KVERTI.PCD", FileOf({RawEntry("Preview", 800, 36, 4)}));
-  resources::OpenProgramResources();
-  EXPECT_EQ(resources::Resources().Directory().size(), 1u);
-  resources::Resources().LoadEntry("Preview");
-  testing::internal::CaptureStdout();
-  code = -1;
-  try {
-    resources::Resources().DrawPicture(false);
-  } catch (const shell::ProgramExit& e) {
-    code = e.code;
-  }
-  const std::string bad = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, 1);
-  EXPECT_NE(bad.find("Плохой файл KVERTI.PCD (#3)"), std::string::npos) << bad;
-  resources::Resources().Close();
-  std::filesystem::current_path(previous);
-  platform::SetHost(nullptr);
 }
 
 }  // namespace

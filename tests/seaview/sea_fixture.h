@@ -33,12 +33,14 @@ class FrameHost : public kvtest::TestHost {
   std::function<void()> on_frame;
 };
 
+// Makes a task with this basis (and nothing else) the current one.
 inline void SetBasis(int x_dx, int x_dy, int y_dx, int y_dy) {
-  auto& bytes = lesson::Current().record.bytes;
-  bytes[32] = static_cast<uint8_t>(x_dx);
-  bytes[33] = static_cast<uint8_t>(x_dy);
-  bytes[34] = static_cast<uint8_t>(y_dx);
-  bytes[35] = static_cast<uint8_t>(y_dy);
+  lesson::TaskRecord record;
+  record.bytes[lesson::offset::kXUnitDx] = static_cast<uint8_t>(x_dx);
+  record.bytes[lesson::offset::kXUnitDy] = static_cast<uint8_t>(x_dy);
+  record.bytes[lesson::offset::kYUnitDx] = static_cast<uint8_t>(y_dx);
+  record.bytes[lesson::offset::kYUnitDy] = static_cast<uint8_t>(y_dy);
+  lesson::SetCurrentRecord(record);
 }
 
 // Colour of a pixel in absolute video lines (the work area is lines 0..319).
@@ -77,7 +79,7 @@ class SeaViewTest : public ::testing::Test {
     raster::InitRasterScreen();
     platform::vga::SetGraphicsMode();
     platform::vga::SetDisplayStart(raster::kScreenPageOffset);
-    lesson::Current() = lesson::CurrentTask{};
+    lesson::ResetLesson();
     seaview::InitSeaView();
     SetBasis(1, 0, 0, 1);
   }

@@ -20,6 +20,7 @@
 #include "seaview/drawn_items.h"
 #include "seaview/field.h"
 #include "shell/prepare_task.h"
+#include "shell/program_resources.h"
 #include "shell/startup.h"
 #include "simulation/bases.h"
 #include "simulation/route.h"
@@ -47,10 +48,11 @@ class TaskScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pcd_ = std::string(KV_BINARY_DIR) + "/bin/KVERTI.PCD";
-    if (!fs::exists(pcd_)) GTEST_SKIP() << "the build has not written " << pcd_ << " yet";
+    // The build paints the resource file before it builds this test.
+    ASSERT_TRUE(fs::exists(pcd_)) << pcd_;
     platform::SetHost(&host_);
     raster::InitRasterScreen();
-    resources::Resources().Open(pcd_);
+    shell::OpenProgramResources(pcd_);
     resources::InitPalette();
     seaview::InitSeaView();
     lesson::ResetLesson();
@@ -64,7 +66,7 @@ class TaskScreenTest : public ::testing::Test {
   void Load(const std::vector<lesson::TaskSource>& tasks) {
     lesson_path_ = (fs::temp_directory_path() / ("seaview_screen_" + std::to_string(::getpid()) + ".kve")).string();
     ASSERT_TRUE(lesson::WriteLessonFile(lesson_path_, tasks));
-    lesson::LoadLesson(lesson_path_);
+    ASSERT_EQ(lesson::LoadLesson(lesson_path_), lesson::LessonError::kNone);
     shell::StartGraphics();
     resources::SetDefaultPalette();
     shell::LoadSprites();

@@ -16,9 +16,10 @@
 #include "platform/keyboard_port.h"
 #include "platform/screenshot.h"
 #include "platform/vga.h"
-#include "platform/window_host.h"
+#include "window/window_host.h"
 #include "support/keyboard_driver.h"
 #include "base/png.h"
+#include "platform/files.h"
 
 #include <unistd.h>
 
@@ -194,10 +195,10 @@ TEST_F(WindowHostTest, PrintScreenWritesTheScreenUnderTheNextFreeName) {
 
   base::IndexedImage read;
   std::string error;
-  ASSERT_TRUE(base::ReadIndexedPng("kverti-0001.png", read, &error)) << error;
+  ASSERT_TRUE(platform::files::ReadIndexedPng("kverti-0001.png", read, &error)) << error;
   EXPECT_EQ(read.pixels, first.pixels);
   EXPECT_EQ(read.palette.size(), first.palette.size());
-  ASSERT_TRUE(base::ReadIndexedPng("kverti-0002.png", read, &error)) << error;
+  ASSERT_TRUE(platform::files::ReadIndexedPng("kverti-0002.png", read, &error)) << error;
   EXPECT_EQ(read.pixels, second.pixels);
   EXPECT_FALSE(fs::exists("kverti-0003.png"));
   kb::Registers test;

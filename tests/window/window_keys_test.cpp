@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/keyboard_port.h"
-#include "platform/window_host_keys.h"
+#include "window/window_host_keys.h"
 #include "support/keyboard_driver.h"
 
 namespace kb = platform::keyboard;

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "platform/window_host_rules.h"
+#include "window/window_host_rules.h"
 
 namespace wr = platform::window_rules;
 

@@ -19,6 +19,7 @@
 #include "raster/text.h"
 #include "resources/palette.h"
 #include "base/png.h"
+#include "platform/files.h"
 
 namespace kvtool {
 
@@ -164,7 +165,7 @@ int RunFonts(const std::vector<std::string>& arguments) {
   }
 
   std::string error;
-  if (!base::WriteIndexedPng(out, image, &error)) return Fail(kName, "cannot write " + out + ": " + error);
+  if (!platform::files::WriteIndexedPng(out, image, &error)) return Fail(kName, "cannot write " + out + ": " + error);
   for (const FontLayout& f : layouts) {
     std::string missing, stray;
     CheckArt(f.number, missing, stray);

@@ -19,6 +19,7 @@
 #include "resources/resource_file.h"
 #include "base/cp866.h"
 #include "base/png.h"
+#include "platform/files.h"
 
 namespace kvtool {
 
@@ -161,7 +162,7 @@ int Extract(const std::vector<std::string>& args) {
       image.palette.push_back(colour);
     }
     std::string error;
-    if (!base::WriteIndexedPng(args[2], image, &error)) throw ToolError(args[2] + ": " + error);
+    if (!platform::files::WriteIndexedPng(args[2], image, &error)) throw ToolError(args[2] + ": " + error);
   } catch (const ToolError& e) {
     return Fail("pcd", e.what());
   }
@@ -232,7 +233,7 @@ int Build(const std::vector<std::string>& args) {
       const std::string png = (fs::path(line.file).is_absolute() ? fs::path(line.file) : folder / line.file).string();
       base::IndexedImage image;
       std::string error;
-      if (!base::ReadIndexedPng(png, image, &error)) throw ToolError(where + error);
+      if (!platform::files::ReadIndexedPng(png, image, &error)) throw ToolError(where + error);
       if (image.palette.size() > 16)
         throw ToolError(where + png + " has " + std::to_string(image.palette.size()) +
                         " colours; a picture has at most 16");

@@ -94,8 +94,7 @@ int Preview(const Options& o) {
   try {
     // The start-up's own state, as the program sets it before the lesson.
     shell::StartSubsystems(o.pcd_folder + "/kverti.pcd");
-    lesson::ResetLesson();
-    lesson::LoadLesson(o.lesson);
+    shell::LoadLessonOrExit(o.lesson);
     if (o.task > lesson::TaskCount())
       return Fail(kName, "the lesson has " + std::to_string(lesson::TaskCount()) + " task(s); there is no task " +
                              std::to_string(o.task));

@@ -1,5 +1,5 @@
 // The scancode table of the window host and the routing of key events.
-#include "platform/window_host_keys.h"
+#include "window/window_host_keys.h"
 
 namespace platform::window_keys {
 

@@ -30,17 +30,17 @@ bool Combination(int lx, int ly, int rx, int ry, int tx, int ty, int& a, int& b)
 TEST(DemoLesson, LoadsAsARouteABasesAndAPupilStepTask) {
   const std::vector<uint8_t> bytes = lesson::EncodeLesson(demo_lesson::DemoLesson());
   lesson::ResetLesson();
-  lesson::ParseLesson(bytes.data(), bytes.size());
+  ASSERT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
   ASSERT_EQ(lesson::TaskCount(), 3);
 
-  lesson::SelectTask(1);
+  ASSERT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
   EXPECT_TRUE(lesson::Modes().RouteTask);
   EXPECT_FALSE(lesson::Modes().PupilStepMode);
   EXPECT_EQ(lesson::Record().XUnitDx(), 20);
   EXPECT_EQ(lesson::Record().YUnitDy(), -20);
   EXPECT_NE(lesson::Record().Background(), 2);
 
-  lesson::SelectTask(2);
+  ASSERT_EQ(lesson::SelectTask(2), lesson::LessonError::kNone);
   EXPECT_TRUE(lesson::Modes().BasesTask);
   EXPECT_FALSE(lesson::Modes().PupilStepMode);
   EXPECT_EQ(lesson::Record().XUnitDx(), 20);
@@ -49,7 +49,7 @@ TEST(DemoLesson, LoadsAsARouteABasesAndAPupilStepTask) {
   EXPECT_EQ(lesson::Record().YUnitDy(), -17);
   for (int i = 0; i < lesson::Current().base_count; ++i) EXPECT_FALSE(lesson::Current().bases[i].Hidden());
 
-  lesson::SelectTask(3);
+  ASSERT_EQ(lesson::SelectTask(3), lesson::LessonError::kNone);
   EXPECT_TRUE(lesson::Modes().PupilStepMode);
   EXPECT_TRUE(lesson::Modes().GridShown);
   EXPECT_TRUE(lesson::Modes().BasesTask);
@@ -81,20 +81,20 @@ TEST(DemoLesson, EveryLegAndEveryBaseCanBeReached) {
     int x = 0, y = 0;
     for (const lesson::RoutePoint& leg : task.route) {
       int left = 0, right = 0;
-      ASSERT_TRUE(Combination(s[0], s[1], s[2], s[3], leg.dx - s[4], leg.dy - s[5], left, right))
-          << "task " << t + 1 << ", leg to " << x + leg.dx << "," << y + leg.dy;
+      ASSERT_TRUE(Combination(s[0], s[1], s[2], s[3], leg.Dx - s[4], leg.Dy - s[5], left, right))
+          << "task " << t + 1 << ", leg to " << x + leg.Dx << "," << y + leg.Dy;
       EXPECT_LE(std::abs(left), task.thrust_range) << "task " << t + 1;
       EXPECT_LE(std::abs(right), task.thrust_range) << "task " << t + 1;
-      x += leg.dx;
-      y += leg.dy;
+      x += leg.Dx;
+      y += leg.Dy;
     }
     // A base is reached in any number of moves (or steps); without drift
     // that needs whole numbers of each engine's step.
     for (const lesson::BaseEntry& base : task.bases) {
       int left = 0, right = 0;
       EXPECT_TRUE(s[4] == 0 && s[5] == 0) << "task " << t + 1 << ": the check assumes no drift";
-      EXPECT_TRUE(Combination(s[0], s[1], s[2], s[3], base.x, base.y, left, right))
-          << "task " << t + 1 << ", base " << int{base.x} << "," << int{base.y};
+      EXPECT_TRUE(Combination(s[0], s[1], s[2], s[3], base.X, base.Y, left, right))
+          << "task " << t + 1 << ", base " << int{base.X} << "," << int{base.Y};
     }
   }
 }

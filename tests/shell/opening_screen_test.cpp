@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "pcd_fixture.h"
+#include "../resources/pcd_fixture.h"
 #include "platform/crt.h"
 #include "platform/headless_host.h"
 #include "platform/keyboard_port.h"
@@ -15,6 +15,7 @@
 #include "resources/picture.h"
 #include "seaview/marks.h"
 #include "seaview/sea_view.h"
+#include "shell/program_resources.h"
 #include "shell/startup.h"
 #include "support/keyboard_driver.h"
 #include "../test_host.h"
@@ -67,7 +68,7 @@ class OpeningScreen : public testing::Test {
     std::filesystem::current_path(folder_.Folder());
 
     raster::InitRasterScreen();
-    resources::OpenProgramResources();
+    shell::OpenProgramResources();
     resources::InitPalette();
     seaview::InitSeaView();
     support::InitKeyboardState();

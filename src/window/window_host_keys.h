@@ -57,7 +57,7 @@ class KeyRouter {
   KeyOutcome Press(SDL_Scancode scancode, bool repeat);
   KeyOutcome Release(SDL_Scancode scancode);
   // The window lost the keyboard: every key counts as released. The driver's
-  // own state is released separately (support::ReleaseAllKeys).
+  // own state is released separately (the keyboard port tells the driver that the focus went).
   void Forget();
 
   // True while either Alt key's press has reached the driver.

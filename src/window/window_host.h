@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/window_host_keys.h"
-#include "platform/window_host_rules.h"
+#include "window/window_host_keys.h"
+#include "window/window_host_rules.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -15,6 +15,7 @@
 #include "lesson/lesson_writer.h"
 #include "base/cp866.h"
 #include "base/png.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 using namespace base::literals;
@@ -61,7 +62,7 @@ class PlayFolder : public ::testing::Test {
       for (size_t i = 0; i < image.pixels.size(); i += 5) image.pixels[i] = static_cast<uint8_t>(i % 16);
       for (int c = 0; c < 16; ++c) image.palette.push_back({uint8_t(c * 16), uint8_t(c * 4), uint8_t(c * 8)});
       std::string error;
-      ASSERT_TRUE(base::WriteIndexedPng((dir_ / file).string(), image, &error)) << error;
+      ASSERT_TRUE(platform::files::WriteIndexedPng((dir_ / file).string(), image, &error)) << error;
     };
     picture("preview.png", 640, 480);
     picture("sprites.png", 256, 80);
@@ -130,7 +131,7 @@ TEST_F(PlayFolder, RunsWithTheSameStartWriteTheSameProtocol) {
 
   base::IndexedImage shot;
   std::string error;
-  ASSERT_TRUE(base::ReadIndexedPng((dir_ / "first.png").string(), shot, &error)) << error;
+  ASSERT_TRUE(platform::files::ReadIndexedPng((dir_ / "first.png").string(), shot, &error)) << error;
   EXPECT_EQ(shot.width, 640);
   EXPECT_EQ(shot.height, 480);
   EXPECT_EQ(shot.palette.size(), 16u);

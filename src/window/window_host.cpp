@@ -1,7 +1,7 @@
 // The window host on SDL2: the window and its picture, the frame clock and
 // the waits, the keyboard, PrintScreen, and the ends from outside (the
 // window closed, SIGINT, SIGTERM).
-#include "platform/window_host.h"
+#include "window/window_host.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -16,7 +16,6 @@
 #include "platform/keyboard_port.h"
 #include "platform/screenshot.h"
 #include "platform/vga.h"
-#include "support/keyboard_driver.h"
 
 namespace platform {
 
@@ -246,7 +245,7 @@ bool WindowHost::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // The releases of keys held now go to another window: without
           // this a Shift or an Alt would stay down in the driver.
-          support::ReleaseAllKeys();
+          keyboard::DeliverFocusLost();
           keys_.Forget();
           break;
         case SDL_WINDOWEVENT_SHOWN:

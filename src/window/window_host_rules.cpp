@@ -1,6 +1,6 @@
 // The window host's frame clock, picture placement, driver choice and
 // screenshot names.
-#include "platform/window_host_rules.h"
+#include "window/window_host_rules.h"
 
 #include <algorithm>
 #include <cctype>

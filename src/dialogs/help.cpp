@@ -1,0 +1,122 @@
+// The help page: its table of pages, the lines of its one page, the box it
+// is shown in, and the task's conditions.
+#include "dialogs/help.h"
+
+#include <array>
+#include <iterator>
+#include <vector>
+
+#include "base/colours.h"
+#include "base/cp866.h"
+#include "dialogs/key_input.h"
+#include "dialogs/message_box.h"
+#include "lesson/task.h"
+#include "raster/draw.h"
+#include "raster/screen.h"
+#include "raster/text.h"
+
+namespace dialogs {
+
+using namespace base::literals;
+namespace colour = base::colour;
+
+namespace {
+
+// The help's lines, the key names between tildes; the last three entries are
+// room for more and draw nothing. A few words have Latin letters that look
+// like Russian ones in their spelling (Hачало, pисуемой, пpибоpов); they are
+// kept exactly so.
+const std::array<std::string_view, kHelpLineCount> kHelpLines = {
+    "~A Z~     Увеличить/уменьшить тягу левого двигателя"_cp,
+    "~' /~     Увеличить/уменьшить тягу правого двигателя"_cp,
+    "~S X ; .~ Перемещение карандаша или подвижных осей"_cp,
+    "~Пробел~  Запуск двигателей корабля"_cp,
+    "~Enter~   Вызвать подводную лодку на поверхность"_cp,
+    "~PgUp~    Переместить видимую область выше"_cp,
+    "~PgDown~  Переместить видимую область ниже"_cp,
+    "~Del~     Стереть все лишние линии"_cp,
+    "~Ins~     Нарисовать весь пройденный путь"_cp,
+    "~F1~      Посмотреть эту подсказку"_cp,
+    "~F2~      Посмотреть условия задачи"_cp,
+    "~F10~     Вернуть задачу в исходное состояние"_cp,
+    "~+~       Hачало/конец pисуемой линии"_cp,
+    "~Home~    Установить начало отсчета пpибоpов"_cp,
+    "~Alt+Q~   Выход в меню учителя"_cp,
+    {}, {}, {},
+};
+
+const HelpPage kHelpPages[] = {
+    {54, 14, DrawHelpLines},
+};
+constexpr int kLastPage = static_cast<int>(std::size(kHelpPages)) - 1;
+
+}  // namespace
+
+std::span<const std::string_view> HelpLines() { return kHelpLines; }
+
+std::span<const HelpPage> HelpPages() { return kHelpPages; }
+
+void DrawHelpLines(int16_t x, int16_t y) {
+  raster::SelectFont(2, false);
+  for (std::size_t i = 0; i < kHelpLines.size(); ++i) {
+    DrawTildeText(x, static_cast<int16_t>(y + 16 * i), 8, kHelpLines[i], colour::kYellow, colour::kCyan);
+  }
+}
+
+void ShowHelp() {
+  constexpr std::string_view kTitle = "Подсказка"_cp;
+  constexpr std::string_view kFooter = "~Пробел~ Выход"_cp;
+  constexpr int kFooterCharacters = 12;  // the footer without its tildes
+  int page = 0;
+  for (;;) {
+    // The screen rows 140..459, where every page's box lies (its bottom is
+    // always row 459), are held in the hidden work area while it is shown.
+    raster::CopyArea(0, 470, 639, 789, 0, 0);
+    raster::DrawPageOffset() = raster::kScreenPageOffset;
+    const HelpPage& shown = kHelpPages[page];
+    const auto w = static_cast<int16_t>(8 * (shown.width + 2));
+    const auto h = static_cast<int16_t>(16 * (shown.lines + 4));
+    const auto left = static_cast<int16_t>((640 - w) / 2);
+    const auto top = static_cast<int16_t>(480 - h - 20);
+    const auto right = static_cast<int16_t>(left + w - 1);
+    const auto bottom = static_cast<int16_t>(top + h - 1);
+    raster::FillBox(left, top, right, bottom, colour::kDarkBlue);
+    raster::FillBox(left, top, right, static_cast<int16_t>(top + 16), colour::kWhite);
+    raster::FillBox(left, static_cast<int16_t>(top + h - 18), right, bottom, colour::kWhite);
+    DrawBevel(left, top, w, h, 2, 3);
+    raster::SelectFont(3, false);
+    raster::DrawText(static_cast<int16_t>(left + (w - 16 * static_cast<int>(kTitle.size())) / 2),
+                     static_cast<int16_t>(top + 2), kTitle, colour::kDarkGrey);
+    raster::SelectFont(2, false);
+    DrawTildeText(static_cast<int16_t>(left + (w - 8 * kFooterCharacters) / 2), static_cast<int16_t>(top + h - 18), 8,
+                  kFooter, colour::kDarkGrey, colour::kBlue);
+    shown.draw(static_cast<int16_t>(left + 18), static_cast<int16_t>(top + 22));
+
+    KeyCode code = 0;
+    for (bool done = false; !done;) {
+      code = ReadCommandKey();
+      if (code == key::kPageUp) {
+        if (page > 0) --page;
+        done = true;
+      } else if (code == key::kPageDown) {
+        if (page < kLastPage) ++page;
+        done = true;
+      } else {
+        done = code == key::kSpace || code == key::kEsc;
+      }
+    }
+
+    raster::DrawPageOffset() = 0;
+    raster::CopyArea(0, 0, 639, 319, 0, 470);
+    // PgUp and PgDn show the page now selected (the same one at either end).
+    if (code == key::kSpace || code == key::kEsc) return;
+  }
+}
+
+void ShowConditions() {
+  const std::vector<uint8_t>* conditions = lesson::Current().conditions;
+  if (conditions == nullptr) return;
+  ShowMessage(*conditions, 10, colour::kDarkBlue);
+}
+
+}  // namespace dialogs
