@@ -2,6 +2,7 @@
 // and ticks for several ranges and disabled sets, the forward and reverse
 // bars, the starting level of a task, and the steps over disabled levels.
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ struct ScaleCase {
   int range;
   uint32_t disabled;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+  *os << (c.engine == Engine::kLeft ? "left" : "right") << " gauge at x " << c.x_given << ", range " << c.range
+      << ", disabled " << std::hex << c.disabled << std::dec;
+}
 
 class GaugeScaleTest : public InstrumentsTest, public ::testing::WithParamInterface<ScaleCase> {};
 
@@ -157,28 +163,29 @@ TEST_F(InstrumentsTest, ReverseBarOfLevelMinusEightStopsSixRowsAboveTheFrame) {
 
 TEST_F(InstrumentsTest, BarsAreRedrawnAfterTheRetraceAndNothingElseIsTouched) {
   InitGauge(Engine::kLeft, 8, 409, 3, kNone);
+  SetLevel(Engine::kLeft, 1);
   // Something of the scale, painted over, must stay: a level change redraws
   // only the two bar columns.
   raster::FillBox(6, 409, 41, 409 + 17, 9);
   const std::vector<uint8_t> before = seatest::VisiblePage();
   int frames_seen = 0;
-  uint8_t bar_at_wait = 0;
+  bool untouched_at_wait = false;
   host_.on_frame = [&] {
     ++frames_seen;
-    bar_at_wait = ScreenPixel(6 + 26, TickRow(3, 1));
+    untouched_at_wait = seatest::VisiblePage() == before;
   };
   StepUp(Engine::kLeft);
   host_.on_frame = nullptr;
   EXPECT_EQ(frames_seen, 1);
-  EXPECT_EQ(bar_at_wait, 6) << "the bar was drawn before the wait for the retrace";
-  EXPECT_EQ(ScreenPixel(6 + 26, TickRow(3, 1)), 11);
+  EXPECT_TRUE(untouched_at_wait) << "the bars changed before the wait for the retrace";
+  ExpectBars(6, 3, 2);
   const std::vector<uint8_t> after = seatest::VisiblePage();
   for (std::size_t i = 0; i < after.size(); ++i) {
     if (after[i] == before[i]) continue;
     const int a = static_cast<int>(i % (480 * 80));
     const int row = a / 80, column = a % 80;
-    // Byte columns 0..5 hold x 0..47; the changed rows are those of the upper bar.
-    ASSERT_TRUE(row >= TickRow(3, 1) && row < kGaugeTop + 24 + 48 && column >= 3 && column <= 4)
+    // Byte columns 3 and 4 hold x 24..39; the changed rows are those of level 2.
+    ASSERT_TRUE(row >= TickRow(3, 2) && row < TickRow(3, 1) && column >= 3 && column <= 4)
         << "row " << row << ", byte column " << column;
   }
 }
@@ -257,6 +264,10 @@ struct StepCase {
   std::string keys;  // U up, D down
   std::vector<int> levels;  // after each key
 };
+
+void PrintTo(const StepCase& c, std::ostream* os) {
+  *os << "range " << c.range << ", disabled " << std::hex << c.disabled << std::dec << ", keys " << c.keys;
+}
 
 class GaugeStepTest : public InstrumentsTest, public ::testing::WithParamInterface<StepCase> {};
 

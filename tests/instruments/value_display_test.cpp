@@ -2,6 +2,7 @@
 // from the screen (caption bar, box, number), caption below, the texts of the
 // angle and decimal kinds, and the fuel operations.
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "base/cp866.h"
@@ -37,6 +38,10 @@ struct WidthCase {
   int width;
   std::size_t kept;
 };
+
+void PrintTo(const WidthCase& c, std::ostream* os) {
+  *os << "kind " << static_cast<int>(c.kind) << ", caption of " << c.caption.size() << " characters";
+}
 
 class DisplayWidthTest : public InstrumentsTest, public ::testing::WithParamInterface<WidthCase> {};
 
@@ -139,6 +144,10 @@ struct KindTextCase {
   std::string text;  // in the large font from x + 8
   int degree_column; // for angles: x of the degree mark; else 0
 };
+
+void PrintTo(const KindTextCase& c, std::ostream* os) {
+  *os << "kind " << static_cast<int>(c.kind) << ", value " << c.value;
+}
 
 class DisplayTextTest : public InstrumentsTest, public ::testing::WithParamInterface<KindTextCase> {};
 
