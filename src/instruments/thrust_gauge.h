@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "lesson/task.h"
+
 namespace instruments {
 
 // A set of disabled thrust levels as a task record holds it: bit (level + 8)
@@ -13,7 +15,8 @@ namespace instruments {
 // is level -8, bit 8 level 0 and bit 16 level +8. Only the low 24 bits count.
 using DisabledLevels = uint32_t;
 
-inline constexpr uint8_t kMaxThrustRange = 8;
+// The largest range is the task record's: lesson::kMaxThrustRange.
+using lesson::kMaxThrustRange;
 
 // Whether level (any value) is in the set; levels outside -8..+15 never are.
 bool LevelDisabled(DisabledLevels set, int level);
