@@ -8,6 +8,11 @@
 #include <string_view>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <random>
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -136,6 +141,79 @@ bool ReadIndexedPng(const std::string& path, base::IndexedImage& image, std::str
     return false;
   }
   return true;
+}
+
+namespace {
+
+// Creates a file that did not exist, for writing; -1 when it cannot.
+int CreateExclusively(const std::string& name) {
+#ifdef _WIN32
+  return _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+  return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+#endif
+}
+
+bool WriteAllAndSync(int fd, const std::vector<uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+#ifdef _WIN32
+    const int n = _write(fd, bytes.data() + done, static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1 << 30)));
+#else
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+#endif
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+#ifdef _WIN32
+  return _commit(fd) == 0;
+#else
+  return ::fsync(fd) == 0 || errno == EINVAL;
+#endif
+}
+
+int CloseDescriptor(int fd) {
+#ifdef _WIN32
+  return _close(fd);
+#else
+  return ::close(fd);
+#endif
+}
+
+}  // namespace
+
+std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(name, ec);
+  if (fs::exists(status)) {
+    if (fs::is_symlink(status)) return name + ": is a link; not written through it";
+    if (fs::is_directory(status)) return name + ": is a folder";
+    if (!fs::is_regular_file(status)) return name + ": is not a plain file (a device?)";
+  }
+  const fs::path target(name);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::random_device random;
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = (folder / ("." + target.filename().string() + "." + std::to_string(random()) + ".part")).string();
+    fd = CreateExclusively(temporary);
+    if (fd < 0 && errno != EEXIST) return name + ": cannot create a file in its folder";
+  }
+  if (fd < 0) return name + ": cannot create a file in its folder";
+  const bool written = WriteAllAndSync(fd, bytes);
+  const bool closed = CloseDescriptor(fd) == 0;
+  if (!written || !closed) {
+    fs::remove(temporary, ec);
+    return name + ": write error (is the disk full?)";
+  }
+  fs::rename(temporary, target, ec);
+  if (ec) {
+    fs::remove(temporary, ec);
+    return name + ": cannot replace the file";
+  }
+  return {};
 }
 
 RandomAccessFile::~RandomAccessFile() { Close(); }

@@ -37,6 +37,14 @@ ReadResult ReadWholeFile(const std::string& name, std::size_t max_bytes, std::ve
 // Writes a whole file anew; false when it cannot be written.
 bool WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes);
 
+// Writes a file the tools make (a resource file, a compiled lesson, a
+// report) so that the target is either as it was or the whole new file: the
+// bytes go to a temporary file of a unique name beside it, created anew
+// (never through a link that stands there), put on the disk and then renamed
+// over the target. A target that is a link, a device or a folder is refused.
+// Empty when it worked; otherwise what went wrong, naming the file.
+std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>& bytes);
+
 // Writes an 8-bit indexed PNG file; false (with the reason, naming the file,
 // in *error) when it cannot.
 bool WriteIndexedPng(const std::string& path, const base::IndexedImage& image, std::string* error);

@@ -1,0 +1,41 @@
+// The tools' safe writing of files: the whole new file or the old one, never
+// through a link, a device or a folder that stands at the target.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../fixtures.h"
+#include "platform/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SafeWrite, ReplacesThePlainFileWholeAndRefusesWhatIsNoPlainFile) {
+  kvtest::ScratchFolder folder;
+  const std::vector<uint8_t> bytes = {'n', 'e', 'w'};
+  EXPECT_EQ(platform::files::WriteFileSafely("OUT.PCD", bytes), "");
+  EXPECT_EQ(kvtest::ReadText("OUT.PCD"), "new");
+  kvtest::WriteBytes("OUT.PCD", {'o', 'l', 'd', '!'});
+  EXPECT_EQ(platform::files::WriteFileSafely("OUT.PCD", bytes), "");
+  EXPECT_EQ(kvtest::ReadText("OUT.PCD"), "new");
+  // Nothing is left beside it.
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"OUT.PCD"}));
+
+  kvtest::WriteBytes("victim", {'k', 'e', 'e', 'p'});
+  fs::create_symlink("victim", "LINK.PCD");
+  fs::create_directory("FOLDER.PCD");
+  for (const char* target : {"LINK.PCD", "FOLDER.PCD", "/dev/null"}) {
+    const std::string error = platform::files::WriteFileSafely(target, bytes);
+    EXPECT_NE(error.find(target), std::string::npos) << error;
+  }
+  EXPECT_EQ(kvtest::ReadText("victim"), "keep");
+  EXPECT_TRUE(fs::is_symlink("LINK.PCD"));
+  // A folder that does not exist is a clear error too.
+  EXPECT_NE(platform::files::WriteFileSafely("no/such/folder/OUT", bytes), "");
+}
+
+}  // namespace
