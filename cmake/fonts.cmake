@@ -3,12 +3,15 @@
 #
 # fontc is a build-time tool: it is built without the sanitizer and fuzzer
 # options of the directory, so that it runs alike in every preset.
-add_executable(fontc ${CMAKE_SOURCE_DIR}/tools/fontc/fontc.cpp)
-set_target_properties(fontc PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS "")
-# Kept out of bin/, which holds what a school copies.
-set_target_properties(fontc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
-if(NOT MSVC)
-  target_compile_options(fontc PRIVATE -Wall -Wextra)
+# A cross build imports the native build's fontc instead (cmake/windows.cmake).
+if(NOT TARGET fontc)
+  add_executable(fontc ${CMAKE_SOURCE_DIR}/tools/fontc/fontc.cpp)
+  set_target_properties(fontc PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS "")
+  # Kept out of bin/, which holds what a school copies.
+  set_target_properties(fontc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+  if(NOT MSVC)
+    target_compile_options(fontc PRIVATE -Wall -Wextra)
+  endif()
 endif()
 
 set(KV_FONT_DIR ${CMAKE_SOURCE_DIR}/assets/fonts)

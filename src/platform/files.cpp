@@ -56,12 +56,42 @@ std::string FoldCase(std::string_view name) {
   return out;
 }
 
+// The program's names are UTF-8 (on Windows the manifest makes UTF-8 the
+// code page of the C library's narrow names as well). The library's paths
+// take a narrow name in the system's own encoding, which on Windows is not
+// that: there the name goes in, and comes out, as UTF-8 explicitly. A name
+// that is no UTF-8 is left to the system as it stands.
+fs::path PathOf(const std::string& name) {
+#ifdef _WIN32
+  try {
+    return fs::path(std::u8string(name.begin(), name.end()));
+  } catch (const std::exception&) {
+    return fs::path(name);
+  }
+#else
+  return fs::path(name);
+#endif
+}
+
+std::string NameOf(const fs::path& path) {
+#ifdef _WIN32
+  try {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+  } catch (const std::exception&) {
+    return path.string();
+  }
+#else
+  return path.string();
+#endif
+}
+
 }  // namespace
 
 bool FileExists(const std::string& name) {
   if (name.empty()) return false;
   std::error_code ec;
-  return fs::exists(fs::path(name), ec) && !ec;
+  return fs::exists(PathOf(name), ec) && !ec;
 }
 
 std::string ResolveName(const std::string& name) {
@@ -71,14 +101,14 @@ std::string ResolveName(const std::string& name) {
   const std::string leaf = cut == std::string::npos ? name : name.substr(cut + 1);
   if (leaf.empty()) return name;
   std::error_code ec;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : PathOf(folder), ec);
   if (ec) return name;
   // Entries are compared in sorted order, so that the choice does not depend
   // on the order in which the folder happens to list them.
   const std::string wanted = FoldCase(leaf);
   std::string best;
   for (const fs::directory_entry& entry : it) {
-    const std::string candidate = entry.path().filename().string();
+    const std::string candidate = NameOf(entry.path().filename());
     if (FoldCase(candidate) == wanted && (best.empty() || candidate < best)) best = candidate;
   }
   return best.empty() ? name : folder + best;
@@ -87,7 +117,7 @@ std::string ResolveName(const std::string& name) {
 ReadResult ReadWholeFile(const std::string& name, std::size_t max_bytes, std::vector<uint8_t>& out) {
   out.clear();
   std::error_code ec;
-  if (!fs::is_regular_file(name, ec)) return ReadResult::kNotFound;
+  if (!fs::is_regular_file(PathOf(name), ec)) return ReadResult::kNotFound;
   // The file is closed however the reading ends, the low-memory exit included.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
   if (file == nullptr) return ReadResult::kNotFound;
@@ -185,19 +215,23 @@ int CloseDescriptor(int fd) {
 
 std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>& bytes) {
   std::error_code ec;
-  const fs::file_status status = fs::symlink_status(name, ec);
+  const fs::file_status status = fs::symlink_status(PathOf(name), ec);
   if (fs::exists(status)) {
     if (fs::is_symlink(status)) return name + ": is a link; not written through it";
     if (fs::is_directory(status)) return name + ": is a folder";
     if (!fs::is_regular_file(status)) return name + ": is not a plain file (a device?)";
   }
-  const fs::path target(name);
+  const fs::path target = PathOf(name);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::random_device random;
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = (folder / ("." + target.filename().string() + "." + std::to_string(random()) + ".part")).string();
+    // Built by appending: GCC 12 warns falsely about the chain of + here in
+    // the optimised Windows build.
+    std::string leaf = ".";
+    leaf.append(NameOf(target.filename())).append(".").append(std::to_string(random())).append(".part");
+    temporary = NameOf(folder / PathOf(leaf));
     fd = CreateExclusively(temporary);
     if (fd < 0 && errno != EEXIST) return name + ": cannot create a file in its folder";
   }
@@ -205,12 +239,12 @@ std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>&
   const bool written = WriteAllAndSync(fd, bytes);
   const bool closed = CloseDescriptor(fd) == 0;
   if (!written || !closed) {
-    fs::remove(temporary, ec);
+    fs::remove(PathOf(temporary), ec);
     return name + ": write error (is the disk full?)";
   }
-  fs::rename(temporary, target, ec);
+  fs::rename(PathOf(temporary), target, ec);
   if (ec) {
-    fs::remove(temporary, ec);
+    fs::remove(PathOf(temporary), ec);
     return name + ": cannot replace the file";
   }
   return {};

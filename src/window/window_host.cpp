@@ -16,6 +16,9 @@
 #include "platform/keyboard_port.h"
 #include "platform/screenshot.h"
 #include "platform/vga.h"
+#ifdef _WIN32
+#include "window/console_breaks.h"
+#endif
 
 namespace platform {
 
@@ -60,9 +63,15 @@ WindowHost::WindowHost() {
   g_quit_signal = 0;
   previous_int_handler_ = std::signal(SIGINT, OnQuitSignal);
   previous_term_handler_ = std::signal(SIGTERM, OnQuitSignal);
+#ifdef _WIN32
+  console_breaks::Take(&g_quit_signal);
+#endif
 }
 
 WindowHost::~WindowHost() {
+#ifdef _WIN32
+  console_breaks::GiveBack();
+#endif
   CloseGraphics();
   if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();

@@ -1,0 +1,22 @@
+# The Windows programs: MAIN.exe and kvtool.exe, linked statically (no DLL
+# beside them to lose on the way to a school), each with a manifest that
+# makes UTF-8 the code page of its file names, so that lessons and protocols
+# with Cyrillic names open as on Linux.
+#
+# In a cross build the build-time generators (fontc, the painter of the
+# pictures, the lesson writers) cannot run here as Windows programs; they
+# come from a native build whose tools/ folder KV_HOST_TOOLS_DIR names, and
+# the resource file and the lessons are taken from that build as well.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+set(KV_WINDOWS_MANIFEST_RC ${CMAKE_SOURCE_DIR}/assets/windows/kverti.rc)
+
+if(CMAKE_CROSSCOMPILING)
+  set(KV_HOST_TOOLS_DIR "" CACHE PATH "The tools/ folder of a native build: fontc and the other generators")
+  if(NOT EXISTS "${KV_HOST_TOOLS_DIR}/fontc")
+    message(FATAL_ERROR "A cross build needs the generators of a native build: set KV_HOST_TOOLS_DIR to its tools/ "
+                        "folder (make windows does it)")
+  endif()
+  add_executable(fontc IMPORTED)
+  set_target_properties(fontc PROPERTIES IMPORTED_LOCATION ${KV_HOST_TOOLS_DIR}/fontc)
+endif()
