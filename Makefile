@@ -8,8 +8,14 @@ TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 CLANG_PACKAGES = $(TEST_PACKAGES) clang
 BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev
 FUZZ_PACKAGES = $(BUILD_PACKAGES) clang
+# The Windows programs: the cross compiler, and dpkg-dev for apt-get source of
+# the libraries; their tests run them under Wine, the window on Xvfb.
+WINDOWS_PACKAGES = $(BUILD_PACKAGES) g++-mingw-w64-x86-64-posix dpkg-dev
+WINE_PACKAGES = $(TEST_PACKAGES) $(WINDOWS_PACKAGES) wine wine64 xvfb xdotool
+# Wine keeps its own Windows in a folder of the build, not in the home folder.
+WINE_ENV = WINEPREFIX=$(CURDIR)/build/windows-wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: all build run test clang bench fuzz clean
+.PHONY: all build run test clang bench fuzz windows test-windows clean
 
 all: build
 
@@ -45,5 +51,25 @@ fuzz:
 	cmake --build --preset fuzz
 	sh fuzz/run.sh build-fuzz/bin $(FUZZ_SECONDS)
 
+# MAIN.exe and kvtool.exe for 64-bit Windows in build/windows/kverti/, and
+# its zip: the generators run from the native build, the libraries are built
+# once from Debian's sources into build/windows-deps/.
+windows:
+	@sh tools/install-deps.sh $(WINDOWS_PACKAGES)
+	cmake --preset release
+	cmake --build --preset release
+	sh tools/windows/build-deps.sh
+	cmake --preset windows
+	cmake --build --preset windows
+	sh tools/windows/package.sh
+
+# The Windows programs under Wine, against the native ones.
+test-windows: windows
+	@sh tools/install-deps.sh $(WINE_PACKAGES)
+	cmake --preset asan
+	cmake --build --preset asan --target test_windows
+	$(WINE_ENV) wineboot -i >/dev/null 2>&1 || true
+	$(WINE_ENV) KV_WINDOWS_DIR=$(CURDIR)/build/windows/kverti ctest --preset asan -R '^Wine'
+
 clean:
-	rm -rf build build-asan build-clang build-bench build-fuzz
+	rm -rf build build-asan build-clang build-bench build-fuzz build-windows

@@ -7,7 +7,7 @@
 # pictures, the lesson writers) cannot run here as Windows programs; they
 # come from a native build whose tools/ folder KV_HOST_TOOLS_DIR names, and
 # the resource file and the lessons are taken from that build as well.
-add_link_options(-static -static-libgcc -static-libstdc++)
+add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 
 set(KV_WINDOWS_MANIFEST_RC ${CMAKE_SOURCE_DIR}/assets/windows/kverti.rc)
 

@@ -1,0 +1,439 @@
+// The Windows programs of build/windows/kverti/ run under Wine: kvtool.exe
+// play writes the same protocol bytes and the same screenshots as the native
+// kvtool play for the same lesson and key script, and MAIN.exe opens its
+// window on an X server of the test's own (Xvfb), takes keys typed with
+// xdotool, and ends with the protocol's closing lines when its window is
+// closed or it gets Ctrl+C. `make test-windows` builds the folder and names
+// it in KV_WINDOWS_DIR; without it, or without Wine, the tests skip.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../fixtures.h"
+#include "base/cp866.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace base::literals;
+
+// Generous: conditions are waited for, not timed; the limit only keeps a
+// broken program from hanging the run. Wine's first start in a new prefix
+// takes a while.
+constexpr auto kPatience = std::chrono::seconds(180);
+
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto give_up = std::chrono::steady_clock::now() + kPatience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The program on the PATH, or empty.
+std::string Which(const std::string& program) {
+  std::FILE* pipe = ::popen(("command -v " + program + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return {};
+  char buffer[512] = {};
+  const bool got = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
+  ::pclose(pipe);
+  std::string path = got ? buffer : "";
+  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+  return path;
+}
+
+// The folder that a school copies, as make test-windows names it.
+fs::path WindowsFolder() {
+  const char* dir = std::getenv("KV_WINDOWS_DIR");
+  return dir == nullptr ? fs::path() : fs::path(dir);
+}
+
+// Wine's own Windows: the one make test-windows prepared, or one in this
+// build; never the home folder's.
+std::string WineEnvironment() {
+  const char* prefix = std::getenv("WINEPREFIX");
+  const std::string folder = prefix != nullptr ? prefix : std::string(KV_BINARY_DIR) + "/wine-prefix";
+  return "WINEPREFIX=" + Quoted(folder) + " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='";
+}
+
+// Skips the test, saying why, when the Windows folder or Wine is missing.
+#define KV_NEED_WINE()                                                                                         \
+  do {                                                                                                         \
+    if (WindowsFolder().empty())                                                                               \
+      GTEST_SKIP() << "KV_WINDOWS_DIR is not set: make test-windows builds the Windows programs and runs this"; \
+    if (!fs::exists(WindowsFolder() / "kvtool.exe") || !fs::exists(WindowsFolder() / "MAIN.exe"))              \
+      GTEST_SKIP() << "no MAIN.exe and kvtool.exe in " << WindowsFolder() << " (make windows makes them)";      \
+    if (Which("wine").empty()) GTEST_SKIP() << "Wine is not installed (make test-windows installs it)";         \
+  } while (false)
+
+struct Outcome {
+  int code = -1;
+  std::string output;  // the standard output, as the program wrote it
+};
+
+// Runs a command line in `folder`, its standard output taken, its error
+// stream (Wine's own remarks among it) in err.log beside the test's folders.
+Outcome RunIn(const fs::path& folder, const std::string& command) {
+  Outcome run;
+  const std::string line = "cd " + Quoted(folder.string()) + " && " + command + " 2>>" +
+                           Quoted((folder.parent_path() / "err.log").string());
+  std::FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The text with Windows line ends.
+std::string WindowsLines(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// Every file of a folder, by name, with its bytes.
+std::map<std::string, std::string> FilesOf(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFile(entry.path());
+  return files;
+}
+
+struct PlayCase {
+  std::string what;
+  std::string lesson;       // a file of lessons/, copied in under `copied_as`; empty: none
+  std::string copied_as;
+  std::string arguments;    // kvtool play's arguments after the key script
+  std::string keys;
+  std::string output;       // what both print
+};
+
+// The demo lesson solved task by task, with a screenshot at each task's end
+// and at the congratulation.
+const char kDemoKeys[] =
+    "Space shot:opening.png Esc shot:task1.png  A A A ' Space Esc  Z Z Z Z ' Space Esc  Z / / / / / Space "
+    "shot:route.png Esc\n"
+    "Esc  A A A ' ' Space Esc  Z Z Z Z Z Z Z / Space  A A A Space Esc  A A A A A / / / / / Space  Z Z ' Space "
+    "shot:bases.png Esc\n"
+    "Esc  A ' Esc  / / Esc  ' ' Esc ' shot:steps.png Esc\n"
+    "shot:congratulation.png Esc Enter Alt+Q shot:final.png  Down Down Enter\n";
+
+std::vector<PlayCase> PlayCases() {
+  std::vector<PlayCase> cases = {
+      {"the demo lesson played through", "demo.kve", "demo.kve", "demo protocol.txt", kDemoKeys, "Ok.\n"},
+      {"help, conditions and the teacher's menu, then the script runs out", "demo.kve", "demo.kve",
+       "demo.kve protocol.txt",
+       "Space Esc F1 shot:help.png Esc F2 shot:conditions.png Esc Alt+Q shot:menu.png Esc A A Space shot:moved.png",
+       "Ok.\n"},
+      {"Cyrillic names: the lesson asked for in small letters without its extension, the protocol and a shot",
+       "demo.kve", "Урок.KVE", "урок Протокол.txt", "Space Esc shot:Снимок.png A Space", "Ok.\n"},
+      {"a lesson that is not there", "", "", "нет protocol.txt", "Space", "Файл урока не найден\n"},
+  };
+  // Every other sample lesson that comes with the program: its first task
+  // opened, a launch and the help page.
+  std::vector<std::string> others;
+  for (const auto& entry : fs::directory_iterator(WindowsFolder() / "lessons")) {
+    const std::string name = entry.path().filename().string();
+    if (name != "demo.kve" && entry.path().extension() == ".kve") others.push_back(name);
+  }
+  std::sort(others.begin(), others.end());
+  for (const std::string& name : others)
+    cases.push_back({"the sample lesson " + name, name, name, name + " protocol.txt",
+                     "Space shot:1.png Esc shot:2.png A A ' Space shot:3.png Esc F1 shot:4.png", "Ok.\n"});
+  return cases;
+}
+
+TEST(Wine, KvtoolPlayWritesTheNativeProtocolAndShots) {
+  KV_NEED_WINE();
+  const fs::path windows = WindowsFolder();
+  const std::string native = std::string(KV_BINARY_DIR) + "/bin/kvtool";
+  for (const PlayCase& c : PlayCases()) {
+    SCOPED_TRACE(c.what);
+    kvtest::ScratchFolder scratch;
+    std::map<std::string, std::map<std::string, std::string>> files;
+    std::map<std::string, Outcome> runs;
+    for (const std::string side : {"native", "wine"}) {
+      const fs::path folder = scratch.path() / side;
+      fs::create_directories(folder);
+      fs::copy_file(windows / "KVERTI.PCD", folder / "KVERTI.PCD");
+      if (!c.lesson.empty()) fs::copy_file(windows / "lessons" / c.lesson, folder / c.copied_as);
+      kvtest::WriteBytes(folder / "keys.txt", std::vector<uint8_t>(c.keys.begin(), c.keys.end()));
+      const std::string program =
+          side == "native" ? Quoted(native) : WineEnvironment() + " wine " + Quoted((windows / "kvtool.exe").string());
+      runs[side] = RunIn(folder, program + " play --start '2026-01-02 10:00:00' --keys keys.txt " + c.arguments);
+      files[side] = FilesOf(folder);
+    }
+    EXPECT_EQ(runs["native"].output, c.output);
+    EXPECT_EQ(runs["native"].code, 1);
+    // The console's lines end as text lines do on Windows.
+    EXPECT_EQ(runs["wine"].output, WindowsLines(runs["native"].output)) << ReadFile(scratch.path() / "err.log");
+    EXPECT_EQ(runs["wine"].code, runs["native"].code);
+    // The same files, byte for byte: the protocol, every shot, and nothing
+    // else written.
+    std::vector<std::string> native_names, wine_names;
+    for (const auto& [name, bytes] : files["native"]) native_names.push_back(name);
+    for (const auto& [name, bytes] : files["wine"]) wine_names.push_back(name);
+    EXPECT_EQ(wine_names, native_names);
+    for (const auto& [name, bytes] : files["native"]) {
+      const auto found = files["wine"].find(name);
+      if (found != files["wine"].end()) {
+        EXPECT_TRUE(found->second == bytes) << name << " differs";
+      }
+    }
+    if (c.output == "Ok.\n") {
+      // Sanity of the native side, so that two equal failures cannot pass.
+      const auto protocol = std::find_if(files["native"].begin(), files["native"].end(), [](const auto& file) {
+        return file.first.find(".txt") != std::string::npos && file.first != "keys.txt";
+      });
+      ASSERT_NE(protocol, files["native"].end());
+      EXPECT_NE(protocol->second.find("Закончили работу"_cp.str()), std::string::npos);
+      EXPECT_GE(std::count_if(files["native"].begin(), files["native"].end(),
+                              [](const auto& file) { return file.first.ends_with(".png"); }),
+                1);
+    }
+  }
+}
+
+// A child process with its own environment (the test's, plus `extra`), its
+// standard output in out.txt of its folder.
+class Child {
+ public:
+  Child(const fs::path& folder, const std::vector<std::string>& extra, const std::vector<std::string>& argv_text) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    const std::string out = (folder / "out.txt").string();
+    const std::string err = (folder / "err.txt").string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::vector<std::string> args = argv_text;
+      std::vector<char*> argv, envp;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      for (std::string& e : environment) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 || chdir(folder.c_str()) != 0)
+        _exit(126);
+      execvpe(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !finished_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  pid_t pid() const { return pid_; }
+  bool Running() {
+    if (finished_) return false;
+    finished_ = waitpid(pid_, &status_, WNOHANG) == pid_;
+    return !finished_;
+  }
+  bool Wait() { return WaitFor([&] { return !Running(); }); }
+  int ExitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool finished_ = false;
+};
+
+// An X server of the test's own, on the first free display.
+class XServer {
+ public:
+  XServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~XServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The protocol's event lines without their times, UTF-8.
+std::vector<std::string> EventLines(const std::string& protocol) {
+  std::vector<std::string> lines;
+  const std::string text = base::ToUtf8(protocol);
+  std::size_t at = text.find("\r\n");  // the session's first line is left out
+  while (at != std::string::npos && at + 2 < text.size()) {
+    at += 2;
+    const std::size_t end = text.find("\r\n", at);
+    std::string line = text.substr(at, end - at);
+    if (line.size() > 11 && line[2] == ':' && line[5] == ':' && line.compare(8, 3, " - ") == 0) line = line.substr(11);
+    lines.push_back(line);
+    at = end;
+  }
+  return lines;
+}
+
+enum class End { kWindowClosed, kCtrlC };
+
+// The screen of the demo lesson's first conditions, as the native kvtool
+// play shoots it in `folder`; empty when it cannot.
+std::string ConditionsScreen(const fs::path& windows, const fs::path& folder) {
+  fs::create_directories(folder);
+  fs::copy_file(windows / "KVERTI.PCD", folder / "KVERTI.PCD");
+  fs::copy_file(windows / "lessons" / "demo.kve", folder / "demo.kve");
+  const Outcome run = RunIn(folder, Quoted(std::string(KV_BINARY_DIR) + "/bin/kvtool") +
+                                        " play --keys-text 'Space shot:conditions.png' demo.kve");
+  EXPECT_EQ(run.code, 1) << run.output;
+  return ReadFile(folder / "conditions.png");
+}
+
+TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
+  KV_NEED_WINE();
+  if (Which("Xvfb").empty() || Which("xdotool").empty())
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (make test-windows installs them)";
+  const fs::path windows = WindowsFolder();
+  struct Case {
+    const char* what;
+    End end;
+  };
+  const Case cases[] = {{"the window closed (Alt+F4)", End::kWindowClosed}, {"Ctrl+C (SIGINT, as Wine passes it on)", End::kCtrlC}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::ScratchFolder scratch;
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    fs::copy_file(windows / "KVERTI.PCD", scratch.path() / "KVERTI.PCD");
+    fs::copy_file(windows / "lessons" / "demo.kve", scratch.path() / "demo.kve");
+    const char* prefix = std::getenv("WINEPREFIX");
+    const std::vector<std::string> environment = {
+        "DISPLAY=" + x.display(),
+        "WINEPREFIX=" + (prefix != nullptr ? std::string(prefix) : std::string(KV_BINARY_DIR) + "/wine-prefix"),
+        "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+    Child main(scratch.path(), environment, {"wine", (windows / "MAIN.exe").string(), "demo.kve", "protocol.txt"});
+    ASSERT_GT(main.pid(), 0);
+    const fs::path protocol = scratch.path() / "protocol.txt";
+    auto has = [&](const std::string& event) {
+      const std::vector<std::string> lines = EventLines(ReadFile(protocol));
+      return std::find(lines.begin(), lines.end(), event) != lines.end();
+    };
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(protocol).find("Сеанс работы начался"_cp.str()) == 0 || !main.Running(); }))
+        << "MAIN.exe did not start its protocol";
+    ASSERT_TRUE(main.Running()) << ReadFile(scratch.path() / "out.txt") << ReadFile(scratch.path() / "err.txt");
+
+    // The window, found by its title, gets the keyboard; xdotool types as
+    // a keyboard does (XTEST), so the keys arrive as from a pupil.
+    const std::string xdotool = "DISPLAY=" + x.display() + " xdotool ";
+    std::string window;
+    ASSERT_TRUE(WaitFor([&] {
+      window = RunIn(scratch.path(), xdotool + "search --name '^Квертис$'").output;
+      window = window.substr(0, window.find('\n'));
+      return !window.empty();
+    })) << "no window";
+    auto type = [&](const std::string& keys) {
+      EXPECT_EQ(RunIn(scratch.path(), xdotool + "windowfocus --sync " + window + " key --delay 80 " + keys).code, 0);
+    };
+    // The opening screen takes a key. The conditions box clears the keys
+    // typed ahead when it opens, so the next key waits until it shows: the
+    // window's own screenshots (PrintScreen, a key the host keeps) are taken
+    // until one is the native program's screen of the open conditions.
+    type("space");
+    const std::string conditions = ConditionsScreen(windows, scratch.path() / "native");
+    ASSERT_FALSE(conditions.empty());
+    int shots = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      type("Print");
+      char name[32];
+      std::snprintf(name, sizeof name, "kverti-%04d.png", ++shots);
+      const fs::path shot = scratch.path() / name;
+      if (!WaitFor([&] { return fs::exists(shot); })) return true;
+      std::string bytes;
+      // The file is written while we look; it is complete when it reads
+      // the same twice.
+      for (std::string again = ReadFile(shot); bytes != again; again = ReadFile(shot)) {
+        bytes = again;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      return bytes == conditions;
+    })) << "the conditions never showed";
+    ASSERT_TRUE(has("Начало задачи 1"));
+    // Esc closes the conditions; a launch with the left gauge at 3 and the
+    // right at 1 sails the first leg; the leg's line follows the key that
+    // closes its message.
+    type("Escape a a a apostrophe space");
+    ASSERT_TRUE(WaitFor([&] { return has("Уплыл в точку 3,1"); })) << base::ToUtf8(ReadFile(protocol));
+    type("Escape");
+    ASSERT_TRUE(WaitFor([&] { return has("Закончил участок маршрута номер 1"); })) << base::ToUtf8(ReadFile(protocol));
+    if (c.end == End::kWindowClosed) {
+      type("alt+F4");
+    } else {
+      ASSERT_EQ(kill(main.pid(), SIGINT), 0);
+    }
+    ASSERT_TRUE(main.Wait()) << "MAIN.exe did not end";
+    EXPECT_EQ(main.ExitCode(), 1);
+    EXPECT_EQ(ReadFile(scratch.path() / "out.txt"), "Ok.\r\n");
+    EXPECT_EQ(EventLines(ReadFile(protocol)),
+              (std::vector<std::string>{"Начало задачи 1", "Уплыл в точку 3,1", "Закончил участок маршрута номер 1",
+                                        "Закончили работу", std::string(33, '-')}));
+  }
+}
+
+}  // namespace
