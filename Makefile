@@ -5,6 +5,8 @@ FUZZ_SECONDS ?= 60
 # What each kind of build needs, on top of the packages of a plain build.
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
+# The test of the teacher's report opens the page in a headless browser.
+TEST_PACKAGES += chromium
 CLANG_PACKAGES = $(TEST_PACKAGES) clang
 BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev
 FUZZ_PACKAGES = $(BUILD_PACKAGES) clang
