@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tools/make_lessons/demo_lesson.h"
 #include "../fixtures.h"
 #include "base/colours.h"
 #include "base/cp866.h"
@@ -184,6 +185,31 @@ std::vector<PagePicture> Pictures(const std::string& page) {
   return pictures;
 }
 
+// The pixels of the picture that differ from kvtool preview of its task at
+// its scroll position, counted by colour; each must be a colour the report
+// draws the track in. The preview's picture is left in *preview.
+std::map<uint8_t, int> DrawnOverPreview(const std::string& lesson, const PagePicture& p, base::IndexedImage& preview) {
+  const std::set<uint8_t> track_colours = {base::colour::kRed, base::colour::kOrange, base::colour::kYellow};
+  std::map<uint8_t, int> colours;
+  const std::string name = "preview" + std::to_string(p.task) + "_" + std::to_string(p.scroll) + ".png";
+  const CommandRun run = Shell(kKvtool + " preview " + lesson + " --task " + std::to_string(p.task) + " " + name +
+                               " --scroll " + std::to_string(p.scroll));
+  EXPECT_EQ(run.code, 0) << run.output;
+  std::string error;
+  EXPECT_TRUE(platform::files::ReadIndexedPng(name, preview, &error)) << error;
+  EXPECT_EQ(p.image.width, preview.width);
+  EXPECT_EQ(p.image.height, preview.height);
+  EXPECT_EQ(p.image.palette, preview.palette);
+  if (p.image.pixels.size() != preview.pixels.size()) return colours;
+  for (std::size_t i = 0; i < preview.pixels.size(); ++i) {
+    if (p.image.pixels[i] == preview.pixels[i]) continue;
+    ++colours[p.image.pixels[i]];
+    EXPECT_TRUE(track_colours.count(p.image.pixels[i]))
+        << "pixel " << i % 640 << "," << i / 640 << " has colour " << int(p.image.pixels[i]);
+  }
+  return colours;
+}
+
 class Report : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -281,36 +307,18 @@ TEST_F(Report, PicturesArePreviewsWithTheTrackDrawnOverThem) {
                                                    {{2, 1}, {0, 6, base::colour::kYellow}},
                                                    {{3, 1}, {3, 0, base::colour::kRed}},
                                                    {{3, 2}, {2, 0, base::colour::kRed}}};
-  const std::set<uint8_t> track_colours = {base::colour::kRed, base::colour::kOrange, base::colour::kYellow};
   int end_points_seen = 0;
   for (const PagePicture& p : pictures) {
     SCOPED_TRACE("session " + std::to_string(p.session) + " attempt " + std::to_string(p.attempt) + " scroll " +
                  std::to_string(p.scroll));
-    const std::string name = "preview" + std::to_string(p.task) + "_" + std::to_string(p.scroll) + ".png";
-    const CommandRun preview = Shell(kKvtool + " preview LESSON --task " + std::to_string(p.task) + " " + name +
-                                     " --scroll " + std::to_string(p.scroll));
-    ASSERT_EQ(preview.code, 0) << preview.output;
     base::IndexedImage expected;
-    std::string error;
-    ASSERT_TRUE(platform::files::ReadIndexedPng(name, expected, &error)) << error;
-    ASSERT_EQ(p.image.width, expected.width);
-    ASSERT_EQ(p.image.height, expected.height);
-    EXPECT_EQ(p.image.palette, expected.palette);
-    int track_pixels = 0;
-    std::map<uint8_t, int> colours;
-    for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
-      if (p.image.pixels[i] == expected.pixels[i]) continue;
-      ++track_pixels;
-      ++colours[p.image.pixels[i]];
-      ASSERT_TRUE(track_colours.count(p.image.pixels[i]))
-          << "pixel " << i % 640 << "," << i / 640 << " has colour " << int(p.image.pixels[i]);
-    }
-    EXPECT_GT(track_pixels, 0);
+    const std::map<uint8_t, int> colours = DrawnOverPreview("LESSON", p, expected);
+    ASSERT_FALSE(colours.empty()) << "no track drawn";
     if (p.session == 1 && p.attempt == 2) {
-      EXPECT_GT(colours[base::colour::kOrange], 0) << "the right pupil's steps";
+      EXPECT_GT(colours.count(base::colour::kOrange), 0u) << "the right pupil's steps";
     }
     if (p.session == 1 && p.attempt == 1) {
-      EXPECT_GT(colours[base::colour::kYellow], 0) << "the refused launch";
+      EXPECT_GT(colours.count(base::colour::kYellow), 0u) << "the refused launch";
     }
 
     const auto end = ends.find({p.session, p.attempt});
@@ -425,6 +433,61 @@ TEST_F(Report, ChromiumShowsTheRunsAndSortsThemByAColumn) {
   for (std::size_t at = 0; (at = shown.output.find("<section class=\"session\"", at)) != std::string::npos; ++at)
     ++sections;
   EXPECT_EQ(sections, 3u);
+}
+
+
+// The demo lesson that comes with the program, played through with the
+// script of its end-to-end run: an oblique chart among its tasks.
+TEST(ReportOfTheDemo, TracksEndWhereTheLaunchesEndAndPicturesArePreviews) {
+  kvtest::ScratchFolder folder;
+  fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", "KVERTI.PCD");
+  ASSERT_TRUE(lesson::WriteLessonFile("DEMO.KVE", demo_lesson::DemoLesson()));
+  const std::string keys =
+      "Space Esc  A A A ' Space Esc  Z Z Z Z ' Space Esc  Z / / / / / Space Esc\n"
+      "Esc  A A A ' ' Space Esc  Z Z Z Z Z Z Z / Space  A A A Space Esc  A A A A A / / / / / Space  Z Z ' Space Esc\n"
+      "Esc  A ' Esc  / / Esc  ' ' Esc ' Esc\n"
+      "Esc Enter Alt+Q  Down Down Enter\n";
+  kvtest::WriteBytes("keys.txt", std::vector<uint8_t>(keys.begin(), keys.end()));
+  const CommandRun played = Shell(kKvtool + " play --start '2026-01-02 10:00:00' --keys keys.txt DEMO P.TXT");
+  ASSERT_EQ(played.code, 1) << played.output;
+  const CommandRun run = Shell(kKvtool + " report DEMO P.TXT -o report.html");
+  ASSERT_EQ(run.code, 0) << run.output;
+  const std::string page = kvtest::ReadText("report.html");
+
+  const std::vector<std::string> lines = ProtocolLines("P.TXT");
+  const std::vector<Counted> counted = CountAttempts(lines);
+  // The point of each attempt's last launch, as the protocol writes it.
+  std::vector<std::string> last_launch(counted.size());
+  int attempt = -1;
+  for (const std::string& line : lines) {
+    if (Contains(line, "Начало задачи")) ++attempt;
+    const std::size_t at = line.find("Уплыл в точку ");
+    if (at != std::string::npos && attempt >= 0)
+      last_launch[static_cast<std::size_t>(attempt)] = line.substr(at + std::string("Уплыл в точку ").size());
+  }
+  const std::vector<std::vector<std::string>> rows = TableRows(page, page.find("class=\"sortable attempts\""));
+  ASSERT_EQ(rows.size(), counted.size());
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    SCOPED_TRACE("attempt " + std::to_string(k + 1));
+    EXPECT_EQ(rows[k][2], "Задача решена");
+    EXPECT_EQ(rows[k][3], std::to_string(counted[k].moves));
+    EXPECT_EQ(rows[k][4], std::to_string(counted[k].refused));
+    if (!last_launch[k].empty()) {
+      EXPECT_EQ(rows[k][8], last_launch[k]);
+    }
+  }
+  const std::vector<std::vector<std::string>> summary = TableRows(page, page.find("id=\"summary\""));
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary[0][5], "3");
+
+  const std::vector<PagePicture> pictures = Pictures(page);
+  ASSERT_GE(pictures.size(), 3u);
+  for (const PagePicture& p : pictures) {
+    SCOPED_TRACE("task " + std::to_string(p.task) + " scroll " + std::to_string(p.scroll));
+    base::IndexedImage preview;
+    EXPECT_FALSE(DrawnOverPreview("DEMO", p, preview).empty());
+  }
 }
 
 }  // namespace
