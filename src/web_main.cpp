@@ -2,8 +2,6 @@
 // main with the lesson and the protocol it chose, as the command line would
 // give them; the end of the work comes back here as ProgramExit and is
 // handed to the page, which shows what the program printed.
-#include <emscripten.h>
-
 #include <string>
 #include <vector>
 
@@ -11,12 +9,6 @@
 #include "shell/exit.h"
 #include "shell/startup.h"
 #include "web/web_host.h"
-
-namespace {
-
-EM_JS(void, kv_ended, (int code), { Module.kvPage.ended(code); });
-
-}  // namespace
 
 int main(int argc, char** argv) {
   int code = 0;
@@ -30,6 +22,6 @@ int main(int argc, char** argv) {
     }
     platform::SetHost(nullptr);
   }
-  kv_ended(code);
+  platform::TellPageTheWorkEnded(code);
   return code;
 }

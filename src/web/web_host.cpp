@@ -49,6 +49,8 @@ EM_JS(void, kv_graphics, (int open), { Module.kvPage.graphics(open != 0); });
 
 EM_JS(void, kv_toggle_full_screen, (), { Module.kvPage.toggleFullScreen(); });
 
+EM_JS(void, kv_ended, (int code), { Module.kvPage.ended(code); });
+
 uint64_t NowMicroseconds() { return static_cast<uint64_t>(emscripten_get_now() * 1000.0); }
 
 }  // namespace
@@ -170,5 +172,7 @@ void WebHost::Poll() {
 }
 
 DateTime WebHost::Now() { return SystemNow(); }
+
+void TellPageTheWorkEnded(int code) { kv_ended(code); }
 
 }  // namespace platform

@@ -54,4 +54,8 @@ class WebHost : public Host {
   web_keys::KeyRouter keys_;
 };
 
+// The program has ended with this exit code: the page shows what it printed
+// and offers the protocol.
+void TellPageTheWorkEnded(int code);
+
 }  // namespace platform

@@ -27,6 +27,7 @@
     ended: false,
     exitCode: null,
     keyWaits: 0,       // how many times it has waited for a key
+    waiting: false,    // it sleeps for want of an event, with none left to take
     presented: 0,      // pictures put into the canvas
     eventsTaken: 0,    // calls for the next event: every wake-up of a wait makes one
     protocolPath: null,
@@ -40,6 +41,7 @@
   let wake = null;
   function push(event) {
     events.push(event);
+    state.waiting = false;
     if (wake !== null) {
       const resume = wake;
       wake = null;
@@ -191,6 +193,7 @@
     },
     nextEvent() {
       if (events.length > 0) return Promise.resolve();
+      state.waiting = true;
       return new Promise((resolve) => { wake = resolve; });
     },
     present(pixels, width, height) {
