@@ -8,6 +8,8 @@ namespace platform::web_keys {
 
 namespace {
 
+namespace scan = base::scan;
+
 struct Position {
   std::string_view code;
   PcKey key;
@@ -19,47 +21,47 @@ constexpr PcKey Grey(uint8_t make) { return PcKey{make, true}; }
 // The codes by the rows of the keyboard, as the window host's table has them.
 constexpr Position kPositions[] = {
     // The main block.
-    {"Escape", Plain(0x01)}, {"Digit1", Plain(0x02)}, {"Digit2", Plain(0x03)}, {"Digit3", Plain(0x04)},
-    {"Digit4", Plain(0x05)}, {"Digit5", Plain(0x06)}, {"Digit6", Plain(0x07)}, {"Digit7", Plain(0x08)},
-    {"Digit8", Plain(0x09)}, {"Digit9", Plain(0x0A)}, {"Digit0", Plain(0x0B)}, {"Minus", Plain(0x0C)},
-    {"Equal", Plain(0x4E)},  // acts as the keypad '+'
-    {"Backspace", Plain(0x0E)}, {"Tab", Plain(0x0F)},
-    {"KeyQ", Plain(0x10)}, {"KeyW", Plain(0x11)}, {"KeyE", Plain(0x12)}, {"KeyR", Plain(0x13)},
-    {"KeyT", Plain(0x14)}, {"KeyY", Plain(0x15)}, {"KeyU", Plain(0x16)}, {"KeyI", Plain(0x17)},
-    {"KeyO", Plain(0x18)}, {"KeyP", Plain(0x19)}, {"BracketLeft", Plain(0x1A)}, {"BracketRight", Plain(0x1B)},
-    {"Enter", Plain(0x1C)}, {"ControlLeft", Plain(0x1D)},
-    {"KeyA", Plain(0x1E)}, {"KeyS", Plain(0x1F)}, {"KeyD", Plain(0x20)}, {"KeyF", Plain(0x21)},
-    {"KeyG", Plain(0x22)}, {"KeyH", Plain(0x23)}, {"KeyJ", Plain(0x24)}, {"KeyK", Plain(0x25)},
-    {"KeyL", Plain(0x26)}, {"Semicolon", Plain(0x27)}, {"Quote", Plain(0x28)}, {"Backquote", Plain(0x29)},
-    {"ShiftLeft", Plain(0x2A)},
+    {"Escape", Plain(scan::kEsc)}, {"Digit1", Plain(scan::k1)}, {"Digit2", Plain(scan::k2)}, {"Digit3", Plain(scan::k3)},
+    {"Digit4", Plain(scan::k4)}, {"Digit5", Plain(scan::k5)}, {"Digit6", Plain(scan::k6)}, {"Digit7", Plain(scan::k7)},
+    {"Digit8", Plain(scan::k8)}, {"Digit9", Plain(scan::k9)}, {"Digit0", Plain(scan::k0)}, {"Minus", Plain(scan::kMinus)},
+    {"Equal", Plain(scan::kKeypadPlus)},  // acts as the keypad '+'
+    {"Backspace", Plain(scan::kBackspace)}, {"Tab", Plain(scan::kTab)},
+    {"KeyQ", Plain(scan::kQ)}, {"KeyW", Plain(scan::kW)}, {"KeyE", Plain(scan::kE)}, {"KeyR", Plain(scan::kR)},
+    {"KeyT", Plain(scan::kT)}, {"KeyY", Plain(scan::kY)}, {"KeyU", Plain(scan::kU)}, {"KeyI", Plain(scan::kI)},
+    {"KeyO", Plain(scan::kO)}, {"KeyP", Plain(scan::kP)}, {"BracketLeft", Plain(scan::kLeftBracket)}, {"BracketRight", Plain(scan::kRightBracket)},
+    {"Enter", Plain(scan::kEnter)}, {"ControlLeft", Plain(scan::kCtrl)},
+    {"KeyA", Plain(scan::kA)}, {"KeyS", Plain(scan::kS)}, {"KeyD", Plain(scan::kD)}, {"KeyF", Plain(scan::kF)},
+    {"KeyG", Plain(scan::kG)}, {"KeyH", Plain(scan::kH)}, {"KeyJ", Plain(scan::kJ)}, {"KeyK", Plain(scan::kK)},
+    {"KeyL", Plain(scan::kL)}, {"Semicolon", Plain(scan::kSemicolon)}, {"Quote", Plain(scan::kApostrophe)}, {"Backquote", Plain(scan::kBackquote)},
+    {"ShiftLeft", Plain(scan::kLeftShift)},
     // The key left of Enter on ISO keyboards is reported as the backslash
     // too, and lies where the old keyboards had it.
-    {"Backslash", Plain(0x2B)},
-    {"KeyZ", Plain(0x2C)}, {"KeyX", Plain(0x2D)}, {"KeyC", Plain(0x2E)}, {"KeyV", Plain(0x2F)},
-    {"KeyB", Plain(0x30)}, {"KeyN", Plain(0x31)}, {"KeyM", Plain(0x32)}, {"Comma", Plain(0x33)},
-    {"Period", Plain(0x34)}, {"Slash", Plain(0x35)}, {"ShiftRight", Plain(0x36)},
-    {"AltLeft", Plain(0x38)}, {"Space", Plain(0x39)}, {"CapsLock", Plain(0x3A)},
-    {"IntlBackslash", Plain(0x56)},  // the 102nd key, left of Z
+    {"Backslash", Plain(scan::kBackslash)},
+    {"KeyZ", Plain(scan::kZ)}, {"KeyX", Plain(scan::kX)}, {"KeyC", Plain(scan::kC)}, {"KeyV", Plain(scan::kV)},
+    {"KeyB", Plain(scan::kB)}, {"KeyN", Plain(scan::kN)}, {"KeyM", Plain(scan::kM)}, {"Comma", Plain(scan::kComma)},
+    {"Period", Plain(scan::kFullStop)}, {"Slash", Plain(scan::kSlash)}, {"ShiftRight", Plain(scan::kRightShift)},
+    {"AltLeft", Plain(scan::kAlt)}, {"Space", Plain(scan::kSpace)}, {"CapsLock", Plain(scan::kCapsLock)},
+    {"IntlBackslash", Plain(scan::kExtraBackslash)},  // the 102nd key, left of Z
 
     // Function keys.
-    {"F1", Plain(0x3B)}, {"F2", Plain(0x3C)}, {"F3", Plain(0x3D)}, {"F4", Plain(0x3E)},
-    {"F5", Plain(0x3F)}, {"F6", Plain(0x40)}, {"F7", Plain(0x41)}, {"F8", Plain(0x42)},
-    {"F9", Plain(0x43)}, {"F10", Plain(0x44)}, {"F11", Plain(0x57)}, {"F12", Plain(0x58)},
-    {"NumLock", Plain(0x45)}, {"ScrollLock", Plain(0x46)},
+    {"F1", Plain(scan::kF1)}, {"F2", Plain(scan::kF2)}, {"F3", Plain(scan::kF3)}, {"F4", Plain(scan::kF4)},
+    {"F5", Plain(scan::kF5)}, {"F6", Plain(scan::kF6)}, {"F7", Plain(scan::kF7)}, {"F8", Plain(scan::kF8)},
+    {"F9", Plain(scan::kF9)}, {"F10", Plain(scan::kF10)}, {"F11", Plain(scan::kF11)}, {"F12", Plain(scan::kF12)},
+    {"NumLock", Plain(scan::kNumLock)}, {"ScrollLock", Plain(scan::kScrollLock)},
 
     // The numeric keypad: its own codes, which double as the cursor keys'
     // codes without the prefix.
-    {"NumpadMultiply", Plain(0x37)}, {"Numpad7", Plain(0x47)}, {"Numpad8", Plain(0x48)},
-    {"Numpad9", Plain(0x49)}, {"NumpadSubtract", Plain(0x4A)}, {"Numpad4", Plain(0x4B)},
-    {"Numpad5", Plain(0x4C)}, {"Numpad6", Plain(0x4D)}, {"NumpadAdd", Plain(0x4E)},
-    {"Numpad1", Plain(0x4F)}, {"Numpad2", Plain(0x50)}, {"Numpad3", Plain(0x51)},
-    {"Numpad0", Plain(0x52)}, {"NumpadDecimal", Plain(0x53)},
+    {"NumpadMultiply", Plain(scan::kKeypadMultiply)}, {"Numpad7", Plain(scan::kHome)}, {"Numpad8", Plain(scan::kUp)},
+    {"Numpad9", Plain(scan::kPageUp)}, {"NumpadSubtract", Plain(scan::kKeypadMinus)}, {"Numpad4", Plain(scan::kLeft)},
+    {"Numpad5", Plain(scan::kKeypad5)}, {"Numpad6", Plain(scan::kRight)}, {"NumpadAdd", Plain(scan::kKeypadPlus)},
+    {"Numpad1", Plain(scan::kEnd)}, {"Numpad2", Plain(scan::kDown)}, {"Numpad3", Plain(scan::kPageDown)},
+    {"Numpad0", Plain(scan::kInsert)}, {"NumpadDecimal", Plain(scan::kDelete)},
 
     // The grey keys of the enhanced keyboard.
-    {"NumpadEnter", Grey(0x1C)}, {"ControlRight", Grey(0x1D)}, {"NumpadDivide", Grey(0x35)},
-    {"AltRight", Grey(0x38)}, {"Home", Grey(0x47)}, {"ArrowUp", Grey(0x48)}, {"PageUp", Grey(0x49)},
-    {"ArrowLeft", Grey(0x4B)}, {"ArrowRight", Grey(0x4D)}, {"End", Grey(0x4F)}, {"ArrowDown", Grey(0x50)},
-    {"PageDown", Grey(0x51)}, {"Insert", Grey(0x52)}, {"Delete", Grey(0x53)},
+    {"NumpadEnter", Grey(scan::kEnter)}, {"ControlRight", Grey(scan::kCtrl)}, {"NumpadDivide", Grey(scan::kSlash)},
+    {"AltRight", Grey(scan::kAlt)}, {"Home", Grey(scan::kHome)}, {"ArrowUp", Grey(scan::kUp)}, {"PageUp", Grey(scan::kPageUp)},
+    {"ArrowLeft", Grey(scan::kLeft)}, {"ArrowRight", Grey(scan::kRight)}, {"End", Grey(scan::kEnd)}, {"ArrowDown", Grey(scan::kDown)},
+    {"PageDown", Grey(scan::kPageDown)}, {"Insert", Grey(scan::kInsert)}, {"Delete", Grey(scan::kDelete)},
 };
 
 constexpr size_t kCount = sizeof kPositions / sizeof kPositions[0];
@@ -84,7 +86,7 @@ PcKey PcKeyAt(std::string_view code) {
 ScanBytes PressBytes(PcKey key) {
   ScanBytes out;
   if (!key.Sends()) return out;
-  if (key.grey) out.bytes[out.count++] = base::scan::kExtendedPrefix;
+  if (key.grey) out.bytes[out.count++] = scan::kExtendedPrefix;
   out.bytes[out.count++] = key.make;
   return out;
 }
@@ -92,8 +94,8 @@ ScanBytes PressBytes(PcKey key) {
 ScanBytes ReleaseBytes(PcKey key) {
   ScanBytes out;
   if (!key.Sends()) return out;
-  if (key.grey) out.bytes[out.count++] = base::scan::kExtendedPrefix;
-  out.bytes[out.count++] = static_cast<uint8_t>(key.make | base::scan::kReleaseBit);
+  if (key.grey) out.bytes[out.count++] = scan::kExtendedPrefix;
+  out.bytes[out.count++] = static_cast<uint8_t>(key.make | scan::kReleaseBit);
   return out;
 }
 
