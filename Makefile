@@ -5,6 +5,8 @@ FUZZ_SECONDS ?= 60
 # What each kind of build needs, on top of the packages of a plain build.
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
+# The test of the teacher's report opens the page in a headless browser.
+TEST_PACKAGES += chromium
 CLANG_PACKAGES = $(TEST_PACKAGES) clang
 BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev
 FUZZ_PACKAGES = $(BUILD_PACKAGES) clang
@@ -14,8 +16,12 @@ WINDOWS_PACKAGES = $(BUILD_PACKAGES) g++-mingw-w64-x86-64-posix dpkg-dev
 WINE_PACKAGES = $(TEST_PACKAGES) $(WINDOWS_PACKAGES) wine wine64 xvfb xdotool
 # Wine keeps its own Windows in a folder of the build, not in the home folder.
 WINE_ENV = WINEPREFIX=$(CURDIR)/build/windows-wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The browser build takes the resource file, the lessons and fontc of the
+# release build; its tests drive Debian's Chromium from node.
+WEB_PACKAGES = $(BUILD_PACKAGES) emscripten chromium nodejs
+export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all build run test clang bench fuzz windows test-windows clean
+.PHONY: all build run test clang bench fuzz web test-web windows test-windows clean
 
 all: build
 
@@ -71,5 +77,18 @@ test-windows: windows
 	$(WINE_ENV) wineboot -i >/dev/null 2>&1 || true
 	$(WINE_ENV) KV_WINDOWS_DIR=$(CURDIR)/build/windows/kverti ctest --preset asan -R '^Wine'
 
+# The program for the browser: build/web/ holds the page, its scripts and
+# its WebAssembly; serve the folder over HTTP and open index.html.
+web: build
+	@sh tools/install-deps.sh $(WEB_PACKAGES)
+	cmake --preset web
+	cmake --build --preset web
+
+# The page in headless Chromium against kvtool play (tests/web/).
+test-web: web
+	@command -v npm >/dev/null 2>&1 || sh tools/install-deps.sh npm
+	cd tests/web && npm ci --no-audit --no-fund
+	cd tests/web && npm test
+
 clean:
-	rm -rf build build-asan build-clang build-bench build-fuzz build-windows
+	rm -rf build build-asan build-clang build-bench build-fuzz build-web build-windows

@@ -5,18 +5,13 @@
 #
 # In a cross build the build-time generators (fontc, the painter of the
 # pictures, the lesson writers) cannot run here as Windows programs; they
-# come from a native build whose tools/ folder KV_HOST_TOOLS_DIR names, and
+# come from a native build whose tools/ folder KV_HOST_TOOLS names, and
 # the resource file and the lessons are taken from that build as well.
 add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 
 set(KV_WINDOWS_MANIFEST_RC ${CMAKE_SOURCE_DIR}/assets/windows/kverti.rc)
 
-if(CMAKE_CROSSCOMPILING)
-  set(KV_HOST_TOOLS_DIR "" CACHE PATH "The tools/ folder of a native build: fontc and the other generators")
-  if(NOT EXISTS "${KV_HOST_TOOLS_DIR}/fontc")
-    message(FATAL_ERROR "A cross build needs the generators of a native build: set KV_HOST_TOOLS_DIR to its tools/ "
-                        "folder (make windows does it)")
-  endif()
-  add_executable(fontc IMPORTED)
-  set_target_properties(fontc PROPERTIES IMPORTED_LOCATION ${KV_HOST_TOOLS_DIR}/fontc)
+if(CMAKE_CROSSCOMPILING AND NOT EXISTS "${KV_HOST_TOOLS}/fontc")
+  message(FATAL_ERROR "A cross build needs the generators of a native build: set KV_HOST_TOOLS to its tools/ "
+                      "folder (make windows does it)")
 endif()
