@@ -228,13 +228,20 @@ TEST(Wine, KvtoolPlayWritesTheNativeProtocolAndShots) {
   }
 }
 
-// A child process with its own environment (the test's, plus `extra`), its
-// standard output in out.txt of its folder.
+// A child process with its own environment (the test's less what names a
+// screen or a video driver, such as the dummy driver that the test runner
+// sets for the native tests, plus `extra`), its standard output in out.txt
+// of its folder.
 class Child {
  public:
   Child(const fs::path& folder, const std::vector<std::string>& extra, const std::vector<std::string>& argv_text) {
     std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "SDL_VIDEODRIVER" || name == "WINEPREFIX") continue;
+      environment.push_back(entry);
+    }
     environment.insert(environment.end(), extra.begin(), extra.end());
     const std::string out = (folder / "out.txt").string();
     const std::string err = (folder / "err.txt").string();
