@@ -64,6 +64,22 @@ bool FileExists(const std::string& name) {
   return fs::exists(fs::path(name), ec) && !ec;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  const bool same = fs::equivalent(fs::path(a), fs::path(b), ec);
+  return same && !ec;
+}
+
+bool EndsWithinLine(const std::string& name) {
+  std::error_code ec;
+  if (!fs::is_regular_file(name, ec)) return false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+  if (file == nullptr || std::fseek(file.get(), -1, SEEK_END) != 0) return false;
+  const int last = std::fgetc(file.get());
+  return last != EOF && last != '\n';
+}
+
 std::string ResolveName(const std::string& name) {
   if (name.empty() || FileExists(name)) return name;
   const std::size_t cut = name.find_last_of("/\\");
@@ -122,8 +138,9 @@ bool WriteIndexedPng(const std::string& path, const base::IndexedImage& image, s
     if (error != nullptr) *error = path + ": " + reason;
     return false;
   }
-  if (!WriteWholeFile(path, bytes)) {
-    if (error != nullptr) *error = path + ": cannot write the file";
+  const std::string failure = WriteFileSafely(path, bytes);
+  if (!failure.empty()) {
+    if (error != nullptr) *error = failure;
     return false;
   }
   return true;
@@ -173,6 +190,20 @@ bool WriteAllAndSync(int fd, const std::vector<uint8_t>& bytes) {
 #endif
 }
 
+// Puts the folder's own entry list on the disk, so that the renamed file is
+// found under its name after a power cut. A system that cannot do it for
+// folders has nothing better to offer and is not an error.
+void SyncFolder(const fs::path& folder) {
+#ifndef _WIN32
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+#else
+  (void)folder;
+#endif
+}
+
 int CloseDescriptor(int fd) {
 #ifdef _WIN32
   return _close(fd);
@@ -186,22 +217,31 @@ int CloseDescriptor(int fd) {
 std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>& bytes) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(name, ec);
-  if (fs::exists(status)) {
+  const bool replacing = fs::exists(status);
+  if (replacing) {
     if (fs::is_symlink(status)) return name + ": is a link; not written through it";
     if (fs::is_directory(status)) return name + ": is a folder";
     if (!fs::is_regular_file(status)) return name + ": is not a plain file (a device?)";
   }
   const fs::path target(name);
+  if (!target.has_filename()) return name + ": names a folder, not a file";
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // The temporary name keeps a short piece of the target's, so that it stays
+  // within the length a folder entry may have however long the target's is.
+  const std::string stem = target.filename().string().substr(0, 64);
   std::random_device random;
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = (folder / ("." + target.filename().string() + "." + std::to_string(random()) + ".part")).string();
+    temporary = (folder / ("." + stem + "." + std::to_string(random()) + ".part")).string();
     fd = CreateExclusively(temporary);
     if (fd < 0 && errno != EEXIST) return name + ": cannot create a file in its folder";
   }
   if (fd < 0) return name + ": cannot create a file in its folder";
+#ifndef _WIN32
+  // A file that is replaced keeps who may read and write it.
+  if (replacing) ::fchmod(fd, static_cast<mode_t>(status.permissions()) & 07777);
+#endif
   const bool written = WriteAllAndSync(fd, bytes);
   const bool closed = CloseDescriptor(fd) == 0;
   if (!written || !closed) {
@@ -213,6 +253,7 @@ std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>&
     fs::remove(temporary, ec);
     return name + ": cannot replace the file";
   }
+  SyncFolder(folder);
   return {};
 }
 

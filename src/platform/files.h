@@ -28,6 +28,15 @@ std::string ResolveName(const std::string& name);
 // counts); false for an empty name.
 bool FileExists(const std::string& name);
 
+// True when both names reach the same file (two names, a link, a path
+// spelt otherwise); false when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
+
+// True when the name is a plain file whose last byte is not a line feed: its
+// last line was cut off (a full disk, a killed process) and what is appended
+// next would be glued onto it.
+bool EndsWithinLine(const std::string& name);
+
 enum class ReadResult { kRead, kNotFound, kFailed };
 // Reads a regular file whole, or its first max_bytes bytes. A name that
 // opens no regular file (none, or a folder) is kNotFound; a file that cannot

@@ -1,13 +1,12 @@
 // The window host on SDL2: the window and its picture, the frame clock and
 // the waits, the keyboard, PrintScreen, and the ends from outside (the
-// window closed, SIGINT, SIGTERM).
+// window closed, the end signals).
 #include "window/window_host.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "platform/keyboard_port.h"
 #include "platform/screenshot.h"
+#include "platform/signals.h"
 #include "platform/vga.h"
 
 namespace platform {
@@ -27,22 +27,6 @@ namespace {
 constexpr uint64_t kLongestSleepMs = 100;
 
 constexpr char kWindowTitle[] = "Квертис";
-
-// Set by the signal handler, read by the waits.
-volatile std::sig_atomic_t g_quit_signal = 0;
-
-extern "C" void OnQuitSignal(int signal_number) {
-  if (g_quit_signal != 0) {
-    // A second signal while the first one has not ended the program (the
-    // program never came back to a wait): the ordinary end of a signal, so
-    // that a hung program can still be stopped. raise is safe in a signal
-    // handler on the systems that send these signals.
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-    return;
-  }
-  g_quit_signal = signal_number;
-}
 
 bool NameTaken(const std::string& name) {
   std::error_code error;
@@ -57,17 +41,12 @@ bool NameTaken(const std::string& name) {
 WindowHost::WindowHost() {
   ticks_per_second_ = std::max<uint64_t>(1, SDL_GetPerformanceFrequency());
   clock_ = window_rules::FrameClock(ticks_per_second_);
-  g_quit_signal = 0;
-  previous_int_handler_ = std::signal(SIGINT, OnQuitSignal);
-  previous_term_handler_ = std::signal(SIGTERM, OnQuitSignal);
 }
 
 WindowHost::~WindowHost() {
   CloseGraphics();
   if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
-  std::signal(SIGINT, previous_int_handler_ == SIG_ERR ? SIG_DFL : previous_int_handler_);
-  std::signal(SIGTERM, previous_term_handler_ == SIG_ERR ? SIG_DFL : previous_term_handler_);
 }
 
 bool WindowHost::DisplayPresent() {
@@ -77,8 +56,8 @@ bool WindowHost::DisplayPresent() {
   // main() is ours, not SDL's; SDL is told so that it starts on every
   // system without its own entry point.
   SDL_SetMainReady();
-  // The host takes SIGINT and SIGTERM itself, so that they end the work
-  // through the single exit like a closed window.
+  // The host takes the end signals itself (platform/signals.h), so that
+  // they end the work through the single exit like a closed window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 #ifdef SDL_HINT_WINDOWS_DPI_AWARENESS
   // Without this Windows stretches the window on scaled screens and blurs
@@ -297,7 +276,7 @@ void WindowHost::HandlePendingEvents(bool& delivered) {
 }
 
 void WindowHost::CheckQuit() {
-  if (g_quit_signal != 0 || quit_requested_) {
+  if (signals::EndSignal() != 0 || quit_requested_) {
     quit_requested_ = false;
     RequestQuit();
   }
