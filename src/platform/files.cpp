@@ -3,10 +3,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -265,12 +267,21 @@ bool RandomAccessFile::Open(const std::string& name) {
   return file_ != nullptr;
 }
 
+void RandomAccessFile::OpenBytes(std::vector<uint8_t> bytes) {
+  Close();
+  memory_ = std::move(bytes);
+  in_memory_ = true;
+}
+
 void RandomAccessFile::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  in_memory_ = false;
+  memory_.clear();
 }
 
 std::optional<uint64_t> RandomAccessFile::Size() {
+  if (in_memory_) return memory_.size();
   if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) return std::nullopt;
   const long size = std::ftell(file_);
   if (size < 0) return std::nullopt;
@@ -278,6 +289,11 @@ std::optional<uint64_t> RandomAccessFile::Size() {
 }
 
 bool RandomAccessFile::ReadAt(uint64_t position, uint8_t* out, std::size_t count) {
+  if (in_memory_) {
+    if (position > memory_.size() || count > memory_.size() - position) return false;
+    if (count > 0) std::memcpy(out, memory_.data() + position, count);
+    return true;
+  }
   if (file_ == nullptr || position > static_cast<uint64_t>(LONG_MAX)) return false;
   if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) return false;
   return std::fread(out, 1, count, file_) == count;

@@ -71,8 +71,11 @@ class RandomAccessFile {
 
   // False when the file cannot be opened for reading.
   bool Open(const std::string& name);
+  // Serves the reads from these bytes instead of a file: a file that is
+  // already in memory (the fuzz targets read thousands of them a second).
+  void OpenBytes(std::vector<uint8_t> bytes);
   void Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_ != nullptr || in_memory_; }
   // The file's length in bytes; none when it cannot be told.
   std::optional<uint64_t> Size();
   // Reads count bytes at a file offset; false when the seek or the read fails.
@@ -80,6 +83,8 @@ class RandomAccessFile {
 
  private:
   std::FILE* file_ = nullptr;
+  bool in_memory_ = false;
+  std::vector<uint8_t> memory_;
 };
 
 // The run-time I/O error code of a failed file operation, from the system's
