@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 #include <system_error>
 
 #include "platform/keyboard_port.h"
@@ -95,11 +96,39 @@ bool WindowHost::OpenGraphics() {
   SDL_Rect desktop{0, 0, vga::kScreenWidth, vga::kScreenHeight};
   if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) desktop = SDL_Rect{0, 0, vga::kScreenWidth, vga::kScreenHeight};
   const int scale = window_rules::WindowScale(desktop.w, desktop.h);
-  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, vga::kScreenWidth * scale,
-                             vga::kScreenHeight * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+  // The window is made of the kind its renderer draws into, so that SDL
+  // does not destroy and make it again when the renderer comes.
+  std::vector<std::string> drivers;
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info{};
+    drivers.push_back(SDL_GetRenderDriverInfo(i, &info) == 0 && info.name != nullptr ? info.name : "");
+  }
+  const int driver = window_rules::ChosenRenderer(drivers, SDL_GetHint(SDL_HINT_RENDER_DRIVER));
+  Uint32 kind = 0;
+  if (driver >= 0) {
+    switch (window_rules::WindowKindFor(drivers[static_cast<std::size_t>(driver)])) {
+      case window_rules::WindowKind::kOpenGl: kind = SDL_WINDOW_OPENGL; break;
+#if SDL_VERSION_ATLEAST(2, 0, 14)
+      case window_rules::WindowKind::kMetal: kind = SDL_WINDOW_METAL; break;
+#endif
+      default: break;
+    }
+  }
+  const auto make_window = [&](Uint32 flags) {
+    return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, vga::kScreenWidth * scale,
+                            vga::kScreenHeight * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE | flags);
+  };
+  window_ = make_window(kind);
+  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, driver, 0);
+  if (renderer_ == nullptr && kind != 0) {
+    // That renderer cannot start here: a plain window, and whichever
+    // renderer SDL finds for it.
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = make_window(0);
+    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
   if (window_ == nullptr) return false;
   SDL_SetWindowMinimumSize(window_, vga::kScreenWidth, vga::kScreenHeight);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr || !CreateTexture()) {
     CloseGraphics();
     return false;
