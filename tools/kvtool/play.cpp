@@ -73,6 +73,10 @@ std::optional<std::string> ReadScript(const std::string& path) {
 }
 
 int Play(const std::vector<std::string>& arguments) {
+  // SIGINT, SIGTERM and SIGHUP end the run as a closed window does, with
+  // the protocol's closing lines; taken first, so that one that comes while
+  // a long script is read still lets the run begin and end properly.
+  platform::signals::EndSignalGuard end_signals;
   std::optional<std::string> keys_file;
   std::optional<std::string> keys_text;
   std::optional<std::string> start_text;
@@ -125,9 +129,6 @@ int Play(const std::vector<std::string>& arguments) {
     return UsageError("--start wants \"YYYY-MM-DD HH:MM:SS\", a real date and time, not " + platform::QuoteWord(*start_text));
   }
 
-  // SIGINT, SIGTERM and SIGHUP end the run as a closed window does, with
-  // the protocol's closing lines.
-  platform::signals::EndSignalGuard end_signals;
   platform::HeadlessHost host(std::move(script.tokens), start);
   platform::SetHost(&host);
   int code = 0;
