@@ -1,11 +1,11 @@
 // Fuzz target for the resource file: the directory walk, the loading of every
-// entry and the drawing of each into video memory, on arbitrary file bytes.
-// An error report is an expected outcome; anything the sanitizers see is not.
+// entry (streamed ones among them) and the drawing of each into video memory,
+// on arbitrary file bytes held in memory. An error report is an expected
+// outcome; anything the sanitizers see is not. The seed corpus comes from
+// resource_seeds.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "platform/vga.h"
 #include "raster/screen.h"
@@ -30,11 +30,6 @@ class FuzzResourceFile final : public resources::ResourceFile {
   unsigned checksum = 0;
 };
 
-const std::string& ScratchPath() {
-  static const std::string path = "/tmp/kv-resource-fuzz-" + std::to_string(getpid()) + ".pcd";
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -46,14 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   (void)screen_ready;
   raster::DrawPageOffset() = 0;
 
-  std::FILE* out = std::fopen(ScratchPath().c_str(), "wb");
-  if (out == nullptr) return 0;
-  if (size > 0) std::fwrite(data, 1, size, out);
-  std::fclose(out);
-
   FuzzResourceFile file;
   try {
-    file.Open(ScratchPath());
+    file.OpenBytes(std::vector<uint8_t>(data, data + size));
   } catch (const Reported&) {
     return 0;
   }

@@ -134,10 +134,14 @@ void ResetLesson() {
   g_current_task_number = 0;
 }
 
+std::string LessonFileName(const std::string& name) {
+  // The name is not cut: a long path of today must open the file it names.
+  return platform::files::ResolveName(base::DefaultExtension(name, "KVE"));
+}
+
 LessonError LoadLesson(const std::string& name) {
   ResetLesson();
-  // The name is not cut: a long path of today must open the file it names.
-  const std::string file_name = platform::files::ResolveName(base::DefaultExtension(name, "KVE"));
+  const std::string file_name = LessonFileName(name);
   std::vector<uint8_t> bytes;
   // A name that opens no regular file (a folder among them) is "not found";
   // a file that cannot be read through is a read error.

@@ -173,6 +173,8 @@ std::string_view LessonErrorMessage(LessonError error);
 // found whatever the case of its letters) into the task table. On an error
 // the table is empty.
 [[nodiscard]] LessonError LoadLesson(const std::string& name);
+// The file that LoadLesson reads for that name.
+std::string LessonFileName(const std::string& name);
 // The same from the bytes of a lesson file already in memory (the loader's
 // own second half; the fuzz target and the tools call it directly).
 [[nodiscard]] LessonError ParseLesson(const uint8_t* data, std::size_t size);

@@ -3,10 +3,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,6 +96,22 @@ bool FileExists(const std::string& name) {
   return fs::exists(PathOf(name), ec) && !ec;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec;
+  const bool same = fs::equivalent(PathOf(a), PathOf(b), ec);
+  return same && !ec;
+}
+
+bool EndsWithinLine(const std::string& name) {
+  std::error_code ec;
+  if (!fs::is_regular_file(PathOf(name), ec)) return false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+  if (file == nullptr || std::fseek(file.get(), -1, SEEK_END) != 0) return false;
+  const int last = std::fgetc(file.get());
+  return last != EOF && last != '\n';
+}
+
 std::string ResolveName(const std::string& name) {
   if (name.empty() || FileExists(name)) return name;
   const std::size_t cut = name.find_last_of("/\\");
@@ -152,8 +170,9 @@ bool WriteIndexedPng(const std::string& path, const base::IndexedImage& image, s
     if (error != nullptr) *error = path + ": " + reason;
     return false;
   }
-  if (!WriteWholeFile(path, bytes)) {
-    if (error != nullptr) *error = path + ": cannot write the file";
+  const std::string failure = WriteFileSafely(path, bytes);
+  if (!failure.empty()) {
+    if (error != nullptr) *error = failure;
     return false;
   }
   return true;
@@ -203,6 +222,20 @@ bool WriteAllAndSync(int fd, const std::vector<uint8_t>& bytes) {
 #endif
 }
 
+// Puts the folder's own entry list on the disk, so that the renamed file is
+// found under its name after a power cut. A system that cannot do it for
+// folders has nothing better to offer and is not an error.
+void SyncFolder(const fs::path& folder) {
+#ifndef _WIN32
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+#else
+  (void)folder;
+#endif
+}
+
 int CloseDescriptor(int fd) {
 #ifdef _WIN32
   return _close(fd);
@@ -216,26 +249,38 @@ int CloseDescriptor(int fd) {
 std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>& bytes) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(PathOf(name), ec);
-  if (fs::exists(status)) {
+  const bool replacing = fs::exists(status);
+  if (replacing) {
     if (fs::is_symlink(status)) return name + ": is a link; not written through it";
     if (fs::is_directory(status)) return name + ": is a folder";
     if (!fs::is_regular_file(status)) return name + ": is not a plain file (a device?)";
   }
   const fs::path target = PathOf(name);
+  if (!target.has_filename()) return name + ": names a folder, not a file";
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // The temporary name keeps a short piece of the target's, so that it stays
+  // within the length a folder entry may have however long the target's is.
+  const std::string stem = NameOf(target.filename()).substr(0, 64);
   std::random_device random;
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    // Built by appending: GCC 12 warns falsely about the chain of + here in
-    // the optimised Windows build.
-    std::string leaf = ".";
-    leaf.append(NameOf(target.filename())).append(".").append(std::to_string(random())).append(".part");
+    // Built by appending: GCC 12 warns falsely of an overlapping copy when a
+    // literal is put in front of a temporary string.
+    std::string leaf(1, '.');
+    leaf += stem;
+    leaf += '.';
+    leaf += std::to_string(random());
+    leaf += ".part";
     temporary = NameOf(folder / PathOf(leaf));
     fd = CreateExclusively(temporary);
     if (fd < 0 && errno != EEXIST) return name + ": cannot create a file in its folder";
   }
   if (fd < 0) return name + ": cannot create a file in its folder";
+#ifndef _WIN32
+  // A file that is replaced keeps who may read and write it.
+  if (replacing) ::fchmod(fd, static_cast<mode_t>(status.permissions()) & 07777);
+#endif
   const bool written = WriteAllAndSync(fd, bytes);
   const bool closed = CloseDescriptor(fd) == 0;
   if (!written || !closed) {
@@ -247,6 +292,7 @@ std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>&
     fs::remove(PathOf(temporary), ec);
     return name + ": cannot replace the file";
   }
+  SyncFolder(folder);
   return {};
 }
 
@@ -258,12 +304,21 @@ bool RandomAccessFile::Open(const std::string& name) {
   return file_ != nullptr;
 }
 
+void RandomAccessFile::OpenBytes(std::vector<uint8_t> bytes) {
+  Close();
+  memory_ = std::move(bytes);
+  in_memory_ = true;
+}
+
 void RandomAccessFile::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  in_memory_ = false;
+  memory_.clear();
 }
 
 std::optional<uint64_t> RandomAccessFile::Size() {
+  if (in_memory_) return memory_.size();
   if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) return std::nullopt;
   const long size = std::ftell(file_);
   if (size < 0) return std::nullopt;
@@ -271,6 +326,11 @@ std::optional<uint64_t> RandomAccessFile::Size() {
 }
 
 bool RandomAccessFile::ReadAt(uint64_t position, uint8_t* out, std::size_t count) {
+  if (in_memory_) {
+    if (position > memory_.size() || count > memory_.size() - position) return false;
+    if (count > 0) std::memcpy(out, memory_.data() + position, count);
+    return true;
+  }
   if (file_ == nullptr || position > static_cast<uint64_t>(LONG_MAX)) return false;
   if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) return false;
   return std::fread(out, 1, count, file_) == count;

@@ -28,6 +28,15 @@ std::string ResolveName(const std::string& name);
 // counts); false for an empty name.
 bool FileExists(const std::string& name);
 
+// True when both names reach the same file (two names, a link, a path
+// spelt otherwise); false when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
+
+// True when the name is a plain file whose last byte is not a line feed: its
+// last line was cut off (a full disk, a killed process) and what is appended
+// next would be glued onto it.
+bool EndsWithinLine(const std::string& name);
+
 enum class ReadResult { kRead, kNotFound, kFailed };
 // Reads a regular file whole, or its first max_bytes bytes. A name that
 // opens no regular file (none, or a folder) is kNotFound; a file that cannot
@@ -62,8 +71,11 @@ class RandomAccessFile {
 
   // False when the file cannot be opened for reading.
   bool Open(const std::string& name);
+  // Serves the reads from these bytes instead of a file: a file that is
+  // already in memory (the fuzz targets read thousands of them a second).
+  void OpenBytes(std::vector<uint8_t> bytes);
   void Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_ != nullptr || in_memory_; }
   // The file's length in bytes; none when it cannot be told.
   std::optional<uint64_t> Size();
   // Reads count bytes at a file offset; false when the seek or the read fails.
@@ -71,6 +83,8 @@ class RandomAccessFile {
 
  private:
   std::FILE* file_ = nullptr;
+  bool in_memory_ = false;
+  std::vector<uint8_t> memory_;
 };
 
 // The run-time I/O error code of a failed file operation, from the system's

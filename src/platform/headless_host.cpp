@@ -2,6 +2,8 @@
 // delivery of script keys as the scan code bytes a PC keyboard sends.
 #include "platform/headless_host.h"
 
+#include "base/cp866.h"
+
 #include <cctype>
 #include <chrono>
 #include <iostream>
@@ -10,6 +12,7 @@
 #include "base/scan_codes.h"
 #include "platform/keyboard_port.h"
 #include "platform/screenshot.h"
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -120,6 +123,29 @@ bool ReadNumber(std::string_view text, size_t at, size_t digits, int& out) {
 
 }  // namespace
 
+std::string QuoteWord(std::string_view word) {
+  constexpr std::size_t kLongest = 60;
+  std::string out = "'";
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < word.size();) {
+    if (characters == kLongest) {
+      out += "...";
+      break;
+    }
+    const std::size_t start = i;
+    const char32_t c = base::DecodeUtf8(word, i);
+    // A control byte would move the terminal's cursor or end the line of
+    // the message; a byte that is no character would garble it.
+    if (c < 0x20 || c == 0x7F || c == 0xFFFD) {
+      out += '?';
+    } else {
+      out.append(word.substr(start, i - start));
+    }
+    ++characters;
+  }
+  return out + "'";
+}
+
 ParsedKeyScript ParseKeyScript(std::string_view text) {
   ParsedKeyScript result;
   size_t i = 0;
@@ -147,7 +173,7 @@ ParsedKeyScript ParseKeyScript(std::string_view text) {
         return result;
       }
     } else if (!ParseKeyWord(word, token.scan_codes)) {
-      result.error = "unknown key '" + std::string(word) + "'";
+      result.error = "unknown key " + QuoteWord(word);
       result.tokens.clear();
       return result;
     }
@@ -197,9 +223,19 @@ bool HeadlessHost::OpenGraphics() {
 
 void HeadlessHost::CloseGraphics() { graphics_open_ = false; }
 
-void HeadlessHost::WaitFrame() { ++frames_; }
+void HeadlessHost::EndIfAsked() {
+  if (signals::EndSignal() != 0) RequestQuit();
+}
+
+void HeadlessHost::Poll() { EndIfAsked(); }
+
+void HeadlessHost::WaitFrame() {
+  EndIfAsked();
+  ++frames_;
+}
 
 void HeadlessHost::Delay(unsigned milliseconds) {
+  EndIfAsked();
   delay_milliseconds_ += milliseconds;
   ++delays_;
 }
@@ -234,6 +270,7 @@ DateTime HeadlessHost::Now() {
 bool HeadlessHost::TakeShot(const std::string& path, std::string* error) { return WriteScreenshot(path, error); }
 
 void HeadlessHost::WaitForInput() {
+  EndIfAsked();
   while (next_ < script_.size()) {
     const ScriptToken& token = script_[next_++];
     if (token.kind == ScriptToken::Kind::kShot) {

@@ -2,6 +2,8 @@
 // tests. Keys come from a script and are pressed only when the program waits
 // for one; frames and delays advance a virtual clock instead of taking time,
 // so that a run started at a given time writes the same protocol every time.
+// An end signal (platform/signals.h, taken by whoever runs the host) ends the
+// run at the program's next wait, as a closed window does.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,11 @@ struct ParsedKeyScript {
 // the error, which names it.
 ParsedKeyScript ParseKeyScript(std::string_view text);
 
+// A word of the user's for a message: in quotes, at most 60 characters (a
+// longer one cut, with "..."), each control byte or byte that is no UTF-8
+// character shown as '?'.
+std::string QuoteWord(std::string_view word);
+
 // The key names that a script knows, in the order the help lists them.
 std::string KeyNameList();
 
@@ -54,7 +61,7 @@ class HeadlessHost : public Host {
   // the run ends through RequestQuit, as a closed window ends it.
   void WaitForInput() override;
   // Keys arrive only when the program waits for one.
-  void Poll() override {}
+  void Poll() override;
   void Delay(unsigned milliseconds) override;
   // The start time, plus 1/60 s per frame, plus the delays.
   DateTime Now() override;
@@ -76,6 +83,9 @@ class HeadlessHost : public Host {
   uint64_t delay_milliseconds_ = 0;
   uint64_t delays_ = 0;
   bool graphics_open_ = false;
+
+  // Ends the run through RequestQuit when an end signal has come.
+  void EndIfAsked();
 };
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "base/cp866.h"
 #include "platform/files.h"
@@ -48,6 +49,12 @@ void ResourceFile::Open(const std::string& path) {
     ReportError(kCannotOpen);
     return;
   }
+  ReadDirectory();
+}
+
+void ResourceFile::OpenBytes(std::vector<uint8_t> bytes) {
+  Close();
+  file_.OpenBytes(std::move(bytes));
   ReadDirectory();
 }
 

@@ -44,6 +44,8 @@ class ResourceFile {
 
   // Opens the file and reads its directory; ReportError(1) when it cannot be opened.
   void Open(const std::string& path);
+  // The same for a file whose bytes are already in memory.
+  void OpenBytes(std::vector<uint8_t> bytes);
   void ReadDirectory();
   // Loads the first entry of that exact name; returns its decoded size.
   uint32_t LoadEntry(std::string_view name);

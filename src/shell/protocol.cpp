@@ -5,6 +5,7 @@
 #include "base/cp866.h"
 #include "platform/dos.h"
 #include "platform/files.h"
+#include "lesson/task.h"
 #include "shell/exit.h"
 #include "shell/startup.h"
 
@@ -20,6 +21,15 @@ bool g_open = false;
 std::string g_name;
 
 // Writes one line with its CR LF; it is on the disk when this returns.
+// The lesson's name for the first line: a control character (a line feed
+// from a script) would break the line, so each shows as "?".
+std::string PrintableName(const std::string& cp866) {
+  std::string out = cp866;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
 void WriteLine(std::string_view line) {
   if (!g_open) return;
   std::string bytes(line);
@@ -39,16 +49,24 @@ void OpenProtocol() {
   // The name is used as the system gives it, not cut: a long path of today
   // must open the file it names.
   g_name = platform::files::ResolveName(arguments[1]);
+  // Appending to the lesson itself (the same file under a second name)
+  // would destroy it: such a protocol cannot be made.
+  if (platform::files::SameFile(g_name, lesson::LessonFileName(arguments[0])))
+    AbortWithMessage("Невозможно создать файл протокола"_cp);
   const bool existed = platform::files::FileExists(g_name);
+  // An earlier run whose last line was cut off gets its line end first, so
+  // that this run's first line stands on a line of its own.
+  const bool torn = platform::files::EndsWithinLine(g_name);
   if (const std::optional<int> error = g_file.Open(g_name)) {
     if (existed) ExitWithIoError(*error);
     AbortWithMessage("Невозможно создать файл протокола"_cp);
   }
   g_open = true;
+  if (torn) WriteLine("");
   // The lesson is named as it was given on the command line, converted from
   // the system's UTF-8 to the protocol's code page.
   WriteLine("Сеанс работы начался "_cp.str() + ProtocolDate() + " в "_cp.str() + ProtocolTime() +
-            " с уроком "_cp.str() + base::FromUtf8(arguments[0]));
+            " с уроком "_cp.str() + PrintableName(base::FromUtf8(arguments[0])));
 }
 
 void WriteProtocolLine(std::string_view text) {

@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/signals.h"
 #endif
 
 namespace platform::console_breaks {
@@ -12,7 +14,7 @@ namespace platform::console_breaks {
 
 namespace {
 
-volatile std::sig_atomic_t* g_flag = nullptr;
+bool g_taken = false;
 
 // How long the system's thread waits, after a close of the console, for
 // the program to end by itself: the system ends the process when the
@@ -21,18 +23,17 @@ volatile std::sig_atomic_t* g_flag = nullptr;
 constexpr DWORD kCloseWaitMs = 4500;
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-  volatile std::sig_atomic_t* flag = g_flag;
-  if (flag == nullptr) return FALSE;
+  if (!g_taken) return FALSE;
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      if (*flag != 0) return FALSE;  // the second one: the system's own end
-      *flag = event == CTRL_C_EVENT ? SIGINT : SIGBREAK;
+      if (signals::EndSignal() != 0) return FALSE;  // the second one: the system's own end
+      signals::MarkEnd(event == CTRL_C_EVENT ? SIGINT : SIGBREAK);
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      if (*flag == 0) *flag = SIGTERM;
+      signals::MarkEnd(SIGTERM);
       // The main thread's exit ends the process, and this thread with it.
       Sleep(kCloseWaitMs);
       return TRUE;
@@ -43,14 +44,14 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 }  // namespace
 
-void Take(volatile std::sig_atomic_t* flag) {
-  g_flag = flag;
+void Take() {
+  g_taken = true;
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 void GiveBack() {
   SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-  g_flag = nullptr;
+  g_taken = false;
 }
 
 #endif

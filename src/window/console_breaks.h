@@ -10,12 +10,12 @@
 #ifdef _WIN32
 namespace platform::console_breaks {
 
-// From now on an end from the console sets *flag (to SIGINT for Ctrl+C,
-// SIGBREAK for Ctrl+Break, SIGTERM for the others) and the program ends at
-// its next wait. A second Ctrl+C while the flag is still set is left to the
-// system, which ends the program at once, so that a hung program can still
-// be stopped.
-void Take(volatile std::sig_atomic_t* flag);
+// From now on an end from the console marks the end as a signal does
+// (SIGINT for Ctrl+C, SIGBREAK for Ctrl+Break, SIGTERM for the others) and
+// the program ends at its next wait. A second Ctrl+C once the end is marked
+// is left to the system, which ends the program at once, so that a hung
+// program can still be stopped.
+void Take();
 // Back to the system's handling.
 void GiveBack();
 

@@ -1,20 +1,21 @@
 // The window host on SDL2: the window and its picture, the frame clock and
 // the waits, the keyboard, PrintScreen, and the ends from outside (the
-// window closed, SIGINT, SIGTERM).
+// window closed, the end signals).
 #include "window/window_host.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 #include <system_error>
 
 #include "platform/keyboard_port.h"
 #include "platform/screenshot.h"
+#include "platform/signals.h"
 #include "platform/vga.h"
 #ifdef _WIN32
 #include "window/console_breaks.h"
@@ -31,22 +32,6 @@ constexpr uint64_t kLongestSleepMs = 100;
 
 constexpr char kWindowTitle[] = "Квертис";
 
-// Set by the signal handler, read by the waits.
-volatile std::sig_atomic_t g_quit_signal = 0;
-
-extern "C" void OnQuitSignal(int signal_number) {
-  if (g_quit_signal != 0) {
-    // A second signal while the first one has not ended the program (the
-    // program never came back to a wait): the ordinary end of a signal, so
-    // that a hung program can still be stopped. raise is safe in a signal
-    // handler on the systems that send these signals.
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-    return;
-  }
-  g_quit_signal = signal_number;
-}
-
 bool NameTaken(const std::string& name) {
   std::error_code error;
   const bool exists = std::filesystem::exists(name, error);
@@ -60,11 +45,8 @@ bool NameTaken(const std::string& name) {
 WindowHost::WindowHost() {
   ticks_per_second_ = std::max<uint64_t>(1, SDL_GetPerformanceFrequency());
   clock_ = window_rules::FrameClock(ticks_per_second_);
-  g_quit_signal = 0;
-  previous_int_handler_ = std::signal(SIGINT, OnQuitSignal);
-  previous_term_handler_ = std::signal(SIGTERM, OnQuitSignal);
 #ifdef _WIN32
-  console_breaks::Take(&g_quit_signal);
+  console_breaks::Take();
 #endif
 }
 
@@ -75,8 +57,6 @@ WindowHost::~WindowHost() {
   CloseGraphics();
   if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
-  std::signal(SIGINT, previous_int_handler_ == SIG_ERR ? SIG_DFL : previous_int_handler_);
-  std::signal(SIGTERM, previous_term_handler_ == SIG_ERR ? SIG_DFL : previous_term_handler_);
 }
 
 bool WindowHost::DisplayPresent() {
@@ -86,8 +66,8 @@ bool WindowHost::DisplayPresent() {
   // main() is ours, not SDL's; SDL is told so that it starts on every
   // system without its own entry point.
   SDL_SetMainReady();
-  // The host takes SIGINT and SIGTERM itself, so that they end the work
-  // through the single exit like a closed window.
+  // The host takes the end signals itself (platform/signals.h), so that
+  // they end the work through the single exit like a closed window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 #ifdef SDL_HINT_WINDOWS_DPI_AWARENESS
   // Without this Windows stretches the window on scaled screens and blurs
@@ -125,11 +105,39 @@ bool WindowHost::OpenGraphics() {
   SDL_Rect desktop{0, 0, vga::kScreenWidth, vga::kScreenHeight};
   if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) desktop = SDL_Rect{0, 0, vga::kScreenWidth, vga::kScreenHeight};
   const int scale = window_rules::WindowScale(desktop.w, desktop.h);
-  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, vga::kScreenWidth * scale,
-                             vga::kScreenHeight * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+  // The window is made of the kind its renderer draws into, so that SDL
+  // does not destroy and make it again when the renderer comes.
+  std::vector<std::string> drivers;
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info{};
+    drivers.push_back(SDL_GetRenderDriverInfo(i, &info) == 0 && info.name != nullptr ? info.name : "");
+  }
+  const int driver = window_rules::ChosenRenderer(drivers, SDL_GetHint(SDL_HINT_RENDER_DRIVER));
+  Uint32 kind = 0;
+  if (driver >= 0) {
+    switch (window_rules::WindowKindFor(drivers[static_cast<std::size_t>(driver)])) {
+      case window_rules::WindowKind::kOpenGl: kind = SDL_WINDOW_OPENGL; break;
+#if SDL_VERSION_ATLEAST(2, 0, 14)
+      case window_rules::WindowKind::kMetal: kind = SDL_WINDOW_METAL; break;
+#endif
+      default: break;
+    }
+  }
+  const auto make_window = [&](Uint32 flags) {
+    return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, vga::kScreenWidth * scale,
+                            vga::kScreenHeight * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE | flags);
+  };
+  window_ = make_window(kind);
+  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, driver, 0);
+  if (renderer_ == nullptr && kind != 0) {
+    // That renderer cannot start here: a plain window, and whichever
+    // renderer SDL finds for it.
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = make_window(0);
+    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
   if (window_ == nullptr) return false;
   SDL_SetWindowMinimumSize(window_, vga::kScreenWidth, vga::kScreenHeight);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr || !CreateTexture()) {
     CloseGraphics();
     return false;
@@ -306,7 +314,7 @@ void WindowHost::HandlePendingEvents(bool& delivered) {
 }
 
 void WindowHost::CheckQuit() {
-  if (g_quit_signal != 0 || quit_requested_) {
+  if (signals::EndSignal() != 0 || quit_requested_) {
     quit_requested_ = false;
     RequestQuit();
   }

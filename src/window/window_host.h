@@ -6,14 +6,15 @@
 // the keyboard's physical keys reach the keyboard driver as the scan codes of
 // a PC keyboard. While the program waits for a key or a delay the host sleeps
 // in SDL's event wait, so an idle lesson costs almost no processor time.
-// Closing the window, SIGINT and SIGTERM end the program through the single
-// exit, as the end of the work does.
+// Closing the window and the end signals (SIGINT, SIGTERM, SIGHUP) end the
+// program through the single exit, as the end of the work does.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/signals.h"
 #include "window/window_host_keys.h"
 #include "window/window_host_rules.h"
 
@@ -26,7 +27,7 @@ namespace platform {
 
 class WindowHost : public Host {
  public:
-  // Takes SIGINT and SIGTERM for the host (the previous handlers come back
+  // Takes the end signals for the host (the previous handlers come back
   // when the host goes).
   WindowHost();
   ~WindowHost() override;
@@ -92,8 +93,7 @@ class WindowHost : public Host {
   uint64_t ticks_per_second_ = 1;
   window_rules::FrameClock clock_{1};
   window_keys::KeyRouter keys_;
-  void (*previous_int_handler_)(int) = nullptr;
-  void (*previous_term_handler_)(int) = nullptr;
+  signals::EndSignalGuard end_signals_;
 };
 
 }  // namespace platform

@@ -111,4 +111,19 @@ std::string NextScreenshotName(const std::function<bool(const std::string&)>& ta
   return {};
 }
 
+WindowKind WindowKindFor(std::string_view render_driver) {
+  for (std::string_view name : {"opengl", "opengles2", "opengles"})
+    if (SameName(render_driver, name)) return WindowKind::kOpenGl;
+  if (SameName(render_driver, "metal")) return WindowKind::kMetal;
+  return WindowKind::kPlain;
+}
+
+int ChosenRenderer(const std::vector<std::string>& drivers, const char* asked) {
+  if (drivers.empty()) return -1;
+  if (asked != nullptr)
+    for (std::size_t i = 0; i < drivers.size(); ++i)
+      if (SameName(Trimmed(asked), drivers[i])) return static_cast<int>(i);
+  return 0;
+}
+
 }  // namespace platform::window_rules

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 namespace platform::window_rules {
 
 inline constexpr int kFramesPerSecond = 60;
@@ -66,5 +68,16 @@ bool DriverAccepted(std::string_view driver, const char* asked);
 // "kverti-0001.png", or the next number when that name is `taken`; empty
 // when all 9999 are.
 std::string NextScreenshotName(const std::function<bool(const std::string&)>& taken);
+
+// What a renderer draws into: a window made without the kind its renderer
+// needs is destroyed and made again by SDL when the renderer is created,
+// which shows the pupil a flash and delays the first picture.
+enum class WindowKind { kPlain, kOpenGl, kMetal };
+WindowKind WindowKindFor(std::string_view render_driver);
+
+// The renderer SDL takes among `drivers` (in SDL's order of preference):
+// the one SDL_RENDER_DRIVER names when it is among them, else the first;
+// -1 when there is none.
+int ChosenRenderer(const std::vector<std::string>& drivers, const char* asked);
 
 }  // namespace platform::window_rules

@@ -178,3 +178,98 @@ TEST_F(PlayFolder, PreviewShowsTheStartingScreenAndOnRequestTheConditions) {
   EXPECT_GT(keys, 20);
   EXPECT_GT(words, 100);
 }
+
+TEST_F(PlayFolder, ScriptsThatAreNoFilesAndLessonsNamedLikeOptions) {
+  fs::create_directory(dir_ / "keys.d");
+  const CommandRun folder = Play("--keys keys.d LESSON P.TXT");
+  EXPECT_EQ(folder.code, 2) << folder.output;
+  EXPECT_NE(folder.output.find("keys.d"), std::string::npos) << folder.output;
+  EXPECT_FALSE(fs::exists(dir_ / "P.TXT"));
+
+  fs::copy_file(dir_ / "LESSON.KVE", dir_ / "-dash.kve");
+  const CommandRun refused = Play("-dash P.TXT");
+  EXPECT_EQ(refused.code, 2) << refused.output;
+  const CommandRun dashed = Play("--start '2026-03-05 09:07:02' -- -dash P.TXT");
+  EXPECT_EQ(dashed.code, 1) << dashed.output;
+  EXPECT_NE(dashed.output.find("Ok."), std::string::npos) << dashed.output;
+  const std::string opening = "Сеанс работы начался 05.03.2026 в 09:07:02 с уроком -dash"_cp.str() + "\r\n";
+  EXPECT_EQ(ReadFile(dir_ / "P.TXT").substr(0, opening.size()), opening);
+}
+
+TEST_F(PlayFolder, MessagesQuoteABadWordShortAndPrintable) {
+  const std::string long_word(200, 'W');
+  struct Case {
+    std::string script;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {long_word, "'" + std::string(60, 'W') + "...'"},
+      {"Bad\x1b[2J\x07", "'Bad?[2J?'"},
+      {"Плохое", "'Плохое'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    std::ofstream(dir_ / "bad.keys", std::ios::binary) << c.script;
+    const CommandRun run = Play("--keys bad.keys LESSON P.TXT");
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.output.find("unknown key " + c.quoted + " "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(long_word), std::string::npos);
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+  }
+}
+
+TEST_F(PlayFolder, AProtocolPastTheFileSizeLimitEndsWithTheWriteError) {
+  // The limit (in blocks of 512 bytes) is below the protocol's size, so the
+  // run's first line cannot be written: the write fails instead of the
+  // signal that a larger file would otherwise bring killing the run.
+  std::ofstream(dir_ / "P.TXT", std::ios::binary) << std::string(2048, 'x') << "\r\n";
+  const CommandRun run = Shell("cd '" + dir_.string() + "' && ulimit -f 2 && exec '" + kKvtool + "' play LESSON P.TXT");
+  EXPECT_EQ(run.code, 101) << run.output;
+  EXPECT_NE(run.output.find("Runtime error 101"), std::string::npos) << run.output;
+}
+
+TEST_F(PlayFolder, PcdBuildWritesOnlyAPlainFileAndPcdListWantsPictures) {
+  auto pcd = [this](const std::string& arguments) {
+    return Shell("cd '" + dir_.string() + "' && '" + kKvtool + "' pcd " + arguments);
+  };
+  // A link planted at the target, or where a fixed temporary name would be,
+  // is not written through.
+  std::ofstream(dir_ / "victim") << "keep";
+  fs::create_symlink("victim", dir_ / "LINK.PCD");
+  fs::create_symlink("victim", dir_ / "OUT.PCD.part");
+  struct Case {
+    const char* target;
+    bool written;
+  };
+  const Case cases[] = {{"LINK.PCD", false}, {"/dev/null", false}, {"keys.d", false}, {"OUT.PCD", true}};
+  fs::create_directory(dir_ / "keys.d");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const CommandRun run = pcd(std::string("build ") + c.target + " manifest.txt");
+    EXPECT_EQ(run.code, c.written ? 0 : 1) << run.output;
+    if (!c.written) {
+      EXPECT_NE(run.output.find(c.target), std::string::npos) << run.output;
+    }
+  }
+  EXPECT_EQ(ReadFile(dir_ / "victim"), "keep");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "LINK.PCD"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(ReadFile(dir_ / "OUT.PCD"), ReadFile(dir_ / "KVERTI.PCD"));
+
+  // One picture more than a directory holds.
+  {
+    std::ofstream many(dir_ / "many.txt");
+    for (int i = 0; i <= 1024; ++i) many << "P" << i << " sea.png 0 0\n";
+  }
+  const CommandRun many = pcd("build MANY.PCD many.txt");
+  EXPECT_EQ(many.code, 1) << many.output;
+  EXPECT_NE(many.output.find("1025"), std::string::npos) << many.output;
+  EXPECT_FALSE(fs::exists(dir_ / "MANY.PCD"));
+
+  // A header and nothing after it: no pictures, so no resource file.
+  std::ofstream(dir_ / "EMPTY.PCD", std::ios::binary) << std::string(80, '\0');
+  const CommandRun empty = pcd("list EMPTY.PCD");
+  EXPECT_EQ(empty.code, 1) << empty.output;
+  EXPECT_NE(empty.output.find("not a resource file"), std::string::npos) << empty.output;
+  EXPECT_EQ(pcd("list KVERTI.PCD").code, 0);
+}

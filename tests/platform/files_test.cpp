@@ -38,4 +38,34 @@ TEST(SafeWrite, ReplacesThePlainFileWholeAndRefusesWhatIsNoPlainFile) {
   EXPECT_NE(platform::files::WriteFileSafely("no/such/folder/OUT", bytes), "");
 }
 
+TEST(SafeWrite, AReplacedFileKeepsItsPermissionsAndLongNamesStillWork) {
+  kvtest::ScratchFolder folder;
+  kvtest::WriteBytes("OUT.PCD", {'o', 'l', 'd'});
+  fs::permissions("OUT.PCD", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(platform::files::WriteFileSafely("OUT.PCD", {'n', 'e', 'w'}), "");
+  EXPECT_EQ(fs::status("OUT.PCD").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  // A name as long as a folder entry may be: the temporary beside it must
+  // not be longer.
+  const std::string longest(255, 'n');
+  EXPECT_EQ(platform::files::WriteFileSafely(longest, {'x'}), "");
+  EXPECT_EQ(kvtest::ReadText(longest), "x");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"OUT.PCD", longest}));
+}
+
+TEST(Files, SameFileAndATornLastLine) {
+  kvtest::ScratchFolder folder;
+  kvtest::WriteBytes("a.txt", {'l', 'i', 'n', 'e', '\r', '\n'});
+  kvtest::WriteBytes("torn.txt", {'l', 'i', 'n'});
+  fs::create_hard_link("a.txt", "b.txt");
+  EXPECT_TRUE(platform::files::SameFile("a.txt", "b.txt"));
+  EXPECT_TRUE(platform::files::SameFile("a.txt", "./a.txt"));
+  EXPECT_FALSE(platform::files::SameFile("a.txt", "torn.txt"));
+  EXPECT_FALSE(platform::files::SameFile("a.txt", "missing.txt"));
+  EXPECT_FALSE(platform::files::EndsWithinLine("a.txt"));
+  EXPECT_TRUE(platform::files::EndsWithinLine("torn.txt"));
+  kvtest::WriteBytes("empty.txt", {});
+  EXPECT_FALSE(platform::files::EndsWithinLine("empty.txt"));
+  EXPECT_FALSE(platform::files::EndsWithinLine("missing.txt"));
+}
+
 }  // namespace

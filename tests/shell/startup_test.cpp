@@ -266,3 +266,75 @@ TEST(Protocol, TimeAndDateFromTheClock) {
 }
 
 }  // namespace
+
+TEST_F(StartupTest, ANewRunNeverGluesOntoATornLastLine) {
+  kvtest::WriteStartResources();
+  kvtest::WriteBytes("LESSON.KVE", OneTaskLesson());
+  struct Case {
+    const char* what;
+    std::string before;  // the protocol as an earlier run left it
+    std::string kept;    // what stands before the new run's first line
+  };
+  const Case cases[] = {
+      {"closed properly", "old run\r\n" + kHyphens + "\r\n", "old run\r\n" + kHyphens + "\r\n"},
+      {"cut in the middle of a line", "old run\r\n09:07:4", "old run\r\n09:07:4\r\n"},
+      {"cut between CR and LF", "old run\r", "old run\r\r\n"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::WriteBytes("prot.txt", std::vector<uint8_t>(c.before.begin(), c.before.end()));
+    kvtest::HostScope host("", "1995-03-05 09:07:02");
+    const kvtest::Ending ending = RunToEnd([] { shell::RunMain({"LESSON", "prot.txt"}); });
+    EXPECT_EQ(ending.code, 1);
+    const std::string text = kvtest::ReadText("prot.txt");
+    ASSERT_EQ(text.substr(0, c.kept.size()), c.kept);
+    const std::vector<std::string> lines = ProtocolLines(text.substr(c.kept.size()));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Сеанс работы начался 05.03.1995 в 09:07:02 с уроком LESSON"_cp);
+  }
+}
+
+TEST_F(StartupTest, ControlCharactersInTheLessonNameShowAsQuestionMarks) {
+  kvtest::WriteStartResources();
+  struct Case {
+    std::string given;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"two\nlines", "two?lines"},
+      {"tab\tand\rreturn", "tab?and?return"},
+      {"del\x7f", "del?"},
+      {"урок", "урок"_cp.str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    kvtest::WriteBytes(c.given + ".kve", OneTaskLesson());
+    std::filesystem::remove("prot.txt");
+    kvtest::HostScope host("", "1995-03-05 09:07:02");
+    const std::string lesson = c.given;
+    const kvtest::Ending ending = RunToEnd([&] { shell::RunMain({lesson, "prot.txt"}); });
+    EXPECT_EQ(ending.code, 1);
+    const std::vector<std::string> lines = ProtocolLines(kvtest::ReadText("prot.txt"));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "Сеанс работы начался 05.03.1995 в 09:07:02 с уроком "_cp.str() + c.named);
+  }
+}
+
+TEST_F(StartupTest, AProtocolThatIsTheLessonItselfIsRefusedBeforeAnythingIsWritten) {
+  kvtest::WriteStartResources();
+  const std::vector<uint8_t> lesson = OneTaskLesson();
+  kvtest::WriteBytes("LESSON.KVE", lesson);
+  std::filesystem::create_hard_link("LESSON.KVE", "hard.txt");
+  std::filesystem::create_symlink("LESSON.KVE", "soft.txt");
+  std::filesystem::create_directory("sub");
+  for (const char* protocol : {"LESSON.KVE", "lesson.kve", "./LESSON.KVE", "sub/../LESSON.KVE", "hard.txt", "soft.txt"}) {
+    SCOPED_TRACE(protocol);
+    kvtest::HostScope host("Enter");
+    const std::string name = protocol;
+    const kvtest::Ending ending = RunToEnd([&] { shell::RunMain({"LESSON", name}); });
+    EXPECT_EQ(ending.code, 1);
+    EXPECT_EQ(ending.out, Said("Невозможно создать файл протокола"_cp));
+    EXPECT_EQ(kvtest::ReadText("LESSON.KVE"), std::string(lesson.begin(), lesson.end()));
+  }
+}

@@ -1,6 +1,6 @@
 // MAIN as a pupil starts it, run as a child process: under SDL's dummy video
 // driver it starts, opens its protocol and ends through the single exit when
-// it gets SIGTERM or SIGINT; without any screen it refuses to start with the
+// it gets SIGTERM, SIGINT or SIGHUP, however many arrive; without any screen it refuses to start with the
 // VGA message and leaves no protocol.
 #include <gtest/gtest.h>
 
@@ -73,7 +73,9 @@ class Folder {
 // its error stream (SDL's complaints about missing displays) to err.txt.
 class Child {
  public:
-  Child(const fs::path& folder, const std::vector<std::string>& extra, const std::vector<std::string>& arguments) {
+  // `ignored`: signals the child is started with ignored, as nohup does.
+  Child(const fs::path& folder, const std::vector<std::string>& extra, const std::vector<std::string>& arguments,
+        const std::vector<int>& ignored = {}) {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -99,6 +101,7 @@ class Child {
       const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0 || err < 0 || dup2(fd, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) _exit(126);
+      for (int signal_number : ignored) signal(signal_number, SIG_IGN);
       execve(program.c_str(), argv.data(), envp.data());
       _exit(127);
     }
@@ -123,33 +126,95 @@ class Child {
   bool finished_ = false;
 };
 
+// Starts MAIN on the demo lesson under the dummy video driver and waits until
+// its protocol has begun.
+void StartAndWaitForTheProtocol(Child& main, const fs::path& protocol) {
+  ASSERT_GT(main.pid(), 0);
+  // The protocol's first line is written after the graphics started.
+  const std::string started = "Сеанс работы начался "_cp.str();
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(protocol).find(started) != std::string::npos; }))
+      << "MAIN did not start its protocol";
+}
+
+// The run ended through the single exit: "Ok.", exit code 1, and the
+// protocol's closing lines exactly once, at its end, with their time stamp.
+void ExpectEndedOnce(Child& main, const fs::path& folder, const fs::path& protocol) {
+  ASSERT_TRUE(main.Wait()) << "MAIN did not end";
+  EXPECT_EQ(main.ExitCode(), 1);
+  EXPECT_EQ(ReadFile(folder / "out.txt"), "Ok.\n");
+  const std::string text = ReadFile(protocol);
+  const std::string closing = " - Закончили работу\r\n"_cp.str() + std::string(33, '-') + "\r\n";
+  ASSERT_GE(text.size(), closing.size() + 8);
+  EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
+  EXPECT_EQ(text.find("Закончили работу"_cp.str()), text.size() - closing.size() + 3);
+  // The closing line carries its time stamp HH:MM:SS.
+  const std::string stamp = text.substr(text.size() - closing.size() - 8, 8);
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(stamp[0])) && stamp[2] == ':' && stamp[5] == ':') << stamp;
+}
+
+// The signals of a process as /proc shows them: the ignored and the caught.
+bool SignalIn(pid_t pid, const std::string& field, int signal_number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    return (mask >> (signal_number - 1)) & 1u;
+  }
+  return false;
+}
+
 }  // namespace
 
 TEST(MainRun, StartsAndEndsThroughTheSingleExitOnSignals) {
   ASSERT_TRUE(fs::exists(fs::path(KV_BINARY_DIR) / "bin" / "MAIN")) << "MAIN is not built";
   ASSERT_TRUE(fs::exists(fs::path(KV_BINARY_DIR) / "bin" / "KVERTI.PCD")) << "KVERTI.PCD is not built";
-  for (int signal_number : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(strsignal(signal_number));
-    Folder folder(std::to_string(signal_number));
+  struct Case {
+    const char* what;
+    std::vector<int> signals;  // sent one right after the other
+  };
+  const Case cases[] = {
+      {"terminate", {SIGTERM}},
+      {"interrupt", {SIGINT}},
+      {"the terminal goes away", {SIGHUP}},
+      // The later ones arrive while the first is still ending the work.
+      {"terminate twice", {SIGTERM, SIGTERM}},
+      {"one of each, and terminate again", {SIGINT, SIGTERM, SIGHUP, SIGTERM}},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder("signal-" + std::to_string(++number));
     const fs::path protocol = folder.path() / "protocol.txt";
     Child main(folder.path(), {"SDL_VIDEODRIVER=dummy"}, {"demo.kve", "protocol.txt"});
-    ASSERT_GT(main.pid(), 0);
-    // The protocol's first line is written after the graphics started.
-    const std::string started = "Сеанс работы начался "_cp.str();
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(protocol).find(started) != std::string::npos; }))
-        << "MAIN did not start its protocol";
-    kill(main.pid(), signal_number);
-    ASSERT_TRUE(main.Wait()) << "MAIN did not end";
-    EXPECT_EQ(main.ExitCode(), 1);
-    EXPECT_EQ(ReadFile(folder.path() / "out.txt"), "Ok.\n");
+    StartAndWaitForTheProtocol(main, protocol);
+    for (int signal_number : c.signals) kill(main.pid(), signal_number);
+    ExpectEndedOnce(main, folder.path(), protocol);
+  }
+}
 
-    const std::string text = ReadFile(protocol);
-    const std::string closing = " - Закончили работу\r\n"_cp.str() + std::string(33, '-') + "\r\n";
-    ASSERT_GE(text.size(), closing.size() + 8);
-    EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
-    // The closing line carries its time stamp HH:MM:SS.
-    const std::string stamp = text.substr(text.size() - closing.size() - 8, 8);
-    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(stamp[0])) && stamp[2] == ':' && stamp[5] == ':') << stamp;
+TEST(MainRun, SignalsIgnoredAtTheStartStayIgnoredAndWriteFailuresDoNotKill) {
+  ASSERT_TRUE(fs::exists(fs::path(KV_BINARY_DIR) / "bin" / "MAIN")) << "MAIN is not built";
+  if (!fs::exists("/proc/self/status")) GTEST_SKIP() << "no /proc to read a process's signals from";
+  struct Case {
+    const char* what;
+    std::vector<int> ignored_at_start;
+  };
+  const Case cases[] = {{"started plainly", {}}, {"started as nohup starts it", {SIGHUP}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder("ignored");
+    const fs::path protocol = folder.path() / "protocol.txt";
+    Child main(folder.path(), {"SDL_VIDEODRIVER=dummy"}, {"demo.kve", "protocol.txt"}, c.ignored_at_start);
+    StartAndWaitForTheProtocol(main, protocol);
+    const bool hup_ignored = !c.ignored_at_start.empty();
+    EXPECT_EQ(SignalIn(main.pid(), "SigIgn", SIGHUP), hup_ignored);
+    EXPECT_EQ(SignalIn(main.pid(), "SigCgt", SIGHUP), !hup_ignored);
+    for (int taken : {SIGINT, SIGTERM}) EXPECT_TRUE(SignalIn(main.pid(), "SigCgt", taken)) << strsignal(taken);
+    // A broken pipe or a file past its size limit makes the write fail,
+    // which the program answers with its I/O error end.
+    for (int ignored : {SIGPIPE, SIGXFSZ}) EXPECT_TRUE(SignalIn(main.pid(), "SigIgn", ignored)) << strsignal(ignored);
+    kill(main.pid(), SIGTERM);
+    ExpectEndedOnce(main, folder.path(), protocol);
   }
 }
 

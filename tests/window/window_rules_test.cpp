@@ -113,6 +113,29 @@ TEST(VideoDriver, DriversThatShowNothingCountOnlyWhenAskedForByName) {
   }
 }
 
+TEST(RendererWindow, TheWindowIsMadeForTheRendererSdlWillTake) {
+  struct Case {
+    std::vector<std::string> drivers;
+    const char* asked;
+    int chosen;
+    wr::WindowKind kind;
+  };
+  const Case cases[] = {
+      {{"opengl", "opengles2", "software"}, nullptr, 0, wr::WindowKind::kOpenGl},
+      {{"opengl", "opengles2", "software"}, "software", 2, wr::WindowKind::kPlain},
+      {{"opengl", "opengles2", "software"}, " OpenGLES2 ", 1, wr::WindowKind::kOpenGl},
+      {{"direct3d", "direct3d11", "opengl"}, nullptr, 0, wr::WindowKind::kPlain},
+      {{"metal", "opengl"}, "nosuch", 0, wr::WindowKind::kMetal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked ? c.asked : "(no hint)");
+    const int chosen = wr::ChosenRenderer(c.drivers, c.asked);
+    ASSERT_EQ(chosen, c.chosen);
+    EXPECT_EQ(wr::WindowKindFor(c.drivers[static_cast<std::size_t>(chosen)]), c.kind);
+  }
+  EXPECT_EQ(wr::ChosenRenderer({}, "opengl"), -1);
+}
+
 TEST(ScreenshotName, FirstFreeNumberAndNeverATakenName) {
   struct Case {
     std::set<std::string> taken;

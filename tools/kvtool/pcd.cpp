@@ -93,6 +93,8 @@ int List(const std::vector<std::string>& args) {
   try {
     ToolResourceFile file(args[0]);
     file.Open(args[0]);
+    // The program refuses such a file at its first picture.
+    if (file.Directory().empty()) throw ToolError(args[0] + ": holds no pictures; not a resource file");
     for (int number = 1; number <= static_cast<int>(file.Directory().size()); ++number) {
       const resources::ResourceEntry& row = file.Directory()[number - 1];
       file.LoadEntryAt(number);
@@ -162,7 +164,7 @@ int Extract(const std::vector<std::string>& args) {
       image.palette.push_back(colour);
     }
     std::string error;
-    if (!platform::files::WriteIndexedPng(args[2], image, &error)) throw ToolError(args[2] + ": " + error);
+    if (!platform::files::WriteIndexedPng(args[2], image, &error)) throw ToolError(error);
   } catch (const ToolError& e) {
     return Fail("pcd", e.what());
   }
@@ -222,7 +224,13 @@ int Build(const std::vector<std::string>& args) {
   try {
     const fs::path folder = fs::path(manifest).parent_path();
     std::vector<resources::PackedEntry> entries;
-    for (const ManifestLine& line : ReadManifest(manifest)) {
+    const std::vector<ManifestLine> lines = ReadManifest(manifest);
+    // The program's directory holds no more rows than this; a file with more
+    // would lose its last pictures when it is read.
+    if (lines.size() > static_cast<std::size_t>(resources::kMaxDirectoryRows))
+      throw ToolError(manifest + ": names " + std::to_string(lines.size()) + " pictures; a resource file holds at most " +
+                      std::to_string(resources::kMaxDirectoryRows));
+    for (const ManifestLine& line : lines) {
       const std::string where = manifest + ":" + std::to_string(line.number) + ": ";
       const std::string name = base::FromUtf8(line.name);
       if (name.size() > 21)
@@ -267,25 +275,11 @@ int Build(const std::vector<std::string>& args) {
       entries.push_back(std::move(entry));
     }
 
-    // Written aside and renamed, so that a failed build never leaves half a file.
+    // Written aside and renamed, so that a failed build never leaves half a
+    // file and never writes through a link or into a device at the target.
     const std::vector<uint8_t> bytes = resources::WriteResourceImage(entries);
-    const std::string temporary = out_path + ".part";
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      out.close();
-      if (!out) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw ToolError(out_path + ": cannot be written");
-      }
-    }
-    std::error_code ec;
-    fs::rename(temporary, out_path, ec);
-    if (ec) {
-      fs::remove(temporary, ec);
-      throw ToolError(out_path + ": cannot be written");
-    }
+    if (const std::string error = platform::files::WriteFileSafely(out_path, bytes); !error.empty())
+      throw ToolError(error);
   } catch (const ToolError& e) {
     return Fail("pcd", e.what());
   }

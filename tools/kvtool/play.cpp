@@ -1,16 +1,16 @@
 // kvtool play: runs the executor exactly as MAIN runs it, but on the headless
 // host, with keys from a script, shots as PNG files and a virtual clock, so
 // that a lesson can be played through and its protocol compared.
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "platform/headless_host.h"
+#include "platform/files.h"
 #include "platform/host.h"
+#include "platform/signals.h"
 #include "shell/exit.h"
 #include "shell/startup.h"
 
@@ -22,7 +22,7 @@ constexpr int kUsageError = 2;
 
 void PrintPlayHelp() {
   std::cout
-      << "Usage: kvtool play [--keys FILE | --keys-text TEXT] [--start \"YYYY-MM-DD HH:MM:SS\"] LESSON [PROTOCOL]\n"
+      << "Usage: kvtool play [--keys FILE | --keys-text TEXT] [--start \"YYYY-MM-DD HH:MM:SS\"] [--] LESSON [PROTOCOL]\n"
          "\n"
          "Runs the executor exactly as MAIN would with LESSON [PROTOCOL] (KVERTI.PCD from the\n"
          "current directory, the same console messages, the same exit code), without a window.\n"
@@ -32,6 +32,7 @@ void PrintPlayHelp() {
          "  --keys-text TEXT   the key script, given on the command line\n"
          "  --start TIME       the clock's start, \"YYYY-MM-DD HH:MM:SS\" (default: now)\n"
          "  --help             this text\n"
+         "  --                 the end of the options: a LESSON that begins with - follows\n"
          "\n"
          "The key script:\n"
          "  A list of words separated by blanks and line ends; # starts a comment up to the\n"
@@ -61,23 +62,39 @@ int UsageError(const std::string& message) {
   return kUsageError;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+// The key script's text; none when the name opens no regular file that can
+// be read through (a folder, a device that never ends, a missing file).
+std::optional<std::string> ReadScript(const std::string& path) {
+  constexpr std::size_t kLongestScript = 64u << 20;
+  std::vector<uint8_t> bytes;
+  if (platform::files::ReadWholeFile(path, kLongestScript, bytes) != platform::files::ReadResult::kRead)
+    return std::nullopt;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 int Play(const std::vector<std::string>& arguments) {
+  // SIGINT, SIGTERM and SIGHUP end the run as a closed window does, with
+  // the protocol's closing lines; taken first, so that one that comes while
+  // a long script is read still lets the run begin and end properly.
+  platform::signals::EndSignalGuard end_signals;
   std::optional<std::string> keys_file;
   std::optional<std::string> keys_text;
   std::optional<std::string> start_text;
   std::vector<std::string> program_arguments;
 
+  bool options_ended = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
+    // After "--" every word is the program's, so that a lesson whose name
+    // begins with "-" can be given.
+    if (options_ended) {
+      program_arguments.push_back(a);
+      continue;
+    }
+    if (a == "--" && program_arguments.empty()) {
+      options_ended = true;
+      continue;
+    }
     if (a == "--help" || a == "-h") {
       PrintPlayHelp();
       return 0;
@@ -90,15 +107,15 @@ int Play(const std::vector<std::string>& arguments) {
       slot = value;
       continue;
     }
-    if (a.size() > 1 && a[0] == '-' && program_arguments.empty()) return UsageError("unknown option '" + a + "'");
+    if (a.size() > 1 && a[0] == '-' && program_arguments.empty()) return UsageError("unknown option " + platform::QuoteWord(a));
     program_arguments.push_back(a);
   }
   if (keys_file && keys_text) return UsageError("--keys and --keys-text exclude each other");
 
   std::string script_text;
   if (keys_file) {
-    std::optional<std::string> text = ReadWholeFile(*keys_file);
-    if (!text) return UsageError("cannot read the key script " + *keys_file);
+    std::optional<std::string> text = ReadScript(*keys_file);
+    if (!text) return UsageError("cannot read the key script " + platform::QuoteWord(*keys_file));
     script_text = std::move(*text);
   } else if (keys_text) {
     script_text = *keys_text;
@@ -109,7 +126,7 @@ int Play(const std::vector<std::string>& arguments) {
 
   platform::DateTime start = platform::SystemNow();
   if (start_text && !platform::ParseDateTime(*start_text, start)) {
-    return UsageError("--start wants \"YYYY-MM-DD HH:MM:SS\", a real date and time, not '" + *start_text + "'");
+    return UsageError("--start wants \"YYYY-MM-DD HH:MM:SS\", a real date and time, not " + platform::QuoteWord(*start_text));
   }
 
   platform::HeadlessHost host(std::move(script.tokens), start);

@@ -1,0 +1,134 @@
+// Fuzz target for the whole run of a lesson: the input makes a lesson of one
+// to three tasks (every field of each task record, the bases and the route
+// from the fuzzer's bytes) and a sequence of keys, and the program runs it
+// exactly as MAIN does, on the headless host, with a protocol. Every end is
+// expected (the script used up, an internal error, a task number beyond the
+// table); anything the sanitizers see is a fault.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lesson/lesson_writer.h"
+#include "platform/files.h"
+#include "platform/headless_host.h"
+#include "platform/host.h"
+#include "resources/picture.h"
+#include "resources/resource_file.h"
+#include "shell/exit.h"
+#include "shell/startup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The keys a pupil and a teacher use, and a few that do nothing.
+constexpr const char* kKeys[] = {
+    "A",  "Z",    "'",    "/",    "Space", "S",     "X",  ";",   ".",  "KP+",   "Enter", "Home", "PgUp",
+    "PgDn", "Del", "Ins", "F1",   "F2",    "F10",   "Alt+Q", "Esc", "Up", "Down", "Tab",  "Shift+Tab",
+    "Q",  "B",    "F12",  "CapsLock", "Right", "Left", "Shift+A", "Ctrl+Z", "Alt+Z", "Backspace", "1",
+};
+constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
+// A run presses at most this many keys, so that one input stays quick.
+constexpr std::size_t kMostKeys = 256;
+
+// Reads the input byte by byte; past its end every byte is 0.
+class Bytes {
+ public:
+  Bytes(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
+  bool Left() const { return at_ < size_; }
+
+ private:
+  const uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+lesson::TaskSource MakeTask(Bytes& in) {
+  lesson::TaskSource task;
+  // The fields the loader reads, from the basis to the disabled levels; the
+  // lengths and counts are the encoder's.
+  for (int at = lesson::offset::kXUnitDx; at < lesson::offset::kConditionsLength; ++at)
+    task.SetByte(at, in.Next());
+  const int lines = 1 + in.Next() % 3;
+  for (int i = 0; i < lines; ++i) task.AddConditionLine(i == 0 ? "Fuzz" : "line");
+  const int bases = in.Next() % 6;
+  for (int i = 0; i < bases; ++i)
+    task.bases.push_back({static_cast<int8_t>(in.Next()), static_cast<int8_t>(in.Next()), in.Next()});
+  const int points = in.Next() % 6;
+  for (int i = 0; i < points; ++i) task.route.push_back({static_cast<int8_t>(in.Next()), static_cast<int8_t>(in.Next())});
+  return task;
+}
+
+// A resource file with every picture the program loads, small, so that a
+// run spends its time in the program and not in drawing big pictures.
+std::vector<uint8_t> SmallResources() {
+  const std::vector<uint8_t> palette(768, 20);
+  auto pack = [&](const char* name, int width, int height) {
+    std::vector<uint8_t> colours(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<uint8_t>((i * 7) % 16);
+    const std::vector<uint8_t> decoded = resources::MakeDecodedPicture(0, 0, width, height, palette.data(), colours.data());
+    return resources::PackedEntry{name, static_cast<uint32_t>(decoded.size()), resources::EncodePicture(decoded)};
+  };
+  std::vector<resources::PackedEntry> entries = {pack("Preview", 16, 4), pack("Sprites", 256, 80)};
+  for (const char* name : {"Sea1", "Sea2", "Sea3", "Paper1", "Paper2", "Paper3"}) entries.push_back(pack(name, 16, 4));
+  return resources::WriteResourceImage(entries);
+}
+
+fs::path g_folder;
+
+void RemoveFolder() {
+  std::error_code ignored;
+  fs::current_path(fs::temp_directory_path(), ignored);
+  fs::remove_all(g_folder, ignored);
+}
+
+// A folder of the target's own, on a memory file system where there is one,
+// with the resource file in it; it is the current directory, as a school's
+// folder is for MAIN, and goes when the fuzzer ends.
+bool PrepareFolder() {
+  std::error_code ec;
+  const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  g_folder = base / ("kv-lesson-run-fuzz-" + std::to_string(std::rand()) + std::to_string(reinterpret_cast<std::uintptr_t>(&ec)));
+  fs::create_directories(g_folder, ec);
+  if (ec) return false;
+  fs::current_path(g_folder, ec);
+  if (ec) return false;
+  std::atexit(RemoveFolder);
+  return platform::files::WriteFileSafely("KVERTI.PCD", SmallResources()).empty();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static const bool ready = PrepareFolder();
+  if (!ready) std::abort();
+
+  Bytes in(data, size);
+  std::vector<lesson::TaskSource> tasks;
+  const int count = 1 + in.Next() % 3;
+  for (int i = 0; i < count; ++i) tasks.push_back(MakeTask(in));
+  if (!platform::files::WriteFileSafely("LESSON.KVE", lesson::EncodeLesson(tasks)).empty()) std::abort();
+
+  std::string script;
+  for (std::size_t n = 0; n < kMostKeys && in.Left(); ++n) script += std::string(kKeys[in.Next() % kKeyCount]) + " ";
+  platform::ParsedKeyScript keys = platform::ParseKeyScript(script);
+  if (!keys.ok()) std::abort();
+
+  // Each run starts its protocol anew, so that it stays small.
+  std::error_code ignored;
+  fs::remove("PROT.TXT", ignored);
+  platform::DateTime start;
+  start.year = 2026, start.month = 3, start.day = 5, start.hour = 9, start.minute = 7;
+  platform::HeadlessHost host(std::move(keys.tokens), start);
+  platform::SetHost(&host);
+  try {
+    shell::RunMain({"LESSON", "PROT.TXT"});
+  } catch (const shell::ProgramExit&) {
+  }
+  platform::SetHost(nullptr);
+  return 0;
+}

@@ -1,0 +1,76 @@
+// The end signals in the test's own process: the first one is kept and ends
+// the headless run at its next wait, later ones change nothing, a signal
+// ignored before stays ignored, and what stood before comes back.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "../fixtures.h"
+#include "platform/headless_host.h"
+#include "platform/host.h"
+#include "platform/signals.h"
+
+namespace {
+
+struct QuitAsked {};
+[[noreturn]] void ThrowQuit() { throw QuitAsked{}; }
+
+// The handler a signal has now.
+void (*Disposition(int signal_number))(int) {
+  struct sigaction now {};
+  sigaction(signal_number, nullptr, &now);
+  return now.sa_handler;
+}
+
+TEST(EndSignals, TheFirstEndsTheRunAtItsNextWaitAndLaterOnesChangeNothing) {
+  struct Case {
+    const char* what;
+    std::vector<int> sent;
+    int kept;
+  };
+  const Case cases[] = {
+      {"terminate", {SIGTERM}, SIGTERM},
+      {"hang-up", {SIGHUP}, SIGHUP},
+      {"interrupt, then terminate and hang-up while ending", {SIGINT, SIGTERM, SIGHUP}, SIGINT},
+      {"terminate twice", {SIGTERM, SIGTERM}, SIGTERM},
+  };
+  platform::SetQuitHandler(ThrowQuit);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::signals::EndSignalGuard guard;
+    EXPECT_EQ(platform::signals::EndSignal(), 0);
+    kvtest::HostScope scope("A");
+    for (int signal_number : c.sent) raise(signal_number);
+    EXPECT_EQ(platform::signals::EndSignal(), c.kept);
+    // The key of the script is not pressed: the run ends first.
+    EXPECT_THROW(scope.host().WaitForInput(), QuitAsked);
+    EXPECT_EQ(scope.host().TokensLeft(), 1u);
+    EXPECT_THROW(scope.host().WaitFrame(), QuitAsked);
+    EXPECT_THROW(scope.host().Delay(10), QuitAsked);
+    EXPECT_THROW(scope.host().Poll(), QuitAsked);
+  }
+  platform::SetQuitHandler(nullptr);
+}
+
+TEST(EndSignals, IgnoredOnesStayIgnoredAndWhatStoodBeforeComesBack) {
+  const auto hup_before = signal(SIGHUP, SIG_IGN);
+  const auto pipe_before = Disposition(SIGPIPE);
+  const auto term_before = Disposition(SIGTERM);
+  {
+    platform::signals::EndSignalGuard guard;
+    EXPECT_EQ(Disposition(SIGHUP), SIG_IGN);
+    raise(SIGHUP);
+    EXPECT_EQ(platform::signals::EndSignal(), 0);
+    EXPECT_NE(Disposition(SIGTERM), term_before);
+    for (int ignored : {SIGPIPE, SIGXFSZ}) EXPECT_EQ(Disposition(ignored), SIG_IGN) << ignored;
+    raise(SIGPIPE);
+    raise(SIGXFSZ);
+    EXPECT_EQ(platform::signals::EndSignal(), 0);
+  }
+  EXPECT_EQ(Disposition(SIGHUP), SIG_IGN);
+  EXPECT_EQ(Disposition(SIGTERM), term_before);
+  EXPECT_EQ(Disposition(SIGPIPE), pipe_before);
+  signal(SIGHUP, hup_before);
+}
+
+}  // namespace
