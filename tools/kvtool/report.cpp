@@ -26,6 +26,7 @@
 #include "seaview/field.h"
 #include "shell/exit.h"
 #include "shell/prepare_task.h"
+#include "shell/protocol.h"
 #include "shell/protocol_reader.h"
 #include "shell/protocol_replay.h"
 #include "shell/startup.h"
@@ -207,7 +208,7 @@ int64_t SortKey(const std::string& date, int64_t start) {
 
 std::string TimeOfDay(int64_t t) {
   t %= 24 * 3600;
-  auto two = [](int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  auto two = [](int64_t n) { return shell::TwoDigits(static_cast<unsigned>(n)); };
   return two(t / 3600) + ":" + two(t / 60 % 60) + ":" + two(t % 60);
 }
 

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "shell/protocol.h"
+
 namespace kvtool::report {
 
 namespace {
@@ -193,7 +195,7 @@ std::string Base64(const std::vector<uint8_t>& bytes) {
 
 std::string Duration(int64_t seconds) {
   if (seconds < 0) seconds = 0;
-  auto two = [](int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  auto two = [](int64_t n) { return shell::TwoDigits(static_cast<unsigned>(n)); };
   const int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
   if (h > 0) return std::to_string(h) + ":" + two(m) + ":" + two(s);
   return std::to_string(m) + ":" + two(s);
