@@ -102,7 +102,7 @@ void StartTaskScreen(uint8_t n) {
   if (error != lesson::LessonError::kNone) AbortWithMessage(lesson::LessonErrorMessage(error));
   // A user line never carries over into another task, nor into a fresh start.
   instruments::ClearPendingLine();
-  WriteProtocolLine("Начало задачи "_cp.str() + base::IntToText(n));
+  WriteProtocolLine(std::string(line::kTaskStart) + base::IntToText(n));
   lesson::SetCurrentTaskNumber(n);
   seaview::PrepareTaskScreen();
   PrepareTask();

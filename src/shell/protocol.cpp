@@ -65,8 +65,8 @@ void OpenProtocol() {
   if (torn) WriteLine("");
   // The lesson is named as it was given on the command line, converted from
   // the system's UTF-8 to the protocol's code page.
-  WriteLine("Сеанс работы начался "_cp.str() + ProtocolDate() + " в "_cp.str() + ProtocolTime() +
-            " с уроком "_cp.str() + PrintableName(base::FromUtf8(arguments[0])));
+  WriteLine(std::string(line::kRunStarted) + ProtocolDate() + std::string(line::kRunStartedAt) + ProtocolTime() +
+            std::string(line::kRunStartedLesson) + PrintableName(base::FromUtf8(arguments[0])));
 }
 
 void WriteProtocolLine(std::string_view text) {
@@ -93,8 +93,8 @@ std::string ProtocolDate() {
 
 void CloseProtocol() {
   if (!g_open) return;
-  WriteProtocolLine("Закончили работу"_cp);
-  WriteLine("---------------------------------");
+  WriteProtocolLine(line::kWorkEnded);
+  WriteLine(line::kClosing);
   g_open = false;
   if (!g_file.Close()) ExitWithIoError(platform::files::kDiskWriteError);
 }

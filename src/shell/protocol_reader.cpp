@@ -8,6 +8,8 @@
 #include <charconv>
 
 #include "base/cp866.h"
+#include "shell/protocol.h"
+#include "simulation/events.h"
 
 namespace shell {
 
@@ -65,11 +67,11 @@ struct FixedEvent {
   ProtocolEventKind kind;
 };
 const std::array<FixedEvent, 5> kFixedEvents = {{
-    {"Шаг левого ученика вверх"_cp, ProtocolEventKind::kLeftStepUp},
-    {"Шаг левого ученика вниз"_cp, ProtocolEventKind::kLeftStepDown},
-    {"Шаг правого ученика вверх"_cp, ProtocolEventKind::kRightStepUp},
-    {"Шаг правого ученика вниз"_cp, ProtocolEventKind::kRightStepDown},
-    {"Закончил заданный маршрут"_cp, ProtocolEventKind::kRouteDone},
+    {simulation::event::kLeftStepUp, ProtocolEventKind::kLeftStepUp},
+    {simulation::event::kLeftStepDown, ProtocolEventKind::kLeftStepDown},
+    {simulation::event::kRightStepUp, ProtocolEventKind::kRightStepUp},
+    {simulation::event::kRightStepDown, ProtocolEventKind::kRightStepDown},
+    {simulation::event::kRouteDone, ProtocolEventKind::kRouteDone},
 }};
 
 struct NumberedEvent {
@@ -77,9 +79,9 @@ struct NumberedEvent {
   ProtocolEventKind kind;
 };
 const std::array<NumberedEvent, 3> kNumberedEvents = {{
-    {"Закончил участок маршрута номер "_cp, ProtocolEventKind::kLegDone},
-    {"Приплыл на плавучую базу номер "_cp, ProtocolEventKind::kFloatingBase},
-    {"Нашел скрытую базу номер "_cp, ProtocolEventKind::kHiddenBase},
+    {simulation::event::kLegDone, ProtocolEventKind::kLegDone},
+    {simulation::event::kFloatingBase, ProtocolEventKind::kFloatingBase},
+    {simulation::event::kHiddenBase, ProtocolEventKind::kHiddenBase},
 }};
 
 struct OutcomeText {
@@ -87,23 +89,23 @@ struct OutcomeText {
   AttemptEnd end;
 };
 const std::array<OutcomeText, 7> kOutcomes = {{
-    {"Задача решена"_cp, AttemptEnd::kSolved},
-    {"Кончилось топливо"_cp, AttemptEnd::kFuelOut},
-    {"Выход по запросу с клавиатуры"_cp, AttemptEnd::kEndOfWork},
-    {"Задача приведена в исходное состояние"_cp, AttemptEnd::kReset},
-    {"Переход к предыдущей задаче через меню"_cp, AttemptEnd::kPreviousTask},
-    {"Переход к задаче через меню по номеру"_cp, AttemptEnd::kTaskByNumber},
-    {"Переход к следующей задаче через меню"_cp, AttemptEnd::kNextTask},
+    {line::kSolved, AttemptEnd::kSolved},
+    {line::kFuelOut, AttemptEnd::kFuelOut},
+    {line::kEndOfWork, AttemptEnd::kEndOfWork},
+    {line::kReset, AttemptEnd::kReset},
+    {line::kPreviousTask, AttemptEnd::kPreviousTask},
+    {line::kTaskByNumber, AttemptEnd::kTaskByNumber},
+    {line::kNextTask, AttemptEnd::kNextTask},
 }};
 
-constexpr std::string_view kTaskStart = "Начало задачи "_cp;
-constexpr std::string_view kMovedTo = "Уплыл в точку "_cp;
-constexpr std::string_view kRefusedPrefix = "Попытка плыть в точку "_cp;
-constexpr std::string_view kRefusedSuffix = " - выход за рабочее поле"_cp;
-constexpr std::string_view kWorkEnded = "Закончили работу"_cp;
-constexpr std::string_view kFirstLinePrefix = "Сеанс работы начался "_cp;
-constexpr std::string_view kFirstLineAt = " в "_cp;
-constexpr std::string_view kFirstLineLesson = " с уроком "_cp;
+constexpr std::string_view kTaskStart = line::kTaskStart;
+constexpr std::string_view kMovedTo = simulation::event::kMovedTo;
+constexpr std::string_view kRefusedPrefix = simulation::event::kRefusedMove;
+constexpr std::string_view kRefusedSuffix = simulation::event::kRefusedMoveEnd;
+constexpr std::string_view kWorkEnded = line::kWorkEnded;
+constexpr std::string_view kFirstLinePrefix = line::kRunStarted;
+constexpr std::string_view kFirstLineAt = line::kRunStartedAt;
+constexpr std::string_view kFirstLineLesson = line::kRunStartedLesson;
 
 // One event line's text, understood.
 struct LineMeaning {

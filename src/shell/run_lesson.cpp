@@ -30,13 +30,13 @@ constexpr uint16_t kStartFromNumber = 2;
 
 std::string_view OutcomeLine(TaskOutcome outcome) {
   switch (outcome) {
-    case TaskOutcome::kSolved: return "Задача решена"_cp;
-    case TaskOutcome::kFuelOut: return "Кончилось топливо"_cp;
-    case TaskOutcome::kEndOfWork: return "Выход по запросу с клавиатуры"_cp;
-    case TaskOutcome::kReset: return "Задача приведена в исходное состояние"_cp;
-    case TaskOutcome::kPreviousTask: return "Переход к предыдущей задаче через меню"_cp;
-    case TaskOutcome::kTaskByNumber: return "Переход к задаче через меню по номеру"_cp;
-    case TaskOutcome::kNextTask: return "Переход к следующей задаче через меню"_cp;
+    case TaskOutcome::kSolved: return line::kSolved;
+    case TaskOutcome::kFuelOut: return line::kFuelOut;
+    case TaskOutcome::kEndOfWork: return line::kEndOfWork;
+    case TaskOutcome::kReset: return line::kReset;
+    case TaskOutcome::kPreviousTask: return line::kPreviousTask;
+    case TaskOutcome::kTaskByNumber: return line::kTaskByNumber;
+    case TaskOutcome::kNextTask: return line::kNextTask;
   }
   return {};
 }

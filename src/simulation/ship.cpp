@@ -6,7 +6,6 @@
 #include <string>
 
 #include "base/colours.h"
-#include "base/cp866.h"
 #include "base/text.h"
 #include "dialogs/messages.h"
 #include "instruments/axes.h"
@@ -21,8 +20,6 @@
 #include "simulation/route.h"
 
 namespace simulation {
-
-using namespace base::literals;
 
 namespace {
 
@@ -64,10 +61,10 @@ void TestRoute() {
   if (s == 0) return;
   if (s < count) {
     dialogs::ShowSystemMessage(dialogs::Message::kLegDone);
-    WriteEvent("Закончил участок маршрута номер "_cp.str() + base::IntToText(s));
+    WriteEvent(std::string(event::kLegDone) + base::IntToText(s));
   } else {
     dialogs::ShowSystemMessage(dialogs::Message::kRouteDone);
-    WriteEvent("Закончил заданный маршрут"_cp);
+    WriteEvent(event::kRouteDone);
   }
   StrikeSegment(s);
   // A leg that repeats an earlier one on the chart has no item of its own:
@@ -117,8 +114,8 @@ void MoveShip(int8_t l, int8_t r) {
                                        seaview::kTrackGroup);
   const seaview::MoveResults& move = seaview::LastMove();
   if (!moved) {
-    WriteEvent("Попытка плыть в точку "_cp.str() + Point(move.RequestedX, move.RequestedY) +
-               " - выход за рабочее поле"_cp.str());
+    WriteEvent(std::string(event::kRefusedMove) + Point(move.RequestedX, move.RequestedY) +
+               std::string(event::kRefusedMoveEnd));
     dialogs::ShowSystemMessage(dialogs::Message::kOffTheEdge);
     return;
   }
@@ -129,11 +126,11 @@ void MoveShip(int8_t l, int8_t r) {
   if (modes.PupilStepMode) {
     const bool up = (l != 0 ? l : r) == 1;
     if (l != 0)
-      WriteEvent(up ? "Шаг левого ученика вверх"_cp.str() : "Шаг левого ученика вниз"_cp.str());
+      WriteEvent(up ? event::kLeftStepUp : event::kLeftStepDown);
     else
-      WriteEvent(up ? "Шаг правого ученика вверх"_cp.str() : "Шаг правого ученика вниз"_cp.str());
+      WriteEvent(up ? event::kRightStepUp : event::kRightStepDown);
   } else {
-    WriteEvent("Уплыл в точку "_cp.str() + Point(move.RequestedX, move.RequestedY));
+    WriteEvent(std::string(event::kMovedTo) + Point(move.RequestedX, move.RequestedY));
   }
 
   // One unit a move, whatever the thrust; an empty tank stays at 0.
@@ -164,7 +161,7 @@ void ReachBases() {
   for (int b : FloatingBasesAt(task.bases.data(), task.base_count, move.MoveToX, move.MoveToY)) {
     dialogs::ShowSystemMessage(task.modes.InstrumentsShown ? dialogs::Message::kBaseWithInstruments
                                                            : dialogs::Message::kBase);
-    WriteEvent("Приплыл на плавучую базу номер "_cp.str() + base::IntToText(b));
+    WriteEvent(std::string(event::kFloatingBase) + base::IntToText(b));
     if (task.modes.InstrumentsShown && !task.modes.ManualOrigin) MoveOriginToShip();
     StrikeBase(b);
     Refuel();
@@ -182,7 +179,7 @@ void SurfaceSubmarine() {
     // The ship goes over the new mark, and both are shown.
     seaview::RaiseMark(task.modes.ShipSprite);
     dialogs::ShowSystemMessage(dialogs::Message::kSubmarine);
-    WriteEvent("Нашел скрытую базу номер "_cp.str() + base::IntToText(b));
+    WriteEvent(std::string(event::kHiddenBase) + base::IntToText(b));
   }
 }
 
