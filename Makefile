@@ -3,7 +3,7 @@
 
 FUZZ_SECONDS ?= 60
 # What each kind of build needs, on top of the packages of a plain build.
-BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev
+BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libtomlplusplus-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 CLANG_PACKAGES = $(TEST_PACKAGES) clang
 BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev

@@ -7,6 +7,7 @@
 // route points.
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/cp866.h"
@@ -31,6 +32,8 @@ constexpr std::size_t kLargestLesson =
 std::vector<TaskEntry> g_table;
 CurrentTask g_current;
 uint8_t g_current_task_number = 0;
+std::string g_provided_name;
+std::vector<uint8_t> g_provided_bytes;
 
 // A lesson file that ends before its last task does is a read error.
 struct CutShort {};
@@ -134,8 +137,15 @@ void ResetLesson() {
   g_current_task_number = 0;
 }
 
+void ProvideLesson(const std::string& name, std::vector<uint8_t> bytes) {
+  g_provided_name = name;
+  g_provided_bytes = name.empty() ? std::vector<uint8_t>() : std::move(bytes);
+}
+
 LessonError LoadLesson(const std::string& name) {
   ResetLesson();
+  if (!g_provided_name.empty() && name == g_provided_name)
+    return ParseLesson(g_provided_bytes.data(), g_provided_bytes.size());
   // The name is not cut: a long path of today must open the file it names.
   const std::string file_name = platform::files::ResolveName(base::DefaultExtension(name, "KVE"));
   std::vector<uint8_t> bytes;
