@@ -248,6 +248,51 @@ TEST(Lessons, TheDemoLessonIsPlayedThrough) {
                     "Приплыл на плавучую базу номер 3", "Задача решена", kEnd1, kEnd2}));
 }
 
+// The other sample lessons, played from their texts as a teacher tries them:
+// kvtool play compiles a .toml lesson before the run.
+TEST(Lessons, TheSampleLessonTextsArePlayedThrough) {
+  const struct {
+    const char* lesson;
+    const char* keys;
+    std::vector<std::string> lines;
+  } samples[] = {
+      {"aids",
+       // The opening screen; task 1: the pencil from (0, 1) onto each landing
+       // point, then the launch.
+       "Space Esc  S S  A A ' Space Esc  S ; ;  Z ' Space Esc\n"
+       // Task 2: the axes onto each base, the launch, two units of fuel a leg.
+       "Esc  S S S ;  A A ' Space Esc  X X ; ;  Z Z / / / Space Esc  S S S .  A ' ' ' ' Space Esc\n"
+       "Esc Enter Alt+Q  Down Down Enter\n",
+       {"Начало задачи 1", "Уплыл в точку 2,1", "Закончил участок маршрута номер 1", "Уплыл в точку 3,3",
+        "Закончил заданный маршрут", "Задача решена", "Начало задачи 2", "Уплыл в точку 3,1",
+        "Приплыл на плавучую базу номер 1", "Уплыл в точку 1,3", "Приплыл на плавучую базу номер 2",
+        "Уплыл в точку 4,2", "Приплыл на плавучую базу номер 3", "Задача решена", kEnd1, kEnd2}},
+      {"submarines",
+       // The opening screen; task 1: the drift takes one unit off every
+       // launch's y; Enter calls each submarine up and fills the tank, Home
+       // zeroes the tapes.
+       "Space Esc  A A A ' ' ' Space Enter Esc Home  Z Z Z Z Z Z Z Space Enter Esc\n"
+       "A A A A A A A  / / / / / / / Space Esc\n"
+       // Task 2: two pupils, a submarine at (2, 2) and a base at (-1, 3).
+       "Esc  A A ' ' Enter Esc  Z Z Z ' Esc\n"
+       "Esc Enter Alt+Q  Down Down Enter\n",
+       {"Начало задачи 1", "Уплыл в точку 3,2", "Нашел скрытую базу номер 1", "Уплыл в точку -1,4",
+        "Нашел скрытую базу номер 2", "Уплыл в точку 2,-1", "Приплыл на плавучую базу номер 3", "Задача решена",
+        "Начало задачи 2", "Шаг левого ученика вверх", "Шаг левого ученика вверх", "Шаг правого ученика вверх",
+        "Шаг правого ученика вверх", "Нашел скрытую базу номер 1", "Шаг левого ученика вниз",
+        "Шаг левого ученика вниз", "Шаг левого ученика вниз", "Шаг правого ученика вверх",
+        "Приплыл на плавучую базу номер 2", "Задача решена", kEnd1, kEnd2}},
+  };
+  for (const auto& sample : samples) {
+    kvtest::ScratchFolder folder;
+    const std::string text = std::string(sample.lesson) + ".toml";
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "lessons" / text, text);
+    const Played run = PlayFile(text, sample.keys);
+    EXPECT_EQ(run.output, "Ok.\n") << sample.lesson;
+    EXPECT_EQ(Joined(run.lines), Joined(sample.lines)) << sample.lesson;
+  }
+}
+
 TEST(Lessons, AFuelOutTaskBeyondTheLessonEndsTheWorkWithItsMessage) {
   kvtest::ScratchFolder folder;
   for (uint8_t out_task : {0, 2}) {
