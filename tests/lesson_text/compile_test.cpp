@@ -167,6 +167,11 @@ TEST(CompileLesson, FaultsNameTheLineAndTheKey) {
       {"title = \"Очень длинное название урока для детей\"\n", 1, "key 'title'", "the lesson keeps 32"},
       {"lesson = 1\n", 1, "key 'lesson'", "unknown key"},
       {"[[task]]\nconditions = \"\"\ndrift = [1, 2\n", 3, "", ""},  // a fault of the TOML itself
+      // Letters beyond ASCII outside a text or a comment.
+      {"[[task]]\nconditions = \"\"\nфон = \"sea\"\n", 3, "", "'ф' stands outside a text"},
+      {"# Урок\n[[task]]\nconditions = \"\"\"\n\"Кавычки\"\"\"\"  # конец\n"
+       "reserved = '''\n'й'\n'''\nbackground = 'ё'\ngrid = Да\n",
+       9, "", "'Д' stands outside a text"},
   };
   for (const Fault& f : faults) {
     const lesson_text::Compiled c = lesson_text::CompileLesson(f.text, "les.toml");
@@ -179,6 +184,19 @@ TEST(CompileLesson, FaultsNameTheLineAndTheKey) {
     EXPECT_NE(d.message.find(f.message), std::string::npos) << f.text << "\n" << d.Text();
     EXPECT_FALSE(d.message.empty());
   }
+}
+
+// Russian letters inside texts and comments are at home, and so is the byte
+// order mark that some editors put at the start of a file.
+TEST(CompileLesson, RussianTextsAndCommentsAndAByteOrderMarkAreRead) {
+  const std::vector<uint8_t> bytes = Compile(
+      "\xEF\xBB\xBF# Урок про \"кавычки\" и 'апострофы'\n"
+      "title = 'Урок \"ё\"'  # ещё\n"
+      "[[task]]\nconditions = \"\"\"\nСтрока \\\"\"\"\"\"  # конец\n");
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(std::string(bytes.begin() + 2, bytes.begin() + 10), std::string("Урок \"ё\""_cp.view()));
+  EXPECT_EQ(std::string(bytes.begin() + 34 + lesson::kRecordBytes, bytes.end()),
+            std::string("Строка \"\""_cp.view()) + '\0');
 }
 
 TEST(CompileLesson, EveryFaultOfATextIsReportedAtOnce) {
