@@ -5,11 +5,17 @@ FUZZ_SECONDS ?= 60
 # What each kind of build needs, on top of the packages of a plain build.
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libtomlplusplus-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
+# The test of the teacher's report opens the page in a headless browser.
+TEST_PACKAGES += chromium
 CLANG_PACKAGES = $(TEST_PACKAGES) clang
 BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev
 FUZZ_PACKAGES = $(BUILD_PACKAGES) clang
+# The browser build takes the resource file, the lessons and fontc of the
+# release build; its tests drive Debian's Chromium from node.
+WEB_PACKAGES = $(BUILD_PACKAGES) emscripten chromium nodejs
+export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all build run test clang bench fuzz clean
+.PHONY: all build run test clang bench fuzz web test-web clean
 
 all: build
 
@@ -45,5 +51,18 @@ fuzz:
 	cmake --build --preset fuzz
 	sh fuzz/run.sh build-fuzz/bin $(FUZZ_SECONDS)
 
+# The program for the browser: build/web/ holds the page, its scripts and
+# its WebAssembly; serve the folder over HTTP and open index.html.
+web: build
+	@sh tools/install-deps.sh $(WEB_PACKAGES)
+	cmake --preset web
+	cmake --build --preset web
+
+# The page in headless Chromium against kvtool play (tests/web/).
+test-web: web
+	@command -v npm >/dev/null 2>&1 || sh tools/install-deps.sh npm
+	cd tests/web && npm ci --no-audit --no-fund
+	cd tests/web && npm test
+
 clean:
-	rm -rf build build-asan build-clang build-bench build-fuzz
+	rm -rf build build-asan build-clang build-bench build-fuzz build-web

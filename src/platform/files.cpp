@@ -197,7 +197,14 @@ std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>&
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = (folder / ("." + target.filename().string() + "." + std::to_string(random()) + ".part")).string();
+    // Built by appending: GCC 12 warns falsely of an overlapping copy when a
+    // literal is put in front of a temporary string.
+    std::string leaf(1, '.');
+    leaf += target.filename().string();
+    leaf += '.';
+    leaf += std::to_string(random());
+    leaf += ".part";
+    temporary = (folder / leaf).string();
     fd = CreateExclusively(temporary);
     if (fd < 0 && errno != EEXIST) return name + ": cannot create a file in its folder";
   }

@@ -7,12 +7,15 @@
 #include <iostream>
 #include <utility>
 
+#include "base/scan_codes.h"
 #include "platform/keyboard_port.h"
 #include "platform/screenshot.h"
 
 namespace platform {
 
 namespace {
+
+namespace scan = base::scan;
 
 struct KeyName {
   const char* name;
@@ -21,31 +24,31 @@ struct KeyName {
 };
 
 constexpr KeyName kKeyNames[] = {
-    {"A", 0x1E, false}, {"B", 0x30, false}, {"C", 0x2E, false}, {"D", 0x20, false}, {"E", 0x12, false},
-    {"F", 0x21, false}, {"G", 0x22, false}, {"H", 0x23, false}, {"I", 0x17, false}, {"J", 0x24, false},
-    {"K", 0x25, false}, {"L", 0x26, false}, {"M", 0x32, false}, {"N", 0x31, false}, {"O", 0x18, false},
-    {"P", 0x19, false}, {"Q", 0x10, false}, {"R", 0x13, false}, {"S", 0x1F, false}, {"T", 0x14, false},
-    {"U", 0x16, false}, {"V", 0x2F, false}, {"W", 0x11, false}, {"X", 0x2D, false}, {"Y", 0x15, false},
-    {"Z", 0x2C, false},
-    {"0", 0x0B, false}, {"1", 0x02, false}, {"2", 0x03, false}, {"3", 0x04, false}, {"4", 0x05, false},
-    {"5", 0x06, false}, {"6", 0x07, false}, {"7", 0x08, false}, {"8", 0x09, false}, {"9", 0x0A, false},
-    {"'", 0x28, false}, {"/", 0x35, false}, {";", 0x27, false}, {".", 0x34, false},
-    {"Space", 0x39, false}, {"Enter", 0x1C, false}, {"Esc", 0x01, false}, {"Backspace", 0x0E, false},
-    {"Tab", 0x0F, false}, {"CapsLock", 0x3A, false},
-    {"Ins", 0x52, true}, {"Del", 0x53, true}, {"Home", 0x47, true}, {"End", 0x4F, true},
-    {"PgUp", 0x49, true}, {"PgDn", 0x51, true}, {"Up", 0x48, true}, {"Down", 0x50, true},
-    {"Left", 0x4B, true}, {"Right", 0x4D, true},
-    {"KP+", 0x4E, false},
-    {"F1", 0x3B, false}, {"F2", 0x3C, false}, {"F3", 0x3D, false}, {"F4", 0x3E, false},
-    {"F5", 0x3F, false}, {"F6", 0x40, false}, {"F7", 0x41, false}, {"F8", 0x42, false},
-    {"F9", 0x43, false}, {"F10", 0x44, false}, {"F11", 0x57, false}, {"F12", 0x58, false},
+    {"A", scan::kA, false}, {"B", scan::kB, false}, {"C", scan::kC, false}, {"D", scan::kD, false}, {"E", scan::kE, false},
+    {"F", scan::kF, false}, {"G", scan::kG, false}, {"H", scan::kH, false}, {"I", scan::kI, false}, {"J", scan::kJ, false},
+    {"K", scan::kK, false}, {"L", scan::kL, false}, {"M", scan::kM, false}, {"N", scan::kN, false}, {"O", scan::kO, false},
+    {"P", scan::kP, false}, {"Q", scan::kQ, false}, {"R", scan::kR, false}, {"S", scan::kS, false}, {"T", scan::kT, false},
+    {"U", scan::kU, false}, {"V", scan::kV, false}, {"W", scan::kW, false}, {"X", scan::kX, false}, {"Y", scan::kY, false},
+    {"Z", scan::kZ, false},
+    {"0", scan::k0, false}, {"1", scan::k1, false}, {"2", scan::k2, false}, {"3", scan::k3, false}, {"4", scan::k4, false},
+    {"5", scan::k5, false}, {"6", scan::k6, false}, {"7", scan::k7, false}, {"8", scan::k8, false}, {"9", scan::k9, false},
+    {"'", scan::kApostrophe, false}, {"/", scan::kSlash, false}, {";", scan::kSemicolon, false}, {".", scan::kFullStop, false},
+    {"Space", scan::kSpace, false}, {"Enter", scan::kEnter, false}, {"Esc", scan::kEsc, false}, {"Backspace", scan::kBackspace, false},
+    {"Tab", scan::kTab, false}, {"CapsLock", scan::kCapsLock, false},
+    {"Ins", scan::kInsert, true}, {"Del", scan::kDelete, true}, {"Home", scan::kHome, true}, {"End", scan::kEnd, true},
+    {"PgUp", scan::kPageUp, true}, {"PgDn", scan::kPageDown, true}, {"Up", scan::kUp, true}, {"Down", scan::kDown, true},
+    {"Left", scan::kLeft, true}, {"Right", scan::kRight, true},
+    {"KP+", scan::kKeypadPlus, false},
+    {"F1", scan::kF1, false}, {"F2", scan::kF2, false}, {"F3", scan::kF3, false}, {"F4", scan::kF4, false},
+    {"F5", scan::kF5, false}, {"F6", scan::kF6, false}, {"F7", scan::kF7, false}, {"F8", scan::kF8, false},
+    {"F9", scan::kF9, false}, {"F10", scan::kF10, false}, {"F11", scan::kF11, false}, {"F12", scan::kF12, false},
 };
 
-constexpr uint8_t kCtrl = 0x1D;
-constexpr uint8_t kAlt = 0x38;
-constexpr uint8_t kLeftShift = 0x2A;
-constexpr uint8_t kRelease = 0x80;
-constexpr uint8_t kGreyPrefix = 0xE0;
+using scan::kAlt;
+using scan::kCtrl;
+using scan::kLeftShift;
+constexpr uint8_t kRelease = scan::kReleaseBit;
+constexpr uint8_t kGreyPrefix = scan::kExtendedPrefix;
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

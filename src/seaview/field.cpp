@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/colours.h"
 #include "lesson/task.h"
 #include "platform/bgi.h"
 #include "raster/draw.h"
@@ -98,7 +99,7 @@ void BuildField() {
   // its middle are saved back, so that each strip gets the grid exactly once.
   for (int band = 0; band < 5; ++band) {
     for (int j = 0; j < 4; ++j) raster::RestoreArea(g_strips[2 * band + j], 0, static_cast<int16_t>(kStripRows * j));
-    platform::bgi::SetColor(15);
+    platform::bgi::SetColor(base::colour::kWhite);
     // int counters: the bounds may reach 32767, where a 16-bit counter would
     // never pass the end.
     for (int x = b.x_min; x <= b.x_max; ++x)
@@ -118,7 +119,7 @@ void ShowFieldBackground() {
 
 void RefreshView() {
   HideAllMarks();
-  raster::Frame(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, 15);
+  raster::Frame(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, base::colour::kWhite);
   raster::CopyArea(0, 0, kViewWidth - 1, kViewHeight - 1, kViewScreenX, kCopyTop);
   ShowAllMarks();
 }
@@ -126,10 +127,10 @@ void RefreshView() {
 void PrepareTaskScreen() {
   raster::DrawPageOffset() = raster::kScreenPageOffset;
   raster::SetDisplayStart(raster::kScreenPageOffset);
-  raster::FillBox(0, 0, 639, 479, 7);
+  raster::FillBox(0, 0, 639, 479, base::colour::kDarkGrey);
   resources::SetDefaultPalette();
   raster::SelectFont(3, false);
-  raster::DrawText(160, 220, "Немного подождите..."_cp, 5);
+  raster::DrawText(160, 220, "Немного подождите..."_cp, base::colour::kLightGreen);
   raster::DrawPageOffset() = 0;
   BuildField();
   SetScrollStep(0);

@@ -2,6 +2,7 @@
 // from black) and the cutting of the chart's nine sprites out of their sheet.
 #include <cstdint>
 
+#include "base/colours.h"
 #include "platform/crt.h"
 #include "raster/draw.h"
 #include "raster/screen.h"
@@ -54,9 +55,9 @@ void ShowOpeningScreen() {
   resources::FadeOut();
   if (KeyEndsOpening()) return;
 
-  raster::FillBox(0, 0, 639, 479, 0);
+  raster::FillBox(0, 0, 639, 479, base::colour::kBlack);
   raster::SelectFont(3, false);
-  raster::DrawText(100, 220, "А/О \"Зарквен\" представляет"_cp, 15);
+  raster::DrawText(100, 220, "А/О \"Зарквен\" представляет"_cp, base::colour::kWhite);
   resources::FadeIn();
   platform::crt::Delay(2000);
   if (KeyEndsOpening()) return;

@@ -62,10 +62,11 @@ TaskOutcome PlayTask(uint8_t n) {
 }  // namespace
 
 void RunLesson() {
+  // A lesson without tasks ends at its first selection, with its message.
+  if (lesson::TaskCount() == 0) StartTaskScreen(1);
   unsigned n = 1;
   for (;;) {
-    // A lesson without tasks ends at the first selection with its message.
-    while (n <= lesson::TaskCount() || n == 1) {
+    while (n <= lesson::TaskCount()) {
       const TaskOutcome outcome = PlayTask(static_cast<uint8_t>(n));
       WriteProtocolLine(OutcomeLine(outcome));
       // Every protocol line is on the disk once it is written, so the

@@ -57,6 +57,7 @@ void StartSubsystems(const std::string& resource_file) {
   std::set_new_handler(LowMemoryExit);
   OpenProgramResources(resource_file);
   resources::InitPalette();
+  lesson::ResetLesson();
   seaview::InitSeaView();
   instruments::InitInstruments();
   dialogs::InitDialogs();
@@ -72,7 +73,6 @@ void RunMain(const std::vector<std::string>& arguments) {
   // program more than once (the tests do).
   g_arguments = arguments;
   DropProtocol();
-  lesson::ResetLesson();
 
   StartSubsystems();
 

@@ -78,7 +78,6 @@ Command ReadCommand() { return CommandOf(dialogs::ReadCommandKey()); }
 
 TaskOutcome RunTask() {
   const lesson::TaskModes& modes = lesson::Modes();
-  const TaskOutcome outcome = TaskOutcome::kSolved;
   ResetShipCell();
   for (;;) {
     switch (ReadCommand()) {
@@ -123,8 +122,8 @@ TaskOutcome RunTask() {
     // The ends of a task, after every command (one without effect too), in
     // this order: a move that sails the last leg or reaches the last base
     // with the last unit of fuel solves the task.
-    if (modes.RouteTask && RemainingRoute().none()) return outcome;
-    if (modes.BasesTask && RemainingBases().none()) return outcome;
+    if (modes.RouteTask && RemainingRoute().none()) return TaskOutcome::kSolved;
+    if (modes.BasesTask && RemainingBases().none()) return TaskOutcome::kSolved;
     if (modes.FuelInUse && instruments::Fuel() == 0) {
       dialogs::ShowSystemMessage(dialogs::Message::kFuelOut);
       return TaskOutcome::kFuelOut;

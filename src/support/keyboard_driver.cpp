@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "base/scan_codes.h"
 #include "platform/keyboard_port.h"
 
 namespace support {
@@ -16,6 +17,10 @@ namespace support {
 namespace {
 
 namespace kb = platform::keyboard;
+namespace scan = base::scan;
+
+// The prefix the Pause key sends before its codes.
+constexpr uint8_t kPausePrefix = 0xE1;
 
 // A row of the wide table: values for index (shift xor caps ? 4 : 0) +
 // (alt ? 1 : 0) + (ctrl ? 2 : 0).
@@ -37,40 +42,40 @@ constexpr NarrowRow Same(uint8_t scan, uint16_t value) { return {scan, {value, v
 // Z and Q are the only keys whose meaning depends on Alt and Ctrl (Alt+Q
 // ends the work); shift and caps lock leave them unchanged.
 constexpr WideRow KeyTableWide[] = {
-    {0x2C, {0x005A, 0x2C00, kNoKey, kNoKey, 0x005A, 0x2C00, kNoKey, kNoKey}},
-    {0x10, {0x0051, 0x1000, kNoKey, kNoKey, 0x0051, 0x1000, kNoKey, kNoKey}},
+    {scan::kZ, {0x005A, 0x2C00, kNoKey, kNoKey, 0x005A, 0x2C00, kNoKey, kNoKey}},
+    {scan::kQ, {0x0051, 0x1000, kNoKey, kNoKey, 0x0051, 0x1000, kNoKey, kNoKey}},
 };
 
 constexpr NarrowRow KeyTableNarrow[] = {
     // Characters.
-    Same(0x35, 0x002F),  // /
-    Same(0x27, 0x003B),  // ;
-    Same(0x1E, 0x0041),  // A
-    Same(0x2D, 0x0058),  // X
-    Same(0x1F, 0x0053),  // S
-    Same(0x28, 0x0027),  // '
-    Same(0x34, 0x002E),  // .
-    Same(0x39, 0x0020),  // Space
+    Same(scan::kSlash, 0x002F),  // /
+    Same(scan::kSemicolon, 0x003B),  // ;
+    Same(scan::kA, 0x0041),  // A
+    Same(scan::kX, 0x0058),  // X
+    Same(scan::kS, 0x0053),  // S
+    Same(scan::kApostrophe, 0x0027),  // '
+    Same(scan::kFullStop, 0x002E),  // .
+    Same(scan::kSpace, 0x0020),  // Space
     // Editing keys; only Tab changes with shift.
-    Same(0x01, 0x001B),                          // Esc
-    {0x0F, {0x0009, 0x0F00, 0x0009, 0x0F00}},    // Tab, Shift+Tab
-    Same(0x1C, 0x000D),                          // Enter
-    Same(0x52, 0x5200),                          // Ins
-    Same(0x53, 0x5300),                          // Del
-    Same(0x47, 0x4700),                          // Home
-    Same(0x0E, 0x0008),                          // Backspace
+    Same(scan::kEsc, 0x001B),                          // Esc
+    {scan::kTab, {0x0009, 0x0F00, 0x0009, 0x0F00}},    // Tab, Shift+Tab
+    Same(scan::kEnter, 0x000D),                          // Enter
+    Same(scan::kInsert, 0x5200),                          // Ins
+    Same(scan::kDelete, 0x5300),                          // Del
+    Same(scan::kHome, 0x4700),                          // Home
+    Same(scan::kBackspace, 0x0008),                          // Backspace
     // Function and cursor keys.
-    Same(0x4E, 0x002B),  // keypad +
-    Same(0x3B, 0x3B00), Same(0x3C, 0x3C00), Same(0x3D, 0x3D00), Same(0x3E, 0x3E00), Same(0x3F, 0x3F00),
-    Same(0x40, 0x4000), Same(0x41, 0x4100), Same(0x42, 0x4200), Same(0x43, 0x4300), Same(0x44, 0x4400),
-    Same(0x57, 0x8500),  // F11
-    Same(0x58, 0x8600),  // F12
-    Same(0x48, 0x4800),  // Up
-    Same(0x50, 0x5000),  // Down
-    Same(0x4D, 0x4D00),  // Right
-    Same(0x4B, 0x4B00),  // Left
-    Same(0x49, 0x4900),  // PgUp
-    Same(0x51, 0x5100),  // PgDn
+    Same(scan::kKeypadPlus, 0x002B),  // keypad +
+    Same(scan::kF1, 0x3B00), Same(scan::kF2, 0x3C00), Same(scan::kF3, 0x3D00), Same(scan::kF4, 0x3E00), Same(scan::kF5, 0x3F00),
+    Same(scan::kF6, 0x4000), Same(scan::kF7, 0x4100), Same(scan::kF8, 0x4200), Same(scan::kF9, 0x4300), Same(scan::kF10, 0x4400),
+    Same(scan::kF11, 0x8500),  // F11
+    Same(scan::kF12, 0x8600),  // F12
+    Same(scan::kUp, 0x4800),  // Up
+    Same(scan::kDown, 0x5000),  // Down
+    Same(scan::kRight, 0x4D00),  // Right
+    Same(scan::kLeft, 0x4B00),  // Left
+    Same(scan::kPageUp, 0x4900),  // PgUp
+    Same(scan::kPageDown, 0x5100),  // PgDn
 };
 
 // Room for 16 entries of three bytes each: the character (0 for a special
@@ -242,24 +247,24 @@ bool KeyboardInstalled() { return g_driver.installed; }
 void HandleScanCode(uint8_t byte) {
   // The prefixes of the extended keys are skipped, so the grey cursor and
   // editing keys act as their keypad twins.
-  if (byte == 0xE0 || byte == 0xE1) return;
+  if (byte == scan::kExtendedPrefix || byte == kPausePrefix) return;
 
   switch (byte) {
-    case 0x1D: g_driver.ctrl = true; WriteBiosFlags(); return;
-    case 0x38: g_driver.alt = true; WriteBiosFlags(); return;
-    case 0x2A: g_driver.left_shift = true; WriteBiosFlags(); return;
-    case 0x36: g_driver.right_shift = true; WriteBiosFlags(); return;
-    case 0x9D: g_driver.ctrl = false; WriteBiosFlags(); return;
-    case 0xB8: g_driver.alt = false; WriteBiosFlags(); return;
-    case 0xAA: g_driver.left_shift = false; WriteBiosFlags(); return;
-    case 0xB6: g_driver.right_shift = false; WriteBiosFlags(); return;
-    case 0x3A:
+    case scan::kCtrl: g_driver.ctrl = true; WriteBiosFlags(); return;
+    case scan::kAlt: g_driver.alt = true; WriteBiosFlags(); return;
+    case scan::kLeftShift: g_driver.left_shift = true; WriteBiosFlags(); return;
+    case scan::kRightShift: g_driver.right_shift = true; WriteBiosFlags(); return;
+    case scan::kCtrl | scan::kReleaseBit: g_driver.ctrl = false; WriteBiosFlags(); return;
+    case scan::kAlt | scan::kReleaseBit: g_driver.alt = false; WriteBiosFlags(); return;
+    case scan::kLeftShift | scan::kReleaseBit: g_driver.left_shift = false; WriteBiosFlags(); return;
+    case scan::kRightShift | scan::kReleaseBit: g_driver.right_shift = false; WriteBiosFlags(); return;
+    case scan::kCapsLock:
       // The keyboard repeats a held Caps Lock; only the first press toggles.
       // The flag bytes learn of the toggle when the key is released.
       if (!g_driver.caps_key_held) g_driver.caps_lock = !g_driver.caps_lock;
       g_driver.caps_key_held = true;
       return;
-    case 0xBA:
+    case scan::kCapsLock | scan::kReleaseBit:
       g_driver.caps_key_held = false;
       WriteBiosFlags();
       return;
@@ -267,8 +272,8 @@ void HandleScanCode(uint8_t byte) {
       break;
   }
 
-  if (byte >= 0x80) {
-    SetPressed(static_cast<uint8_t>(byte - 0x80), false);
+  if (byte & scan::kReleaseBit) {
+    SetPressed(static_cast<uint8_t>(byte & ~scan::kReleaseBit), false);
     return;
   }
   // A key already held is the keyboard's auto-repeat: one press, one key.

@@ -295,6 +295,11 @@ TEST(Lessons, TheSampleLessonTextsArePlayedThrough) {
 
 TEST(Lessons, AFuelOutTaskBeyondTheLessonEndsTheWorkWithItsMessage) {
   kvtest::ScratchFolder folder;
+  // A lesson of no task at all ends at its first selection.
+  const Played empty = Play({}, "Space");
+  EXPECT_EQ(empty.output, "Номер задачи превысил число задач\n");
+  EXPECT_EQ(Joined(empty.lines), Joined({kEnd1, kEnd2}));
+
   for (uint8_t out_task : {0, 2}) {
     const Played run = Play({WithFuel(Task(), 0, out_task)}, "Space Esc PgDn Esc");
     EXPECT_EQ(run.output, "Номер задачи превысил число задач\n") << int{out_task};

@@ -1,7 +1,7 @@
 // The structure of the source: every file of src/ includes headers of its
 // own layer and of the layers below it only (the table beside this test),
-// and only the platform layer and the window host talk to the operating
-// system. A file that breaks either rule fails the test run.
+// and only the platform layer and the hosts (window, web) talk to the
+// operating system. A file that breaks either rule fails the test run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -86,10 +86,10 @@ std::vector<std::string> LayerViolations(const fs::path& src, const Table& table
 std::vector<std::string> SystemCallsOutsidePlatform(const fs::path& src) {
   std::vector<std::string> out;
   const std::regex system_use(
-      R"(#\s*include\s*<(unistd\.h|windows\.h|io\.h|fcntl\.h|sys/[a-z_]+\.h|SDL[^>]*)>|\b(fopen|fsync|_commit|fwrite|fread|fclose|open|fdopen)\s*\()");
+      R"(#\s*include\s*<(unistd\.h|windows\.h|io\.h|fcntl\.h|emscripten\.h|sys/[a-z_]+\.h|SDL[^>]*)>|\b(fopen|fsync|_commit|fwrite|fread|fclose|open|fdopen)\s*\()");
   for (const fs::path& file : SourceFiles(src)) {
     const std::string rel = Relative(file, src);
-    if (rel.rfind("platform/", 0) == 0 || rel.rfind("window/", 0) == 0) continue;
+    if (rel.rfind("platform/", 0) == 0 || rel.rfind("window/", 0) == 0 || rel.rfind("web/", 0) == 0) continue;
     std::ifstream in(file);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {

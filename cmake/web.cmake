@@ -1,0 +1,46 @@
+# The program for the browser (the emscripten build of the web preset): the
+# web host and kvcore as kverti.js and kverti.wasm, with the resource file and
+# the sample lessons of a native build (KV_WEB_DATA, its bin/) packed in, and
+# the page beside them in KV_WEB_OUTPUT.
+#
+# The program's single thread blocks in its waits as it does on the desktop;
+# ASYNCIFY turns each wait into a return to the browser and a resumption
+# later. Nothing is downloaded: the host draws into a canvas itself instead
+# of using emscripten's SDL port.
+set(KV_WEB_DATA ${CMAKE_SOURCE_DIR}/build/bin CACHE PATH "The native build's bin/ with KVERTI.PCD and lessons/")
+set(KV_WEB_OUTPUT ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the page, its scripts and its WebAssembly go")
+
+if(NOT EXISTS ${KV_WEB_DATA}/KVERTI.PCD)
+  message(FATAL_ERROR "${KV_WEB_DATA}/KVERTI.PCD is missing: the native build (make build) makes it")
+endif()
+
+file(GLOB web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/web/*.cpp)
+add_executable(kverti ${CMAKE_SOURCE_DIR}/src/web_main.cpp ${web_sources}
+                      ${CMAKE_SOURCE_DIR}/src/window/window_host_rules.cpp)
+target_link_libraries(kverti PRIVATE kvcore)
+set_target_properties(kverti PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${KV_WEB_OUTPUT}
+                      LINK_DEPENDS "${KV_WEB_DATA}/KVERTI.PCD;${KV_WEB_DATA}/lessons/demo.kve")
+target_link_options(kverti PRIVATE
+  -sASYNCIFY=1
+  -sASYNCIFY_STACK_SIZE=65536
+  -sINVOKE_RUN=0
+  -sEXIT_RUNTIME=0
+  -sALLOW_MEMORY_GROWTH=1
+  -sENVIRONMENT=web
+  -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_RUNTIME_METHODS=[callMain,FS]"
+  "SHELL:--embed-file ${KV_WEB_DATA}/KVERTI.PCD@/kverti/KVERTI.PCD"
+  "SHELL:--embed-file ${KV_WEB_DATA}/lessons@/kverti/lessons")
+
+# The page itself: copied as it stands.
+set(KV_WEB_PAGE_FILES index.html kverti-page.js kverti.css)
+set(web_page_outputs "")
+foreach(file IN LISTS KV_WEB_PAGE_FILES)
+  add_custom_command(
+    OUTPUT ${KV_WEB_OUTPUT}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/web/page/${file} ${KV_WEB_OUTPUT}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/src/web/page/${file}
+    VERBATIM)
+  list(APPEND web_page_outputs ${KV_WEB_OUTPUT}/${file})
+endforeach()
+add_custom_target(web_page ALL DEPENDS ${web_page_outputs})

@@ -1,0 +1,333 @@
+// The protocol read back into runs and task attempts: each line is matched
+// against the forms the program writes (the run's first line, the event lines
+// with their time, the closing hyphen line), and anything else is reported
+// and skipped.
+#include "shell/protocol_reader.h"
+
+#include <array>
+#include <charconv>
+
+#include "base/cp866.h"
+
+namespace shell {
+
+using namespace base::literals;
+
+namespace {
+
+constexpr int64_t kDay = 24 * 60 * 60;
+constexpr std::string_view kHyphenLine = "---------------------------------";
+
+// How much of a damaged line the problem report quotes.
+constexpr std::size_t kQuotedBytes = 60;
+
+std::string Quote(std::string_view line) {
+  std::string text = base::ToUtf8(line.substr(0, kQuotedBytes));
+  if (line.size() > kQuotedBytes) text += "...";
+  return "\"" + text + "\"";
+}
+
+// A whole decimal number as IntToText writes it: an optional minus sign and
+// digits, within [low, high].
+std::optional<int32_t> ParseNumber(std::string_view text, int32_t low, int32_t high) {
+  if (text.empty() || text.size() > 7 || text[0] == '+') return std::nullopt;
+  int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || at != end || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+std::optional<int> TwoDigitsField(std::string_view text, int high) {
+  if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9') return std::nullopt;
+  const int value = (text[0] - '0') * 10 + (text[1] - '0');
+  if (value > high) return std::nullopt;
+  return value;
+}
+
+// "x,y" with two coordinates of 16 bits.
+bool ParsePoint(std::string_view text, int32_t& x, int32_t& y) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return false;
+  const auto px = ParseNumber(text.substr(0, comma), -32768, 32767);
+  const auto py = ParseNumber(text.substr(comma + 1), -32768, 32767);
+  if (!px || !py) return false;
+  x = *px;
+  y = *py;
+  return true;
+}
+
+// Numbers of tasks, legs and bases are 8-bit counters.
+std::optional<int32_t> ParseCount(std::string_view text) { return ParseNumber(text, 0, 255); }
+
+struct FixedEvent {
+  std::string_view text;
+  ProtocolEventKind kind;
+};
+const std::array<FixedEvent, 5> kFixedEvents = {{
+    {"Шаг левого ученика вверх"_cp, ProtocolEventKind::kLeftStepUp},
+    {"Шаг левого ученика вниз"_cp, ProtocolEventKind::kLeftStepDown},
+    {"Шаг правого ученика вверх"_cp, ProtocolEventKind::kRightStepUp},
+    {"Шаг правого ученика вниз"_cp, ProtocolEventKind::kRightStepDown},
+    {"Закончил заданный маршрут"_cp, ProtocolEventKind::kRouteDone},
+}};
+
+struct NumberedEvent {
+  std::string_view prefix;
+  ProtocolEventKind kind;
+};
+const std::array<NumberedEvent, 3> kNumberedEvents = {{
+    {"Закончил участок маршрута номер "_cp, ProtocolEventKind::kLegDone},
+    {"Приплыл на плавучую базу номер "_cp, ProtocolEventKind::kFloatingBase},
+    {"Нашел скрытую базу номер "_cp, ProtocolEventKind::kHiddenBase},
+}};
+
+struct OutcomeText {
+  std::string_view text;
+  AttemptEnd end;
+};
+const std::array<OutcomeText, 7> kOutcomes = {{
+    {"Задача решена"_cp, AttemptEnd::kSolved},
+    {"Кончилось топливо"_cp, AttemptEnd::kFuelOut},
+    {"Выход по запросу с клавиатуры"_cp, AttemptEnd::kEndOfWork},
+    {"Задача приведена в исходное состояние"_cp, AttemptEnd::kReset},
+    {"Переход к предыдущей задаче через меню"_cp, AttemptEnd::kPreviousTask},
+    {"Переход к задаче через меню по номеру"_cp, AttemptEnd::kTaskByNumber},
+    {"Переход к следующей задаче через меню"_cp, AttemptEnd::kNextTask},
+}};
+
+constexpr std::string_view kTaskStart = "Начало задачи "_cp;
+constexpr std::string_view kMovedTo = "Уплыл в точку "_cp;
+constexpr std::string_view kRefusedPrefix = "Попытка плыть в точку "_cp;
+constexpr std::string_view kRefusedSuffix = " - выход за рабочее поле"_cp;
+constexpr std::string_view kWorkEnded = "Закончили работу"_cp;
+constexpr std::string_view kFirstLinePrefix = "Сеанс работы начался "_cp;
+constexpr std::string_view kFirstLineAt = " в "_cp;
+constexpr std::string_view kFirstLineLesson = " с уроком "_cp;
+
+// One event line's text, understood.
+struct LineMeaning {
+  enum class Kind { kEvent, kTaskStart, kOutcome, kWorkEnded } kind = Kind::kEvent;
+  ProtocolEvent event;
+  AttemptEnd outcome = AttemptEnd::kSolved;
+  int task = 0;
+};
+
+std::optional<LineMeaning> UnderstandEvent(std::string_view text) {
+  LineMeaning m;
+  if (text.starts_with(kTaskStart)) {
+    const auto n = ParseCount(text.substr(kTaskStart.size()));
+    if (!n) return std::nullopt;
+    m.kind = LineMeaning::Kind::kTaskStart;
+    m.task = *n;
+    return m;
+  }
+  if (text == kWorkEnded) {
+    m.kind = LineMeaning::Kind::kWorkEnded;
+    return m;
+  }
+  for (const OutcomeText& o : kOutcomes) {
+    if (text == o.text) {
+      m.kind = LineMeaning::Kind::kOutcome;
+      m.outcome = o.end;
+      return m;
+    }
+  }
+  for (const FixedEvent& f : kFixedEvents) {
+    if (text == f.text) {
+      m.event.Kind = f.kind;
+      return m;
+    }
+  }
+  for (const NumberedEvent& e : kNumberedEvents) {
+    if (text.starts_with(e.prefix)) {
+      const auto n = ParseCount(text.substr(e.prefix.size()));
+      if (!n) return std::nullopt;
+      m.event.Kind = e.kind;
+      m.event.Number = *n;
+      return m;
+    }
+  }
+  if (text.starts_with(kMovedTo)) {
+    if (!ParsePoint(text.substr(kMovedTo.size()), m.event.X, m.event.Y)) return std::nullopt;
+    m.event.Kind = ProtocolEventKind::kMovedTo;
+    return m;
+  }
+  if (text.starts_with(kRefusedPrefix) && text.ends_with(kRefusedSuffix) &&
+      text.size() > kRefusedPrefix.size() + kRefusedSuffix.size()) {
+    const std::string_view point =
+        text.substr(kRefusedPrefix.size(), text.size() - kRefusedPrefix.size() - kRefusedSuffix.size());
+    if (!ParsePoint(point, m.event.X, m.event.Y)) return std::nullopt;
+    m.event.Kind = ProtocolEventKind::kRefusedMove;
+    return m;
+  }
+  return std::nullopt;
+}
+
+// "Сеанс работы начался dd.mm.yyyy в hh:mm:ss с уроком NAME".
+bool ParseFirstLine(std::string_view line, ProtocolSession& session) {
+  if (!line.starts_with(kFirstLinePrefix)) return false;
+  std::string_view rest = line.substr(kFirstLinePrefix.size());
+  const std::size_t at = rest.find(kFirstLineAt);
+  if (at == std::string_view::npos) return false;
+  const std::string_view date = rest.substr(0, at);
+  // dd.mm. and a year of at least one digit.
+  if (date.size() < 7 || date[2] != '.' || date[5] != '.' || !TwoDigitsField(date.substr(0, 2), 31) ||
+      !TwoDigitsField(date.substr(3, 2), 12) || !ParseNumber(date.substr(6), 0, 99999))
+    return false;
+  rest = rest.substr(at + kFirstLineAt.size());
+  const auto time = ParseProtocolTime(rest.substr(0, 8));
+  if (!time || !rest.substr(8).starts_with(kFirstLineLesson)) return false;
+  session.Date = std::string(date);
+  session.StartTime = *time;
+  session.EndTime = *time;
+  session.Lesson = std::string(rest.substr(8 + kFirstLineLesson.size()));
+  return true;
+}
+
+// Splits the text into lines, each without its line end.
+std::vector<std::string_view> Lines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// The state of the reading between lines.
+class Reader {
+ public:
+  ProtocolReading Read(std::string_view bytes) {
+    const std::vector<std::string_view> lines = Lines(bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) Take(static_cast<int>(i) + 1, lines[i]);
+    CloseSession();
+    return std::move(reading_);
+  }
+
+ private:
+  void Problem(int line, std::string what) { reading_.Problems.push_back({line, std::move(what)}); }
+
+  void Take(int number, std::string_view line) {
+    if (line.starts_with(kFirstLinePrefix)) {
+      ProtocolSession session;
+      if (!ParseFirstLine(line, session)) {
+        Problem(number, "a damaged first line of a run, skipped: " + Quote(line));
+        return;
+      }
+      CloseSession();
+      session.FirstLine = number;
+      session_ = std::move(session);
+      last_time_ = session_->StartTime;
+      return;
+    }
+    if (line == kHyphenLine) {
+      if (!session_) Problem(number, "a closing line outside a run, skipped");
+      CloseSession();
+      return;
+    }
+    if (line.empty()) return;
+    // hh:mm:ss - text
+    const auto time = ParseProtocolTime(line.substr(0, 8));
+    if (!time || line.substr(8, 3) != " - ") {
+      Problem(number, "a damaged line, skipped: " + Quote(line));
+      return;
+    }
+    const std::optional<LineMeaning> meaning = UnderstandEvent(line.substr(11));
+    if (!meaning) {
+      Problem(number, "a line of no known form, skipped: " + Quote(line));
+      return;
+    }
+    if (!session_) {
+      Problem(number, "an event outside a run (before its first line), skipped: " + Quote(line));
+      return;
+    }
+    const int64_t t = Clock(*time);
+    session_->EndTime = t;
+    switch (meaning->kind) {
+      case LineMeaning::Kind::kTaskStart: {
+        // A task that begins while another is open: the other broke off.
+        CloseAttempt(AttemptEnd::kBrokenOff, 0, t);
+        TaskAttempt attempt;
+        attempt.Task = meaning->task;
+        attempt.StartLine = number;
+        attempt.StartTime = t;
+        attempt.EndTime = t;
+        attempt_ = std::move(attempt);
+        break;
+      }
+      case LineMeaning::Kind::kOutcome:
+        if (!attempt_) {
+          Problem(number, "an outcome outside a task, skipped: " + Quote(line));
+          return;
+        }
+        CloseAttempt(meaning->outcome, number, t);
+        break;
+      case LineMeaning::Kind::kWorkEnded:
+        CloseAttempt(AttemptEnd::kWorkEnded, number, t);
+        session_->Closed = true;
+        break;
+      case LineMeaning::Kind::kEvent: {
+        if (!attempt_) {
+          Problem(number, "an event outside a task, skipped: " + Quote(line));
+          return;
+        }
+        ProtocolEvent event = meaning->event;
+        event.Line = number;
+        event.Time = t;
+        attempt_->Events.push_back(event);
+        attempt_->EndTime = t;
+        break;
+      }
+    }
+  }
+
+  // Times of day go on from the run's start; a time earlier than the last
+  // one is taken for the next day.
+  int64_t Clock(int time_of_day) {
+    int64_t t = (last_time_ / kDay) * kDay + time_of_day;
+    if (t < last_time_) t += kDay;
+    last_time_ = t;
+    return t;
+  }
+
+  void CloseAttempt(AttemptEnd end, int line, int64_t time) {
+    if (!attempt_) return;
+    attempt_->End = end;
+    attempt_->EndLine = line;
+    if (end != AttemptEnd::kBrokenOff) attempt_->EndTime = time;
+    session_->Attempts.push_back(std::move(*attempt_));
+    attempt_.reset();
+  }
+
+  void CloseSession() {
+    if (!session_) return;
+    CloseAttempt(AttemptEnd::kBrokenOff, 0, 0);
+    reading_.Sessions.push_back(std::move(*session_));
+    session_.reset();
+  }
+
+  ProtocolReading reading_;
+  std::optional<ProtocolSession> session_;
+  std::optional<TaskAttempt> attempt_;
+  int64_t last_time_ = 0;
+};
+
+}  // namespace
+
+std::optional<int> ParseProtocolTime(std::string_view text) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+  const auto h = TwoDigitsField(text.substr(0, 2), 23);
+  const auto m = TwoDigitsField(text.substr(3, 2), 59);
+  const auto s = TwoDigitsField(text.substr(6, 2), 59);
+  if (!h || !m || !s) return std::nullopt;
+  return *h * 3600 + *m * 60 + *s;
+}
+
+ProtocolReading ReadProtocol(std::string_view bytes) { return Reader().Read(bytes); }
+
+}  // namespace shell

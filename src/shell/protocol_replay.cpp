@@ -1,0 +1,99 @@
+// The replay of an attempt: the protocol's moves applied to the ship from the
+// world origin, where every task starts, and checked against the task's mode,
+// route and bases.
+#include "shell/protocol_replay.h"
+
+#include <bitset>
+
+#include "lesson/task.h"
+#include "simulation/ship.h"
+
+namespace shell {
+
+namespace {
+
+std::string Number(int n) { return std::to_string(n); }
+
+}  // namespace
+
+std::optional<ReplayMismatch> ReplayAttempt(const TaskAttempt& attempt, AttemptReplay* out) {
+  const int task = attempt.Task;
+  if (lesson::SelectTask(static_cast<unsigned>(task)) != lesson::LessonError::kNone) {
+    return ReplayMismatch{attempt.StartLine, "task " + Number(task) + " is not in the lesson, which has " +
+                                                 Number(lesson::TaskCount()) + " task(s)"};
+  }
+  const lesson::CurrentTask& current = lesson::Current();
+  const lesson::TaskModes& modes = current.modes;
+  AttemptReplay replay;
+  replay.LegCount = modes.RouteTask ? current.route_point_count : 0;
+  replay.BaseCount = modes.BasesTask ? current.base_count : 0;
+  std::bitset<256> legs;
+  std::bitset<256> bases;
+  TrackPoint ship;
+
+  auto step = [&](const ProtocolEvent& e, int8_t l, int8_t r) -> std::optional<ReplayMismatch> {
+    if (!modes.PupilStepMode)
+      return ReplayMismatch{e.Line, "a pupil's step in task " + Number(task) + ", which is not played in pupil steps"};
+    const simulation::Displacement d = simulation::ShipDisplacement(current.record, l, r);
+    const TrackPoint to{ship.X + d.Dx, ship.Y + d.Dy};
+    replay.Moves.push_back({ship, to, l == 0, e.Line});
+    ship = to;
+    return std::nullopt;
+  };
+
+  for (const ProtocolEvent& e : attempt.Events) {
+    std::optional<ReplayMismatch> mismatch;
+    switch (e.Kind) {
+      case ProtocolEventKind::kMovedTo:
+        if (modes.PupilStepMode)
+          return ReplayMismatch{e.Line, "a launch of the engines in task " + Number(task) +
+                                            ", which is played in pupil steps"};
+        replay.Moves.push_back({ship, {e.X, e.Y}, false, e.Line});
+        ship = {e.X, e.Y};
+        break;
+      case ProtocolEventKind::kLeftStepUp: mismatch = step(e, 1, 0); break;
+      case ProtocolEventKind::kLeftStepDown: mismatch = step(e, -1, 0); break;
+      case ProtocolEventKind::kRightStepUp: mismatch = step(e, 0, 1); break;
+      case ProtocolEventKind::kRightStepDown: mismatch = step(e, 0, -1); break;
+      case ProtocolEventKind::kRefusedMove:
+        replay.Refused.push_back({ship, {e.X, e.Y}, e.Line});
+        break;
+      case ProtocolEventKind::kLegDone:
+      case ProtocolEventKind::kRouteDone: {
+        // The last leg is told by its own line; the others by their number.
+        const int leg = e.Kind == ProtocolEventKind::kRouteDone ? replay.LegCount : e.Number;
+        if (replay.LegCount == 0)
+          return ReplayMismatch{e.Line, "a route leg sailed in task " + Number(task) + ", which has no route"};
+        if (leg < 1 || leg > replay.LegCount || (e.Kind == ProtocolEventKind::kLegDone && leg == replay.LegCount))
+          return ReplayMismatch{e.Line, "route leg " + Number(leg) + " sailed, but the route of task " + Number(task) +
+                                            " has " + Number(replay.LegCount) + " leg(s)"};
+        legs.set(static_cast<std::size_t>(leg));
+        break;
+      }
+      case ProtocolEventKind::kFloatingBase:
+      case ProtocolEventKind::kHiddenBase: {
+        const bool hidden = e.Kind == ProtocolEventKind::kHiddenBase;
+        const int b = e.Number;
+        if (replay.BaseCount == 0)
+          return ReplayMismatch{e.Line, "a base reached in task " + Number(task) + ", which has no bases"};
+        if (b < 1 || b > replay.BaseCount)
+          return ReplayMismatch{e.Line, "base " + Number(b) + " reached, but task " + Number(task) + " has " +
+                                            Number(replay.BaseCount) + " base(s)"};
+        if (current.bases[static_cast<std::size_t>(b - 1)].Hidden() != hidden)
+          return ReplayMismatch{e.Line, "base " + Number(b) + " of task " + Number(task) + " is " +
+                                            (hidden ? "a floating base" : "a hidden base") + ", not " +
+                                            (hidden ? "a hidden one" : "a floating one")};
+        bases.set(static_cast<std::size_t>(b));
+        break;
+      }
+    }
+    if (mismatch) return mismatch;
+  }
+  replay.End = ship;
+  replay.LegsDone = static_cast<int>(legs.count());
+  replay.BasesDone = static_cast<int>(bases.count());
+  if (out != nullptr) *out = std::move(replay);
+  return std::nullopt;
+}
+
+}  // namespace shell

@@ -1,0 +1,178 @@
+// The browser host on emscripten: the picture handed to the page's canvas,
+// the waits as sleeps that give the browser its turn, and the page's key
+// events through the key router to the keyboard driver.
+#include "web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/keyboard_port.h"
+#include "platform/vga.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint64_t kTicksPerSecond = 1'000'000;  // the frame clock counts microseconds
+
+// The page (page/kverti.js) keeps the key events in a queue of its own until
+// the program takes them; these calls are its side of the bargain.
+
+// The next event into `code` (at most `size` bytes with the end zero):
+// 0 none, 1 a key pressed, 2 a key pressed again by the auto-repeat, 3 a key
+// released, 4 the keyboard went elsewhere, 5 the user ended the work.
+EM_JS(int, kv_take_event, (char* code, int size), {
+  const event = Module.kvPage.takeEvent();
+  if (!event) return 0;
+  stringToUTF8(event.code || "", code, size);
+  return event.kind;
+});
+
+// Sleeps until the page has an event for the program; returns at once when
+// one is waiting. The page resolves the promise from its key handler.
+EM_ASYNC_JS(void, kv_wait_for_event, (), {
+  await Module.kvPage.nextEvent();
+});
+
+// The picture as 640 x 480 pixels 0x00RRGGBB, into the canvas.
+EM_JS(void, kv_present, (const uint32_t* pixels, int width, int height), {
+  Module.kvPage.present(HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height), width, height);
+});
+
+// The program waits for its key for the `count`th time: the page may show
+// so, and its tests type the next key then.
+EM_JS(void, kv_key_wait, (double count), { Module.kvPage.keyWait(count); });
+
+EM_JS(void, kv_graphics, (int open), { Module.kvPage.graphics(open != 0); });
+
+EM_JS(void, kv_toggle_full_screen, (), { Module.kvPage.toggleFullScreen(); });
+
+EM_JS(void, kv_ended, (int code), { Module.kvPage.ended(code); });
+
+uint64_t NowMicroseconds() { return static_cast<uint64_t>(emscripten_get_now() * 1000.0); }
+
+}  // namespace
+
+WebHost::WebHost()
+    : picture_(static_cast<size_t>(vga::kScreenWidth) * vga::kScreenHeight), clock_(kTicksPerSecond) {}
+
+bool WebHost::OpenGraphics() {
+  graphics_open_ = true;
+  keys_.Forget();
+  kv_graphics(1);
+  shown_once_ = false;
+  ShowIfNeeded();
+  return true;
+}
+
+void WebHost::CloseGraphics() {
+  if (!graphics_open_) return;
+  graphics_open_ = false;
+  keys_.Forget();
+  kv_graphics(0);
+}
+
+void WebHost::ShowIfNeeded() {
+  if (!graphics_open_) return;
+  if (shown_once_ && vga::ChangeCount() == shown_change_count_) return;
+  // Taken before the picture is read, so that a change made later is never
+  // taken for shown.
+  shown_change_count_ = vga::ChangeCount();
+  shown_once_ = true;
+  vga::RenderRgb(picture_.data());
+  kv_present(picture_.data(), vga::kScreenWidth, vga::kScreenHeight);
+}
+
+bool WebHost::TakeEvents() {
+  bool delivered = false;
+  char code[32];
+  for (;;) {
+    const int kind = kv_take_event(code, static_cast<int>(sizeof code));
+    if (kind == 0) return delivered;
+    web_keys::KeyOutcome outcome;
+    switch (kind) {
+      case 1:
+      case 2:
+        outcome = keys_.Press(code, kind == 2);
+        break;
+      case 3:
+        outcome = keys_.Release(code);
+        break;
+      case 4:
+        // The releases of keys held now go elsewhere: without this a Shift
+        // or an Alt would stay down in the driver.
+        keyboard::DeliverFocusLost();
+        keys_.Forget();
+        continue;
+      default:
+        quit_requested_ = true;
+        continue;
+    }
+    for (uint8_t i = 0; i < outcome.bytes.count; ++i) keyboard::DeliverScanCode(outcome.bytes.bytes[i]);
+    if (outcome.action == web_keys::HostAction::kToggleFullScreen) kv_toggle_full_screen();
+    delivered = delivered || outcome.bytes.count > 0;
+  }
+}
+
+void WebHost::CheckQuit() {
+  if (quit_requested_) {
+    quit_requested_ = false;
+    RequestQuit();
+  }
+}
+
+void WebHost::WaitUntil(uint64_t deadline) {
+  // At least one sleep, even when the moment has passed: the browser shows
+  // the canvas and runs the page's handlers only while the program sleeps,
+  // so a program that is always late must still give it its turn.
+  bool slept = false;
+  for (;;) {
+    TakeEvents();
+    ShowIfNeeded();
+    CheckQuit();
+    const uint64_t now = NowMicroseconds();
+    if (now >= deadline && slept) return;
+    const uint64_t remaining = now >= deadline ? 0 : deadline - now;
+    // Rounded up: waking a little late costs nothing on an absolute
+    // schedule, waking early would cost a second sleep.
+    emscripten_sleep(static_cast<unsigned>((remaining + 999) / 1000));
+    slept = true;
+  }
+}
+
+void WebHost::WaitFrame() {
+  ShowIfNeeded();
+  WaitUntil(clock_.NextFrame(NowMicroseconds()));
+}
+
+void WebHost::Delay(unsigned milliseconds) {
+  ShowIfNeeded();
+  WaitUntil(NowMicroseconds() + static_cast<uint64_t>(milliseconds) * 1000);
+}
+
+void WebHost::WaitForInput() {
+  ShowIfNeeded();
+  kv_key_wait(static_cast<double>(++key_waits_));
+  for (;;) {
+    const bool delivered = TakeEvents();
+    CheckQuit();
+    if (delivered) {
+      ShowIfNeeded();
+      return;
+    }
+    kv_wait_for_event();
+  }
+}
+
+void WebHost::Poll() {
+  TakeEvents();
+  CheckQuit();
+}
+
+DateTime WebHost::Now() { return SystemNow(); }
+
+void TellPageTheWorkEnded(int code) { kv_ended(code); }
+
+}  // namespace platform

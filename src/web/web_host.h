@@ -1,0 +1,61 @@
+// The browser host: the program in a web page, compiled to WebAssembly.
+//
+// The picture of the video adapter goes into a canvas of 640 x 480, which
+// the page scales by a whole factor; the vertical retrace is a 60 Hz frame
+// clock of our own on the browser's timer; the page's key events reach the
+// keyboard driver as the scan codes of a PC keyboard. The program keeps its
+// single blocking thread: every wait hands control back to the browser
+// (ASYNCIFY) and resumes when its moment or a key comes, so an idle lesson
+// costs the machine nothing. The page's "end the work" ends the program
+// through the single exit, as closing the window does.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/host.h"
+#include "web/web_keys.h"
+#include "window/window_host_rules.h"
+
+namespace platform {
+
+class WebHost : public Host {
+ public:
+  WebHost();
+
+  bool DisplayPresent() override { return true; }
+  bool OpenGraphics() override;
+  void CloseGraphics() override;
+  // Shows the picture if it changed, then sleeps until the next frame tick.
+  void WaitFrame() override;
+  // Shows the picture if it changed, tells the page that the program waits
+  // for a key, then sleeps until a key event comes.
+  void WaitForInput() override;
+  void Poll() override;
+  void Delay(unsigned milliseconds) override;
+  DateTime Now() override;
+
+ private:
+  // Takes the page's pending events; true when keyboard bytes went to the driver.
+  bool TakeEvents();
+  void ShowIfNeeded();
+  void CheckQuit();
+  // Sleeps until the microsecond counter reaches `deadline`, taking the
+  // events that came meanwhile.
+  void WaitUntil(uint64_t deadline);
+
+  bool graphics_open_ = false;
+  bool quit_requested_ = false;
+  uint64_t shown_change_count_ = 0;
+  bool shown_once_ = false;
+  uint64_t key_waits_ = 0;
+  std::vector<uint32_t> picture_;
+  window_rules::FrameClock clock_;
+  web_keys::KeyRouter keys_;
+};
+
+// The program has ended with this exit code: the page shows what it printed
+// and offers the protocol.
+void TellPageTheWorkEnded(int code);
+
+}  // namespace platform

@@ -1,0 +1,493 @@
+// kvtool report on protocols that kvtool play writes for a small lesson from
+// known key scripts: the runs and the attempts with their counts, the tracks'
+// ends, the pictures against kvtool preview, the skipped lines, the
+// protocols of another lesson, and the page as headless Chromium shows it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../../tools/make_lessons/demo_lesson.h"
+#include "../fixtures.h"
+#include "base/colours.h"
+#include "base/cp866.h"
+#include "base/png.h"
+#include "lesson/lesson_writer.h"
+#include "lesson/task.h"
+#include "platform/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace base::literals;
+
+struct CommandRun {
+  int code = -1;
+  std::string output;  // standard output and standard error together
+};
+
+CommandRun Shell(const std::string& command) {
+  CommandRun run;
+  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+const std::string kKvtool = "'" + std::string(KV_BINARY_DIR) + "/bin/kvtool'";
+
+// The lesson: task 1 on engines with a route of two legs on a chart of 60
+// pixels a unit (the field reaches x -4..4, y -8..8); task 2 two pupils
+// stepping with a drift to a floating base, the right pupil in its own colour.
+constexpr int kUnit = 60;
+std::vector<lesson::TaskSource> Lesson() {
+  lesson::TaskSource engines;
+  engines.SetBasis(kUnit, 0, 0, -kUnit).SetSteps(1, 0, 0, 1).AddConditionLine("Маршрут"_cp);
+  engines.SetByte(lesson::offset::kThrustRange, 3);
+  engines.route = {{2, 0}, {0, 1}};
+  lesson::TaskSource steps;
+  steps.SetBasis(20, 0, 0, -20).SetSteps(1, 0, 0, 1, 1, 0).AddConditionLine("Шаги"_cp);
+  steps.SetByte(lesson::offset::kModeFlags, lesson::flag::kPupilSteps);
+  steps.SetByte(lesson::offset::kTrackFlags, lesson::flag::kRightPupilColour);
+  steps.bases = {{3, 1, 0}};
+  return {engines, steps};
+}
+
+// A run of the scripts: each is played with its start time into its protocol.
+struct ScriptedRun {
+  std::string protocol;
+  std::string start;
+  std::string keys;
+};
+
+// Session 1: task 1 with a refused launch, then solved; task 2 solved.
+// Session 2: task 1 up the chart beyond the middle view and off its top.
+// Session 3: task 1 reset with F10, then its first leg.
+const std::vector<ScriptedRun> kRuns = {
+    {"A.TXT", "2026-01-02 10:00:00",
+     "Esc Esc  A A A Space  Space Esc  Z Z Z Z Z Z Space  A A A A A Space Esc  Z Z ' Space Esc\n"
+     "Esc Esc  A ' Esc\n"},
+    {"A.TXT", "2026-01-03 11:00:00", "Esc Esc  ' ' ' Space Space Space Esc"},
+    {"B.TXT", "2026-01-02 09:30:00", "Esc Esc  A A A Space  F10  Esc Esc  A A Space Esc"},
+};
+
+// The lines of a protocol, UTF-8.
+std::vector<std::string> ProtocolLines(const fs::path& file) {
+  const std::string text = base::ToUtf8(kvtest::ReadText(file));
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// What the protocol's own lines say of each attempt, counted line by line.
+struct Counted {
+  int task = 0;
+  int moves = 0, refused = 0, legs = 0, bases = 0;
+};
+std::vector<Counted> CountAttempts(const std::vector<std::string>& lines) {
+  std::vector<Counted> attempts;
+  for (const std::string& line : lines) {
+    const std::size_t start = line.find("Начало задачи ");
+    if (start != std::string::npos) {
+      attempts.push_back({std::stoi(line.substr(start + std::string("Начало задачи ").size()))});
+      continue;
+    }
+    if (attempts.empty()) continue;
+    Counted& a = attempts.back();
+    a.moves += Contains(line, "Уплыл в точку") || Contains(line, "ученика");
+    a.refused += Contains(line, "Попытка плыть");
+    a.legs += Contains(line, "Закончил участок") || Contains(line, "Закончил заданный");
+    a.bases += Contains(line, "базу номер");
+  }
+  return attempts;
+}
+
+// The rows of a table of the page (its cells' texts, tags taken out).
+std::vector<std::vector<std::string>> TableRows(const std::string& page, std::size_t table_at) {
+  std::vector<std::vector<std::string>> rows;
+  const std::size_t body = page.find("<tbody>", table_at);
+  const std::size_t end = page.find("</tbody>", body);
+  const std::string html = page.substr(body, end - body);
+  const std::regex row("<tr[^>]*>(.*?)</tr>"), cell("<td[^>]*>(.*?)</td>"), tag("<[^>]*>");
+  for (auto r = std::sregex_iterator(html.begin(), html.end(), row); r != std::sregex_iterator(); ++r) {
+    const std::string cells = (*r)[1];
+    std::vector<std::string> texts;
+    for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell); c != std::sregex_iterator(); ++c)
+      texts.push_back(std::regex_replace((*c)[1].str(), tag, ""));
+    rows.push_back(texts);
+  }
+  return rows;
+}
+
+std::vector<uint8_t> FromBase64(const std::string& text) {
+  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    const std::size_t v = digits.find(c);
+    if (v == std::string::npos) break;
+    bits = (bits << 6) | static_cast<uint32_t>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<uint8_t>(bits >> count));
+    }
+  }
+  return out;
+}
+
+// One picture of the page: its task, its scroll position and its image.
+struct PagePicture {
+  int session = 0, attempt = 0, task = 0, scroll = 0;
+  base::IndexedImage image;
+};
+std::vector<PagePicture> Pictures(const std::string& page) {
+  std::vector<PagePicture> pictures;
+  const std::regex attempt("<div class=\"attempt\" id=\"session-(\\d+)-(\\d+)\">\\n<h3>[^<]*задача (\\d+):");
+  const std::regex figure("<img class=\"chart\"[^>]*src=\"data:image/png;base64,([^\"]*)\"><figcaption>[^<]*"
+                          "положение карты (-?\\d+)</figcaption>");
+  for (auto a = std::sregex_iterator(page.begin(), page.end(), attempt); a != std::sregex_iterator(); ++a) {
+    const std::size_t from = static_cast<std::size_t>(a->position(0));
+    const std::size_t to = page.find("</div>", from);
+    const std::string part = page.substr(from, to - from);
+    for (auto f = std::sregex_iterator(part.begin(), part.end(), figure); f != std::sregex_iterator(); ++f) {
+      PagePicture p;
+      p.session = std::stoi((*a)[1]);
+      p.attempt = std::stoi((*a)[2]);
+      p.task = std::stoi((*a)[3]);
+      p.scroll = std::stoi((*f)[2]);
+      std::string error;
+      EXPECT_TRUE(base::DecodeIndexedPng(FromBase64((*f)[1]), p.image, &error)) << error;
+      pictures.push_back(std::move(p));
+    }
+  }
+  return pictures;
+}
+
+// The pixels of the picture that differ from kvtool preview of its task at
+// its scroll position, counted by colour; each must be a colour the report
+// draws the track in. The preview's picture is left in *preview.
+std::map<uint8_t, int> DrawnOverPreview(const std::string& lesson, const PagePicture& p, base::IndexedImage& preview) {
+  const std::set<uint8_t> track_colours = {base::colour::kRed, base::colour::kOrange, base::colour::kYellow};
+  std::map<uint8_t, int> colours;
+  const std::string name = "preview" + std::to_string(p.task) + "_" + std::to_string(p.scroll) + ".png";
+  const CommandRun run = Shell(kKvtool + " preview " + lesson + " --task " + std::to_string(p.task) + " " + name +
+                               " --scroll " + std::to_string(p.scroll));
+  EXPECT_EQ(run.code, 0) << run.output;
+  std::string error;
+  EXPECT_TRUE(platform::files::ReadIndexedPng(name, preview, &error)) << error;
+  EXPECT_EQ(p.image.width, preview.width);
+  EXPECT_EQ(p.image.height, preview.height);
+  EXPECT_EQ(p.image.palette, preview.palette);
+  if (p.image.pixels.size() != preview.pixels.size()) return colours;
+  for (std::size_t i = 0; i < preview.pixels.size(); ++i) {
+    if (p.image.pixels[i] == preview.pixels[i]) continue;
+    ++colours[p.image.pixels[i]];
+    EXPECT_TRUE(track_colours.count(p.image.pixels[i]))
+        << "pixel " << i % 640 << "," << i / 640 << " has colour " << int(p.image.pixels[i]);
+  }
+  return colours;
+}
+
+class Report : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", "KVERTI.PCD");
+    ASSERT_TRUE(lesson::WriteLessonFile("LESSON.KVE", Lesson()));
+    for (const ScriptedRun& r : kRuns) {
+      kvtest::WriteBytes("keys.txt", std::vector<uint8_t>(r.keys.begin(), r.keys.end()));
+      const CommandRun played =
+          Shell(kKvtool + " play --start '" + r.start + "' --keys keys.txt LESSON " + r.protocol);
+      ASSERT_EQ(played.code, 1) << played.output;
+    }
+  }
+
+  kvtest::ScratchFolder folder_;
+};
+
+TEST_F(Report, EveryRunAndAttemptWithTheCountsOfItsProtocol) {
+  const CommandRun run = Shell(kKvtool + " report LESSON A.TXT B.TXT -o report.html --png pictures");
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output, "");
+  const std::string page = kvtest::ReadText("report.html");
+
+  // One table of the three runs, in the order of the files and their lines.
+  const std::vector<std::vector<std::string>> summary = TableRows(page, page.find("id=\"summary\""));
+  ASSERT_EQ(summary.size(), 3u);
+  EXPECT_EQ(summary[0][1], "A.TXT");
+  EXPECT_EQ(summary[0][2], "02.01.2026");
+  EXPECT_EQ(summary[0][3], "10:00:00");
+  EXPECT_EQ(summary[0][4], "LESSON");
+  EXPECT_EQ(summary[0][5], "2");  // both tasks solved
+  EXPECT_EQ(summary[1][1], "A.TXT");
+  EXPECT_EQ(summary[1][2], "03.01.2026");
+  EXPECT_EQ(summary[1][5], "0");
+  EXPECT_EQ(summary[2][1], "B.TXT");
+  EXPECT_EQ(summary[2][5], "0");
+
+  // Each run's attempts against the protocol's own lines.
+  const std::vector<std::string> a = ProtocolLines("A.TXT"), b = ProtocolLines("B.TXT");
+  std::vector<std::vector<std::string>> runs(1);
+  for (const std::string& line : a) {
+    if (Contains(line, "Сеанс работы начался") && !runs.back().empty()) runs.emplace_back();
+    runs.back().push_back(line);
+  }
+  runs.push_back(b);
+  ASSERT_EQ(runs.size(), 3u);
+  // Where the scripts leave the ship in each attempt.
+  const std::vector<std::vector<std::string>> ends = {{"2,1", "3,1"}, {"0,6"}, {"3,0", "2,0"}};
+  std::size_t table_at = page.find("id=\"summary\"");
+  for (std::size_t s = 0; s < runs.size(); ++s) {
+    SCOPED_TRACE("run " + std::to_string(s + 1));
+    table_at = page.find("<table class=\"sortable attempts\">", table_at + 1);
+    ASSERT_NE(table_at, std::string::npos);
+    const std::vector<std::vector<std::string>> rows = TableRows(page, table_at);
+    const std::vector<Counted> counted = CountAttempts(runs[s]);
+    ASSERT_EQ(rows.size(), counted.size());
+    ASSERT_EQ(rows.size(), ends[s].size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      SCOPED_TRACE("attempt " + std::to_string(k + 1));
+      EXPECT_EQ(rows[k][1], std::to_string(counted[k].task));
+      EXPECT_EQ(rows[k][3], std::to_string(counted[k].moves));
+      EXPECT_EQ(rows[k][4], std::to_string(counted[k].refused));
+      const std::string legs = rows[k][5], bases = rows[k][6];
+      EXPECT_EQ(legs == "—" ? 0 : std::stoi(legs), counted[k].legs) << legs;
+      EXPECT_EQ(bases == "—" ? 0 : std::stoi(bases), counted[k].bases) << bases;
+      EXPECT_EQ(rows[k][8], ends[s][k]);
+    }
+  }
+  // The first run's attempts: task 1 solved with one refusal, task 2 solved.
+  const std::vector<std::vector<std::string>> first = TableRows(page, page.find("class=\"sortable attempts\""));
+  EXPECT_EQ(first[0][2], "Задача решена");
+  EXPECT_EQ(first[0][5], "2 из 2");
+  EXPECT_EQ(first[1][6], "1 из 1");
+  EXPECT_EQ(first[1][2], "Задача решена");
+
+  // The pictures written beside the page are the page's own.
+  EXPECT_TRUE(fs::exists("pictures/session1-attempt1.png"));
+  EXPECT_TRUE(fs::exists("pictures/session2-attempt1-view2.png"));
+}
+
+TEST_F(Report, PicturesArePreviewsWithTheTrackDrawnOverThem) {
+  const CommandRun run = Shell(kKvtool + " report LESSON A.TXT B.TXT -o report.html");
+  ASSERT_EQ(run.code, 0) << run.output;
+  const std::vector<PagePicture> pictures = Pictures(kvtest::ReadText("report.html"));
+  // Five attempts; the one that goes up beyond the middle view has two views.
+  ASSERT_EQ(pictures.size(), 6u);
+
+  // Where each attempt's track ends (session, attempt) in world units, for
+  // the attempts whose end is not under a mark, and the colour there: the
+  // track's, or the mark of the refused move tried from the end.
+  struct End {
+    int x, y;
+    uint8_t colour;
+  };
+  const std::map<std::pair<int, int>, End> ends = {{{1, 1}, {2, 1, base::colour::kRed}},
+                                                   {{2, 1}, {0, 6, base::colour::kYellow}},
+                                                   {{3, 1}, {3, 0, base::colour::kRed}},
+                                                   {{3, 2}, {2, 0, base::colour::kRed}}};
+  int end_points_seen = 0;
+  for (const PagePicture& p : pictures) {
+    SCOPED_TRACE("session " + std::to_string(p.session) + " attempt " + std::to_string(p.attempt) + " scroll " +
+                 std::to_string(p.scroll));
+    base::IndexedImage expected;
+    const std::map<uint8_t, int> colours = DrawnOverPreview("LESSON", p, expected);
+    ASSERT_FALSE(colours.empty()) << "no track drawn";
+    if (p.session == 1 && p.attempt == 2) {
+      EXPECT_GT(colours.count(base::colour::kOrange), 0u) << "the right pupil's steps";
+    }
+    if (p.session == 1 && p.attempt == 1) {
+      EXPECT_GT(colours.count(base::colour::kYellow), 0u) << "the refused launch";
+    }
+
+    const auto end = ends.find({p.session, p.attempt});
+    if (end == ends.end()) continue;
+    // The track's end on the screen, when this view shows it.
+    const int unit = p.task == 1 ? kUnit : 20;
+    const int x = end->second.x * unit + 272 + 48;
+    const int y = -end->second.y * unit - (80 * p.scroll - 160) + 80;
+    if (y < 80 || y >= 400) continue;
+    ++end_points_seen;
+    const uint8_t at = p.image.pixels[static_cast<std::size_t>(y) * 640 + x];
+    EXPECT_EQ(at, end->second.colour) << "at " << x << "," << y;
+    EXPECT_NE(expected.pixels[static_cast<std::size_t>(y) * 640 + x], at);
+  }
+  EXPECT_EQ(end_points_seen, 4);
+}
+
+TEST_F(Report, DamagedLinesAreNamedAndSkipped) {
+  std::string text = kvtest::ReadText("B.TXT");
+  // A line cut in the middle, and a line of garbage, after the first move.
+  const std::size_t second_line = text.find("\r\n", text.find("\r\n") + 2) + 2;
+  const std::size_t third_line = text.find("\r\n", second_line) + 2;
+  text.insert(third_line, "10:0\r\n\x01\x02\xff\r\n");
+  kvtest::WriteBytes("B.TXT", std::vector<uint8_t>(text.begin(), text.end()));
+  const CommandRun run = Shell(kKvtool + " report LESSON B.TXT -o report.html");
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "B.TXT:4: a damaged line, skipped")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "B.TXT:5: a damaged line, skipped")) << run.output;
+  const std::string page = kvtest::ReadText("report.html");
+  EXPECT_TRUE(Contains(page, "B.TXT, строка 4:")) << page.substr(0, 2000);
+  // The run is still whole.
+  const std::vector<std::vector<std::string>> summary = TableRows(page, page.find("id=\"summary\""));
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary[0][6], "2");
+}
+
+TEST_F(Report, AProtocolOfAnotherLessonStopsTheToolAtItsLine) {
+  struct Case {
+    std::string lines;  // the run after its first line
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"10:00:01 - Начало задачи 3\r\n", "OTHER.TXT:2: task 3 is not in the lesson"},
+      {"10:00:01 - Начало задачи 1\r\n10:00:02 - Шаг левого ученика вверх\r\n", "OTHER.TXT:3: a pupil's step"},
+      {"10:00:01 - Начало задачи 2\r\n10:00:02 - Уплыл в точку 1,0\r\n", "OTHER.TXT:3: a launch of the engines"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = "Сеанс работы начался 02.01.2026 в 10:00:00 с уроком OTHER\r\n"_cp.str() +
+                             base::FromUtf8(c.lines);
+    kvtest::WriteBytes("OTHER.TXT", std::vector<uint8_t>(text.begin(), text.end()));
+    const CommandRun run = Shell(kKvtool + " report LESSON A.TXT OTHER.TXT -o report.html");
+    EXPECT_EQ(run.code, 1) << c.said;
+    EXPECT_TRUE(Contains(run.output, c.said)) << run.output;
+    EXPECT_FALSE(fs::exists("report.html"));
+  }
+  const CommandRun missing = Shell(kKvtool + " report LESSON NONE.TXT -o report.html");
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_TRUE(Contains(missing.output, "NONE.TXT: cannot be read")) << missing.output;
+  const CommandRun no_out = Shell(kKvtool + " report LESSON A.TXT");
+  EXPECT_EQ(no_out.code, 1);
+  EXPECT_TRUE(Contains(no_out.output, "usage")) << no_out.output;
+}
+
+// The page as a browser shows it: headless Chromium loads it from the disk,
+// runs its script and gives back the document, sorted as the address asks.
+TEST_F(Report, ChromiumShowsTheRunsAndSortsThemByAColumn) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not on PATH";
+  const CommandRun run = Shell(kKvtool + " report LESSON A.TXT B.TXT -o report.html");
+  ASSERT_EQ(run.code, 0) << run.output;
+  const std::string page = kvtest::ReadText("report.html");
+  // Nothing comes from outside the page.
+  EXPECT_FALSE(std::regex_search(page, std::regex("(src|href)=\"(?!data:|#)")));
+
+  auto dump = [](const std::string& address) {
+    std::string command = "chromium --headless --disable-gpu --no-first-run --disable-background-networking "
+                          "--disable-component-update --disable-sync --user-data-dir='" +
+                          (fs::current_path() / "chromium-profile").string() + "' ";
+    if (::geteuid() == 0) command += "--no-sandbox ";
+    return Shell(command + "--dump-dom '" + address + "' 2>/dev/null");
+  };
+  const std::string address = "file://" + (fs::current_path() / "report.html").string();
+  // Column 7 is the number of moves: 6, 2 and 2 moves, the equal ones kept in order.
+  struct Case {
+    std::string hash;
+    std::vector<std::string> order;  // the runs' numbers, top to bottom
+  };
+  const std::vector<Case> cases = {
+      {"", {"1", "2", "3"}},
+      {"#sort=7-desc", {"1", "2", "3"}},
+      {"#sort=7", {"2", "3", "1"}},
+      {"#sort=2-desc", {"2", "1", "3"}},  // the dates: the third run is the earliest
+      {"#sort=3", {"3", "1", "2"}},       // the start times
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hash);
+    const CommandRun shown = dump(address + c.hash);
+    ASSERT_EQ(shown.code, 0) << shown.output;
+    const std::string& dom = shown.output;
+    ASSERT_TRUE(Contains(dom, "id=\"summary\"")) << dom.substr(0, 500);
+    const std::vector<std::vector<std::string>> rows = TableRows(dom, dom.find("id=\"summary\""));
+    std::vector<std::string> order;
+    for (const auto& row : rows) order.push_back(row.at(0));
+    EXPECT_EQ(order, c.order);
+    if (!c.hash.empty()) {
+      const std::string sorted = Contains(c.hash, "desc") ? "descending" : "ascending";
+      EXPECT_TRUE(Contains(dom, "aria-sort=\"" + sorted + "\""));
+    }
+  }
+  const CommandRun shown = dump(address);
+  EXPECT_EQ(std::regex_search(shown.output, std::regex("<section class=\"session\"")), true);
+  std::size_t sections = 0;
+  for (std::size_t at = 0; (at = shown.output.find("<section class=\"session\"", at)) != std::string::npos; ++at)
+    ++sections;
+  EXPECT_EQ(sections, 3u);
+}
+
+
+// The demo lesson that comes with the program, played through with the
+// script of its end-to-end run: an oblique chart among its tasks.
+TEST(ReportOfTheDemo, TracksEndWhereTheLaunchesEndAndPicturesArePreviews) {
+  kvtest::ScratchFolder folder;
+  fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", "KVERTI.PCD");
+  ASSERT_TRUE(lesson::WriteLessonFile("DEMO.KVE", demo_lesson::DemoLesson()));
+  const std::string keys =
+      "Space Esc  A A A ' Space Esc  Z Z Z Z ' Space Esc  Z / / / / / Space Esc\n"
+      "Esc  A A A ' ' Space Esc  Z Z Z Z Z Z Z / Space  A A A Space Esc  A A A A A / / / / / Space  Z Z ' Space Esc\n"
+      "Esc  A ' Esc  / / Esc  ' ' Esc ' Esc\n"
+      "Esc Enter Alt+Q  Down Down Enter\n";
+  kvtest::WriteBytes("keys.txt", std::vector<uint8_t>(keys.begin(), keys.end()));
+  const CommandRun played = Shell(kKvtool + " play --start '2026-01-02 10:00:00' --keys keys.txt DEMO P.TXT");
+  ASSERT_EQ(played.code, 1) << played.output;
+  const CommandRun run = Shell(kKvtool + " report DEMO P.TXT -o report.html");
+  ASSERT_EQ(run.code, 0) << run.output;
+  const std::string page = kvtest::ReadText("report.html");
+
+  const std::vector<std::string> lines = ProtocolLines("P.TXT");
+  const std::vector<Counted> counted = CountAttempts(lines);
+  // The point of each attempt's last launch, as the protocol writes it.
+  std::vector<std::string> last_launch(counted.size());
+  int attempt = -1;
+  for (const std::string& line : lines) {
+    if (Contains(line, "Начало задачи")) ++attempt;
+    const std::size_t at = line.find("Уплыл в точку ");
+    if (at != std::string::npos && attempt >= 0)
+      last_launch[static_cast<std::size_t>(attempt)] = line.substr(at + std::string("Уплыл в точку ").size());
+  }
+  const std::vector<std::vector<std::string>> rows = TableRows(page, page.find("class=\"sortable attempts\""));
+  ASSERT_EQ(rows.size(), counted.size());
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    SCOPED_TRACE("attempt " + std::to_string(k + 1));
+    EXPECT_EQ(rows[k][2], "Задача решена");
+    EXPECT_EQ(rows[k][3], std::to_string(counted[k].moves));
+    EXPECT_EQ(rows[k][4], std::to_string(counted[k].refused));
+    if (!last_launch[k].empty()) {
+      EXPECT_EQ(rows[k][8], last_launch[k]);
+    }
+  }
+  const std::vector<std::vector<std::string>> summary = TableRows(page, page.find("id=\"summary\""));
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary[0][5], "3");
+
+  const std::vector<PagePicture> pictures = Pictures(page);
+  ASSERT_GE(pictures.size(), 3u);
+  for (const PagePicture& p : pictures) {
+    SCOPED_TRACE("task " + std::to_string(p.task) + " scroll " + std::to_string(p.scroll));
+    base::IndexedImage preview;
+    EXPECT_FALSE(DrawnOverPreview("DEMO", p, preview).empty());
+  }
+}
+
+}  // namespace

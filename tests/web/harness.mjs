@@ -1,0 +1,103 @@
+// What the browser tests share: the page served from localhost, headless
+// Chromium (Debian's, never a downloaded one) driven by playwright-core, the
+// key script's words as the browser's key codes, kvtool play for the runs to
+// compare with, and the protocol's lines without their times.
+import { spawnSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const SOURCE_DIR = resolve(fileURLToPath(new URL('../..', import.meta.url)));
+export const WEB_DIR = process.env.KV_WEB_DIR || join(SOURCE_DIR, 'build/web');
+export const KVTOOL = process.env.KV_KVTOOL || join(SOURCE_DIR, 'build/bin/kvtool');
+export const CHROMIUM = process.env.KV_CHROMIUM || '/usr/bin/chromium';
+
+// Why the browser tests cannot run here, or null when they can.
+export function missingTools() {
+  if (!existsSync(CHROMIUM)) return `no Chromium at ${CHROMIUM} (install the Debian package chromium)`;
+  if (!existsSync(join(WEB_DIR, 'kverti.wasm'))) return `no browser build in ${WEB_DIR} (make web)`;
+  if (!existsSync(KVTOOL)) return `no kvtool at ${KVTOOL} (make build)`;
+  return null;
+}
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+};
+
+// The page's folder over HTTP on a free port of 127.0.0.1.
+export async function serve(folder = WEB_DIR) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = normalize(join(folder, path === '/' ? 'index.html' : path));
+    if (!file.startsWith(folder) || !existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream' });
+    response.end(readFileSync(file));
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((done) => server.close(done)) };
+}
+
+export async function launch() {
+  const { chromium } = await import('playwright-core');
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// A script key's name (as kvtool play reads it) as the browser's key code,
+// modifiers first: "Alt+Q" is "Alt+KeyQ".
+const CODES = {
+  "'": 'Quote', '/': 'Slash', ';': 'Semicolon', '.': 'Period', 'SPACE': 'Space', 'ENTER': 'Enter',
+  'ESC': 'Escape', 'BACKSPACE': 'Backspace', 'TAB': 'Tab', 'CAPSLOCK': 'CapsLock', 'INS': 'Insert',
+  'DEL': 'Delete', 'HOME': 'Home', 'END': 'End', 'PGUP': 'PageUp', 'PGDN': 'PageDown', 'UP': 'ArrowUp',
+  'DOWN': 'ArrowDown', 'LEFT': 'ArrowLeft', 'RIGHT': 'ArrowRight', 'KP+': 'NumpadAdd',
+};
+export function browserKey(word) {
+  const parts = [];
+  let rest = word;
+  for (;;) {
+    const m = /^(Shift|Ctrl|Alt)\+(.+)$/i.exec(rest);
+    if (!m) break;
+    parts.push({ shift: 'Shift', ctrl: 'Control', alt: 'Alt' }[m[1].toLowerCase()]);
+    rest = m[2];
+  }
+  const upper = rest.toUpperCase();
+  let code = CODES[upper];
+  if (!code && /^[A-Z]$/.test(upper)) code = 'Key' + upper;
+  if (!code && /^[0-9]$/.test(upper)) code = 'Digit' + upper;
+  if (!code && /^F([1-9]|1[0-2])$/.test(upper)) code = upper;
+  if (!code) throw new Error(`no browser key for '${word}'`);
+  return [...parts, code].join('+');
+}
+
+// The words of a key script: blanks between them, '#' to the end of a line
+// a comment.
+export function scriptWords(text) {
+  return text.split('\n').flatMap((line) => line.replace(/#.*/, '').split(/\s+/)).filter((w) => w !== '');
+}
+
+// Runs kvtool play on a lesson in `folder` (which holds KVERTI.PCD); the
+// protocol's bytes come back.
+export function kvtoolPlay(folder, lesson, script) {
+  const run = spawnSync(KVTOOL, ['play', '--start', '2026-01-02 10:00:00', '--keys-text', script, lesson,
+                                 'protocol.txt'], { cwd: folder, encoding: 'utf8' });
+  if (run.error) throw run.error;
+  return { code: run.status, output: run.stdout + run.stderr, protocol: readFileSync(join(folder, 'protocol.txt')) };
+}
+
+// The protocol's lines with the times and the date taken out: the first
+// line names the session's start, every other line begins "hh:mm:ss - ".
+export function linesWithoutTimes(bytes) {
+  return new TextDecoder('ibm866').decode(bytes).split('\r\n').filter((line, i, all) => !(i === all.length - 1 && line === ''))
+    .map((line) => line.replace(/\d\d\.\d\d\.\d{4} в \d\d:\d\d:\d\d/, 'DATE в TIME').replace(/^\d\d:\d\d:\d\d - /, ''));
+}
