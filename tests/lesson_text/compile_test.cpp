@@ -12,8 +12,10 @@
 
 namespace {
 
-using namespace base::literals;
 namespace offset = lesson::offset;
+
+// Code page 866 bytes of a text, converted as the compiler converts them.
+std::string Cp(std::string_view utf8) { return base::FromUtf8(utf8); }
 
 std::vector<uint8_t> Compile(const std::string& text) {
   const lesson_text::Compiled c = lesson_text::CompileLesson(text, "t.toml");
@@ -35,7 +37,7 @@ TEST(CompileLesson, AThreeLineTaskGivesTheWholeLessonFile) {
   expected.resize(66, 0);
   for (int b : {20, 0, 0, 236, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 10, 0, 1, 3, 0, 0, 0, 0, 0, 0, 6, 0, 0, 2})
     expected.push_back(static_cast<uint8_t>(b));
-  for (char c : "Карта"_cp.view()) expected.push_back(static_cast<uint8_t>(c));
+  for (char c : Cp("Карта")) expected.push_back(static_cast<uint8_t>(c));
   for (int b : {0, 2, 0, 0, 2}) expected.push_back(static_cast<uint8_t>(b));
   EXPECT_EQ(bytes, expected);
 }
@@ -87,9 +89,9 @@ TEST(CompileLesson, ConditionsBasesAndRouteFollowTheRecord) {
       "route = [[1, 1], [-126, 1], [1, 128]]\n"
       "[[task]]\n"
       "conditions = '''\nодна\n'''\n");
-  const std::string header = std::string("Урок"_cp.view()) + std::string(28, '\0');
+  const std::string header = Cp("Урок") + std::string(28, '\0');
   EXPECT_EQ(std::string(bytes.begin() + 2, bytes.begin() + 34), header);
-  const std::string text = "Первая"_cp.str() + '\0' + '\0' + "третья"_cp.str() + '\0';
+  const std::string text = Cp("Первая") + '\0' + '\0' + Cp("третья") + '\0';
   const std::size_t at = 34 + lesson::kRecordBytes;
   EXPECT_EQ(bytes[34 + offset::kConditionsLength], text.size());
   EXPECT_EQ(bytes[34 + offset::kBaseCount], 2);
@@ -194,9 +196,9 @@ TEST(CompileLesson, RussianTextsAndCommentsAndAByteOrderMarkAreRead) {
       "title = 'Урок \"ё\"'  # ещё\n"
       "[[task]]\nconditions = \"\"\"\nСтрока \\\"\"\"\"\"  # конец\n");
   ASSERT_FALSE(bytes.empty());
-  EXPECT_EQ(std::string(bytes.begin() + 2, bytes.begin() + 10), std::string("Урок \"ё\""_cp.view()));
+  EXPECT_EQ(std::string(bytes.begin() + 2, bytes.begin() + 10), Cp("Урок \"ё\""));
   EXPECT_EQ(std::string(bytes.begin() + 34 + lesson::kRecordBytes, bytes.end()),
-            std::string("Строка \"\""_cp.view()) + '\0');
+            Cp("Строка \"\"") + '\0');
 }
 
 TEST(CompileLesson, EveryFaultOfATextIsReportedAtOnce) {
