@@ -35,7 +35,12 @@ constexpr int kWorldReach = 128;
 constexpr uint8_t kLegColour = 5;
 constexpr uint8_t kLegThickness = 3;
 
-std::string Pair(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+// Built by appending: GCC 12 warns falsely about a chain of + in a release build.
+std::string Pair(int x, int y) {
+  std::string out = "(";
+  out.append(std::to_string(x)).append(", ").append(std::to_string(y)).push_back(')');
+  return out;
+}
 
 // The thrust levels one engine's gauge can be set to: the enabled levels
 // within the range; a gauge without any keeps level 0.
