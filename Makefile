@@ -3,7 +3,7 @@
 
 FUZZ_SECONDS ?= 60
 # What each kind of build needs, on top of the packages of a plain build.
-BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev
+BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libtomlplusplus-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 # The test of the teacher's report opens the page in a headless browser.
 TEST_PACKAGES += chromium

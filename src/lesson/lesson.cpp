@@ -7,6 +7,7 @@
 // route points.
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/cp866.h"
@@ -31,6 +32,8 @@ constexpr std::size_t kLargestLesson =
 std::vector<TaskEntry> g_table;
 CurrentTask g_current;
 uint8_t g_current_task_number = 0;
+std::string g_provided_name;
+std::vector<uint8_t> g_provided_bytes;
 
 // A lesson file that ends before its last task does is a read error.
 struct CutShort {};
@@ -139,8 +142,15 @@ std::string LessonFileName(const std::string& name) {
   return platform::files::ResolveName(base::DefaultExtension(name, "KVE"));
 }
 
+void ProvideLesson(const std::string& name, std::vector<uint8_t> bytes) {
+  g_provided_name = name;
+  g_provided_bytes = name.empty() ? std::vector<uint8_t>() : std::move(bytes);
+}
+
 LessonError LoadLesson(const std::string& name) {
   ResetLesson();
+  if (!g_provided_name.empty() && name == g_provided_name)
+    return ParseLesson(g_provided_bytes.data(), g_provided_bytes.size());
   const std::string file_name = LessonFileName(name);
   std::vector<uint8_t> bytes;
   // A name that opens no regular file (a folder among them) is "not found";

@@ -175,6 +175,11 @@ std::string_view LessonErrorMessage(LessonError error);
 [[nodiscard]] LessonError LoadLesson(const std::string& name);
 // The file that LoadLesson reads for that name.
 std::string LessonFileName(const std::string& name);
+// A lesson already in memory under a name (a lesson text that the tools
+// compiled): LoadLesson of exactly that name parses these bytes instead of
+// reading a file, until another lesson is provided. An empty name provides
+// none. It outlives ResetLesson, so that a run of the program finds it.
+void ProvideLesson(const std::string& name, std::vector<uint8_t> bytes);
 // The same from the bytes of a lesson file already in memory (the loader's
 // own second half; the fuzz target and the tools call it directly).
 [[nodiscard]] LessonError ParseLesson(const uint8_t* data, std::size_t size);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/make_lessons/demo_lesson.h"
 #include "../fixtures.h"
 #include "base/cp866.h"
 #include "lesson/lesson_writer.h"
@@ -31,15 +30,16 @@ struct Played {
   std::vector<std::string> lines;  // the protocol's lines after the first, UTF-8, times taken out
 };
 
-// Runs kvtool play in the scratch folder on the lesson, with the keys.
-Played Play(const std::vector<TaskSource>& tasks, const std::string& keys) {
+// Runs kvtool play in the scratch folder on the lesson file or text named
+// `lesson` (already there), with the keys.
+Played PlayFile(const std::string& lesson, const std::string& keys) {
   Played run;
   fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", "KVERTI.PCD", fs::copy_options::overwrite_existing);
-  EXPECT_TRUE(lesson::WriteLessonFile("LESSON.KVE", tasks));
   fs::remove("protocol.txt");
   kvtest::WriteBytes("keys.txt", std::vector<uint8_t>(keys.begin(), keys.end()));
   const std::string command = "'" + std::string(KV_BINARY_DIR) +
-                              "/bin/kvtool' play --start '2026-01-02 10:00:00' --keys keys.txt LESSON protocol.txt 2>&1";
+                              "/bin/kvtool' play --start '2026-01-02 10:00:00' --keys keys.txt " + lesson +
+                              " protocol.txt 2>&1";
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[512];
@@ -55,7 +55,7 @@ Played Play(const std::vector<TaskSource>& tasks, const std::string& keys) {
     std::string line = text.substr(at, end - at);
     at = end + 2;
     if (first) {
-      EXPECT_EQ(line, "Сеанс работы начался 02.01.2026 в 10:00:00 с уроком LESSON");
+      EXPECT_EQ(line, "Сеанс работы начался 02.01.2026 в 10:00:00 с уроком " + lesson);
       continue;
     }
     // "hh:mm:ss - " before every event line.
@@ -63,6 +63,19 @@ Played Play(const std::vector<TaskSource>& tasks, const std::string& keys) {
     run.lines.push_back(line);
   }
   return run;
+}
+
+// The same on a lesson file of these tasks, named LESSON.
+Played Play(const std::vector<TaskSource>& tasks, const std::string& keys) {
+  EXPECT_TRUE(lesson::WriteLessonFile("LESSON.KVE", tasks));
+  return PlayFile("LESSON", keys);
+}
+
+// The same on a sample lesson that the build compiled.
+Played PlaySample(const std::string& name, const std::string& keys) {
+  fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/lessons" / (name + ".kve"), name + ".kve",
+                fs::copy_options::overwrite_existing);
+  return PlayFile(name + ".kve", keys);
 }
 
 // A task on a square chart, 20 pixels a unit, the left engine along x and
@@ -211,8 +224,8 @@ TEST(Lessons, PlayedFromTheKeyboardTheyWriteTheirProtocols) {
 // congratulation and the final menu's end of the work.
 TEST(Lessons, TheDemoLessonIsPlayedThrough) {
   kvtest::ScratchFolder folder;
-  const Played run = Play(
-      demo_lesson::DemoLesson(),
+  const Played run = PlaySample(
+      "demo",
       // Task 1, a route: (3, 1), (-1, 2), (-2, -3), the gauges kept between launches.
       "Space Esc  A A A ' Space Esc  Z Z Z Z ' Space Esc  Z / / / / / Space Esc\n"
       // Task 2, three bases on an oblique chart, reached in five launches.
@@ -233,6 +246,51 @@ TEST(Lessons, TheDemoLessonIsPlayedThrough) {
                     "Приплыл на плавучую базу номер 2", "Шаг правого ученика вверх", "Шаг правого ученика вверх",
                     "Приплыл на плавучую базу номер 1", "Шаг правого ученика вверх",
                     "Приплыл на плавучую базу номер 3", "Задача решена", kEnd1, kEnd2}));
+}
+
+// The other sample lessons, played from their texts as a teacher tries them:
+// kvtool play compiles a .toml lesson before the run.
+TEST(Lessons, TheSampleLessonTextsArePlayedThrough) {
+  const struct {
+    const char* lesson;
+    const char* keys;
+    std::vector<std::string> lines;
+  } samples[] = {
+      {"aids",
+       // The opening screen; task 1: the pencil from (0, 1) onto each landing
+       // point, then the launch.
+       "Space Esc  S S  A A ' Space Esc  S ; ;  Z ' Space Esc\n"
+       // Task 2: the axes onto each base, the launch, two units of fuel a leg.
+       "Esc  S S S ;  A A ' Space Esc  X X ; ;  Z Z / / / Space Esc  S S S .  A ' ' ' ' Space Esc\n"
+       "Esc Enter Alt+Q  Down Down Enter\n",
+       {"Начало задачи 1", "Уплыл в точку 2,1", "Закончил участок маршрута номер 1", "Уплыл в точку 3,3",
+        "Закончил заданный маршрут", "Задача решена", "Начало задачи 2", "Уплыл в точку 3,1",
+        "Приплыл на плавучую базу номер 1", "Уплыл в точку 1,3", "Приплыл на плавучую базу номер 2",
+        "Уплыл в точку 4,2", "Приплыл на плавучую базу номер 3", "Задача решена", kEnd1, kEnd2}},
+      {"submarines",
+       // The opening screen; task 1: the drift takes one unit off every
+       // launch's y; Enter calls each submarine up and fills the tank, Home
+       // zeroes the tapes.
+       "Space Esc  A A A ' ' ' Space Enter Esc Home  Z Z Z Z Z Z Z Space Enter Esc\n"
+       "A A A A A A A  / / / / / / / Space Esc\n"
+       // Task 2: two pupils, a submarine at (2, 2) and a base at (-1, 3).
+       "Esc  A A ' ' Enter Esc  Z Z Z ' Esc\n"
+       "Esc Enter Alt+Q  Down Down Enter\n",
+       {"Начало задачи 1", "Уплыл в точку 3,2", "Нашел скрытую базу номер 1", "Уплыл в точку -1,4",
+        "Нашел скрытую базу номер 2", "Уплыл в точку 2,-1", "Приплыл на плавучую базу номер 3", "Задача решена",
+        "Начало задачи 2", "Шаг левого ученика вверх", "Шаг левого ученика вверх", "Шаг правого ученика вверх",
+        "Шаг правого ученика вверх", "Нашел скрытую базу номер 1", "Шаг левого ученика вниз",
+        "Шаг левого ученика вниз", "Шаг левого ученика вниз", "Шаг правого ученика вверх",
+        "Приплыл на плавучую базу номер 2", "Задача решена", kEnd1, kEnd2}},
+  };
+  for (const auto& sample : samples) {
+    kvtest::ScratchFolder folder;
+    const std::string text = std::string(sample.lesson) + ".toml";
+    fs::copy_file(fs::path(KV_SOURCE_DIR) / "lessons" / text, text);
+    const Played run = PlayFile(text, sample.keys);
+    EXPECT_EQ(run.output, "Ok.\n") << sample.lesson;
+    EXPECT_EQ(Joined(run.lines), Joined(sample.lines)) << sample.lesson;
+  }
 }
 
 TEST(Lessons, AFuelOutTaskBeyondTheLessonEndsTheWorkWithItsMessage) {

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/make_lessons/demo_lesson.h"
 #include "../fixtures.h"
 #include "base/colours.h"
 #include "base/cp866.h"
@@ -441,7 +440,7 @@ TEST_F(Report, ChromiumShowsTheRunsAndSortsThemByAColumn) {
 TEST(ReportOfTheDemo, TracksEndWhereTheLaunchesEndAndPicturesArePreviews) {
   kvtest::ScratchFolder folder;
   fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", "KVERTI.PCD");
-  ASSERT_TRUE(lesson::WriteLessonFile("DEMO.KVE", demo_lesson::DemoLesson()));
+  fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/lessons/demo.kve", "DEMO.KVE");
   const std::string keys =
       "Space Esc  A A A ' Space Esc  Z Z Z Z ' Space Esc  Z / / / / / Space Esc\n"
       "Esc  A A A ' ' Space Esc  Z Z Z Z Z Z Z / Space  A A A Space Esc  A A A A A / / / / / Space  Z Z ' Space Esc\n"

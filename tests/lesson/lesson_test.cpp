@@ -258,3 +258,30 @@ TEST_F(LessonTest, ThrustRangeAboveEightIsStoredAsEight) {
 }
 
 }  // namespace
+
+// A lesson provided in memory is loaded under exactly its name, also after a
+// reset of the table; other names still open their files, and an empty name
+// withdraws it.
+TEST(ProvidedLesson, IsLoadedUnderItsNameOnly) {
+  kvtest::ScratchFolder folder;
+  lesson::ResetLesson();
+  TaskSource file_task = ExampleTask();
+  file_task.route = {{1, 1}};
+  ASSERT_TRUE(lesson::WriteLessonFile("lesson.toml", {file_task}));  // a file under the provided name
+  ASSERT_TRUE(lesson::WriteLessonFile("OTHER.KVE", {file_task, file_task}));
+  lesson::ProvideLesson("lesson.toml", ExampleBytes());
+  lesson::ResetLesson();
+
+  ASSERT_EQ(lesson::LoadLesson("lesson.toml"), lesson::LessonError::kNone);
+  ASSERT_EQ(lesson::TaskCount(), 1);
+  EXPECT_EQ(lesson::TaskAt(1).route.size(), 2u);  // the provided bytes, not the file
+  ASSERT_EQ(lesson::LoadLesson("OTHER"), lesson::LessonError::kNone);
+  EXPECT_EQ(lesson::TaskCount(), 2);
+  EXPECT_EQ(lesson::LoadLesson("LESSON.TOML"), lesson::LessonError::kNone);  // the file, found by case
+  EXPECT_EQ(lesson::TaskAt(1).route.size(), 1u);
+
+  lesson::ProvideLesson("", ExampleBytes());
+  ASSERT_EQ(lesson::LoadLesson("lesson.toml"), lesson::LessonError::kNone);
+  EXPECT_EQ(lesson::TaskAt(1).route.size(), 1u);
+  lesson::ResetLesson();
+}

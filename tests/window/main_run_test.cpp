@@ -19,8 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "../../tools/make_lessons/demo_lesson.h"
-#include "lesson/lesson_writer.h"
 #include "base/cp866.h"
 
 extern char** environ;
@@ -59,7 +57,7 @@ class Folder {
     fs::remove_all(path_);
     fs::create_directories(path_);
     fs::copy_file(fs::path(KV_BINARY_DIR) / "bin" / "KVERTI.PCD", path_ / "KVERTI.PCD");
-    EXPECT_TRUE(lesson::WriteLessonFile((path_ / "demo.kve").string(), demo_lesson::DemoLesson()));
+    fs::copy_file(fs::path(KV_BINARY_DIR) / "bin" / "lessons" / "demo.kve", path_ / "demo.kve");
   }
   ~Folder() { fs::remove_all(path_); }
   const fs::path& path() const { return path_; }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "command.h"
+#include "lesson_source.h"
+#include "lesson/task.h"
 #include "platform/headless_host.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -26,6 +28,8 @@ void PrintPlayHelp() {
          "\n"
          "Runs the executor exactly as MAIN would with LESSON [PROTOCOL] (KVERTI.PCD from the\n"
          "current directory, the same console messages, the same exit code), without a window.\n"
+         "A LESSON ending in .toml is a lesson text: it is compiled in memory first, its\n"
+         "warnings printed, and a text that does not compile ends the play with exit code 1.\n"
          "\n"
          "Options:\n"
          "  --keys FILE        the key script, read from FILE\n"
@@ -129,6 +133,10 @@ int Play(const std::vector<std::string>& arguments) {
     return UsageError("--start wants \"YYYY-MM-DD HH:MM:SS\", a real date and time, not " + platform::QuoteWord(*start_text));
   }
 
+  // A lesson text is compiled before the run; its faults end the play as a
+  // wrong command line does.
+  if (!ProvideLessonText(program_arguments[0], "play")) return 1;
+
   platform::HeadlessHost host(std::move(script.tokens), start);
   platform::SetHost(&host);
   int code = 0;
@@ -138,6 +146,7 @@ int Play(const std::vector<std::string>& arguments) {
     code = exit.code;
   }
   platform::SetHost(nullptr);
+  lesson::ProvideLesson({}, {});
   std::cout.flush();
   return code;
 }

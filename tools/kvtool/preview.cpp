@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command.h"
+#include "lesson_source.h"
 #include "base/scan_codes.h"
 #include "dialogs/help.h"
 #include "dialogs/message_box.h"
@@ -39,7 +40,8 @@ void PrintHelp() {
                "the hint line, once the conditions are closed) as an indexed PNG, palette\n"
                "index = colour number. The lesson is not run: no key is read and the opening\n"
                "screen is left out; the task is selected and set up exactly as the program\n"
-               "does it, so the picture is the program's screen at the task's start.\n\n"
+               "does it, so the picture is the program's screen at the task's start.\n"
+               "A LESSON ending in .toml is a lesson text, compiled in memory first.\n\n"
                "  --task N      the task, 1 .. the number of tasks of the lesson\n"
                "  --scroll S    the view scrolled S steps of 80 rows, -4 (top of the field)\n"
                "                .. 4 (bottom); default 0, the middle\n"
@@ -160,7 +162,10 @@ int RunPreviewCommand(const std::vector<std::string>& args) {
   Options o;
   const std::string problem = ParseOptions(args, o);
   if (!problem.empty()) return Fail(kName, problem);
-  return Preview(o);
+  if (!ProvideLessonText(o.lesson, kName)) return 1;
+  const int code = Preview(o);
+  lesson::ProvideLesson({}, {});
+  return code;
 }
 
 }  // namespace

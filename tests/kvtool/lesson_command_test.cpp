@@ -1,0 +1,140 @@
+// kvtool lesson as a teacher uses it: compile writes the lesson file or names
+// the fault and leaves the target alone, decompile writes the text back,
+// check warns (and fails with --strict), and play and preview take the text
+// directly.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../fixtures.h"
+#include "base/cp866.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CommandRun {
+  int code = -1;
+  std::string output;  // standard output and standard error together
+};
+
+CommandRun Kvtool(const std::string& arguments) {
+  CommandRun run;
+  const std::string command = "'" + std::string(KV_BINARY_DIR) + "/bin/kvtool' " + arguments + " 2>&1";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+const char kGood[] = "[[task]]\nconditions = \"Маршрут\"\nroute = [[2, 0], [2, 2]]\n";
+// A leg of 9 units with gauges of 3: a warning, not a fault.
+const char kUnsolvable[] = "[[task]]\nconditions = \"Далеко\"\nroute = [[9, 0]]\n";
+
+}  // namespace
+
+TEST(LessonCommand, CompileWritesTheFileAndDecompileGivesTheTextBack) {
+  kvtest::ScratchFolder folder;
+  Write("good.toml", kGood);
+  const CommandRun compiled = Kvtool("lesson compile good.toml good.kve");
+  EXPECT_EQ(compiled.code, 0) << compiled.output;
+  EXPECT_EQ(compiled.output, "");
+  const std::string bytes = Read("good.kve");
+  ASSERT_GT(bytes.size(), 34u);
+  EXPECT_EQ(bytes.substr(0, 2), "KV");
+
+  const CommandRun to_stdout = Kvtool("lesson decompile good.kve");
+  EXPECT_EQ(to_stdout.code, 0);
+  EXPECT_NE(to_stdout.output.find("route = [[2, 0], [2, 2]]"), std::string::npos) << to_stdout.output;
+  EXPECT_EQ(Kvtool("lesson decompile good.kve back.toml").code, 0);
+  EXPECT_EQ(Read("back.toml"), to_stdout.output);
+  EXPECT_EQ(Kvtool("lesson compile back.toml back.kve").code, 0);
+  EXPECT_EQ(Read("back.kve"), bytes);
+}
+
+TEST(LessonCommand, AFaultNamesFileLineAndKeyAndLeavesTheTargetAsItWas) {
+  kvtest::ScratchFolder folder;
+  Write("bad.toml", "[[task]]\nconditions = \"x\"\nfuel = 300\n");
+  Write("old.kve", "the lesson of yesterday");
+  const CommandRun run = Kvtool("lesson compile bad.toml old.kve");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.output, "kvtool lesson compile: bad.toml:3: task 1, key 'fuel': 300 is outside 0..255\n");
+  EXPECT_EQ(Read("old.kve"), "the lesson of yesterday");
+  // Nothing half written beside it either.
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"bad.toml", "old.kve"}));
+
+  const CommandRun missing = Kvtool("lesson compile none.toml out.kve");
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.output.find("none.toml"), std::string::npos);
+  EXPECT_FALSE(fs::exists("out.kve"));
+  EXPECT_EQ(Kvtool("lesson decompile bad.toml").code, 1);  // not a lesson file
+}
+
+TEST(LessonCommand, WarningsArePrintedAndFailOnlyWithStrict) {
+  kvtest::ScratchFolder folder;
+  Write("far.toml", kUnsolvable);
+  Write("good.toml", kGood);
+  const struct {
+    std::string arguments;
+    int code;
+    std::string output;
+  } cases[] = {
+      {"lesson check good.toml", 0, "good.toml: no warnings\n"},
+      {"lesson check --strict good.toml", 0, "good.toml: no warnings\n"},
+      {"lesson check far.toml", 0, "far.toml: task 1, leg 1 (0, 0) -> (9, 0): no allowed thrust pair sails (9, 0) in one move\n"},
+      {"lesson check far.toml --strict", 1, "far.toml: task 1, leg 1 (0, 0) -> (9, 0): no allowed thrust pair sails (9, 0) in one move\n"},
+      {"lesson compile far.toml far.kve", 0,
+       "kvtool lesson compile: far.toml: warning: task 1, leg 1 (0, 0) -> (9, 0): no allowed thrust pair sails (9, 0) in one move\n"},
+      {"lesson check far.kve", 0, "far.kve: task 1, leg 1 (0, 0) -> (9, 0): no allowed thrust pair sails (9, 0) in one move\n"},
+      {"lesson check nothing.kve", 1, "kvtool lesson: nothing.kve: no such file\n"},
+      {"lesson frobnicate x", 2, "kvtool lesson: unknown lesson command 'frobnicate' (see kvtool lesson --help)\n"},
+  };
+  for (const auto& c : cases) {
+    const CommandRun run = Kvtool(c.arguments);
+    EXPECT_EQ(run.code, c.code) << c.arguments << "\n" << run.output;
+    EXPECT_EQ(run.output, c.output) << c.arguments;
+  }
+  // With --strict a warning keeps compile from writing.
+  EXPECT_EQ(Kvtool("lesson compile --strict far.toml strict.kve").code, 1);
+  EXPECT_FALSE(fs::exists("strict.kve"));
+}
+
+TEST(LessonCommand, PlayAndPreviewTakeALessonText) {
+  kvtest::ScratchFolder folder;
+  fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", "KVERTI.PCD");
+  Write("good.toml", kGood);
+  Write("bad.toml", "[[task]]\nconditions = \"x\"\naid = \"ruler\"\n");
+  const CommandRun played = Kvtool("play --start '2026-01-02 10:00:00' --keys-text 'Space Esc A A Space Esc' good.toml p.txt");
+  EXPECT_EQ(played.code, 1);
+  EXPECT_EQ(played.output, "Ok.\n");
+  const std::string protocol = base::ToUtf8(Read("p.txt"));
+  EXPECT_NE(protocol.find("с уроком good.toml"), std::string::npos) << protocol;
+  EXPECT_NE(protocol.find("Закончил участок маршрута номер 1"), std::string::npos) << protocol;
+
+  const CommandRun refused = Kvtool("play bad.toml q.txt");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.output.find("bad.toml:3: task 1, key 'aid'"), std::string::npos) << refused.output;
+  EXPECT_FALSE(fs::exists("q.txt"));
+
+  const CommandRun preview = Kvtool("preview good.toml --task 1 shot.png");
+  EXPECT_EQ(preview.code, 0) << preview.output;
+  EXPECT_TRUE(fs::exists("shot.png"));
+}

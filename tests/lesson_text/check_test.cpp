@@ -1,0 +1,114 @@
+// The lesson checker: it warns, naming the task and the leg or base, about
+// what would stop a pupil (a leg no move sails, a base out of reach of the
+// field or the fuel, a retraced leg) and about conditions that do not fit
+// their box, and stays quiet about tasks that can be solved.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lesson_text/lesson_check.h"
+#include "lesson_text/lesson_text.h"
+
+namespace {
+
+std::vector<std::string> Check(const std::string& text) {
+  const lesson_text::Compiled c = lesson_text::CompileLesson(text, "c.toml");
+  std::string faults;
+  for (const auto& d : c.errors) faults += d.Text() + "\n";
+  EXPECT_TRUE(c.ok()) << text << "\n" << faults;
+  const lesson_text::CheckResult result = lesson_text::CheckLesson(c.bytes);
+  EXPECT_TRUE(result.ok()) << result.error;
+  return result.warnings;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+TEST(CheckLesson, AnUnsolvableLegAnUnreachableBaseAndALongLineGetThreeWarnings) {
+  const std::vector<std::string> warnings = Check(
+      "[[task]]\n"
+      "conditions = \"Эта строка условий задачи длиной в сорок пять знаков\"\n"
+      "route = [[2, 0], [2, 9]]\n"  // the second leg needs the right engine at 9
+      "[[task]]\n"
+      "conditions = \"Базы\"\n"
+      "left_engine = [2, 0]\nright_engine = [0, 2]\n"
+      "bases = [{ at = [2, 2] }, { at = [3, 2] }]\n");  // odd x: never reached with even steps
+  EXPECT_EQ(Joined(warnings),
+            "task 1, conditions line 1: 52 characters; the box shows 39\n"
+            "task 1, leg 2 (2, 0) -> (2, 9): no allowed thrust pair sails (0, 9) in one move\n"
+            "task 2, base 2 (3, 2): cannot be reached within the field\n");
+}
+
+struct Case {
+  const char* what;
+  std::string task;  // the keys of one task besides its conditions
+  std::vector<std::string> warnings;
+};
+
+TEST(CheckLesson, WarnsWhereThePupilWouldBeStuckAndOnlyThere) {
+  std::string long_text = "conditions = \"\"\"\n";
+  for (int i = 0; i < 29; ++i) long_text += "строка\n";
+  long_text += "\"\"\"\n";
+  const std::vector<Case> cases = {
+      {"a route sailed leg by leg", "route = [[3, 1], [2, 3], [0, 0]]", {}},
+      {"a leg beyond the gauges", "thrust_range = 2\nroute = [[3, 0]]",
+       {"task 1, leg 1 (0, 0) -> (3, 0): no allowed thrust pair sails (3, 0) in one move"}},
+      // Range 200 acts as 8, so level 8 is there and 9 is not.
+      {"a range above 8 acts as 8", "thrust_range = 200\nroute = [[8, 0], [17, 0]]",
+       {"task 1, leg 2 (8, 0) -> (17, 0): no allowed thrust pair sails (9, 0) in one move"}},
+      {"a disabled level", "left_disabled = [2]\nroute = [[1, 0], [3, 0]]",
+       {"task 1, leg 2 (1, 0) -> (3, 0): no allowed thrust pair sails (2, 0) in one move"}},
+      // Both gauges at 0 start no engine; only the drift would move the ship.
+      {"the drift alone never moves the ship", "drift = [1, 0]\nleft_disabled = [-3, -2, -1, 1, 2, 3]\n"
+                                               "right_disabled = [-3, -2, -1, 1, 2, 3]\nroute = [[1, 0]]",
+       {"task 1, leg 1 (0, 0) -> (1, 0): no allowed thrust pair sails (1, 0) in one move"}},
+      {"a gauge without any enabled level stays at 0", "left_disabled = [-1, 0, 1]\nthrust_range = 1\n"
+                                                       "route = [[0, 1], [1, 1]]",
+       {"task 1, leg 2 (0, 1) -> (1, 1): no allowed thrust pair sails (1, 0) in one move"}},
+      {"pupils take one step a move", "mode = \"pupils\"\nroute = [[0, 1], [2, 1]]",
+       {"task 1, leg 2 (0, 1) -> (2, 1): no single step sails (2, 0) in one move"}},
+      {"a leg off the field", "thrust_range = 8\nroute = [[8, 0], [16, 0]]",
+       {"task 1, leg 2 (8, 0) -> (16, 0): ends outside the field"}},
+      {"a leg retraced backwards", "route = [[2, 0], [0, 0]]",
+       {"task 1, leg 2 (2, 0) -> (0, 0): retraces an earlier leg on the chart, so it has no line of its own"}},
+      {"a leg retraced vertically on the chart is a line of its own", "route = [[0, 2], [0, 0]]", {}},
+      {"a route longer than the fuel", "fuel = 2\nroute = [[1, 0], [2, 0], [3, 0]]",
+       {"task 1: the route needs 3 moves; the fuel lasts 2"}},
+      {"the fuel reaches a base after refuelling on the way",
+       "fuel = 1\nthrust_range = 1\nbases = [{ at = [1, 0] }, { at = [2, 0] }, { at = [3, 1] }]", {}},
+      {"a base beyond the fuel", "fuel = 2\nthrust_range = 1\nbases = [{ at = [3, 0] }]",
+       {"task 1, base 1 (3, 0): cannot be reached within the field and the fuel"}},
+      // The last unit of fuel ends the task before Enter can be pressed.
+      {"a submarine needs fuel left to be called up", "fuel = 1\nbases = [{ at = [1, 0], hidden = true }]",
+       {"task 1, base 1 (1, 0): cannot be found within the field and the fuel"}},
+      {"a submarine refuels", "fuel = 2\nthrust_range = 1\n"
+                              "bases = [{ at = [1, 0], hidden = true }, { at = [2, 1], hidden = true }]", {}},
+      {"a base off the field", "bases = [{ at = [20, 0] }]",
+       {"task 1, base 1 (20, 0): cannot be reached within the field"}},
+      {"a base at the start needs a move away and back", "bases = [{ at = [0, 0] }]", {}},
+      {"a field too large for the tapes", "chart = { x = [1, 0], y = [0, -1] }",
+       {"task 1: the field reaches x -272..272, y -479..481, beyond the -128..127 that positions and tapes hold"}},
+      {"too many conditions lines", long_text, {"task 1: the conditions have 29 lines; the box shows 28"}},
+      {"an unchecked fuel-out task", "fuel = 3\nunchecked_fuel_out_task = 5",
+       {"task 1: the fuel-out task 5 is not in the lesson; the work ends when the fuel runs out"}},
+      {"an unchecked parallel chart", "unchecked_chart = { x = [2, 1], y = [4, 2] }\nroute = [[1, 0]]",
+       {"task 1: the chart's two steps are parallel; the field has no world image"}},
+  };
+  for (const Case& c : cases) {
+    const std::string conditions = c.task.rfind("conditions", 0) == 0 ? "" : "conditions = \"Задача\"\n";
+    const std::vector<std::string> warnings = Check("[[task]]\n" + conditions + c.task + "\n");
+    EXPECT_EQ(Joined(warnings), Joined(c.warnings)) << c.what;
+  }
+}
+
+TEST(CheckLesson, ALessonThatDoesNotLoadIsAnError) {
+  const lesson_text::CheckResult result = lesson_text::CheckLesson({'K', 'X'});
+  EXPECT_FALSE(result.ok());
+  EXPECT_TRUE(result.warnings.empty());
+}
+
+}  // namespace

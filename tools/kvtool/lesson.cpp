@@ -1,0 +1,170 @@
+// kvtool lesson: lessons for teachers. compile turns a lesson text (TOML) into
+// a lesson file, decompile writes a lesson file back as a text, and check
+// tells before class whether every task can be solved and its conditions fit.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "lesson/task.h"
+#include "lesson_source.h"
+#include "lesson_text/lesson_check.h"
+#include "lesson_text/lesson_text.h"
+#include "platform/files.h"
+
+namespace kvtool {
+
+namespace {
+
+constexpr const char* kName = "lesson";
+// Larger than any lesson file (99 tasks of the largest size) and any text
+// that could compile to one.
+constexpr std::size_t kLargestInput = 64u << 20;
+
+void PrintHelp() {
+  std::cout
+      << "Usage: kvtool lesson compile LESSON.toml OUT.KVE [--strict]\n"
+         "       kvtool lesson decompile FILE.KVE [OUT.toml]\n"
+         "       kvtool lesson check FILE.KVE|LESSON.toml [--strict]\n"
+         "\n"
+         "compile    writes the lesson file of a lesson text; its faults are named with the\n"
+         "           file, the line and the key, and no file is written. The warnings of\n"
+         "           check are printed too.\n"
+         "decompile  writes a lesson file as a lesson text (to standard output without\n"
+         "           OUT.toml); compiling that text gives the same file byte for byte.\n"
+         "check      warns about conditions lines longer than 39 characters or more than 28\n"
+         "           lines, a field beyond 128 world units, a route leg that retraces an\n"
+         "           earlier one, a leg that no allowed move sails and a base that cannot\n"
+         "           be reached within the field and the fuel.\n"
+         "\n"
+         "  --strict   warnings make the exit code 1, as errors do\n"
+         "\n"
+         "Exit code: 0 done (warnings printed), 1 errors (or warnings with --strict),\n"
+         "2 a wrong command line. kvtool play and kvtool preview take a lesson text too.\n";
+}
+
+int Usage(const std::string& message) {
+  std::cerr << "kvtool lesson: " << message << " (see kvtool lesson --help)\n";
+  return 2;
+}
+
+bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  switch (platform::files::ReadWholeFile(path, kLargestInput, bytes)) {
+    case platform::files::ReadResult::kRead: return true;
+    case platform::files::ReadResult::kNotFound: error = path + ": no such file"; return false;
+    case platform::files::ReadResult::kFailed: error = path + ": cannot be read"; return false;
+  }
+  return false;
+}
+
+int Compile(const std::string& in, const std::string& out, bool strict) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!CompileLessonFile(in, bytes, error, "lesson compile")) return error.empty() ? 1 : Fail(kName, error);
+  const lesson_text::CheckResult check = lesson_text::CheckLesson(bytes);
+  for (const std::string& w : check.warnings) std::cerr << "kvtool lesson compile: " << in << ": warning: " << w << "\n";
+  if (strict && !check.warnings.empty()) return 1;
+  const std::string written = platform::files::WriteFileSafely(out, bytes);
+  if (!written.empty()) return Fail(kName, written);
+  return 0;
+}
+
+int Decompile(const std::string& in, const std::string& out) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadInput(in, bytes, error)) return Fail(kName, error);
+  const lesson_text::Decompiled text = lesson_text::DecompileLesson(bytes);
+  if (!text.ok()) return Fail(kName, in + ": " + text.error);
+  if (out.empty()) {
+    std::cout << text.text;
+    return 0;
+  }
+  const std::string written =
+      platform::files::WriteFileSafely(out, std::vector<uint8_t>(text.text.begin(), text.text.end()));
+  if (!written.empty()) return Fail(kName, written);
+  return 0;
+}
+
+int Check(const std::string& in, bool strict) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (lesson_text::IsLessonText(in)) {
+    if (!CompileLessonFile(in, bytes, error, "lesson check")) return error.empty() ? 1 : Fail(kName, error);
+  } else if (!ReadInput(in, bytes, error)) {
+    return Fail(kName, error);
+  }
+  const lesson_text::CheckResult check = lesson_text::CheckLesson(bytes);
+  if (!check.ok()) return Fail(kName, in + ": " + check.error);
+  for (const std::string& w : check.warnings) std::cout << in << ": " << w << "\n";
+  lesson::ResetLesson();
+  if (check.warnings.empty()) std::cout << in << ": no warnings\n";
+  return strict && !check.warnings.empty() ? 1 : 0;
+}
+
+int RunLessonCommand(const std::vector<std::string>& arguments) {
+  std::vector<std::string> plain;
+  bool strict = false;
+  for (const std::string& a : arguments) {
+    if (a == "--help" || a == "-h") {
+      PrintHelp();
+      return 0;
+    }
+    if (a == "--strict")
+      strict = true;
+    else if (a.size() > 1 && a[0] == '-')
+      return Usage("unknown option '" + a + "'");
+    else
+      plain.push_back(a);
+  }
+  if (plain.empty()) return Usage("compile, decompile or check?");
+  const std::string& verb = plain[0];
+  if (verb == "compile") {
+    if (plain.size() != 3) return Usage("compile wants LESSON.toml OUT.KVE");
+    return Compile(plain[1], plain[2], strict);
+  }
+  if (verb == "decompile") {
+    if (plain.size() != 2 && plain.size() != 3) return Usage("decompile wants FILE.KVE [OUT.toml]");
+    if (strict) return Usage("--strict belongs to compile and check");
+    return Decompile(plain[1], plain.size() == 3 ? plain[2] : std::string());
+  }
+  if (verb == "check") {
+    if (plain.size() != 2) return Usage("check wants FILE.KVE or LESSON.toml");
+    return Check(plain[1], strict);
+  }
+  return Usage("unknown lesson command '" + verb + "'");
+}
+
+}  // namespace
+
+bool CompileLessonFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+                       const std::string& command) {
+  std::vector<uint8_t> text;
+  if (!ReadInput(path, text, error)) return false;
+  const lesson_text::Compiled compiled =
+      lesson_text::CompileLesson(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path);
+  if (!compiled.ok()) {
+    for (const lesson_text::Diagnostic& d : compiled.errors) std::cerr << "kvtool " << command << ": " << d.Text() << "\n";
+    error.clear();
+    return false;
+  }
+  bytes = compiled.bytes;
+  return true;
+}
+
+bool ProvideLessonText(const std::string& name, const std::string& command) {
+  if (!lesson_text::IsLessonText(name)) return true;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!CompileLessonFile(name, bytes, error, command)) {
+    if (!error.empty()) std::cerr << "kvtool " << command << ": " << error << "\n";
+    return false;
+  }
+  const lesson_text::CheckResult check = lesson_text::CheckLesson(bytes);
+  for (const std::string& w : check.warnings) std::cerr << "kvtool " << command << ": " << name << ": warning: " << w << "\n";
+  lesson::ProvideLesson(name, std::move(bytes));
+  return true;
+}
+
+KVTOOL_COMMAND("lesson", "lessons for teachers: compile, decompile or check a lesson", RunLessonCommand);
+
+}  // namespace kvtool

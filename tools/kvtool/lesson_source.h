@@ -1,0 +1,23 @@
+// Lesson texts where the tools take a lesson: a name ending in .toml is
+// compiled in memory, so that a teacher can play or preview a change at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kvtool {
+
+// Compiles the lesson text at path. On a fault of the text its diagnostics are
+// printed (as "kvtool COMMAND: ...") and error is left empty; when the file
+// cannot be read, error says so. False in both cases.
+bool CompileLessonFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+                       const std::string& command);
+
+// For a lesson text: compiles it, prints its warnings and makes the program's
+// lesson loader find the compiled lesson under that name. Any other name is
+// left to the loader. False (the faults printed) when the text does not
+// compile.
+bool ProvideLessonText(const std::string& name, const std::string& command);
+
+}  // namespace kvtool

@@ -1,0 +1,241 @@
+// The lesson checker. Each task is selected exactly as the program selects
+// it; the moves it allows come from the gauges' levels and the motion rule of
+// the simulation, the field from the chart's own conversion, and the legs are
+// put on the chart's item list as the task's set-up puts them, so that a leg
+// the list refuses as a retrace of an earlier one is found the same way.
+#include "lesson_text/lesson_check.h"
+
+#include <algorithm>
+#include <queue>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include "base/cp866.h"
+#include "instruments/thrust_gauge.h"
+#include "lesson/task.h"
+#include "seaview/chart.h"
+#include "seaview/drawn_items.h"
+#include "simulation/route.h"
+#include "simulation/ship.h"
+
+namespace lesson_text {
+
+namespace {
+
+// The conditions box shows lines of at most 39 characters; 16 rows a line
+// from row 10, one line's height of border, leaves room for 28 lines on the
+// 480 rows of the screen.
+constexpr std::size_t kConditionsWidth = 39;
+constexpr std::size_t kConditionsLines = 28;
+// Bases, route points and the coordinate tapes hold -128..127.
+constexpr int kWorldReach = 128;
+// The colour and thickness every route leg is drawn with; the retrace test
+// compares them, so any one value common to all legs serves.
+constexpr uint8_t kLegColour = 5;
+constexpr uint8_t kLegThickness = 3;
+
+// Built by appending: GCC 12 warns falsely about a chain of + in a release build.
+std::string Pair(int x, int y) {
+  std::string out = "(";
+  out.append(std::to_string(x)).append(", ").append(std::to_string(y)).push_back(')');
+  return out;
+}
+
+// The thrust levels one engine's gauge can be set to: the enabled levels
+// within the range; a gauge without any keeps level 0.
+std::vector<int8_t> GaugeLevels(uint8_t range, instruments::DisabledLevels disabled) {
+  std::vector<int8_t> levels;
+  for (int v = -static_cast<int>(range); v <= static_cast<int>(range); ++v)
+    if (!instruments::LevelDisabled(disabled, v)) levels.push_back(static_cast<int8_t>(v));
+  if (levels.empty()) levels.push_back(0);
+  return levels;
+}
+
+// Every displacement one move of the ship can have in the current task.
+std::vector<simulation::Displacement> Moves() {
+  const lesson::TaskRecord& record = lesson::Record();
+  std::vector<std::pair<int8_t, int8_t>> thrusts;
+  if (lesson::Modes().PupilStepMode) {
+    thrusts = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  } else {
+    for (int8_t l : GaugeLevels(record.ThrustRange(), record.LeftDisabledLevels()))
+      for (int8_t r : GaugeLevels(record.ThrustRange(), record.RightDisabledLevels()))
+        if (l != 0 || r != 0) thrusts.emplace_back(l, r);  // both at 0: the engines do not start
+  }
+  std::set<std::pair<int, int>> seen;
+  std::vector<simulation::Displacement> moves;
+  for (const auto& [l, r] : thrusts) {
+    const simulation::Displacement d = simulation::ShipDisplacement(record, l, r);
+    if (seen.insert({d.Dx, d.Dy}).second) moves.push_back(d);
+  }
+  return moves;
+}
+
+void CheckConditions(const std::string& task, std::vector<std::string>& warnings) {
+  const std::vector<uint8_t>& list = *lesson::Current().conditions;
+  std::size_t lines = 0, length = 0;
+  for (uint8_t b : list) {
+    if (b == 255) break;
+    if (b != 0) {
+      ++length;
+      continue;
+    }
+    ++lines;
+    if (length > kConditionsWidth)
+      warnings.push_back(task + ", conditions line " + std::to_string(lines) + ": " + std::to_string(length) +
+                         " characters; the box shows " + std::to_string(kConditionsWidth));
+    length = 0;
+  }
+  if (lines > kConditionsLines)
+    warnings.push_back(task + ": the conditions have " + std::to_string(lines) + " lines; the box shows " +
+                       std::to_string(kConditionsLines));
+}
+
+void CheckRoute(const std::string& task, const std::vector<simulation::Displacement>& moves,
+                std::vector<std::string>& warnings) {
+  const int count = std::min<int>(lesson::Current().route_point_count, lesson::kMaxRoutePoints);
+  simulation::SetUpRoute();
+  const simulation::RouteTable& route = simulation::RouteSegments();
+  seaview::ResetItems();
+  for (int i = 1; i <= count; ++i) {
+    const simulation::RouteSegment& s = route[static_cast<std::size_t>(i)];
+    const seaview::ChartPoint from = seaview::WorldToChart(s.FromX, s.FromY);
+    const seaview::ChartPoint to = seaview::WorldToChart(s.ToX, s.ToY);
+    seaview::AddSegment(from.x, from.y, to.x, to.y, kLegColour, kLegThickness, 0, 0, static_cast<uint8_t>(i));
+  }
+  for (int i = 1; i <= count; ++i) {
+    const simulation::RouteSegment& s = route[static_cast<std::size_t>(i)];
+    const std::string leg = task + ", leg " + std::to_string(i) + " " + Pair(s.FromX, s.FromY) + " -> " +
+                            Pair(s.ToX, s.ToY);
+    if (seaview::FindSegment(0, static_cast<uint8_t>(i)) == nullptr)
+      warnings.push_back(leg + ": retraces an earlier leg on the chart, so it has no line of its own");
+    const simulation::Displacement need{static_cast<int16_t>(s.ToX - s.FromX), static_cast<int16_t>(s.ToY - s.FromY)};
+    if (std::find(moves.begin(), moves.end(), need) == moves.end())
+      warnings.push_back(leg + ": no " + (lesson::Modes().PupilStepMode ? "single step" : "allowed thrust pair") +
+                         " sails " + Pair(need.Dx, need.Dy) + " in one move");
+    else if (!seaview::PointInField(s.ToX, s.ToY))
+      warnings.push_back(leg + ": ends outside the field");
+  }
+  if (lesson::Modes().FuelInUse && count > lesson::Record().FuelAmount())
+    warnings.push_back(task + ": the route needs " + std::to_string(count) + " moves; the fuel lasts " +
+                       std::to_string(lesson::Record().FuelAmount()));
+  seaview::ResetItems();
+  simulation::ResetRoute();
+}
+
+// Which bases the ship can reach from the origin over whole points of the
+// field, each move paid with a unit of fuel when fuel is in use: stopping on
+// a floating base fills the tank, and so does calling up a submarine, which
+// needs fuel left after the move (an empty tank ends the task first).
+void CheckBases(const std::string& task, const std::vector<simulation::Displacement>& moves,
+                std::vector<std::string>& warnings) {
+  const lesson::CurrentTask& current = lesson::Current();
+  const int count = current.base_count;
+  const seaview::FieldBounds box = seaview::FieldWorldBounds();
+  if (box.x_min > box.x_max || box.y_min > box.y_max) return;
+  const int width = box.x_max - box.x_min + 1, height = box.y_max - box.y_min + 1;
+  auto index = [&](int x, int y) { return static_cast<std::size_t>(x - box.x_min) * height + (y - box.y_min); };
+  auto inside = [&](int x, int y) { return x >= box.x_min && x <= box.x_max && y >= box.y_min && y <= box.y_max; };
+
+  std::vector<int8_t> in_field(static_cast<std::size_t>(width) * height, -1);
+  auto on_field = [&](int x, int y) {
+    if (!inside(x, y)) return false;
+    int8_t& known = in_field[index(x, y)];
+    if (known < 0) known = seaview::PointInField(x, y) ? 1 : 0;
+    return known == 1;
+  };
+  auto floating_at = [&](int x, int y) {
+    for (int b = 0; b < count; ++b)
+      if (!current.bases[b].Hidden() && current.bases[b].X == x && current.bases[b].Y == y) return true;
+    return false;
+  };
+  auto hidden_at = [&](int x, int y) {
+    for (int b = 0; b < count; ++b)
+      if (current.bases[b].Hidden() && current.bases[b].X == x && current.bases[b].Y == y) return true;
+    return false;
+  };
+
+  const bool fuel = current.modes.FuelInUse;
+  const int full = fuel ? current.record.FuelAmount() : 1;
+  // The most fuel the ship can have standing on each point (-1: never there).
+  std::vector<int> best(static_cast<std::size_t>(width) * height, -1);
+  std::vector<bool> stopped(static_cast<std::size_t>(width) * height, false);  // arrived by a move
+  std::priority_queue<std::tuple<int, int, int>> queue;
+  if (inside(0, 0)) {
+    best[index(0, 0)] = full;
+    queue.emplace(full, 0, 0);
+  }
+  while (!queue.empty()) {
+    const auto [f, x, y] = queue.top();
+    queue.pop();
+    if (f < best[index(x, y)] || f == 0) continue;
+    for (const simulation::Displacement& d : moves) {
+      const int nx = x + d.Dx, ny = y + d.Dy;
+      if (!on_field(nx, ny)) continue;
+      int nf = fuel ? f - 1 : f;
+      stopped[index(nx, ny)] = true;
+      if (floating_at(nx, ny) || (nf > 0 && hidden_at(nx, ny))) nf = full;
+      if (nf > best[index(nx, ny)]) {
+        best[index(nx, ny)] = nf;
+        queue.emplace(nf, nx, ny);
+      }
+    }
+  }
+
+  for (int b = 0; b < count; ++b) {
+    const lesson::BaseEntry& base = current.bases[b];
+    bool reached = false;
+    if (inside(base.X, base.Y)) {
+      const std::size_t i = index(base.X, base.Y);
+      // A floating base counts when a move stops on it; a submarine when the
+      // ship stands over it with the task still running.
+      reached = base.Hidden() ? (best[i] > 0 || (base.X == 0 && base.Y == 0)) : stopped[i];
+    }
+    if (!reached)
+      warnings.push_back(task + ", base " + std::to_string(b + 1) + " " + Pair(base.X, base.Y) + ": cannot be " +
+                         (base.Hidden() ? "found" : "reached") + " within the field" + (fuel ? " and the fuel" : ""));
+  }
+}
+
+}  // namespace
+
+CheckResult CheckLesson(const std::vector<uint8_t>& bytes) {
+  CheckResult result;
+  const lesson::LessonError error = lesson::ParseLesson(bytes.data(), bytes.size());
+  if (error != lesson::LessonError::kNone) {
+    result.error = base::ToUtf8(lesson::LessonErrorMessage(error));
+    return result;
+  }
+  const int count = lesson::TaskCount();
+  for (int n = 1; n <= count; ++n) {
+    if (lesson::SelectTask(static_cast<unsigned>(n)) != lesson::LessonError::kNone) break;
+    const std::string task = "task " + std::to_string(n);
+    const lesson::TaskRecord& record = lesson::Record();
+    const lesson::TaskModes& modes = lesson::Modes();
+    std::vector<std::string>& warnings = result.warnings;
+
+    CheckConditions(task, warnings);
+    if (modes.FuelInUse && (record.FuelOutTask() < 1 || record.FuelOutTask() > count))
+      warnings.push_back(task + ": the fuel-out task " + std::to_string(record.FuelOutTask()) +
+                         " is not in the lesson; the work ends when the fuel runs out");
+    if (record.XUnitDx() * record.YUnitDy() - record.XUnitDy() * record.YUnitDx() == 0) {
+      warnings.push_back(task + ": the chart's two steps are parallel; the field has no world image");
+      continue;
+    }
+    seaview::ComputeFieldBounds();
+    const seaview::FieldBounds& box = seaview::FieldWorldBounds();
+    if (box.x_min < -kWorldReach || box.x_max > kWorldReach || box.y_min < -kWorldReach || box.y_max > kWorldReach)
+      warnings.push_back(task + ": the field reaches x " + std::to_string(box.x_min) + ".." +
+                         std::to_string(box.x_max) + ", y " + std::to_string(box.y_min) + ".." +
+                         std::to_string(box.y_max) + ", beyond the -128..127 that positions and tapes hold");
+
+    const std::vector<simulation::Displacement> moves = Moves();
+    if (modes.RouteTask) CheckRoute(task, moves, warnings);
+    if (modes.BasesTask) CheckBases(task, moves, warnings);
+  }
+  lesson::ResetLesson();
+  return result;
+}
+
+}  // namespace lesson_text

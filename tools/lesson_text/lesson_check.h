@@ -1,0 +1,23 @@
+// The checks a teacher runs before class: whether each task of a lesson can
+// be solved at all with the steps, thrust levels, field and fuel it gives,
+// and whether its conditions fit their box. The rules are the program's own,
+// taken from the lesson, chart, instrument and simulation code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lesson_text {
+
+struct CheckResult {
+  std::string error;                  // the lesson does not load: why
+  std::vector<std::string> warnings;  // "task 2, leg 3: ...", in task order
+  bool ok() const { return error.empty(); }
+};
+
+// Checks the bytes of a lesson file. It uses the program's lesson, chart and
+// route state, and leaves them empty.
+CheckResult CheckLesson(const std::vector<uint8_t>& bytes);
+
+}  // namespace lesson_text

@@ -1,0 +1,47 @@
+// Lesson texts for teachers: a lesson written as TOML (UTF-8, one [[task]]
+// table per task) compiled to the bytes of a lesson file, and any loadable
+// lesson file written back as such a text. What decompiles compiles to the
+// same bytes again, so keys that have no effect in the game (reserved bytes,
+// unused flag bits, unusual background values) have raw spellings that only
+// a decompiled file needs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lesson_text {
+
+// One fault of a lesson text: where it is and what is wrong.
+struct Diagnostic {
+  std::string file;
+  int line = 0;       // 0 when the fault has no line of its own
+  std::string where;  // "task 2, key 'fuel'", or empty
+  std::string message;
+  // "FILE:LINE: WHERE: MESSAGE", the parts that are there.
+  std::string Text() const;
+};
+
+struct Compiled {
+  std::vector<uint8_t> bytes;  // the lesson file; empty when there are errors
+  std::vector<Diagnostic> errors;
+  bool ok() const { return errors.empty(); }
+};
+
+// Compiles a lesson text; file_name is only used to name the faults.
+Compiled CompileLesson(std::string_view toml_text, const std::string& file_name);
+
+struct Decompiled {
+  std::string text;   // the lesson text; empty when there is an error
+  std::string error;  // why the bytes are not a loadable lesson
+  bool ok() const { return error.empty(); }
+};
+
+// The lesson text of the bytes of a lesson file that the program loads.
+Decompiled DecompileLesson(const std::vector<uint8_t>& bytes);
+
+// Whether a name is that of a lesson text (it ends in .toml, in any case).
+bool IsLessonText(const std::string& name);
+
+}  // namespace lesson_text
