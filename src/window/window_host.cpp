@@ -129,19 +129,24 @@ bool WindowHost::OpenGraphics() {
   };
   window_ = make_window(kind);
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, driver, 0);
-  if (renderer_ == nullptr && kind != 0) {
-    // That renderer cannot start here: a plain window, and whichever
-    // renderer SDL finds for it.
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
-    window_ = make_window(0);
+  if (renderer_ == nullptr) {
+    // That kind of window or its renderer cannot start here (OpenGL without
+    // a driver, as under Wine on a bare X server): whichever renderer SDL
+    // finds, in a plain window.
+    if (window_ == nullptr || kind != 0) {
+      if (window_ != nullptr) SDL_DestroyWindow(window_);
+      window_ = make_window(0);
+    }
     if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   }
-  if (window_ == nullptr) return false;
-  SDL_SetWindowMinimumSize(window_, vga::kScreenWidth, vga::kScreenHeight);
-  if (renderer_ == nullptr || !CreateTexture()) {
+  if (window_ == nullptr || renderer_ == nullptr || !CreateTexture()) {
+    // The program's own message follows; SDL's reason is for whoever looks
+    // after the machine.
+    std::cerr << "The window cannot be opened: " << SDL_GetError() << std::endl;
     CloseGraphics();
     return false;
   }
+  SDL_SetWindowMinimumSize(window_, vga::kScreenWidth, vga::kScreenHeight);
   // Keys only: no text input, so that no input method pops up over the
   // picture and the layout plays no part.
   SDL_StopTextInput();

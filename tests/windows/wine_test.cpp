@@ -366,6 +366,12 @@ TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     kvtest::ScratchFolder scratch;
+    // Wine's server keeps the X display of the first program that started
+    // it, for every program that comes while it runs (a few seconds after
+    // the last one ends): MAIN.exe must start a server of its own on this
+    // display, not find one still bound to an earlier test's display or to
+    // none.
+    ASSERT_EQ(std::system("wineserver -w"), 0);
     XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     fs::copy_file(windows / "KVERTI.PCD", scratch.path() / "KVERTI.PCD");
