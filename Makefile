@@ -5,8 +5,9 @@ FUZZ_SECONDS ?= 60
 # What each kind of build needs, on top of the packages of a plain build.
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libtomlplusplus-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
-# The test of the teacher's report opens the page in a headless browser.
-TEST_PACKAGES += chromium
+# The test of the teacher's report opens the page in a headless browser; the
+# window's tests run MAIN on an X server of their own.
+TEST_PACKAGES += chromium xvfb xauth
 CLANG_PACKAGES = $(TEST_PACKAGES) clang
 BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev
 FUZZ_PACKAGES = $(BUILD_PACKAGES) clang

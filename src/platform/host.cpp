@@ -10,6 +10,7 @@ namespace platform {
 namespace {
 Host* g_host = nullptr;
 QuitHandler g_quit = nullptr;
+ImmediateEndHandler g_immediate_end = nullptr;
 }  // namespace
 
 void SetHost(Host* host) { g_host = host; }
@@ -47,6 +48,13 @@ void SetQuitHandler(QuitHandler handler) { g_quit = handler; }
 void RequestQuit() {
   if (g_quit != nullptr) g_quit();
   std::exit(1);
+}
+
+void SetImmediateEndHandler(ImmediateEndHandler handler) { g_immediate_end = handler; }
+
+void EndImmediately() {
+  if (g_immediate_end != nullptr) g_immediate_end();
+  std::_Exit(1);
 }
 
 }  // namespace platform

@@ -60,4 +60,13 @@ using QuitHandler = void (*)();
 void SetQuitHandler(QuitHandler handler);
 [[noreturn]] void RequestQuit();
 
+// The handler for an end that cannot wait for the program's next step: the
+// window system has lost its display and will not let the program go on, so
+// the program must end from where it stands, without returning there. The
+// shell installs it: it writes the protocol's closing lines and the normal
+// end's message. EndImmediately calls it and ends the process with code 1.
+using ImmediateEndHandler = void (*)();
+void SetImmediateEndHandler(ImmediateEndHandler handler);
+[[noreturn]] void EndImmediately();
+
 }  // namespace platform

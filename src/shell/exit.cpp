@@ -76,6 +76,21 @@ void ExitWithIoError(int code) {
   throw ProgramExit{code};
 }
 
+void EndWithoutUnwinding() {
+  // An end already under way has written what it could; a second one here
+  // would write the closing lines twice.
+  if (g_exiting) return;
+  g_exiting = true;
+  try {
+    CloseProtocol();
+  } catch (const ProgramExit&) {
+    // The protocol could not be closed: its I/O error is on the error stream.
+    return;
+  }
+  std::cout << base::ToUtf8("Ok."_cp) << '\n';
+  std::cout.flush();
+}
+
 void LowMemoryExit() { AbortWithMessage("Мало памяти для работы программы"_cp); }
 
 }  // namespace shell

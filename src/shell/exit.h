@@ -20,5 +20,9 @@ struct ProgramExit {
 [[noreturn]] void ExitWithIoError(int code);
 // The allocation-failure handler: ends the program with the low-memory message.
 void LowMemoryExit();
+// The normal end's closing lines and message, for an end that cannot unwind
+// to main() (the display went away under the window): nothing is thrown, and
+// the caller ends the process.
+void EndWithoutUnwinding();
 
 }  // namespace shell

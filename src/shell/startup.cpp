@@ -66,6 +66,7 @@ void StartSubsystems(const std::string& resource_file) {
   support::InitKeyboardState();
   platform::crt::InitCrt();
   platform::SetQuitHandler(QuitWithOk);
+  platform::SetImmediateEndHandler(EndWithoutUnwinding);
 }
 
 void RunMain(const std::vector<std::string>& arguments) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <system_error>
 
@@ -17,6 +18,9 @@
 #include "platform/screenshot.h"
 #include "platform/signals.h"
 #include "platform/vga.h"
+#ifdef KV_HAVE_X11
+#include <X11/Xlib.h>
+#endif
 #ifdef _WIN32
 #include "window/console_breaks.h"
 #endif
@@ -31,6 +35,14 @@ namespace {
 constexpr uint64_t kLongestSleepMs = 100;
 
 constexpr char kWindowTitle[] = "Квертис";
+
+#ifdef KV_HAVE_X11
+// The X connection is gone (the X server died, or another client destroyed
+// the window and with it what the program was drawing into). Xlib will not
+// let the program go on, and nothing may return into it: the work ends
+// here, with the closing lines, as closing the window ends it.
+int OnDisplayLost(Display*) { platform::EndImmediately(); }
+#endif
 
 bool NameTaken(const std::string& name) {
   std::error_code error;
@@ -82,6 +94,9 @@ bool WindowHost::DisplayPresent() {
 
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
+#ifdef KV_HAVE_X11
+  if (driver != nullptr && std::string_view(driver) == "x11") XSetIOErrorHandler(OnDisplayLost);
+#endif
   if (!window_rules::DriverAccepted(driver == nullptr ? "" : driver, SDL_getenv("SDL_VIDEODRIVER")) ||
       SDL_GetNumVideoDisplays() < 1) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "../x_server.h"
 #include "base/cp866.h"
 
 extern char** environ;
@@ -236,4 +238,20 @@ TEST(MainRun, WithoutAScreenItRefusesToStartAndWritesNoProtocol) {
     EXPECT_EQ(ReadFile(folder.path() / "out.txt"), "Для работы с программой требуется адаптер VGA\n");
     EXPECT_FALSE(fs::exists(folder.path() / "protocol.txt"));
   }
+}
+
+// A display that goes away under the window (the X server dies) ends the work
+// as closing the window does, with the closing lines, instead of letting the
+// window system end the program on the spot.
+TEST(MainRun, ADisplayThatGoesAwayEndsTheWorkWithTheClosingLines) {
+  ASSERT_TRUE(fs::exists(fs::path(KV_BINARY_DIR) / "bin" / "MAIN")) << "MAIN is not built";
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+  kvtest::XServer x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  Folder folder("lost-display");
+  const fs::path protocol = folder.path() / "protocol.txt";
+  Child main(folder.path(), {"DISPLAY=" + x.display()}, {"demo.kve", "protocol.txt"});
+  StartAndWaitForTheProtocol(main, protocol);
+  x.Stop();
+  ExpectEndedOnce(main, folder.path(), protocol);
 }

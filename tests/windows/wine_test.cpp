@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "../fixtures.h"
+#include "../x_server.h"
 #include "base/cp866.h"
 
 extern char** environ;
@@ -284,45 +285,6 @@ class Child {
   bool finished_ = false;
 };
 
-// An X server of the test's own, on the first free display.
-class XServer {
- public:
-  XServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 // The protocol's event lines without their times, UTF-8.
 std::vector<std::string> EventLines(const std::string& protocol) {
   std::vector<std::string> lines;
@@ -372,7 +334,7 @@ TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
     // display, not find one still bound to an earlier test's display or to
     // none.
     ASSERT_EQ(std::system("wineserver -w"), 0);
-    XServer x;
+    kvtest::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     fs::copy_file(windows / "KVERTI.PCD", scratch.path() / "KVERTI.PCD");
     fs::copy_file(windows / "lessons" / "demo.kve", scratch.path() / "demo.kve");
