@@ -51,10 +51,10 @@ std::string TapeScaleText(int16_t v) {
 void CoordinateTape::InitTape(int16_t x_, int16_t y_) {
   x = I16(x_ - x_ % 8);
   y = y_;
-  boxDrawn = false;
-  textColour = colour::kBlack;
-  fillColour = colour::kGreen;
-  frameColour = colour::kYellow;
+  box_drawn = false;
+  text_colour = colour::kBlack;
+  fill_colour = colour::kGreen;
+  frame_colour = colour::kYellow;
 }
 
 void CoordinateTape::SetTapeValue(int16_t v) {
@@ -64,20 +64,20 @@ void CoordinateTape::SetTapeValue(int16_t v) {
 
 void CoordinateTape::DrawTape() {
   raster::DrawPageOffset() = 0;
-  if (!boxDrawn) {
-    boxDrawn = true;
-    raster::FramedBox(x, y, I16(x + kTapeWidth - 1), I16(y + kTapeHeight - 1), frameColour, fillColour);
+  if (!box_drawn) {
+    box_drawn = true;
+    raster::FramedBox(x, y, I16(x + kTapeWidth - 1), I16(y + kTapeHeight - 1), frame_colour, fill_colour);
   }
-  raster::FillBox(0, 0, kStripWidth - 1, kStripHeight - 1, fillColour);
+  raster::FillBox(0, 0, kStripWidth - 1, kStripHeight - 1, fill_colour);
   raster::SelectFont(2, false);
   // Only the first 27 characters fall inside the strip; the 28th is a blank.
-  raster::DrawText(0, 8, TapeScaleText(value), textColour);
+  raster::DrawText(0, 8, TapeScaleText(value), text_colour);
   // Two triangles, one down from the top edge and one up from the bottom,
   // with their tips over the middle of the centre number's digits.
   const int p = base::IntToText(value).size() == 2 ? 107 : 103;
   for (int i = 0; i < 5; ++i) {
-    raster::HLine(I16(p + i), I16(i), I16(9 - 2 * i), frameColour);
-    raster::HLine(I16(p + i), I16(kStripHeight - 1 - i), I16(9 - 2 * i), frameColour);
+    raster::HLine(I16(p + i), I16(i), I16(9 - 2 * i), frame_colour);
+    raster::HLine(I16(p + i), I16(kStripHeight - 1 - i), I16(9 - 2 * i), frame_colour);
   }
   raster::CopyArea(0, 0, kStripWidth - 1, kStripHeight - 1, I16(x + 8), I16(y + 1));
 }

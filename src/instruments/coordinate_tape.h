@@ -14,10 +14,10 @@ struct CoordinateTape {
   int16_t x = 0;      // left edge of the box, a multiple of 8
   int16_t y = 0;      // top of the box
   int16_t value = 0;  // the number under the marker
-  uint8_t textColour = 0;
-  uint8_t fillColour = 0;
-  uint8_t frameColour = 0;
-  bool boxDrawn = false;
+  uint8_t text_colour = 0;
+  uint8_t fill_colour = 0;
+  uint8_t frame_colour = 0;
+  bool box_drawn = false;
 
   // Places the tape on its byte column; the box is drawn with the first value.
   void InitTape(int16_t x_, int16_t y_);

@@ -44,8 +44,8 @@ void ThrustGauge::InitGauge(int16_t x_, int16_t y_, uint8_t range_, DisabledLeve
   // Task selection never hands over more than 8; holding it here keeps the
   // box inside the screen whatever a caller passes.
   range = range_ > kMaxThrustRange ? kMaxThrustRange : range_;
-  disabledLevels = disabled & 0xFFFFFFu;
-  scaleDrawn = false;
+  disabled_levels = disabled & 0xFFFFFFu;
+  scale_drawn = false;
   // The box stands two pixels left of the byte column, so that its caption,
   // two pixels in, starts on a whole byte.
   x = I16(8 * (x / 8) - 2);
@@ -109,11 +109,11 @@ void ThrustGauge::DrawScale() {
     if (Enabled(n - i)) raster::HLine(I16(x + 15), I16(y + 24 + 16 * i), 6, kScaleInk);
     if (Enabled(-(i + 1))) raster::HLine(I16(x + 15), I16(y + 24 + 16 * (n + i + 1)), 6, kScaleInk);
   }
-  scaleDrawn = true;
+  scale_drawn = true;
 }
 
 void ThrustGauge::DrawLevel() {
-  if (!scaleDrawn) DrawScale();
+  if (!scale_drawn) DrawScale();
   raster::WaitVerticalRetrace();
   const int n = range;
   // With range 0 both columns are empty; a box over no rows would be put in

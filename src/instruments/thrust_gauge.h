@@ -26,9 +26,9 @@ struct ThrustGauge {
   int16_t x = 0;  // left edge of the box
   int16_t y = 0;  // top edge of the box
   int8_t level = 0;
-  DisabledLevels disabledLevels = 0;
+  DisabledLevels disabled_levels = 0;
   uint8_t range = 0;
-  bool scaleDrawn = false;
+  bool scale_drawn = false;
 
   // Stores the place, the range and the set, moves x onto the byte column two
   // pixels left, and takes the enabled level nearest to 0 (the positive one at
@@ -43,7 +43,7 @@ struct ThrustGauge {
   void StepUp();
   void StepDown();
   int8_t Level() const { return level; }
-  bool Enabled(int v) const { return !LevelDisabled(disabledLevels, v); }
+  bool Enabled(int v) const { return !LevelDisabled(disabled_levels, v); }
 
   // The box, caption, zero line, axis and the ticks of the enabled levels.
   void DrawScale();

@@ -24,15 +24,15 @@ IntegerDisplay g_fuel;
 }  // namespace
 
 void ValueDisplay::PlaceDisplay(int16_t x_, int16_t y_, uint8_t ink, uint8_t fill, uint8_t frame,
-                                std::string_view caption_, bool caption_below) {
+                                std::string_view caption_, bool below) {
   x = x_;
   y = y_;
-  inkColour = ink & 0x0F;
-  fillColour = fill & 0x0F;
-  frameColour = frame & 0x0F;
+  ink_colour = ink & 0x0F;
+  fill_colour = fill & 0x0F;
+  frame_colour = frame & 0x0F;
   caption = std::string(caption_.substr(0, kMaxCaptionLength));
-  captionBelow = caption_below;
-  frameDrawn = false;
+  caption_below = below;
+  frame_drawn = false;
   const int n = static_cast<int>(caption.size());
   int w = n + 2 < MinWidth() ? MinWidth() : n + 2;
   if ((w - n) % 2 != 0) ++w;
@@ -40,25 +40,25 @@ void ValueDisplay::PlaceDisplay(int16_t x_, int16_t y_, uint8_t ink, uint8_t fil
 }
 
 void ValueDisplay::DrawDisplayFrame() {
-  if (frameDrawn) return;
-  const int b = captionBelow ? 1 : 0;
+  if (frame_drawn) return;
+  const int b = caption_below ? 1 : 0;
   raster::SelectFont(1, true);
   x = I16(8 * (x / 8));
-  raster::FramedBox(x, I16(y + 8 - 8 * b), I16(x + 8 * width - 1), I16(y + 26 - 8 * b), frameColour, fillColour);
+  raster::FramedBox(x, I16(y + 8 - 8 * b), I16(x + 8 * width - 1), I16(y + 26 - 8 * b), frame_colour, fill_colour);
   // The caption's cells and the frame row beside them make the caption bar.
   raster::DrawText(x, I16(y + 18 * b + 1), base::AlignCenter(caption, width),
-                   colour::OnBackground(colour::kBlack, frameColour));
-  raster::HLine(x, y, I16(8 * width), frameColour);
-  frameDrawn = true;
+                   colour::OnBackground(colour::kBlack, frame_colour));
+  raster::HLine(x, y, I16(8 * width), frame_colour);
+  frame_drawn = true;
 }
 
-int16_t ValueDisplay::ValueTop() const { return I16(y + 10 - 8 * (captionBelow ? 1 : 0)); }
+int16_t ValueDisplay::ValueTop() const { return I16(y + 10 - 8 * (caption_below ? 1 : 0)); }
 
 std::string ValueDisplay::DrawValueText(std::string_view text) const {
   raster::SelectFont(3, true);
   // A text longer than the field is drawn whole and runs over the box.
   std::string shown = base::AlignRight(text, (width - 2) / 2);
-  raster::DrawText(I16(x + 8), ValueTop(), shown, colour::OnBackground(inkColour, fillColour));
+  raster::DrawText(I16(x + 8), ValueTop(), shown, colour::OnBackground(ink_colour, fill_colour));
   return shown;
 }
 
@@ -84,7 +84,7 @@ void AngleDisplay::DrawValue() {
   // A small "o" right after the number stands for the degree sign.
   raster::SelectFont(1, true);
   raster::DrawText(I16(x + 8 + 16 * static_cast<int>(shown.size())), ValueTop(), "o",
-                   colour::OnBackground(inkColour, fillColour));
+                   colour::OnBackground(ink_colour, fill_colour));
 }
 
 void AngleDisplay::SetValue(float v) {

@@ -30,19 +30,19 @@ class ValueDisplay {
   // each side, at least MinWidth, and of the caption's parity so that the
   // caption centres exactly.
   void PlaceDisplay(int16_t x_, int16_t y_, uint8_t ink, uint8_t fill, uint8_t frame, std::string_view caption_,
-                    bool caption_below);
+                    bool below);
   // The box and the caption bar, once; x goes onto its byte column here.
   void DrawDisplayFrame();
 
   int16_t x = 0;
   int16_t y = 0;  // top of the caption bar (caption above) or of the box (below)
   uint8_t width = 0;
-  uint8_t inkColour = 0;
-  uint8_t fillColour = 0;
-  uint8_t frameColour = 0;
+  uint8_t ink_colour = 0;
+  uint8_t fill_colour = 0;
+  uint8_t frame_colour = 0;
   std::string caption;
-  bool captionBelow = false;
-  bool frameDrawn = false;
+  bool caption_below = false;
+  bool frame_drawn = false;
 
  protected:
   ValueDisplay() = default;

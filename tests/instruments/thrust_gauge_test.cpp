@@ -212,7 +212,7 @@ TEST_P(StartingLevelTest, NearestEnabledLevelToZeroThePositiveFirst) {
 
   InitGauge(Engine::kLeft, 8, 409, static_cast<uint8_t>(c.range), c.disabled);
   EXPECT_EQ(Level(Engine::kLeft), c.level);
-  EXPECT_EQ(Gauge(Engine::kLeft).scaleDrawn, c.drawn);
+  EXPECT_EQ(Gauge(Engine::kLeft).scale_drawn, c.drawn);
   const auto px = LiveScreen();
   if (!c.drawn) {
     EXPECT_EQ(host_.frames, frames);
@@ -309,7 +309,7 @@ TEST_F(InstrumentsTest, SetLevelRefusesDisabledLevelsAndLevelsBeyondTheRange) {
   EXPECT_EQ(Level(Engine::kLeft), -3);
   // The other engine's gauge is its own.
   EXPECT_EQ(Level(Engine::kRight), 0);
-  EXPECT_FALSE(Gauge(Engine::kRight).scaleDrawn);
+  EXPECT_FALSE(Gauge(Engine::kRight).scale_drawn);
 }
 
 }  // namespace

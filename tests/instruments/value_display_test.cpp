@@ -52,7 +52,7 @@ TEST_P(DisplayWidthTest, RoomForTheCaptionAtLeastTheKindsMinimumOfTheCaptionsPar
   EXPECT_EQ(display->width, c.width);
   EXPECT_EQ(display->caption.size(), c.kept);
   EXPECT_EQ(display->caption, c.caption.substr(0, c.kept));
-  EXPECT_FALSE(display->frameDrawn);
+  EXPECT_FALSE(display->frame_drawn);
   // Placing draws nothing.
   EXPECT_TRUE(AllIn(LiveScreen(), 0, 0, 639, 479, 0));
 }
