@@ -47,9 +47,7 @@ bool SetUpTask() {
   lesson::WriteLessonFile(lesson_path, {task});
   if (lesson::LoadLesson(lesson_path) != lesson::LessonError::kNone) return false;
   std::filesystem::remove(lesson_path);
-  shell::StartGraphics();
-  resources::SetDefaultPalette();
-  shell::LoadSprites();
+  shell::StartGraphicsForTasks();
   shell::StartTaskScreen(1);
 
   // A track of 500 moves that snakes across the field without retracing

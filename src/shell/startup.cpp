@@ -95,6 +95,12 @@ void RunMain(const std::vector<std::string>& arguments) {
   AbortWithMessage("Ok."_cp);
 }
 
+void StartGraphicsForTasks() {
+  StartGraphics();
+  resources::SetDefaultPalette();
+  LoadSprites();
+}
+
 void LoadLessonOrExit(const std::string& name) {
   const lesson::LessonError error = lesson::LoadLesson(name);
   if (error != lesson::LessonError::kNone) AbortWithMessage(lesson::LessonErrorMessage(error));

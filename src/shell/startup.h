@@ -24,6 +24,12 @@ void StartSubsystems(const std::string& resource_file = "kverti.pcd");
 // message.
 void LoadLessonOrExit(const std::string& name);
 
+// The graphics as the program has them when its first task starts (the
+// graphics started, the standard palette, the sprites cut), without the
+// protocol and the opening screen: for the tools and tests that show task
+// screens without running a lesson.
+void StartGraphicsForTasks();
+
 // Steps of the start-up.
 void StartGraphics();
 void ShowOpeningScreen();

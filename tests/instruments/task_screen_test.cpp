@@ -18,7 +18,6 @@
 #include "lesson/lesson_writer.h"
 #include "lesson/task.h"
 #include "platform/screenshot.h"
-#include "resources/palette.h"
 #include "seaview/chart.h"
 #include "seaview/drawn_items.h"
 #include "shell/prepare_task.h"
@@ -56,9 +55,7 @@ class InstrumentScreenTest : public ::testing::Test {
   void Load(const std::vector<lesson::TaskSource>& tasks) {
     ASSERT_TRUE(lesson::WriteLessonFile("TASKS.KVE", tasks));
     ASSERT_EQ(lesson::LoadLesson("TASKS.KVE"), lesson::LessonError::kNone);
-    shell::StartGraphics();
-    resources::SetDefaultPalette();
-    shell::LoadSprites();
+    shell::StartGraphicsForTasks();
   }
 
   // The screen as the pupil sees it now.

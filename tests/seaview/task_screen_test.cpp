@@ -67,9 +67,7 @@ class TaskScreenTest : public ::testing::Test {
     lesson_path_ = (fs::temp_directory_path() / ("seaview_screen_" + std::to_string(::getpid()) + ".kve")).string();
     ASSERT_TRUE(lesson::WriteLessonFile(lesson_path_, tasks));
     ASSERT_EQ(lesson::LoadLesson(lesson_path_), lesson::LessonError::kNone);
-    shell::StartGraphics();
-    resources::SetDefaultPalette();
-    shell::LoadSprites();
+    shell::StartGraphicsForTasks();
   }
 
   static Screen Shot() { return platform::CaptureScreen().pixels; }

@@ -14,7 +14,6 @@
 #include "lesson/lesson_writer.h"
 #include "lesson/task.h"
 #include "platform/vga.h"
-#include "resources/palette.h"
 #include "seaview/chart.h"
 #include "seaview/drawn_items.h"
 #include "seaview/field.h"
@@ -55,9 +54,7 @@ class TaskPlay : public ::testing::Test {
     shell::StartSubsystems("KVERTI.PCD");
     support::InstallKeyboard();
     shell::LoadLessonOrExit("LESSON");
-    shell::StartGraphics();
-    resources::SetDefaultPalette();
-    shell::LoadSprites();
+    shell::StartGraphicsForTasks();
     shell::StartTaskScreen(1);
   }
   void TearDown() override {

@@ -19,7 +19,6 @@
 #include "platform/keyboard_port.h"
 #include "platform/screenshot.h"
 #include "raster/screen.h"
-#include "resources/palette.h"
 #include "resources/resource_file.h"
 #include "seaview/chart.h"
 #include "seaview/sea_view.h"
@@ -128,9 +127,7 @@ int Preview(const Options& o) {
     if (o.task > lesson::TaskCount())
       return Fail(kName, "the lesson has " + std::to_string(lesson::TaskCount()) + " task(s); there is no task " +
                              std::to_string(o.task));
-    shell::StartGraphics();
-    resources::SetDefaultPalette();
-    shell::LoadSprites();
+    shell::StartGraphicsForTasks();
     shell::StartTaskScreen(static_cast<uint8_t>(o.task));
     for (int s = 0; s < o.scroll; ++s) seaview::PageView(seaview::kPageDown);
     for (int s = 0; s > o.scroll; --s) seaview::PageView(seaview::kPageUp);

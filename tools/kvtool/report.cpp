@@ -20,7 +20,6 @@
 #include "platform/files.h"
 #include "platform/headless_host.h"
 #include "platform/screenshot.h"
-#include "resources/palette.h"
 #include "seaview/chart.h"
 #include "seaview/drawn_items.h"
 #include "seaview/field.h"
@@ -286,9 +285,7 @@ int Report(const Options& o) {
       }
     }
 
-    shell::StartGraphics();
-    resources::SetDefaultPalette();
-    shell::LoadSprites();
+    shell::StartGraphicsForTasks();
     std::vector<report::SessionEntry> sessions;
     for (const ReadSession& r : read) {
       report::SessionEntry entry = Entry(r);
