@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/headless_host.h"
@@ -109,6 +111,25 @@ inline void WriteStartResources() {
   std::vector<resources::PackedEntry> entries = {pack("Preview", 16, 4), pack("Sprites", 256, 80)};
   for (const char* name : {"Sea1", "Sea2", "Sea3", "Paper1", "Paper2", "Paper3"}) entries.push_back(pack(name, 16, 4));
   WriteBytes("KVERTI.PCD", resources::WriteResourceImage(entries));
+}
+
+// What a command line run through the shell wrote on its standard output,
+// and its exit code (-1 when it did not exit by itself). Callers that want
+// the error stream too add "2>&1" to the line.
+struct CommandRun {
+  int code = -1;
+  std::string output;
+};
+
+inline CommandRun RunCommand(const std::string& command) {
+  CommandRun run;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
 }
 
 }  // namespace kvtest

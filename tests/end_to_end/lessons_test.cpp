@@ -40,12 +40,9 @@ Played PlayFile(const std::string& lesson, const std::string& keys) {
   const std::string command = "'" + std::string(KV_BINARY_DIR) +
                               "/bin/kvtool' play --start '2026-01-02 10:00:00' --keys keys.txt " + lesson +
                               " protocol.txt 2>&1";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[512];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const kvtest::CommandRun command_run = kvtest::RunCommand(command);
+  run.code = command_run.code;
+  run.output = command_run.output;
 
   const std::string text = base::ToUtf8(kvtest::ReadText("protocol.txt"));
   std::size_t at = 0;

@@ -19,28 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CommandRun {
-  int code = -1;
-  std::string output;  // standard output and standard error together
-};
+using kvtest::CommandRun;
 
+// kvtool with these arguments; standard output and standard error together.
 CommandRun Kvtool(const std::string& arguments) {
-  CommandRun run;
-  const std::string command = "'" + std::string(KV_BINARY_DIR) + "/bin/kvtool' " + arguments + " 2>&1";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[512];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return kvtest::RunCommand("'" + std::string(KV_BINARY_DIR) + "/bin/kvtool' " + arguments + " 2>&1");
 }
 
 void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
@@ -57,7 +40,7 @@ TEST(LessonCommand, CompileWritesTheFileAndDecompileGivesTheTextBack) {
   const CommandRun compiled = Kvtool("lesson compile good.toml good.kve");
   EXPECT_EQ(compiled.code, 0) << compiled.output;
   EXPECT_EQ(compiled.output, "");
-  const std::string bytes = Read("good.kve");
+  const std::string bytes = kvtest::ReadText("good.kve");
   ASSERT_GT(bytes.size(), 34u);
   EXPECT_EQ(bytes.substr(0, 2), "KV");
 
@@ -65,9 +48,9 @@ TEST(LessonCommand, CompileWritesTheFileAndDecompileGivesTheTextBack) {
   EXPECT_EQ(to_stdout.code, 0);
   EXPECT_NE(to_stdout.output.find("route = [[2, 0], [2, 2]]"), std::string::npos) << to_stdout.output;
   EXPECT_EQ(Kvtool("lesson decompile good.kve back.toml").code, 0);
-  EXPECT_EQ(Read("back.toml"), to_stdout.output);
+  EXPECT_EQ(kvtest::ReadText("back.toml"), to_stdout.output);
   EXPECT_EQ(Kvtool("lesson compile back.toml back.kve").code, 0);
-  EXPECT_EQ(Read("back.kve"), bytes);
+  EXPECT_EQ(kvtest::ReadText("back.kve"), bytes);
 }
 
 TEST(LessonCommand, AFaultNamesFileLineAndKeyAndLeavesTheTargetAsItWas) {
@@ -77,7 +60,7 @@ TEST(LessonCommand, AFaultNamesFileLineAndKeyAndLeavesTheTargetAsItWas) {
   const CommandRun run = Kvtool("lesson compile bad.toml old.kve");
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.output, "kvtool lesson compile: bad.toml:3: task 1, key 'fuel': 300 is outside 0..255\n");
-  EXPECT_EQ(Read("old.kve"), "the lesson of yesterday");
+  EXPECT_EQ(kvtest::ReadText("old.kve"), "the lesson of yesterday");
   // Nothing half written beside it either.
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"bad.toml", "old.kve"}));
 
@@ -125,7 +108,7 @@ TEST(LessonCommand, PlayAndPreviewTakeALessonText) {
   const CommandRun played = Kvtool("play --start '2026-01-02 10:00:00' --keys-text 'Space Esc A A Space Esc' good.toml p.txt");
   EXPECT_EQ(played.code, 1);
   EXPECT_EQ(played.output, "Ok.\n");
-  const std::string protocol = base::ToUtf8(Read("p.txt"));
+  const std::string protocol = base::ToUtf8(kvtest::ReadText("p.txt"));
   EXPECT_NE(protocol.find("с уроком good.toml"), std::string::npos) << protocol;
   EXPECT_NE(protocol.find("Закончил участок маршрута номер 1"), std::string::npos) << protocol;
 

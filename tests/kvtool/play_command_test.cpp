@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "../fixtures.h"
 #include "lesson/lesson_writer.h"
 #include "base/cp866.h"
 #include "base/png.h"
@@ -22,31 +23,12 @@ using namespace base::literals;
 
 namespace {
 
-struct CommandRun {
-  int code = -1;
-  std::string output;  // standard output and standard error together
-};
+using kvtest::CommandRun;
 
-CommandRun Shell(const std::string& command) {
-  CommandRun run;
-  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[512];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+// Standard output and standard error together.
+CommandRun Shell(const std::string& command) { return kvtest::RunCommand(command + " 2>&1"); }
 
 const std::string kKvtool = std::string(KV_BINARY_DIR) + "/bin/kvtool";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A folder with a resource file of plain pictures and a one-task lesson.
 class PlayFolder : public ::testing::Test {
@@ -120,8 +102,8 @@ TEST_F(PlayFolder, RunsWithTheSameStartWriteTheSameProtocol) {
   EXPECT_EQ(second.code, 1) << second.output;
   EXPECT_NE(first.output.find("Ok."), std::string::npos) << first.output;
 
-  const std::string protocol = ReadFile(dir_ / "P1.TXT");
-  EXPECT_EQ(protocol, ReadFile(dir_ / "P2.TXT"));
+  const std::string protocol = kvtest::ReadText(dir_ / "P1.TXT");
+  EXPECT_EQ(protocol, kvtest::ReadText(dir_ / "P2.TXT"));
   const std::string opening = "Сеанс работы начался 05.03.2026 в 09:07:02 с уроком LESSON"_cp.str() + "\r\n";
   EXPECT_EQ(protocol.substr(0, opening.size()), opening);
   const std::string closing =
@@ -193,7 +175,7 @@ TEST_F(PlayFolder, ScriptsThatAreNoFilesAndLessonsNamedLikeOptions) {
   EXPECT_EQ(dashed.code, 1) << dashed.output;
   EXPECT_NE(dashed.output.find("Ok."), std::string::npos) << dashed.output;
   const std::string opening = "Сеанс работы начался 05.03.2026 в 09:07:02 с уроком -dash"_cp.str() + "\r\n";
-  EXPECT_EQ(ReadFile(dir_ / "P.TXT").substr(0, opening.size()), opening);
+  EXPECT_EQ(kvtest::ReadText(dir_ / "P.TXT").substr(0, opening.size()), opening);
 }
 
 TEST_F(PlayFolder, MessagesQuoteABadWordShortAndPrintable) {
@@ -251,10 +233,10 @@ TEST_F(PlayFolder, PcdBuildWritesOnlyAPlainFileAndPcdListWantsPictures) {
       EXPECT_NE(run.output.find(c.target), std::string::npos) << run.output;
     }
   }
-  EXPECT_EQ(ReadFile(dir_ / "victim"), "keep");
+  EXPECT_EQ(kvtest::ReadText(dir_ / "victim"), "keep");
   EXPECT_TRUE(fs::is_symlink(dir_ / "LINK.PCD"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  EXPECT_EQ(ReadFile(dir_ / "OUT.PCD"), ReadFile(dir_ / "KVERTI.PCD"));
+  EXPECT_EQ(kvtest::ReadText(dir_ / "OUT.PCD"), kvtest::ReadText(dir_ / "KVERTI.PCD"));
 
   // One picture more than a directory holds.
   {

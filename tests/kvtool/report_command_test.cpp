@@ -29,20 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace base::literals;
 
-struct CommandRun {
-  int code = -1;
-  std::string output;  // standard output and standard error together
-};
+using kvtest::CommandRun;
 
 CommandRun Shell(const std::string& command) {
-  CommandRun run;
-  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[512];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return kvtest::RunCommand((command + " 2>&1"));
 }
 
 const std::string kKvtool = "'" + std::string(KV_BINARY_DIR) + "/bin/kvtool'";

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "../fixtures.h"
 #include "../x_server.h"
 #include "base/cp866.h"
 
@@ -33,13 +34,6 @@ namespace {
 // Generous: the conditions are waited for, not timed; the limit only keeps
 // a broken program from hanging the test run.
 constexpr auto kPatience = std::chrono::seconds(120);
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool WaitFor(const std::function<bool()>& condition) {
   const auto give_up = std::chrono::steady_clock::now() + kPatience;
@@ -132,7 +126,7 @@ void StartAndWaitForTheProtocol(Child& main, const fs::path& protocol) {
   ASSERT_GT(main.pid(), 0);
   // The protocol's first line is written after the graphics started.
   const std::string started = "Сеанс работы начался "_cp.str();
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(protocol).find(started) != std::string::npos; }))
+  ASSERT_TRUE(WaitFor([&] { return kvtest::ReadText(protocol).find(started) != std::string::npos; }))
       << "MAIN did not start its protocol";
 }
 
@@ -141,8 +135,8 @@ void StartAndWaitForTheProtocol(Child& main, const fs::path& protocol) {
 void ExpectEndedOnce(Child& main, const fs::path& folder, const fs::path& protocol) {
   ASSERT_TRUE(main.Wait()) << "MAIN did not end";
   EXPECT_EQ(main.ExitCode(), 1);
-  EXPECT_EQ(ReadFile(folder / "out.txt"), "Ok.\n");
-  const std::string text = ReadFile(protocol);
+  EXPECT_EQ(kvtest::ReadText(folder / "out.txt"), "Ok.\n");
+  const std::string text = kvtest::ReadText(protocol);
   const std::string closing = " - Закончили работу\r\n"_cp.str() + std::string(33, '-') + "\r\n";
   ASSERT_GE(text.size(), closing.size() + 8);
   EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
@@ -235,7 +229,7 @@ TEST(MainRun, WithoutAScreenItRefusesToStartAndWritesNoProtocol) {
     ASSERT_GT(main.pid(), 0);
     ASSERT_TRUE(main.Wait()) << "MAIN did not end";
     EXPECT_EQ(main.ExitCode(), 1);
-    EXPECT_EQ(ReadFile(folder.path() / "out.txt"), "Для работы с программой требуется адаптер VGA\n");
+    EXPECT_EQ(kvtest::ReadText(folder.path() / "out.txt"), "Для работы с программой требуется адаптер VGA\n");
     EXPECT_FALSE(fs::exists(folder.path() / "protocol.txt"));
   }
 }

@@ -50,13 +50,6 @@ bool WaitFor(const std::function<bool()>& condition) {
   return true;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string Quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -99,24 +92,15 @@ std::string WineEnvironment() {
     if (Which("wine").empty()) GTEST_SKIP() << "Wine is not installed (make test-windows installs it)";         \
   } while (false)
 
-struct Outcome {
-  int code = -1;
-  std::string output;  // the standard output, as the program wrote it
-};
+// The standard output, as the program wrote it, and the exit code.
+using Outcome = kvtest::CommandRun;
 
 // Runs a command line in `folder`, its standard output taken, its error
 // stream (Wine's own remarks among it) in err.log beside the test's folders.
 Outcome RunIn(const fs::path& folder, const std::string& command) {
-  Outcome run;
   const std::string line = "cd " + Quoted(folder.string()) + " && " + command + " 2>>" +
                            Quoted((folder.parent_path() / "err.log").string());
-  std::FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[512];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return kvtest::RunCommand(line);
 }
 
 // The text with Windows line ends.
@@ -130,7 +114,7 @@ std::string WindowsLines(const std::string& text) {
 std::map<std::string, std::string> FilesOf(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFile(entry.path());
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = kvtest::ReadText(entry.path());
   return files;
 }
 
@@ -201,7 +185,7 @@ TEST(Wine, KvtoolPlayWritesTheNativeProtocolAndShots) {
     EXPECT_EQ(runs["native"].output, c.output);
     EXPECT_EQ(runs["native"].code, 1);
     // The console's lines end as text lines do on Windows.
-    EXPECT_EQ(runs["wine"].output, WindowsLines(runs["native"].output)) << ReadFile(scratch.path() / "err.log");
+    EXPECT_EQ(runs["wine"].output, WindowsLines(runs["native"].output)) << kvtest::ReadText(scratch.path() / "err.log");
     EXPECT_EQ(runs["wine"].code, runs["native"].code);
     // The same files, byte for byte: the protocol, every shot, and nothing
     // else written.
@@ -312,7 +296,7 @@ std::string ConditionsScreen(const fs::path& windows, const fs::path& folder) {
   const Outcome run = RunIn(folder, Quoted(std::string(KV_BINARY_DIR) + "/bin/kvtool") +
                                         " play --keys-text 'Space shot:conditions.png' demo.kve");
   EXPECT_EQ(run.code, 1) << run.output;
-  return ReadFile(folder / "conditions.png");
+  return kvtest::ReadText(folder / "conditions.png");
 }
 
 TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
@@ -347,12 +331,12 @@ TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
     ASSERT_GT(main.pid(), 0);
     const fs::path protocol = scratch.path() / "protocol.txt";
     auto has = [&](const std::string& event) {
-      const std::vector<std::string> lines = EventLines(ReadFile(protocol));
+      const std::vector<std::string> lines = EventLines(kvtest::ReadText(protocol));
       return std::find(lines.begin(), lines.end(), event) != lines.end();
     };
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(protocol).find("Сеанс работы начался"_cp.str()) == 0 || !main.Running(); }))
+    ASSERT_TRUE(WaitFor([&] { return kvtest::ReadText(protocol).find("Сеанс работы начался"_cp.str()) == 0 || !main.Running(); }))
         << "MAIN.exe did not start its protocol";
-    ASSERT_TRUE(main.Running()) << ReadFile(scratch.path() / "out.txt") << ReadFile(scratch.path() / "err.txt");
+    ASSERT_TRUE(main.Running()) << kvtest::ReadText(scratch.path() / "out.txt") << kvtest::ReadText(scratch.path() / "err.txt");
 
     // The window, found by its title, gets the keyboard; xdotool types as
     // a keyboard does (XTEST), so the keys arrive as from a pupil.
@@ -383,7 +367,7 @@ TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
       std::string bytes;
       // The file is written while we look; it is complete when it reads
       // the same twice.
-      for (std::string again = ReadFile(shot); bytes != again; again = ReadFile(shot)) {
+      for (std::string again = kvtest::ReadText(shot); bytes != again; again = kvtest::ReadText(shot)) {
         bytes = again;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
@@ -394,9 +378,9 @@ TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
     // right at 1 sails the first leg; the leg's line follows the key that
     // closes its message.
     type("Escape a a a apostrophe space");
-    ASSERT_TRUE(WaitFor([&] { return has("Уплыл в точку 3,1"); })) << base::ToUtf8(ReadFile(protocol));
+    ASSERT_TRUE(WaitFor([&] { return has("Уплыл в точку 3,1"); })) << base::ToUtf8(kvtest::ReadText(protocol));
     type("Escape");
-    ASSERT_TRUE(WaitFor([&] { return has("Закончил участок маршрута номер 1"); })) << base::ToUtf8(ReadFile(protocol));
+    ASSERT_TRUE(WaitFor([&] { return has("Закончил участок маршрута номер 1"); })) << base::ToUtf8(kvtest::ReadText(protocol));
     if (c.end == End::kWindowClosed) {
       type("alt+F4");
     } else {
@@ -404,8 +388,8 @@ TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
     }
     ASSERT_TRUE(main.Wait()) << "MAIN.exe did not end";
     EXPECT_EQ(main.ExitCode(), 1);
-    EXPECT_EQ(ReadFile(scratch.path() / "out.txt"), "Ok.\r\n");
-    EXPECT_EQ(EventLines(ReadFile(protocol)),
+    EXPECT_EQ(kvtest::ReadText(scratch.path() / "out.txt"), "Ok.\r\n");
+    EXPECT_EQ(EventLines(kvtest::ReadText(protocol)),
               (std::vector<std::string>{"Начало задачи 1", "Уплыл в точку 3,1", "Закончил участок маршрута номер 1",
                                         "Закончили работу", std::string(33, '-')}));
   }
