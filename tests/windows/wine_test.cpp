@@ -287,16 +287,16 @@ std::vector<std::string> EventLines(const std::string& protocol) {
 
 enum class End { kWindowClosed, kCtrlC };
 
-// The screen of the demo lesson's first conditions, as the native kvtool
-// play shoots it in `folder`; empty when it cannot.
-std::string ConditionsScreen(const fs::path& windows, const fs::path& folder) {
+// The screen of the demo lesson after `keys`, as the native kvtool play
+// shoots it in `folder`; empty when it cannot.
+std::string NativeScreen(const fs::path& windows, const fs::path& folder, const std::string& keys) {
   fs::create_directories(folder);
   fs::copy_file(windows / "KVERTI.PCD", folder / "KVERTI.PCD");
   fs::copy_file(windows / "lessons" / "demo.kve", folder / "demo.kve");
-  const Outcome run = RunIn(folder, Quoted(std::string(KV_BINARY_DIR) + "/bin/kvtool") +
-                                        " play --keys-text 'Space shot:conditions.png' demo.kve");
+  const Outcome run = RunIn(folder, Quoted(std::string(KV_BINARY_DIR) + "/bin/kvtool") + " play --keys-text " +
+                                        Quoted(keys + " shot:screen.png") + " demo.kve");
   EXPECT_EQ(run.code, 1) << run.output;
-  return kvtest::ReadText(folder / "conditions.png");
+  return kvtest::ReadText(folder / "screen.png");
 }
 
 TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
@@ -350,35 +350,41 @@ TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
     auto type = [&](const std::string& keys) {
       EXPECT_EQ(RunIn(scratch.path(), xdotool + "windowfocus --sync " + window + " key --delay 80 " + keys).code, 0);
     };
-    // The opening screen takes a key. The conditions box clears the keys
-    // typed ahead when it opens, so the next key waits until it shows: the
-    // window's own screenshots (PrintScreen, a key the host keeps) are taken
-    // until one is the native program's screen of the open conditions.
-    type("space");
-    const std::string conditions = ConditionsScreen(windows, scratch.path() / "native");
-    ASSERT_FALSE(conditions.empty());
+    // A message box clears the keys typed ahead when it opens, so a key
+    // for a box waits until the box shows: the window's own screenshots
+    // (PrintScreen, a key the host keeps) are taken until one is the native
+    // program's screen after the same keys.
     int shots = 0;
-    ASSERT_TRUE(WaitFor([&] {
-      type("Print");
-      char name[32];
-      std::snprintf(name, sizeof name, "kverti-%04d.png", ++shots);
-      const fs::path shot = scratch.path() / name;
-      if (!WaitFor([&] { return fs::exists(shot); })) return true;
-      std::string bytes;
-      // The file is written while we look; it is complete when it reads
-      // the same twice.
-      for (std::string again = kvtest::ReadText(shot); bytes != again; again = kvtest::ReadText(shot)) {
-        bytes = again;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      return bytes == conditions;
-    })) << "the conditions never showed";
+    int screens = 0;
+    auto wait_for_screen = [&](const std::string& native_keys) {
+      const std::string expected = NativeScreen(windows, scratch.path() / ("native-" + std::to_string(++screens)), native_keys);
+      if (expected.empty()) return false;
+      return WaitFor([&] {
+        type("Print");
+        char name[32];
+        std::snprintf(name, sizeof name, "kverti-%04d.png", ++shots);
+        const fs::path shot = scratch.path() / name;
+        if (!WaitFor([&] { return fs::exists(shot); })) return true;
+        std::string bytes;
+        // The file is written while we look; it is complete when it reads
+        // the same twice.
+        for (std::string again = kvtest::ReadText(shot); bytes != again; again = kvtest::ReadText(shot)) {
+          bytes = again;
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return bytes == expected;
+      });
+    };
+    // The opening screen takes a key, and the conditions show.
+    type("space");
+    ASSERT_TRUE(wait_for_screen("Space")) << "the conditions never showed";
     ASSERT_TRUE(has("Начало задачи 1"));
     // Esc closes the conditions; a launch with the left gauge at 3 and the
-    // right at 1 sails the first leg; the leg's line follows the key that
-    // closes its message.
+    // right at 1 sails the first leg, and its message shows; the leg's line
+    // follows the key that closes the message.
     type("Escape a a a apostrophe space");
-    ASSERT_TRUE(WaitFor([&] { return has("Уплыл в точку 3,1"); })) << base::ToUtf8(kvtest::ReadText(protocol));
+    ASSERT_TRUE(wait_for_screen("Space Esc A A A ' Space")) << base::ToUtf8(kvtest::ReadText(protocol));
+    ASSERT_TRUE(has("Уплыл в точку 3,1"));
     type("Escape");
     ASSERT_TRUE(WaitFor([&] { return has("Закончил участок маршрута номер 1"); })) << base::ToUtf8(kvtest::ReadText(protocol));
     if (c.end == End::kWindowClosed) {
