@@ -2,6 +2,8 @@
 # packages the build needs when they are missing and it can (as root, or with sudo).
 
 FUZZ_SECONDS ?= 60
+# Workers per fuzz target; empty: one per processor.
+FUZZ_WORKERS ?=
 # What each kind of build needs, on top of the packages of a plain build.
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libtomlplusplus-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
@@ -56,7 +58,7 @@ fuzz:
 	@sh tools/install-deps.sh $(FUZZ_PACKAGES)
 	cmake --preset fuzz
 	cmake --build --preset fuzz
-	sh fuzz/run.sh build-fuzz/bin $(FUZZ_SECONDS)
+	sh fuzz/run.sh build-fuzz/bin $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 # MAIN.exe and kvtool.exe for 64-bit Windows in build/windows/kverti/, and
 # its zip: the generators run from the native build, the libraries are built

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "lesson/lesson_writer.h"
 #include "platform/files.h"
 #include "platform/headless_host.h"
@@ -31,8 +33,10 @@ constexpr const char* kKeys[] = {
     "Q",  "B",    "F12",  "CapsLock", "Right", "Left", "Shift+A", "Ctrl+Z", "Alt+Z", "Backspace", "1",
 };
 constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
-// A run presses at most this many keys, so that one input stays quick.
-constexpr std::size_t kMostKeys = 256;
+// A run presses at most this many keys, so that one input stays quick: a
+// pupil reaches any task through the teacher's menu in a few keys, and the
+// fuzzer's many short games cover more than its few long ones would.
+constexpr std::size_t kMostKeys = 32;
 
 // Reads the input byte by byte; past its end every byte is 0.
 class Bytes {
@@ -92,7 +96,8 @@ void RemoveFolder() {
 bool PrepareFolder() {
   std::error_code ec;
   const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-  g_folder = base / ("kv-lesson-run-fuzz-" + std::to_string(std::rand()) + std::to_string(reinterpret_cast<std::uintptr_t>(&ec)));
+  // One folder per process: the workers of a parallel run each have theirs.
+  g_folder = base / ("kv-lesson-run-fuzz-" + std::to_string(::getpid()));
   fs::create_directories(g_folder, ec);
   if (ec) return false;
   fs::current_path(g_folder, ec);

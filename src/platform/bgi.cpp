@@ -110,10 +110,40 @@ void DrawLine(int x1, int y1, int x2, int y2) {
   PendingByte& first_side = along_x ? above : middle;
   PendingByte& second_side = along_x ? below : middle;
   const uint16_t pattern = g_state.pattern;
-  int x = x1;
-  int y = y1;
-  int error = major / 2;
-  for (int i = 0; i <= major; ++i) {
+  // Only the steps whose major coordinate can show are walked: across the
+  // major axis a step's pixels share that coordinate, so a step outside the
+  // viewport's (or the line's) span along it draws nothing. A track far off
+  // the chart then costs the steps that show, not all of its length.
+  const int major_start = along_x ? x1 : y1;
+  const int major_sign = along_x ? sx : sy;
+  long long first = 0, last = major;
+  auto keep_between = [&](long long low, long long high) {
+    // The steps i with low <= major_start + major_sign * i <= high.
+    if (major_sign > 0) {
+      first = std::max(first, low - major_start);
+      last = std::min(last, high - major_start);
+    } else {
+      first = std::max(first, major_start - high);
+      last = std::min(last, major_start - low);
+    }
+  };
+  const int span = along_x ? pen.width : pen.height;
+  if (pen.clip && span >= 0) keep_between(0, span);
+  if (along_x) keep_between(-pen.left, vga::kScreenWidth - 1 - pen.left);
+  if (first > last) {
+    vga::NoteChange();
+    return;
+  }
+  // The error term and the minor coordinate after `first` steps: each step
+  // takes `minor` off the error and, when it goes below 0, adds `major` back
+  // and moves one along the minor axis, so the error stays in 0..major-1.
+  const long long start_error = major / 2;
+  const long long owed = first * minor - start_error;
+  const long long moves = owed > 0 ? (owed + major - 1) / major : 0;
+  int error = static_cast<int>(start_error - first * minor + moves * major);
+  int x = along_x ? static_cast<int>(x1 + sx * first) : static_cast<int>(x1 + sx * moves);
+  int y = along_x ? static_cast<int>(y1 + sy * moves) : static_cast<int>(y1 + sy * first);
+  for (int i = static_cast<int>(first); i <= static_cast<int>(last); ++i) {
     if ((pattern >> (15 - (i & 15))) & 1) {
       PutPixel(middle, pen, x, y);
       if (thick) {
@@ -192,9 +222,7 @@ void CloseGraph() {
 void SetBkColor(int colour) { g_state.background = static_cast<uint8_t>(colour & 15); }
 
 void ClearDevice() {
-  for (int address = 0; address < vga::kScreenHeight * vga::kBytesPerLine; ++address) {
-    vga::SetMasked(static_cast<uint16_t>(address), 0xFF, g_state.background);
-  }
+  vga::FillRun(0, vga::kScreenHeight * vga::kBytesPerLine, g_state.background);
   g_state.x = 0;
   g_state.y = 0;
 }

@@ -106,6 +106,34 @@ inline void WriteRun(int plane, uint16_t address, const uint8_t* source, int cou
   ++detail::g_adapter.changes;
 }
 
+// `count` whole bytes from `address` on (wrapping at 64 KiB) take `colour`
+// (low 4 bits) in all four planes, as SetMasked with a full mask does to
+// each.
+inline void FillRun(uint16_t address, int count, uint8_t colour) {
+  detail::Adapter& a = detail::g_adapter;
+  for (int p = 0; p < 4; ++p) {
+    const auto ink = static_cast<uint8_t>(-((colour >> p) & 1));
+    uint8_t* bytes = a.planes[p];
+    if (count > 0 && address + count <= kPlaneBytes) {
+      std::memset(bytes + address, ink, static_cast<std::size_t>(count));
+    } else {
+      for (int i = 0; i < count; ++i) bytes[static_cast<uint16_t>(address + i)] = ink;
+    }
+  }
+  ++a.changes;
+}
+
+// `count` bytes of one plane from `address` on (wrapping at 64 KiB) into
+// `destination`.
+inline void ReadRun(int plane, uint16_t address, uint8_t* destination, int count) {
+  const uint8_t* bytes = detail::g_adapter.planes[plane & 3];
+  if (count > 0 && address + count <= kPlaneBytes) {
+    std::memcpy(destination, bytes + address, static_cast<std::size_t>(count));
+  } else {
+    for (int i = 0; i < count; ++i) destination[i] = bytes[static_cast<uint16_t>(address + i)];
+  }
+}
+
 // `count` screen bytes from `address` on (wrapping at 64 KiB), each taken
 // from four consecutive bytes of `source`: its bits in planes 0, 1, 2 and 3.
 inline void WritePlanarRun(uint16_t address, const uint8_t* source, int count) {

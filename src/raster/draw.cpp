@@ -60,8 +60,7 @@ void HLine(int16_t x, int16_t y, int16_t length, uint8_t colour) {
     return;
   }
   platform::vga::SetMasked(Address(row + first_column), first_mask, colour);
-  for (int column = first_column + 1; column < last_column; ++column)
-    platform::vga::SetMasked(Address(row + column), 0xFF, colour);
+  platform::vga::FillRun(Address(row + first_column + 1), last_column - first_column - 1, colour);
   platform::vga::SetMasked(Address(row + last_column), last_mask, colour);
 }
 

@@ -82,9 +82,9 @@ AreaBlock SaveArea(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   const int start = top * kBytesPerLine + ByteColumn(left) + g_draw_page_offset;
   for (int plane = 0; plane < 4; ++plane) {
     for (uint32_t line = 0; line < height; ++line) {
-      const int row = start + static_cast<int>(line) * kBytesPerLine;
-      for (uint32_t column = 0; column < width; ++column)
-        *out++ = platform::vga::ReadPlane(plane, Address(row + static_cast<int>(column)));
+      platform::vga::ReadRun(plane, Address(start + static_cast<int>(line) * kBytesPerLine), out,
+                             static_cast<int>(width));
+      out += width;
     }
   }
   return block;

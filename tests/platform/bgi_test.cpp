@@ -3,7 +3,9 @@
 // position ends up.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/bgi.h"
 #include "platform/vga.h"
@@ -201,4 +203,95 @@ TEST_F(Bgi, ClearDeviceFillsTheScreenLinesWithTheBackground) {
   EXPECT_EQ(vga::ReadPlane(0, 480 * 80), 0x55);
   EXPECT_EQ(bgi::GetX(), 0);
   EXPECT_EQ(bgi::GetY(), 0);
+}
+
+namespace {
+
+// The pixels of a line as the drawing rule states them, walked step by step
+// over its whole length with each pixel clipped on its own: the reference
+// that the drawing, which walks only the steps that can show, must match
+// byte for byte.
+struct Viewport {
+  int left, top, right, bottom;
+  bool clip;
+};
+
+std::vector<uint8_t> ReferenceLine(const Viewport& v, int x1, int y1, int x2, int y2, uint16_t pattern, bool thick) {
+  std::vector<uint8_t> plane(65536, 0);
+  const int width = v.right - v.left, height = v.bottom - v.top;
+  auto put = [&](int x, int y) {
+    if (v.clip && (static_cast<unsigned>(x) > static_cast<unsigned>(width) ||
+                   static_cast<unsigned>(y) > static_cast<unsigned>(height)))
+      return;
+    const int sx = v.left + x;
+    if (sx < 0 || sx >= 640) return;
+    plane[static_cast<uint16_t>((v.top + y) * 80 + (sx >> 3))] |= static_cast<uint8_t>(0x80 >> (sx & 7));
+  };
+  const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+  const bool along_x = dx >= dy;
+  const int major = along_x ? dx : dy, minor = along_x ? dy : dx;
+  int x = x1, y = y1, error = major / 2;
+  for (int i = 0; i <= major; ++i) {
+    if ((pattern >> (15 - (i & 15))) & 1) {
+      put(x, y);
+      if (thick) {
+        if (along_x) {
+          put(x, y - 1), put(x, y + 1);
+        } else {
+          put(x - 1, y), put(x + 1, y);
+        }
+      }
+    }
+    error -= minor;
+    if (error < 0) {
+      error += major;
+      along_x ? y += sy : x += sx;
+    }
+    along_x ? x += sx : y += sy;
+  }
+  return plane;
+}
+
+}  // namespace
+
+TEST_F(Bgi, LongLinesFromFarOffTheViewportSetTheSamePixelsAsAWalkOverTheirWholeLength) {
+  const Viewport chart{48, 80, 591, 399, true};
+  const Viewport corner{630, 470, 639, 479, false};
+  const Viewport inverted{100, 100, 90, 90, true};
+  struct Line {
+    Viewport view;
+    int x1, y1, x2, y2;
+  };
+  const Line lines[] = {
+      {chart, -20000, -7000, 20000, 9000},   // shallow, through the chart from far off
+      {chart, 19000, 30000, -3000, -15000},  // steep, backwards
+      {chart, -9000, 160, 9000, 160},        // level across
+      {chart, 272, -30000, 272, 30000},      // upright across
+      {chart, -500, 500, 800, -700},         // a diagonal
+      {chart, 543, 319, 30000, 20000},       // from the last pixel away
+      {chart, -30000, 10, -29990, 10},       // wholly left
+      {corner, -20000, 5, 20000, 3},         // no clipping: only the screen line bounds it
+      {corner, 5, -30000, 2, 30000},         // no clipping, upright: wraps through video memory
+      {inverted, -2000, -1500, 2500, 1700},  // right of left and below top: every pixel kept
+  };
+  for (const Line& l : lines) {
+    for (const bool thick : {false, true}) {
+      for (const uint16_t pattern : {uint16_t{0xFFFF}, uint16_t{0xF8F8}, uint16_t{0x8001}}) {
+        SCOPED_TRACE(::testing::Message() << "(" << l.x1 << "," << l.y1 << ")-(" << l.x2 << "," << l.y2 << ") thick "
+                                          << thick << " pattern " << pattern);
+        vga::SetGraphicsMode();
+        bgi::SetColor(15);
+        bgi::SetViewPort(l.view.left, l.view.top, l.view.right, l.view.bottom, l.view.clip);
+        bgi::SetLineStyle(bgi::kUserBitLine, pattern, thick ? bgi::kThickWidth : bgi::kNormWidth);
+        bgi::MoveTo(l.x1, l.y1);
+        bgi::LineRel(l.x2 - l.x1, l.y2 - l.y1);
+        const std::vector<uint8_t> expected = ReferenceLine(l.view, l.x1, l.y1, l.x2, l.y2, pattern, thick);
+        int differing = 0;
+        for (int address = 0; address < 65536; ++address)
+          differing += vga::ReadPlane(0, static_cast<uint16_t>(address)) != expected[address];
+        EXPECT_EQ(differing, 0);
+      }
+    }
+  }
 }
