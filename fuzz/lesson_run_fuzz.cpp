@@ -4,6 +4,19 @@
 // exactly as MAIN does, on the headless host, with a protocol. Every end is
 // expected (the script used up, an internal error, a task number beyond the
 // table); anything the sanitizers see is a fault.
+//
+// Two settings keep a game cheap enough for a million of them in ten
+// minutes on every processor (make fuzz):
+// - The copies of video memory rows (hundreds of thousands a game, each of
+//   a fixed plane of 64 KiB at a checked address) are not range-checked a
+//   second time inside memcpy and memset: that check alone cost a third of
+//   each game. Every load and store of the program stays checked, and the
+//   lesson and resource targets keep the check for their parsers' copies.
+// - No leak check after each input (lesson_run_fuzz.flags): the program
+//   keeps what a run leaves (the field's strips, the marks, the lesson) until
+//   the next run starts afresh, so a run that leaves more than the one before
+//   looked like a leak and was run a second time. A real leak is still
+//   reported when each worker ends.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -107,6 +120,8 @@ bool PrepareFolder() {
 }
 
 }  // namespace
+
+extern "C" const char* __asan_default_options() { return "replace_intrin=0"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const bool ready = PrepareFolder();

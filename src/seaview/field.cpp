@@ -46,14 +46,19 @@ long long GridLineSteps(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   return std::max(std::abs(p2.x - p1.x), std::abs(p2.y - p1.y)) + 1;
 }
 
-// The steps of one band of the whole grid over the field's world bounds.
-long long GridSteps(const FieldBounds& b) {
+// Whether one band of the whole grid over the field's world bounds steps
+// through more than kMaxGridSteps pixels; the count stops once it is past.
+bool GridTooDense(const FieldBounds& b) {
   long long steps = 0;
-  for (int x = b.x_min; x <= b.x_max; ++x)
+  for (int x = b.x_min; x <= b.x_max; ++x) {
     steps += GridLineSteps(static_cast<int16_t>(x), b.y_min, static_cast<int16_t>(x), b.y_max);
-  for (int y = b.y_min; y <= b.y_max; ++y)
+    if (steps > kMaxGridSteps) return true;
+  }
+  for (int y = b.y_min; y <= b.y_max; ++y) {
     steps += GridLineSteps(b.x_min, static_cast<int16_t>(y), b.x_max, static_cast<int16_t>(y));
-  return steps;
+    if (steps > kMaxGridSteps) return true;
+  }
+  return false;
 }
 
 raster::AreaBlock SaveWorkAreaRows(int16_t top) {
@@ -93,7 +98,7 @@ void BuildField() {
   if (!modes.PupilStepMode || !modes.GridShown) return;
 
   const FieldBounds& b = FieldWorldBounds();
-  if (GridSteps(b) > kMaxGridSteps) return;
+  if (GridTooDense(b)) return;
   // Five overlapping bands of four strips each; every grid line is drawn in
   // every band and clipped to its 320 rows, and from each band the strips in
   // its middle are saved back, so that each strip gets the grid exactly once.
