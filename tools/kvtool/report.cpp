@@ -287,6 +287,7 @@ report::Picture DrawAttempt(int task, const shell::AttemptReplay& replay) {
     seaview::FullRedraw();
     report::View view;
     view.Name = names[v];
+    view.Scroll = scrolls[v];
     std::string error;
     if (!base::EncodeIndexedPng(platform::CaptureScreen(), view.Png, &error)) throw std::runtime_error(error);
     picture.Views.push_back(std::move(view));

@@ -207,8 +207,8 @@ void AttemptFigures(std::string& out, const Page& page, const SessionEntry& s, s
       for (std::size_t v = 0; v < picture.Views.size(); ++v) {
         std::string label = caption;
         if (!picture.Views[v].Name.empty()) label += " " + EscapeHtml(picture.Views[v].Name) + ".";
-        out += "<div class=\"chart " + ViewClass(static_cast<std::size_t>(a.Picture), v) +
-               "\" role=\"img\" aria-label=\"" + label + "\"></div>\n";
+        out += "<div class=\"chart " + ViewClass(static_cast<std::size_t>(a.Picture), v) + "\" data-scroll=\"" +
+               std::to_string(picture.Views[v].Scroll) + "\" role=\"img\" aria-label=\"" + label + "\"></div>\n";
       }
       out += "<figcaption>" + caption;
       if (picture.Views.size() > 1) {
@@ -432,9 +432,13 @@ std::string Duration(int64_t seconds) {
 std::string BuildPage(const Page& page) {
   std::string pictures;
   for (std::size_t p = 0; p < page.Pictures.size(); ++p)
-    for (std::size_t v = 0; v < page.Pictures[p].Views.size(); ++v)
-      pictures += "." + ViewClass(p, v) + " { background-image: url(\"data:image/png;base64," +
-                  Base64(page.Pictures[p].Views[v].Png) + "\"); }\n";
+    for (std::size_t v = 0; v < page.Pictures[p].Views.size(); ++v) {
+      pictures += '.';
+      pictures += ViewClass(p, v);
+      pictures += " { background-image: url(\"data:image/png;base64,";
+      pictures += Base64(page.Pictures[p].Views[v].Png);
+      pictures += "\"); }\n";
+    }
   std::string out = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
                     EscapeHtml(page.Title) + "</title>\n<style>" + std::string(kStyle) + pictures +
                     "</style>\n</head>\n<body>\n";

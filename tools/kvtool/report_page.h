@@ -19,6 +19,7 @@ namespace kvtool::report {
 struct View {
   std::vector<uint8_t> Png;
   std::string Name;  // which part of the field it shows, UTF-8; empty when one view shows it all
+  int Scroll = 0;    // the view's scroll position
 };
 
 // The pictures of one track: one view, or several one under the other.
