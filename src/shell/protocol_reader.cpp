@@ -266,8 +266,8 @@ class ProtocolStreamReader::Reader {
     ++number_;
     if (line.ends_with('\r') && length == line.size()) line.remove_suffix(1);
     if (length > kMaxProtocolLineBytes) {
-      Problem(number_, "a line of " + std::to_string(length) + " bytes, longer than any of a protocol, skipped: " +
-                           Quote(line, length));
+      Problem(number_, "a line longer than any of a protocol (over " + std::to_string(kMaxProtocolLineBytes) +
+                           " bytes), skipped: " + Quote(line, length));
       return;
     }
     Take(number_, line);

@@ -13,6 +13,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,15 @@ int ShipPixels(const PagePicture& p, const base::IndexedImage& preview, ScreenPo
   return n;
 }
 
+// Headless Chromium with a profile of its own in the current folder.
+CommandRun Chromium(const std::string& arguments) {
+  std::string command = "chromium --headless --disable-gpu --no-first-run --disable-background-networking "
+                        "--disable-component-update --disable-sync --user-data-dir='" +
+                        (fs::current_path() / "chromium-profile").string() + "' ";
+  if (::geteuid() == 0) command += "--no-sandbox ";
+  return kvtest::RunCommand(command + arguments + " 2>/dev/null");
+}
+
 class Report : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -386,6 +396,44 @@ TEST_F(Report, DamagedLinesAreNamedAndSkipped) {
   EXPECT_EQ(summary[0][6], "2");
 }
 
+// A run of 300 attempts without a move, a damaged line with a terminal's
+// escapes after every tenth: the page lists the run's first 100 attempts and
+// counts the rest, the attempts share one picture, and the terminal tells the
+// first 20 skipped lines and how many more; no control character reaches
+// either.
+TEST_F(Report, ManyAttemptsGiveABoundedPage) {
+  std::string text = "Сеанс работы начался 02.01.2026 в 10:00:00 с уроком LESSON\r\n"_cp.str();
+  for (int i = 0; i < 300; ++i) {
+    text += "10:00:01 - Начало задачи 1\r\n10:00:02 - Задача приведена в исходное состояние\r\n"_cp.str();
+    if (i % 10 == 0) text += "10:0\x1b[31m\x07\r\n";
+  }
+  kvtest::WriteBytes("MANY.TXT", std::vector<uint8_t>(text.begin(), text.end()));
+  const CommandRun run = Shell(kKvtool + " report LESSON MANY.TXT -o report.html");
+  ASSERT_EQ(run.code, 0) << run.output;
+  const std::string page = kvtest::ReadText("report.html");
+
+  const std::vector<std::vector<std::string>> rows = TableRows(page, page.find("class=\"sortable attempts\""));
+  EXPECT_EQ(rows.size(), 100u);
+  EXPECT_TRUE(Contains(page, "…и ещё 200 попыток без ходов.")) << page.substr(page.find("class=\"more\""), 200);
+  const std::vector<PagePicture> pictures = Pictures(page);
+  EXPECT_EQ(pictures.size(), 100u);
+  EXPECT_EQ(std::regex_search(page, std::regex("\\.pv2-1 ")), false) << "one picture for every attempt";
+  const std::vector<std::vector<std::string>> summary = TableRows(page, page.find("id=\"summary\""));
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary[0][6], "300");
+
+  // The skipped lines: all 30 on the page, 20 on the terminal, escaped.
+  EXPECT_TRUE(Contains(page, "MANY.TXT, строка 4: a damaged line, skipped: &quot;10:0\\x1B[31m\\x07&quot;"));
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 21) << run.output;
+  EXPECT_TRUE(Contains(run.output, "MANY.TXT:4: a damaged line, skipped: \"10:0\\x1B[31m\\x07\"")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "10 more skipped line(s)")) << run.output;
+  for (const std::string* shown : {&page, &run.output}) {
+    EXPECT_FALSE(std::any_of(shown->begin(), shown->end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\r';
+    }));
+  }
+}
+
 TEST_F(Report, AProtocolOfAnotherLessonStopsTheToolAtItsLine) {
   struct Case {
     std::string lines;  // the run after its first line
@@ -423,13 +471,7 @@ TEST_F(Report, ChromiumShowsTheRunsAndSortsThemByAColumn) {
   // Nothing comes from outside the page.
   EXPECT_FALSE(std::regex_search(page, std::regex("(src|href)=\"(?!data:|#)")));
 
-  auto dump = [](const std::string& address) {
-    std::string command = "chromium --headless --disable-gpu --no-first-run --disable-background-networking "
-                          "--disable-component-update --disable-sync --user-data-dir='" +
-                          (fs::current_path() / "chromium-profile").string() + "' ";
-    if (::geteuid() == 0) command += "--no-sandbox ";
-    return Shell(command + "--dump-dom '" + address + "' 2>/dev/null");
-  };
+  auto dump = [](const std::string& address) { return Chromium("--dump-dom '" + address + "'"); };
   const std::string address = "file://" + (fs::current_path() / "report.html").string();
   // Column 7 is the number of moves: 6, 2 and 2 moves, the equal ones kept in order.
   struct Case {
@@ -523,6 +565,117 @@ TEST(ReportOfTheDemo, TracksEndWhereTheLaunchesEndAndPicturesArePreviews) {
       EXPECT_GT(ShipPixels(p, preview, end), 20);
     }
   }
+}
+
+// A class of three pupils at the demo lesson, given as its lesson text: one
+// solves every task, one is moved on from task 2 by the teacher, one resets
+// task 1 and is stopped by the teacher in task 2. The page as Chromium shows
+// it names the lesson by its title and the pupils by their protocols, sums the
+// class up per task as the scripts played it, and prints a page per pupil
+// after the summary's; the table for a spreadsheet has the same numbers.
+TEST(ClassReport, ChromiumShowsTheClassAndPrintsAPagePerPupil) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not on PATH";
+  kvtest::ScratchFolder folder;
+  fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", "KVERTI.PCD");
+  fs::copy_file(fs::path(KV_SOURCE_DIR) / "lessons/demo.toml", "demo.toml");
+  const std::string task1 = "Space Esc  A A A ' Space Esc  Z Z Z Z ' Space Esc  Z / / / / / Space Esc\n";
+  const std::string task2 =
+      "Esc  A A A ' ' Space Esc  Z Z Z Z Z Z Z / Space  A A A Space Esc  A A A A A / / / / / Space  Z Z ' Space Esc\n";
+  const std::string task3 = "Esc  A ' Esc  / / Esc  ' ' Esc ' Esc\n";
+  const std::string end = "Esc Enter Alt+Q  Down Down Enter\n";
+  struct Pupil {
+    std::string name, keys;
+  };
+  const std::vector<Pupil> pupils = {
+      {"Иванов Петя 7Б", task1 + task2 + task3 + end},
+      {"Петрова Аня 7Б", task1 + "Esc  A A A Space  Alt+Q Enter\n" + task3 + end},
+      {"Сидоров Коля 7Б", "Space Esc  A A A Space F10 " + task1.substr(6) + "Esc  A A A Space  Alt+Q Down Down Down Enter\n"},
+  };
+  std::string protocols;
+  for (const Pupil& p : pupils) {
+    kvtest::WriteBytes("keys.txt", std::vector<uint8_t>(p.keys.begin(), p.keys.end()));
+    const CommandRun played =
+        Shell(kKvtool + " play --start '2026-01-02 10:00:00' --keys keys.txt demo.toml '" + p.name + ".TXT'");
+    ASSERT_EQ(played.code, 1) << played.output;
+    protocols += " '" + p.name + ".TXT'";
+  }
+  const CommandRun run = Shell(kKvtool + " report demo.toml" + protocols + " -o report.html --csv summary.csv");
+  ASSERT_EQ(run.code, 0) << run.output;
+
+  const CommandRun shown = Chromium("--dump-dom 'file://" + (fs::current_path() / "report.html").string() + "'");
+  ASSERT_EQ(shown.code, 0) << shown.output;
+  const std::string& dom = shown.output;
+  EXPECT_TRUE(Contains(dom, "<title>Демонстрационный урок</title>")) << dom.substr(0, 300);
+  EXPECT_TRUE(Contains(dom, "<h1>Демонстрационный урок</h1>"));
+  for (const Pupil& p : pupils) EXPECT_TRUE(Contains(dom, "<h2>" + p.name + "</h2>")) << p.name;
+
+  // Per task: pupils who solved it, who tried it, attempts, the medians, fuel
+  // run out, stopped by the teacher.
+  const std::vector<std::vector<std::string>> tasks = TableRows(dom, dom.find("id=\"tasks\""));
+  ASSERT_EQ(tasks.size(), 3u);
+  const std::vector<std::vector<std::string>> expected = {
+      {"1", "Задача 1. Маршрут.", "3 из 3", "3", "4", "", "3", "0", "0"},
+      {"2", "Задача 2. Базы на косой карте.", "1 из 3", "3", "3", "", "5", "0", "2"},
+      {"3", "Задача 3. Два ученика.", "2 из 3", "2", "2", "", "7", "0", "0"},
+  };
+  for (std::size_t t = 0; t < tasks.size(); ++t) {
+    SCOPED_TRACE("task " + std::to_string(t + 1));
+    ASSERT_EQ(tasks[t].size(), expected[t].size());
+    for (std::size_t c = 0; c < expected[t].size(); ++c) {
+      if (c == 5) continue;  // the time, below
+      EXPECT_EQ(tasks[t][c], expected[t][c]) << "column " << c;
+    }
+    EXPECT_TRUE(std::regex_match(tasks[t][5], std::regex("\\d+:\\d\\d"))) << tasks[t][5];
+  }
+
+  // The same numbers for a spreadsheet, after the byte order mark.
+  const std::string csv = kvtest::ReadText("summary.csv");
+  ASSERT_TRUE(csv.starts_with("\xEF\xBB\xBF")) << csv.substr(0, 10);
+  std::vector<std::vector<std::string>> rows;
+  std::stringstream lines(csv.substr(3));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> fields;
+    std::stringstream cells(line);
+    for (std::string field; std::getline(cells, field, ';');) fields.push_back(field);
+    rows.push_back(fields);
+  }
+  ASSERT_GE(rows.size(), 4u);
+  for (std::size_t t = 0; t < tasks.size(); ++t) {
+    SCOPED_TRACE("csv task " + std::to_string(t + 1));
+    const std::vector<std::string>& r = rows[t + 1];
+    ASSERT_EQ(r.size(), 10u);
+    EXPECT_EQ(r[0], tasks[t][0]);
+    EXPECT_EQ(r[1], tasks[t][1]);
+    EXPECT_EQ(r[2], "3");
+    EXPECT_EQ(r[3] + " из " + r[2], tasks[t][2]);
+    EXPECT_EQ(r[4], tasks[t][3]);
+    EXPECT_EQ(r[5], tasks[t][4]);
+    const std::string& shown_time = tasks[t][5];
+    const std::size_t colon = shown_time.find(':');
+    EXPECT_EQ(std::stoi(r[6]), std::stoi(shown_time.substr(0, colon)) * 60 + std::stoi(shown_time.substr(colon + 1)));
+    EXPECT_EQ(r[7], tasks[t][6]);
+    EXPECT_EQ(r[8], tasks[t][7]);
+    EXPECT_EQ(r[9], tasks[t][8]);
+  }
+  // A row per pupil: the tasks solved.
+  const std::vector<std::vector<std::string>> by_pupil = {
+      {"Иванов Петя 7Б", "3"}, {"Петрова Аня 7Б", "2"}, {"Сидоров Коля 7Б", "1"}};
+  for (std::size_t p = 0; p < by_pupil.size(); ++p) {
+    const std::vector<std::string>& r = rows.at(rows.size() - by_pupil.size() + p);
+    EXPECT_EQ(r.at(0), by_pupil[p][0]);
+    EXPECT_EQ(r.at(1), by_pupil[p][1]);
+  }
+
+  // Printed: the summary's page, then one page per pupil.
+  const CommandRun printed = Chromium("--no-pdf-header-footer --print-to-pdf='" +
+                                      (fs::current_path() / "report.pdf").string() + "' 'file://" +
+                                      (fs::current_path() / "report.html").string() + "'");
+  ASSERT_EQ(printed.code, 0) << printed.output;
+  const std::string pdf = kvtest::ReadText("report.pdf");
+  const std::regex page("/Type\\s*/Page[^s]");
+  const auto pages = std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator());
+  EXPECT_EQ(pages, 1 + static_cast<long>(pupils.size()));
 }
 
 }  // namespace

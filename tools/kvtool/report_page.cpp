@@ -185,9 +185,9 @@ std::string UnlistedText(const UnlistedAttempts& u) {
 // The words under a picture: the task, how the attempt went and where the
 // ship stopped.
 std::string Caption(const AttemptEntry& a) {
-  std::string text = "Задача " + std::to_string(a.Task) + ", попытка " + std::to_string(a.Number) + ". " +
-                     a.Outcome + " за " + Duration(a.Seconds) + ", " +
-                     Counted(a.Moves, "ход", "хода", "ходов") + ".";
+  std::string text = "Задача " + std::to_string(a.Task) + ", попытка " + std::to_string(a.Number) + ": " +
+                     a.Outcome + ". Время " + Duration(a.Seconds) + ", " + Counted(a.Moves, "ход", "хода", "ходов") +
+                     ".";
   if (a.Moves == 0)
     text += " Корабль не сдвинулся с места.";
   else
