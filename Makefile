@@ -33,8 +33,10 @@ build:
 	cmake --preset release
 	cmake --build --preset release
 
+# The program's own end ("Ok.", or a message such as a missing lesson) exits
+# with 1 and needs no error of make's; any other code still fails.
 run: build
-	cd build/bin && ./MAIN lessons/demo.kve protocol.txt
+	cd build/bin && { ./MAIN lessons/demo.kve protocol.txt || [ $$? -eq 1 ]; }
 
 test:
 	@sh tools/install-deps.sh $(TEST_PACKAGES)
