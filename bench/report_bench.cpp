@@ -148,6 +148,7 @@ void BM_Attempts(benchmark::State& state) {
   const std::string protocol = "ATTEMPTS" + std::to_string(attempts) + ".TXT";
   WriteAttempts(folder / protocol, attempts);
   Measure(state, folder, protocol, attempts);
+  fs::remove(folder / protocol);
 }
 BENCHMARK(BM_Attempts)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -177,6 +178,7 @@ void BM_Largest(benchmark::State& state) {
   const std::string protocol = "LARGEST" + std::to_string(state.range(0)) + ".TXT";
   WriteFilled(folder / protocol, head, line);
   Measure(state, folder, protocol, attempts);
+  fs::remove(folder / protocol);
 }
 BENCHMARK(BM_Largest)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
