@@ -308,6 +308,7 @@ class ProtocolStreamReader::Reader {
         attempt.StartTime = t;
         attempt.EndTime = t;
         attempt_ = std::move(attempt);
+        sink_.AttemptStarted(*attempt_);
         break;
       }
       case LineMeaning::Kind::kOutcome:
@@ -331,6 +332,7 @@ class ProtocolStreamReader::Reader {
         event.Time = t;
         attempt_->Events.push_back(event);
         attempt_->EndTime = t;
+        sink_.EventRead(event);
         break;
       }
     }

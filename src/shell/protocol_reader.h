@@ -96,6 +96,11 @@ class ProtocolSink {
   virtual ~ProtocolSink() = default;
   // A run's first line was read; its attempts follow.
   virtual void SessionStarted(const ProtocolSession& session) = 0;
+  // An attempt began: its first line was read (it comes whole to AttemptRead
+  // when it ends), and each of its events as it is read; for a reader that
+  // follows a protocol while it is being written.
+  virtual void AttemptStarted(const TaskAttempt& /*attempt*/) {}
+  virtual void EventRead(const ProtocolEvent& /*event*/) {}
   // An attempt of the run last started, whole.
   virtual void AttemptRead(TaskAttempt&& attempt) = 0;
   // The run is over: Closed and EndTime are final; Attempts is empty.

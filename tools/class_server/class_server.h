@@ -1,0 +1,129 @@
+// The class server: the browser build of the program for every pupil's
+// browser, the lesson, the pupils' joining and their lines coming in, and
+// the teacher's page with the class's table, the answers to the pupils and
+// the report.
+//
+// What a page may ask:
+//   POST /api/join    {name, class} or {token}: a new pupil (a token and the
+//                     file name), or the same pupil again after a reload
+//   POST /api/append  {token, protocol: {first, lines}, keys: {first, lines}, done}:
+//                     lines in base64, numbered from `first` in their file;
+//                     the answer, once they are on the disk, says how many
+//                     lines each file holds and brings the teacher's
+//                     answers (keys for the program) after the one numbered `done`
+//   POST /api/mine    {token, stream}: the pupil's own file, as stored
+// and with the teacher's key (the header X-Teacher-Key):
+//   GET  /api/teacher/events            the table, as server-sent events
+//   POST /api/teacher/answer            {pupil, choice, task}
+//   GET  /api/teacher/file?pupil=N&stream=keys|protocol&from=BYTES
+//   POST /api/teacher/report            the report of the collected protocols
+// Everything else is a file of the page's folder, read at the start, or 404.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "class_server/class_store.h"
+#include "class_server/class_table.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}
+
+namespace class_server {
+
+struct ServerOptions {
+  std::string folder;                 // the class folder
+  std::string web_folder;             // the browser build and the server's own pages
+  std::string lesson_leaf;            // the lesson's name for the pages, e.g. "demo.kve"
+  std::vector<uint8_t> lesson_bytes;  // the lesson file (compiled when it was a text)
+  int task_count = 1;
+  std::string host = "127.0.0.1";
+  int port = 8080;                    // 0: any free port
+  std::size_t max_pupils = 100;
+  std::string teacher_key;            // the key in the teacher page's address
+  // For the report: this program and the lesson as the teacher named it.
+  std::string kvtool_path;
+  std::string lesson_path;
+};
+
+// Limits of what one request may bring.
+inline constexpr std::size_t kMaxBodyBytes = 1u << 20;
+inline constexpr std::size_t kMaxLineBytes = 4096;
+inline constexpr std::size_t kMaxLinesPerRequest = 2000;
+
+class ClassServer {
+ public:
+  ClassServer(ServerOptions options, std::unique_ptr<ClassStore> store);
+  ~ClassServer();
+
+  // Reads the page's folder and binds the address; false with a message.
+  bool Start(std::string& error);
+  int Port() const { return port_; }
+  // Serves until Stop; returns false when the server could not run.
+  bool Run();
+  void Stop();
+
+ private:
+  struct Command {
+    uint64_t id;
+    std::vector<std::string> keys;
+  };
+  struct Bucket {
+    double tokens;
+    int64_t last_ms;
+  };
+
+  void Routes();
+  bool Allow(std::map<std::string, Bucket>& buckets, const std::string& who, double rate, double burst);
+  bool TeacherAllowed(const httplib::Request& request, httplib::Response& response);
+  void Join(const httplib::Request& request, httplib::Response& response);
+  void Append(const httplib::Request& request, httplib::Response& response);
+  void Mine(const httplib::Request& request, httplib::Response& response);
+  void Events(const httplib::Request& request, httplib::Response& response);
+  void Answer(const httplib::Request& request, httplib::Response& response);
+  void TeacherFile(const httplib::Request& request, httplib::Response& response);
+  void Report(const httplib::Request& request, httplib::Response& response);
+  void Static(const httplib::Request& request, httplib::Response& response);
+
+  ServerOptions options_;
+  std::unique_ptr<ClassStore> store_;
+  ClassTable table_;
+  std::unique_ptr<httplib::Server> http_;
+  int port_ = 0;
+
+  struct File {
+    std::string type;
+    std::string bytes;
+  };
+  std::map<std::string, File> files_;
+
+  std::mutex limits_mutex_;
+  std::map<std::string, Bucket> address_buckets_;
+  std::map<std::string, Bucket> join_buckets_;
+  std::map<std::string, Bucket> pupil_buckets_;
+
+  std::mutex commands_mutex_;
+  std::map<int, std::deque<Command>> commands_;
+  uint64_t next_command_ = 1;
+
+  std::mutex report_mutex_;
+
+  std::mutex events_mutex_;
+  std::condition_variable events_changed_;
+  std::atomic<bool> stopping_{false};
+};
+
+// Milliseconds of the system's clock.
+int64_t NowMs();
+
+}  // namespace class_server

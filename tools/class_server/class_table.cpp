@@ -1,0 +1,129 @@
+// Each pupil's row follows the protocol through a reader of its own: the
+// reader hands on each run, attempt and event as it reads them.
+#include "class_server/class_table.h"
+
+#include <string_view>
+
+#include "base/cp866.h"
+#include "shell/protocol_reader.h"
+
+namespace class_server {
+
+struct ClassTable::Row : shell::ProtocolSink {
+  explicit Row(int tasks) : task_count(tasks), reader(*this) {}
+
+  void SessionStarted(const shell::ProtocolSession&) override {
+    running = true;
+    ended = false;
+    task = 0;
+    waiting = false;
+    fuel_out = false;
+  }
+  void AttemptStarted(const shell::TaskAttempt& attempt) override {
+    task = attempt.Task;
+    task_started_ms = now_ms;
+    waiting = false;
+    fuel_out = false;
+  }
+  void AttemptRead(shell::TaskAttempt&& attempt) override {
+    if (attempt.End == shell::AttemptEnd::kSolved) {
+      solved.insert(attempt.Task);
+      waiting = attempt.Task == task_count;
+    }
+    fuel_out = attempt.End == shell::AttemptEnd::kFuelOut;
+  }
+  void SessionEnded(const shell::ProtocolSession& session) override {
+    ended = session.Closed;
+    running = false;
+    waiting = false;
+  }
+  void ProblemFound(shell::ProtocolProblem&&) override {}
+
+  void Take(const std::string& line) {
+    std::string_view text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    if (!text.empty() && text.find_first_not_of('-') != std::string_view::npos) last_line = base::ToUtf8(text);
+    reader.Feed(line);
+  }
+
+  int task_count;
+  shell::ProtocolStreamReader reader;
+  std::string name;
+  int64_t now_ms = 0;
+  int64_t seen_ms = 0;
+  int64_t task_started_ms = 0;
+  int task = 0;
+  std::set<int> solved;
+  std::string last_line;
+  bool running = false;
+  bool ended = false;
+  bool waiting = false;
+  bool fuel_out = false;
+};
+
+ClassTable::ClassTable(int task_count) : task_count_(task_count) {}
+ClassTable::~ClassTable() = default;
+
+void ClassTable::AddPupil(int pupil, const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (static_cast<std::size_t>(pupil) >= rows_.size()) rows_.resize(static_cast<std::size_t>(pupil) + 1);
+  if (!rows_[pupil]) rows_[pupil] = std::make_unique<Row>(task_count_);
+  rows_[pupil]->name = name;
+  ++version_;
+}
+
+void ClassTable::TakeLine(int pupil, const std::string& line, int64_t now_ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (static_cast<std::size_t>(pupil) >= rows_.size() || !rows_[pupil]) return;
+  Row& row = *rows_[pupil];
+  row.now_ms = now_ms;
+  row.Take(line);
+  ++version_;
+}
+
+void ClassTable::Seen(int pupil, int64_t now_ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (static_cast<std::size_t>(pupil) >= rows_.size() || !rows_[pupil]) return;
+  // The table changes when a page comes back after a silence, not with every poll.
+  if (now_ms - rows_[pupil]->seen_ms > 5000) ++version_;
+  rows_[pupil]->seen_ms = now_ms;
+}
+
+int ClassTable::Task(int pupil) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (static_cast<std::size_t>(pupil) >= rows_.size() || !rows_[pupil]) return 0;
+  return rows_[pupil]->task;
+}
+
+bool ClassTable::WaitsForTeacher(int pupil) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (static_cast<std::size_t>(pupil) >= rows_.size() || !rows_[pupil]) return false;
+  return rows_[pupil]->waiting && rows_[pupil]->running;
+}
+
+nlohmann::json ClassTable::Snapshot() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  nlohmann::json pupils = nlohmann::json::array();
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (!rows_[i]) continue;
+    const Row& r = *rows_[i];
+    pupils.push_back({{"id", i},
+                      {"name", r.name},
+                      {"task", r.task},
+                      {"last", r.last_line},
+                      {"solved", r.solved},
+                      {"task_started_ms", r.task_started_ms},
+                      {"seen_ms", r.seen_ms},
+                      {"fuel_out", r.fuel_out},
+                      {"ended", r.ended && !r.running},
+                      {"waiting", r.waiting && r.running}});
+  }
+  return {{"tasks", task_count_}, {"pupils", pupils}, {"version", version_}};
+}
+
+uint64_t ClassTable::Version() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return version_;
+}
+
+}  // namespace class_server

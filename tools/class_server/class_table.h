@@ -1,0 +1,49 @@
+// The class as the teacher's page shows it: for each pupil the task at hand,
+// the last line of the protocol, the tasks solved, when the task began, and
+// whether the fuel ran out, the work ended or the pupil waits for the
+// teacher at the lesson's end. Built from the protocol lines as they come in,
+// read by the program's own protocol reader.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace class_server {
+
+class ClassTable {
+ public:
+  // The lesson's number of tasks: the last one solved brings the
+  // congratulation, at which the pupil waits for the teacher.
+  explicit ClassTable(int task_count);
+  ~ClassTable();
+
+  void AddPupil(int pupil, const std::string& name);
+  // A protocol line (code page 866, with its line end), received at now_ms.
+  void TakeLine(int pupil, const std::string& line, int64_t now_ms);
+  // The pupil's page was heard from.
+  void Seen(int pupil, int64_t now_ms);
+
+  // The current task of the pupil (0 before the first), and whether the
+  // pupil waits at the congratulation.
+  int Task(int pupil) const;
+  bool WaitsForTeacher(int pupil) const;
+
+  // The whole table, and a number that changes with every change of it.
+  nlohmann::json Snapshot() const;
+  uint64_t Version() const;
+
+ private:
+  struct Row;
+  int task_count_;
+  mutable std::mutex mutex_;
+  std::vector<std::unique_ptr<Row>> rows_;
+  uint64_t version_ = 0;
+};
+
+}  // namespace class_server

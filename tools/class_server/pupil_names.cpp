@@ -1,0 +1,151 @@
+// Pupils' names made into file names, character by character.
+#include "class_server/pupil_names.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace class_server {
+namespace {
+
+// The code points of UTF-8 text, or nothing when it is not UTF-8 (an
+// overlong form, a surrogate, a byte out of place).
+std::optional<std::vector<char32_t>> Decode(std::string_view text) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    int extra = 0;
+    char32_t c = 0;
+    if (b < 0x80) {
+      c = b;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F;
+      extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F;
+      extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07;
+      extra = 3;
+    } else {
+      return std::nullopt;
+    }
+    if (extra > 0 && i + static_cast<std::size_t>(extra) >= text.size()) return std::nullopt;
+    for (int k = 1; k <= extra; ++k) {
+      const auto n = static_cast<unsigned char>(text[i + k]);
+      if ((n & 0xC0) != 0x80) return std::nullopt;
+      c = (c << 6) | (n & 0x3F);
+    }
+    static constexpr std::array<char32_t, 4> kLeast = {0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    out.push_back(c);
+    i += 1 + extra;
+  }
+  return out;
+}
+
+void Encode(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Blanks, and the folder separators, which part words as a blank would.
+bool IsBlank(char32_t c) {
+  return c == ' ' || c == '/' || c == '\\' || c == '\t' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+// Characters that are left out: controls, the invisible marks that turn
+// text round or hide it, the byte order mark, and the characters Windows
+// refuses in a name.
+bool IsLeftOut(char32_t c) {
+  if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) return true;
+  if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
+      c == 0xFEFF || c == 0x00AD || (c >= 0xFFF0 && c <= 0xFFFF) || (c >= 0xE000 && c <= 0xF8FF))
+    return true;
+  switch (c) {
+    case '<': case '>': case ':': case '"': case '|': case '?': case '*':
+      return true;
+    default:
+      return false;
+  }
+}
+
+char32_t Lower(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0x410 && c <= 0x42F) return c + 32;   // А..Я
+  if (c >= 0x400 && c <= 0x40F) return c + 80;   // Ѐ..Џ, Ё among them
+  return c;
+}
+
+void Trim(std::vector<char32_t>& text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
+  std::size_t first = 0;
+  while (first < text.size() && (text[first] == ' ' || text[first] == '.')) ++first;
+  text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
+bool IsDeviceName(const std::vector<char32_t>& text) {
+  std::string stem;
+  for (const char32_t c : text) {
+    if (c == '.') break;
+    if (c >= 0x80) return false;
+    stem += static_cast<char>(Lower(c));
+  }
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '0' && stem[3] <= '9';
+}
+
+}  // namespace
+
+std::optional<std::string> PupilFileName(std::string_view name, std::string_view class_name) {
+  const auto n = Decode(name);
+  const auto c = Decode(class_name);
+  if (!n || !c) return std::nullopt;
+  std::vector<char32_t> all = *n;
+  all.push_back(' ');
+  all.insert(all.end(), c->begin(), c->end());
+  std::vector<char32_t> kept;
+  for (const char32_t ch : all) {
+    if (IsLeftOut(ch)) continue;
+    if (IsBlank(ch)) {
+      if (!kept.empty() && kept.back() != ' ') kept.push_back(' ');
+      continue;
+    }
+    kept.push_back(ch);
+  }
+  Trim(kept);
+  if (kept.size() > kMaxNameCharacters) {
+    kept.resize(kMaxNameCharacters);
+    Trim(kept);
+  }
+  if (kept.empty()) return std::nullopt;
+  if (IsDeviceName(kept)) kept.push_back('_');
+  std::string out;
+  for (const char32_t ch : kept) Encode(ch, out);
+  return out;
+}
+
+std::string NameKey(std::string_view file_name) {
+  const auto text = Decode(file_name);
+  if (!text) return std::string(file_name);
+  std::string out;
+  for (const char32_t c : *text) Encode(Lower(c), out);
+  return out;
+}
+
+}  // namespace class_server
