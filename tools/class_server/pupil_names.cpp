@@ -121,11 +121,11 @@ std::optional<std::string> PupilFileName(std::string_view name, std::string_view
   all.insert(all.end(), c->begin(), c->end());
   std::vector<char32_t> kept;
   for (const char32_t ch : all) {
-    if (IsLeftOut(ch)) continue;
     if (IsBlank(ch)) {
       if (!kept.empty() && kept.back() != ' ') kept.push_back(' ');
       continue;
     }
+    if (IsLeftOut(ch)) continue;
     kept.push_back(ch);
   }
   Trim(kept);

@@ -1,0 +1,352 @@
+// kvtool serve, run as the teacher runs it, on 127.0.0.1: hostile requests
+// each get their 4xx and change no file; a server stopped, or killed, and
+// started again on its folder keeps every acknowledged line once.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "class_server/pupil_names.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+const std::string kKvtool = std::string(KV_BINARY_DIR) + "/bin/kvtool";
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
+    for (int k = 3; k >= 0; --k) out += kDigits[(v >> (6 * k)) & 63];
+  }
+  if (i < bytes.size()) {
+    uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every file below the folder with its bytes (the server's own state too).
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+  return files;
+}
+
+// kvtool serve as a child process, its address and key read from what it prints.
+class Server {
+ public:
+  Server(const fs::path& folder, const std::vector<std::string>& extra = {}) {
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      std::vector<std::string> args = {kKvtool, "serve", std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve",
+                                       "--class", folder.string(), "--listen", "127.0.0.1:0", "--web",
+                                       std::string(KV_SOURCE_DIR) + "/tools/class_server/web"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(kKvtool.c_str(), argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    while (text.find("Ctrl+C") == std::string::npos) {
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    out_ = out[0];
+    const std::size_t at = text.find("Pupils open:  http://127.0.0.1:");
+    const std::size_t key = text.find("#key=");
+    if (at == std::string::npos || key == std::string::npos) {
+      ADD_FAILURE() << "kvtool serve printed: " << text;
+      return;
+    }
+    port_ = std::stoi(text.substr(at + 31));
+    key_ = text.substr(key + 5, 32);
+  }
+  ~Server() {
+    if (pid_ > 0) Stop(SIGTERM);
+    if (out_ >= 0) close(out_);
+  }
+  // Ends the server with the signal; its exit status.
+  int Stop(int signal_number) {
+    kill(pid_, signal_number);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+  httplib::Client Client() const {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(10, 0);
+    return c;
+  }
+  const std::string& Key() const { return key_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int port_ = 0;
+  std::string key_;
+};
+
+class ServeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::temp_directory_path() / ("kv-serve-" + std::to_string(getpid()) + "-" + info->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  static json Join(httplib::Client& c, const json& body) {
+    const auto r = c.Post("/api/join", body.dump(), "application/json");
+    EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
+    return r ? json::parse(r->body) : json();
+  }
+  static json LinesOf(const std::vector<std::string>& lines) {
+    json out = json::array();
+    for (const auto& l : lines) out.push_back(Base64(l));
+    return out;
+  }
+  static int Append(httplib::Client& c, const std::string& token, uint64_t first, const std::vector<std::string>& lines,
+                    json* answer = nullptr) {
+    const json body = {{"token", token}, {"protocol", {{"first", first}, {"lines", LinesOf(lines)}}}};
+    const auto r = c.Post("/api/append", body.dump(), "application/json");
+    if (!r) return 0;
+    if (answer) *answer = json::parse(r->body, nullptr, false);
+    return r->status;
+  }
+
+  fs::path folder_;
+};
+
+TEST(PupilNames, MadeSafeFileNames) {
+  using class_server::PupilFileName;
+  struct Case {
+    std::string name, class_name;
+    std::optional<std::string> file;
+  };
+  const Case cases[] = {
+      {"Иванов Петя", "7Б", "Иванов Петя 7Б"},
+      {"  Петров \t  Вася ", "", "Петров Вася"},
+      {"../../etc/x", "", "etc x"},
+      {"..\\..\\boot.ini", "", "boot.ini"},
+      {"a\x01" "b\x7f" "c\u202e" "d\u200b" "e", "", "abcde"},
+      {"Who? <me>: \"|*\"", "", "Who me"},
+      {"CON", "", "CON_"},
+      {"nul.txt", "", "nul.txt_"},
+      {". . .", "", std::nullopt},
+      {"\xff\xfe", "", std::nullopt},
+      {"\xc0\xaf", "", std::nullopt},  // an overlong "/"
+      {std::string(60, 'x'), "9А", std::string(48, 'x')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PupilFileName(c.name, c.class_name), c.file) << c.name;
+  EXPECT_EQ(class_server::NameKey("ИВАНОВ Ёжик Ab"), class_server::NameKey("иванов ёжик aB"));
+}
+
+TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
+  Server server(folder_);
+  auto c = server.Client();
+  const json pupil = Join(c, {{"name", "Иванов Петя"}, {"class", "7Б"}});
+  const std::string token = pupil["token"];
+  ASSERT_EQ(Append(c, token, 0, {"first\r\n"}), 200);
+  // A name that tries to leave the folder is a name within it.
+  const json climber = Join(c, {{"name", "../../etc/x"}});
+  EXPECT_EQ(climber["name"], "etc x");
+  EXPECT_TRUE(fs::exists(folder_ / "etc x.txt"));
+  // The same name in other letters' case is a second pupil, told so.
+  const json twin = Join(c, {{"name", "ИВАНОВ ПЕТЯ"}, {"class", "7б"}});
+  EXPECT_EQ(twin["name"], "ИВАНОВ ПЕТЯ 7б (2)");
+  EXPECT_EQ(twin["renamed"], true);
+  const auto before = Snapshot(folder_);
+
+  const std::string other_token(32, 'a');
+  const std::string huge = Base64(std::string(10u << 20, 'x') + "\n");
+  const json line = json::array({Base64("second\r\n")});
+  struct Case {
+    const char* what;
+    std::string path, body;
+    int status;
+  };
+  const Case cases[] = {
+      {"a 10 MB line", "/api/append",
+       "{\"token\":\"" + token + "\",\"protocol\":{\"first\":1,\"lines\":[\"" + huge + "\"]}}", 413},
+      {"a line over the line limit", "/api/append",
+       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {Base64(std::string(5000, 'x') + "\n")}}}}}.dump(), 413},
+      {"an unknown pupil's token", "/api/append",
+       json{{"token", other_token}, {"protocol", {{"first", 1}, {"lines", line}}}}.dump(), 403},
+      {"no token", "/api/append", json{{"protocol", {{"first", 1}, {"lines", line}}}}.dump(), 401},
+      {"a token of another form", "/api/append", json{{"token", "../x"}, {"protocol", {{"first", 1}, {"lines", line}}}}.dump(), 400},
+      {"malformed JSON", "/api/append", "{\"token\": \"" + token + "\", \"protocol\": {", 400},
+      {"JSON that is no object", "/api/join", "[1,2]", 400},
+      {"a gap in the numbers", "/api/append", json{{"token", token}, {"protocol", {{"first", 5}, {"lines", line}}}}.dump(), 409},
+      {"a negative first line", "/api/append", json{{"token", token}, {"protocol", {{"first", -1}, {"lines", line}}}}.dump(), 400},
+      {"not base64", "/api/append", json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {"!!!!"}}}}}.dump(), 400},
+      {"a line without its end", "/api/append",
+       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {Base64("no end")}}}}}.dump(), 400},
+      {"two lines as one", "/api/append",
+       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {Base64("a\nb\n")}}}}}.dump(), 400},
+      {"a good line beside a bad one", "/api/append",
+       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", line}}}, {"keys", {{"first", 0}, {"lines", {"?"}}}}}.dump(), 400},
+      {"a name of no letters", "/api/join", json{{"name", "/// ..."}}.dump(), 400},
+      {"a name that is no text", "/api/join", json{{"name", 5}}.dump(), 400},
+      {"a rejoin with an unknown token", "/api/join", json{{"token", other_token}}.dump(), 403},
+      {"the teacher's answer without the key", "/api/teacher/answer", json{{"pupil", 0}, {"choice", "next"}}.dump(), 401},
+      {"the report without the key", "/api/teacher/report", "{}", 401},
+  };
+  for (const Case& k : cases) {
+    const auto r = c.Post(k.path, k.body, "application/json");
+    ASSERT_TRUE(r) << k.what;
+    EXPECT_EQ(r->status, k.status) << k.what << ": " << r->body.substr(0, 200);
+  }
+  const std::pair<std::string, int> gets[] = {
+      {"/api/teacher/events", 401}, {"/teacher.html/../.kverti-class/pupils.json", 404},
+      {"/.kverti-class/pupils.json", 404}, {"/%2e%2e/%2e%2e/etc/passwd", 404},
+      {"/" + pupil["protocol"].get<std::string>(), 404}, {"/lesson/", 404},
+  };
+  for (const auto& [path, status] : gets) {
+    const auto r = c.Get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, status) << path;
+  }
+  httplib::Headers wrong = {{"X-Teacher-Key", std::string(32, '0')}};
+  EXPECT_EQ(c.Get("/api/teacher/events", wrong)->status, 403);
+  EXPECT_EQ(c.Get("/api/teacher/file?pupil=0&stream=protocol", wrong)->status, 403);
+
+  // A flood from one page: the first requests are taken (they bring
+  // nothing new), the rest refused, and nothing is written.
+  std::atomic<int> refused{0}, taken{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      auto client = server.Client();
+      for (int i = 0; i < 1250; ++i) {
+        const int status = Append(client, token, 0, {"first\r\n"});
+        (status == 429 ? refused : taken)++;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_GT(refused, 9000);
+  EXPECT_GT(taken, 0);
+  EXPECT_EQ(Snapshot(folder_), before);
+}
+
+TEST_F(ServeTest, StoppedAndStartedAgainThePageCarriesOn) {
+  std::string token;
+  {
+    Server server(folder_);
+    auto c = server.Client();
+    token = Join(c, {{"name", "Петров Вася"}})["token"];
+    ASSERT_EQ(Append(c, token, 0, {"one\r\n", "two\r\n"}), 200);
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+  }
+  EXPECT_EQ(ReadFile(folder_ / ".kverti-class/pupils.json").find(token), std::string::npos)
+      << "the token is stored in the clear";
+  Server server(folder_);
+  auto c = server.Client();
+  const json again = Join(c, {{"token", token}});
+  EXPECT_EQ(again["name"], "Петров Вася");
+  EXPECT_EQ(again["stored"]["protocol"], 2);
+  json answer;
+  // The page resends what it could not know was stored, and goes on.
+  ASSERT_EQ(Append(c, token, 1, {"two\r\n", "three\r\n"}, &answer), 200);
+  EXPECT_EQ(answer["stored"]["protocol"], 3);
+  EXPECT_EQ(ReadFile(folder_ / "Петров Вася.txt"), "one\r\ntwo\r\nthree\r\n");
+  const auto mine = c.Post("/api/mine", json{{"token", token}, {"stream", "protocol"}}.dump(), "application/json");
+  EXPECT_EQ(mine->body, "one\r\ntwo\r\nthree\r\n");
+}
+
+// Pupils send all the time; the server is killed in the middle. Every line
+// it acknowledged is in its file once, in order, after the restart, even
+// when the pupils' files lost what the system had not yet written out
+// (as a power cut would): the journal brings it back.
+TEST_F(ServeTest, KilledServerLosesNoAcknowledgedLine) {
+  constexpr int kPupils = 8;
+  std::vector<std::string> tokens;
+  std::vector<std::atomic<uint64_t>> acknowledged(kPupils);
+  auto line = [](int p, uint64_t i) { return "pupil " + std::to_string(p) + " line " + std::to_string(i) + "\r\n"; };
+  {
+    Server server(folder_);
+    auto c = server.Client();
+    for (int p = 0; p < kPupils; ++p) tokens.push_back(Join(c, {{"name", "Ученик " + std::to_string(p)}})["token"]);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> pupils;
+    for (int p = 0; p < kPupils; ++p) {
+      pupils.emplace_back([&, p] {
+        auto client = server.Client();
+        uint64_t next = 0;
+        while (!stop) {
+          json answer;
+          if (Append(client, tokens[p], next, {line(p, next), line(p, next + 1)}, &answer) != 200) continue;
+          next = answer["stored"]["protocol"];
+          acknowledged[p] = next;
+          std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    server.Stop(SIGKILL);
+    stop = true;
+    for (auto& t : pupils) t.join();
+  }
+  // What the system had not written out is lost with a power cut: here,
+  // the last lines of the first pupil's file, and half a line.
+  const fs::path first = folder_ / "Ученик 0.txt";
+  const std::string kept = ReadFile(first);
+  ASSERT_GT(acknowledged[0], 4u);
+  fs::resize_file(first, kept.find("line 2\r\n") + 3);
+
+  Server server(folder_);
+  auto c = server.Client();
+  for (int p = 0; p < kPupils; ++p) {
+    const json again = Join(c, {{"token", tokens[p]}});
+    const uint64_t stored = again["stored"]["protocol"];
+    EXPECT_GE(stored, acknowledged[p]) << "pupil " << p;
+    std::string expected;
+    for (uint64_t i = 0; i < stored; ++i) expected += line(p, i);
+    EXPECT_EQ(ReadFile(folder_ / ("Ученик " + std::to_string(p) + ".txt")), expected) << "pupil " << p;
+  }
+}
+
+}  // namespace
