@@ -107,6 +107,10 @@ class AppendFile {
   // failure the run-time I/O error code.
   std::optional<int> Open(const std::string& name);
   bool IsOpen() const { return file_ != nullptr; }
+  // Takes the file for this program alone until it is closed (an advisory
+  // lock that every program writing a protocol takes): false when another
+  // program holds it. Reading the file is not hindered.
+  bool LockExclusively();
   // Writes the bytes and puts them on the disk; false when that fails.
   bool WriteDurably(std::string_view bytes);
   // Closes the file; false when the close fails.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "command.h"
+#include "platform/file_identity.h"
+#include "shell/program_resources.h"
 
 namespace kvtool {
 
@@ -47,10 +49,16 @@ int Fail(const std::string& command, const std::string& message) {
   return 1;
 }
 
+std::string ResourceFileName(const std::string& pcd_folder) {
+  return pcd_folder.empty() ? shell::FindResourceFile("kverti.pcd") : pcd_folder + "/kverti.pcd";
+}
+
 }  // namespace kvtool
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // KVERTI.PCD may lie beside kvtool as well as in the current folder.
+  shell::LookBesideProgram(platform::files::ExecutableFolder());
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     kvtool::PrintHelp();
     return args.empty() ? 2 : 0;

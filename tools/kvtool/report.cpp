@@ -6,17 +6,21 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "lesson_source.h"
+#include "options.h"
 #include "report_page.h"
 #include "base/colours.h"
 #include "base/cp866.h"
 #include "base/png.h"
 #include "dialogs/message_box.h"
 #include "lesson/task.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/headless_host.h"
 #include "platform/screenshot.h"
@@ -51,40 +55,44 @@ void PrintHelp() {
                "page holds its pictures itself and opens alone in any browser.\n\n"
                "  -o FILE       the page to write\n"
                "  --png DIR     also write each picture into DIR as a PNG\n"
-               "  --pcd FOLDER  where KVERTI.PCD is; default the current directory\n\n"
+               "  --pcd FOLDER  where KVERTI.PCD is; default the current directory, then\n"
+               "                kvtool's own folder\n\n"
                "A damaged line is reported and skipped. A protocol that cannot belong to the\n"
                "lesson (a task it does not have, a pupil's step in a task of engines) ends the\n"
                "tool with a message naming the file and the line, and no page is written.\n";
 }
 
-struct Options {
+struct ReportOptions {
   std::string lesson;
   std::vector<std::string> protocols;
   std::string out;
   std::string png_folder;
-  std::string pcd_folder = ".";
+  std::string pcd_folder;  // empty: the current directory, then beside kvtool
 };
 
-std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
-  std::vector<std::string> plain;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (a == "-o" || a == "--png" || a == "--pcd") {
-      if (!has_value) return a + " needs a value";
-      std::string& slot = a == "-o" ? o.out : a == "--png" ? o.png_folder : o.pcd_folder;
-      slot = args[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option '" + a + "' (see kvtool report --help)";
-    } else {
-      plain.push_back(a);
-    }
-  }
-  if (plain.size() < 2 || o.out.empty())
-    return "usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--png DIR]";
+// Reads the options; none when they are good, else the exit code (the help
+// or the fault printed).
+std::optional<int> ParseOptions(const std::vector<std::string>& args, ReportOptions& o) {
+  std::optional<std::string> out, png, pcd;
+  Options options;
+  options.Value("-o", &out).Value("--png", &png).Value("--pcd", &pcd);
+  if (const std::optional<int> end = ReadOptions(options, args, kName, PrintHelp, 1)) return end;
+  const std::vector<std::string>& plain = options.Plain();
+  if (plain.size() < 2 || !out) return Fail(kName, "usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--png DIR]");
+  o.out = *out;
+  o.png_folder = png.value_or("");
+  o.pcd_folder = pcd.value_or("");
   o.lesson = plain[0];
   o.protocols.assign(plain.begin() + 1, plain.end());
-  return {};
+  return std::nullopt;
+}
+
+// The files a report is made from, which none of its outputs may replace.
+std::vector<std::string> Inputs(const ReportOptions& o) {
+  std::vector<std::string> inputs = o.protocols;
+  inputs.push_back(lesson::LessonFileName(o.lesson));
+  inputs.push_back(ResourceFileName(o.pcd_folder));
+  return inputs;
 }
 
 // A run read and replayed, before its pictures are drawn.
@@ -246,14 +254,14 @@ report::SessionEntry Entry(const ReadSession& r) {
   return s;
 }
 
-int Report(const Options& o) {
+int Report(const ReportOptions& o) {
   platform::HeadlessHost host({}, platform::DateTime{2026, 1, 1, 8, 0, 0, 0});
   platform::SetHost(&host);
   struct HostReset {
     ~HostReset() { platform::SetHost(nullptr); }
   } host_reset;
   try {
-    shell::StartSubsystems(o.pcd_folder + "/kverti.pcd");
+    shell::StartSubsystems(ResourceFileName(o.pcd_folder));
     shell::LoadLessonOrExit(o.lesson);
 
     // Every protocol is read and replayed before anything is drawn, so that
@@ -304,7 +312,8 @@ int Report(const Options& o) {
             std::string name = "session" + std::to_string(i + 1) + "-attempt" + std::to_string(k + 1);
             if (pictures.size() > 1) name += "-view" + std::to_string(v + 1);
             const std::string path = (fs::path(o.png_folder) / (name + ".png")).string();
-            const std::string error = platform::files::WriteFileSafely(path, pictures[v].Png);
+            std::string error = platform::files::OutputRefusal(path, Inputs(o));
+            if (error.empty()) error = platform::files::WriteFileSafely(path, pictures[v].Png);
             if (!error.empty()) return Fail(kName, error);
           }
         }
@@ -323,15 +332,12 @@ int Report(const Options& o) {
 }
 
 int RunReportCommand(const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      PrintHelp();
-      return 0;
-    }
-  }
-  Options o;
-  const std::string problem = ParseOptions(args, o);
-  if (!problem.empty()) return Fail(kName, problem);
+  ReportOptions o;
+  if (const std::optional<int> end = ParseOptions(args, o)) return *end;
+  // The page may replace none of the files it is made from.
+  if (const std::string refusal = platform::files::OutputRefusal(o.out, Inputs(o)); !refusal.empty())
+    return Fail(kName, refusal);
+  NameMissingLesson(o.lesson, kName);
   return Report(o);
 }
 
