@@ -134,17 +134,24 @@ std::string OutputRefusal(const std::string& output, const std::vector<std::stri
   if (IsDeviceName(output)) return output + ": is a name kept for a device, not a file; nothing written";
   if (IsNameTooLong(output)) return output + ": the name is too long for the system; nothing written";
   if (IsReadOnlyFile(output)) return output + ": is read-only; it is not replaced";
-  std::vector<FileIdentity> targets;
-  for (const std::string& name : {output, ResolveName(output)})
-    if (const std::optional<FileIdentity> id = IdentityOf(name)) targets.push_back(*id);
-  if (targets.empty()) return {};
+  const std::optional<FileIdentity> target = IdentityOf(output);
+  // An output not there yet is still an input that the program's lookup
+  // finds under it ignoring case: the same name in the same folder, folded.
+  const std::size_t cut = output.find_last_of("/\\");
+  const std::string folder = cut == std::string::npos ? "." : output.substr(0, cut + 1);
+  const std::string leaf = FoldNameCase(cut == std::string::npos ? output : output.substr(cut + 1));
   for (const std::string& input : inputs) {
-    for (const std::string& name : {input, ResolveName(input)}) {
-      const std::optional<FileIdentity> id = IdentityOf(name);
-      if (!id) continue;
-      for (const FileIdentity& target : targets)
-        if (target == *id) return output + ": is the same file as the input " + input + "; nothing written";
+    const std::string name = ResolveName(input);
+    const std::optional<FileIdentity> id = IdentityOf(name);
+    if (!id) continue;
+    bool same = target && *target == *id;
+    if (!target) {
+      const std::size_t input_cut = name.find_last_of("/\\");
+      const std::string input_folder = input_cut == std::string::npos ? "." : name.substr(0, input_cut + 1);
+      const std::string input_leaf = input_cut == std::string::npos ? name : name.substr(input_cut + 1);
+      same = FoldNameCase(input_leaf) == leaf && SameFile(input_folder, folder);
     }
+    if (same) return output + ": is the same file as the input " + input + "; nothing written";
   }
   return {};
 }

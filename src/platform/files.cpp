@@ -33,14 +33,12 @@ namespace platform::files {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 // The name with every Latin and Russian capital letter made small: both
 // alphabets are folded in file names, so a lesson saved as УРОК.KVE opens as
 // урок. Names are UTF-8 here; any other
 // character, and any byte that is no character, is kept byte for byte, so
 // that only a difference of case is ever ignored.
-std::string FoldCase(std::string_view name) {
+std::string FoldNameCase(std::string_view name) {
   std::string out;
   out.reserve(name.size());
   for (std::size_t i = 0; i < name.size();) {
@@ -63,6 +61,8 @@ std::string FoldCase(std::string_view name) {
   }
   return out;
 }
+
+namespace {
 
 // The program's names are UTF-8 (on Windows the manifest makes UTF-8 the
 // code page of the C library's narrow names as well). The library's paths
@@ -128,11 +128,11 @@ std::string ResolveName(const std::string& name) {
   if (ec) return name;
   // Entries are compared in sorted order, so that the choice does not depend
   // on the order in which the folder happens to list them.
-  const std::string wanted = FoldCase(leaf);
+  const std::string wanted = FoldNameCase(leaf);
   std::string best;
   for (const fs::directory_entry& entry : it) {
     const std::string candidate = NameOf(entry.path().filename());
-    if (FoldCase(candidate) == wanted && (best.empty() || candidate < best)) best = candidate;
+    if (FoldNameCase(candidate) == wanted && (best.empty() || candidate < best)) best = candidate;
   }
   return best.empty() ? name : folder + best;
 }

@@ -20,6 +20,10 @@
 
 namespace platform::files {
 
+// The name with every Latin and Russian capital letter made small (UTF-8;
+// every other byte kept): two names that differ only in case fold alike.
+std::string FoldNameCase(std::string_view name);
+
 // The name to open: the given one when it exists as it stands or when nothing
 // matches, else the first entry of its folder whose name differs only in case.
 std::string ResolveName(const std::string& name);

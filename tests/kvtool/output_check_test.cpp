@@ -83,7 +83,8 @@ TEST_F(OutputFolder, NoCommandWritesOverItsInputAReadOnlyFileOrADevice) {
       {"lesson compile X.toml ./x.TOML", kSame},
       {"lesson decompile L.kve L.kve", kSame},
       {"lesson decompile l.KVE L.kve", kSame},
-      {"lesson decompile L.kve HARD.KVE", kSame},
+      {"lesson decompile L.kve ./hard.kve", kSame},
+      {"lesson decompile L.kve l.KVE", kSame},  // not there yet, but the lookup finds L.kve under it
       {"preview L.kve --task 1 L.kve", kSame},
       {"preview X.toml --task 1 X.toml", kSame},
       {"preview L.kve --task 1 KVERTI.PCD", kSame},

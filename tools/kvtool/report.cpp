@@ -303,6 +303,7 @@ int Report(const ReportOptions& o) {
     }
 
     if (!o.png_folder.empty()) {
+      const std::vector<std::string> inputs = Inputs(o);
       std::error_code ec;
       fs::create_directories(o.png_folder, ec);
       for (std::size_t i = 0; i < sessions.size(); ++i) {
@@ -312,7 +313,7 @@ int Report(const ReportOptions& o) {
             std::string name = "session" + std::to_string(i + 1) + "-attempt" + std::to_string(k + 1);
             if (pictures.size() > 1) name += "-view" + std::to_string(v + 1);
             const std::string path = (fs::path(o.png_folder) / (name + ".png")).string();
-            std::string error = platform::files::OutputRefusal(path, Inputs(o));
+            std::string error = platform::files::OutputRefusal(path, inputs);
             if (error.empty()) error = platform::files::WriteFileSafely(path, pictures[v].Png);
             if (!error.empty()) return Fail(kName, error);
           }
