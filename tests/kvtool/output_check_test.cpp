@@ -106,6 +106,7 @@ TEST_F(OutputFolder, NoCommandWritesOverItsInputAReadOnlyFileOrADevice) {
       {"play L.kve ro.out", "Runtime error 5: ro.out"},
       {"lesson compile X.toml aux.kve", kDevice},
       {"report L.kve P.txt -o NUL.html", kDevice},
+      {"report L.kve P.txt -o r.html --png aux", kDevice},
       {"fonts Con.png", kDevice},
       {"preview L.kve --task 1 com1.png", kDevice},
       {"pcd extract KVERTI.PCD Sprites 'lpt9 .png'", kDevice},
@@ -196,8 +197,8 @@ TEST_F(OutputFolder, TwoRunsOnOneProtocolOneRunsTheOtherRefuses) {
   EXPECT_EQ(Kvtool("play --keys k.txt L.kve shared.txt").output, "Ok.\n");
 }
 
-// From a lesson folder without KVERTI.PCD, kvtool takes the one beside
-// itself; a lesson that is not there is named.
+// From a lesson folder without KVERTI.PCD, kvtool and MAIN take the one
+// beside themselves; a lesson that is not there is named.
 TEST(ResourceFile, FoundBesideKvtoolWhenTheCurrentFolderHasNone) {
   kvtest::ScratchFolder folder;
   Write("X.toml", "[[task]]\nconditions = \"Маршрут\"\nroute = [[2, 0]]\n");
@@ -215,4 +216,12 @@ TEST(ResourceFile, FoundBesideKvtoolWhenTheCurrentFolderHasNone) {
   const CommandRun named = Kvtool("preview X.toml --task 1 shot3.png --pcd empty");
   EXPECT_NE(named.code, 0);
   EXPECT_NE(named.output.find("Не найден файл KVERTI.PCD"), std::string::npos) << named.output;
+
+  // MAIN without arguments opens the resource file and then prints its usage.
+  const fs::path main = fs::path(KV_BINARY_DIR) / "bin/MAIN";
+  if (fs::exists(main)) {
+    const CommandRun usage = kvtest::RunCommand("SDL_VIDEODRIVER=dummy '" + main.string() + "' 2>&1");
+    EXPECT_EQ(usage.code, 0) << usage.output;
+    EXPECT_NE(usage.output.find("Использование: MAIN"), std::string::npos) << usage.output;
+  }
 }

@@ -338,6 +338,8 @@ int RunReportCommand(const std::vector<std::string>& args) {
   // The page may replace none of the files it is made from.
   if (const std::string refusal = platform::files::OutputRefusal(o.out, Inputs(o)); !refusal.empty())
     return Fail(kName, refusal);
+  if (!o.png_folder.empty() && platform::files::IsDeviceName(o.png_folder))
+    return Fail(kName, o.png_folder + ": is a name kept for a device, not a folder; nothing written");
   NameMissingLesson(o.lesson, kName);
   return Report(o);
 }
