@@ -406,6 +406,51 @@ TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
   }
 }
 
+// No output replaces a file the command reads, whatever name reaches it
+// (another case, a hard link: on Windows the file's identity decides), a
+// read-only file or a device: the Windows programs refuse as the native
+// ones do, and every file stays as it was.
+TEST(Wine, NoToolWritesOverItsInputAReadOnlyFileOrADevice) {
+  KV_NEED_WINE();
+  const fs::path windows = WindowsFolder();
+  const char* cases[] = {
+      "lesson decompile demo.kve DEMO.KVE",
+      "lesson decompile demo.kve ./hard.kve",
+      "preview demo.kve --task 1 Demo.kve",
+      "report demo.kve p.txt -o P.TXT",
+      "play --keys-text 'Space shot:kverti.pcd' demo.kve",
+      "play --keys-text Space demo.kve hard.kve",
+      "lesson decompile demo.kve ro.out",
+      "play --keys-text Space demo.kve ro.out",
+      "fonts Con.png",
+      "preview demo.kve --task 1 'LPT1 .png'",
+  };
+  kvtest::ScratchFolder scratch;
+  for (const std::string side : {"native", "wine"}) {
+    const fs::path folder = scratch.path() / side;
+    fs::create_directories(folder);
+    fs::copy_file(windows / "KVERTI.PCD", folder / "KVERTI.PCD");
+    fs::copy_file(windows / "lessons" / "demo.kve", folder / "demo.kve");
+    fs::create_hard_link(folder / "demo.kve", folder / "hard.kve");
+    kvtest::WriteBytes(folder / "ro.out", {'k', 'e', 'p', 't'});
+    fs::permissions(folder / "ro.out", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  const std::string native = Quoted(std::string(KV_BINARY_DIR) + "/bin/kvtool");
+  const std::string wine = WineEnvironment() + " wine " + Quoted((windows / "kvtool.exe").string());
+  for (const std::string side : {"native", "wine"})
+    ASSERT_EQ(RunIn(scratch.path() / side, (side == "native" ? native : wine) + " play --keys-text Space demo.kve p.txt").code, 1);
+  for (const char* arguments : cases) {
+    SCOPED_TRACE(arguments);
+    for (const std::string side : {"native", "wine"}) {
+      const fs::path folder = scratch.path() / side;
+      const std::map<std::string, std::string> before = FilesOf(folder);
+      const Outcome run = RunIn(folder, (side == "native" ? native : wine) + " " + arguments);
+      EXPECT_NE(run.code, 0) << side << ": " << run.output;
+      EXPECT_TRUE(FilesOf(folder) == before) << side;
+    }
+  }
+}
+
 // A path of more than 300 characters (the programs' manifest declares long
 // paths): the protocol, a shot and a compiled lesson go where it names, as
 // the native programs write them.
