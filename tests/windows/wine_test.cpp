@@ -408,12 +408,15 @@ TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
 
 // No output replaces a file the command reads, whatever name reaches it
 // (another case, a hard link: on Windows the file's identity decides), a
-// read-only file or a device: the Windows programs refuse as the native
-// ones do, and every file stays as it was.
+// read-only file or a device, and a name too long for the system is refused:
+// the Windows programs refuse as the native ones do, and every file stays as
+// it was.
 TEST(Wine, NoToolWritesOverItsInputAReadOnlyFileOrADevice) {
   KV_NEED_WINE();
   const fs::path windows = WindowsFolder();
-  const char* cases[] = {
+  const std::string too_long = "lesson decompile demo.kve " + std::string(300, 'n') + ".toml";
+  const std::string cases[] = {
+      too_long,
       "lesson decompile demo.kve DEMO.KVE",
       "lesson decompile demo.kve ./hard.kve",
       "preview demo.kve --task 1 Demo.kve",
@@ -439,8 +442,8 @@ TEST(Wine, NoToolWritesOverItsInputAReadOnlyFileOrADevice) {
   const std::string wine = WineEnvironment() + " wine " + Quoted((windows / "kvtool.exe").string());
   for (const std::string side : {"native", "wine"})
     ASSERT_EQ(RunIn(scratch.path() / side, (side == "native" ? native : wine) + " play --keys-text Space demo.kve p.txt").code, 1);
-  for (const char* arguments : cases) {
-    SCOPED_TRACE(arguments);
+  for (const std::string& arguments : cases) {
+    SCOPED_TRACE(arguments.substr(0, 80));
     for (const std::string side : {"native", "wine"}) {
       const fs::path folder = scratch.path() / side;
       const std::map<std::string, std::string> before = FilesOf(folder);
