@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command.h"
+#include "translate.h"
 
 namespace kvtool {
 
@@ -16,13 +17,14 @@ std::vector<Command>& Registry() {
 }
 
 void PrintHelp() {
-  std::cout << "Usage: kvtool COMMAND [ARGUMENTS]\n\n"
-               "Tools for the executor's lessons, pictures and fonts.\n\nCommands:\n";
+  std::cout << Tr("Usage: kvtool COMMAND [ARGUMENTS]") << "\n\n"
+            << Tr("Tools for the executor's lessons, pictures and fonts.") << "\n\n"
+            << Tr("Commands:") << "\n";
   for (const Command& c : Registry()) {
-    std::printf("  %-10s %s\n", c.name, c.summary);
+    std::printf("  %-10s %s\n", c.name, Tr(c.summary));
     if (c.details != nullptr) {
       // Each line of the details is indented under the summary.
-      std::string_view rest(c.details);
+      std::string_view rest(Tr(c.details));
       while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
@@ -31,7 +33,7 @@ void PrintHelp() {
       }
     }
   }
-  std::cout << "\n'kvtool COMMAND --help' tells more about each.\n";
+  std::cout << "\n" << Tr("'kvtool COMMAND --help' tells more about each.") << "\n";
 }
 }  // namespace
 
@@ -50,6 +52,7 @@ int Fail(const std::string& command, const std::string& message) {
 }  // namespace kvtool
 
 int main(int argc, char** argv) {
+  kvtool::StartTranslations();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     kvtool::PrintHelp();
@@ -58,6 +61,6 @@ int main(int argc, char** argv) {
   for (const kvtool::Command& c : kvtool::Commands()) {
     if (args[0] == c.name) return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
   }
-  std::cerr << "kvtool: unknown command '" << args[0] << "' (see kvtool --help)\n";
+  std::cerr << kvtool::Tr("kvtool: unknown command '{0}' (see kvtool --help)", {args[0]}) << "\n";
   return 2;
 }
