@@ -9,8 +9,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { browserKey, kvtoolPlay, launch, linesWithoutTimes, missingTools, scriptWords, serve, SOURCE_DIR, WEB_DIR }
-  from './harness.mjs';
+import { browserKey, kvtoolPlay, launch, linesWithoutTimes, missingTools, openPage, scriptWords, serve, SOURCE_DIR,
+  untilKeyWait } from './harness.mjs';
 
 const missing = missingTools();
 if (missing !== null) console.log(`# web tests skipped: ${missing}`);
@@ -51,23 +51,6 @@ async function compareCanvas(page, pngBytes) {
     }
     return { size: `${bitmap.width}x${bitmap.height}`, differing, first };
   }, Buffer.from(pngBytes).toString('base64'));
-}
-
-// Waits until the program sleeps in a key wait after the `count`th began,
-// or has ended.
-async function untilKeyWait(page, count) {
-  await page.waitForFunction((n) => window.kverti.ended || (window.kverti.waiting && window.kverti.keyWaits >= n),
-                             count, { timeout: 60000 });
-}
-
-async function openPage(browser, url) {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  const started = Date.now();
-  await page.goto(url);
-  await page.waitForFunction(() => window.kverti.ready, null, { timeout: 60000 });
-  return { page, errors, loadMs: Date.now() - started };
 }
 
 describe('the program in the browser', { skip: missing !== null }, () => {
