@@ -28,10 +28,15 @@ const TYPES = {
   '.wasm': 'application/wasm',
 };
 
-// The page's folder over HTTP on a free port of 127.0.0.1.
-export async function serve(folder = WEB_DIR) {
+// The page's folder over HTTP on a free port of 127.0.0.1; `extra` maps
+// further paths (as "/lessons.txt") to their contents, served beside it.
+export async function serve(folder = WEB_DIR, extra = {}) {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    if (Object.hasOwn(extra, path)) {
+      response.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(extra[path]);
+      return;
+    }
     const file = normalize(join(folder, path === '/' ? 'index.html' : path));
     if (!file.startsWith(folder) || !existsSync(file)) {
       response.writeHead(404).end();

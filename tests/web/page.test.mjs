@@ -53,7 +53,9 @@ async function compareCanvas(page, pngBytes) {
   }, Buffer.from(pngBytes).toString('base64'));
 }
 
-describe('the program in the browser', { skip: missing !== null }, () => {
+// The tests are independent of each other (a page and a browser context
+// each), and run at once: most of their time is the program's opening screen.
+describe('the program in the browser', { skip: missing !== null, concurrency: true }, () => {
   let server;
   let browser;
   let folder;

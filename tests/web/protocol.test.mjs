@@ -13,9 +13,9 @@ const missing = missingTools();
 if (missing !== null) console.log(`# web tests skipped: ${missing}`);
 
 const CLOSING = ['Закончили работу', '---------------------------------'];
-// Into the first task of the demo lesson and along its first leg: each
-// step writes lines.
-const FIRST_LEG = ['Space', 'Escape', 'KeyA', 'KeyA', 'KeyA', 'Quote', 'Space', 'Escape'];
+// Into the first task of the demo lesson and back to its start twice (F10):
+// each step but the Escapes writes lines, and none waits for the ship.
+const FIRST_LEG = ['Space', 'Escape', 'F10', 'Escape', 'F10', 'Escape'];
 
 // The storage's protocol of that name and the program's own copy, as the
 // lines a teacher reads.
@@ -31,10 +31,13 @@ async function protocols(page, name) {
   }));
 }
 
-async function startLesson(page, protocol) {
+// Starts the lesson on that protocol; the program then shows its opening
+// screen for a while before it waits for the first key.
+async function startLesson(page, protocol, { wait = true } = {}) {
   await page.fill('#protocol-name', protocol);
   await page.click('#start');
-  await untilKeyWait(page, 1);
+  await page.waitForFunction(() => window.kverti.protocolWritten);
+  if (wait) await untilKeyWait(page, 1);
 }
 
 async function endWork(page) {
@@ -67,7 +70,9 @@ async function noticeText(page) {
   return (await page.isVisible('#notice')) ? page.textContent('#notice-text') : null;
 }
 
-describe('the protocol in the browser', { skip: missing !== null }, () => {
+// The tests are independent of each other (a browser context each), and run
+// at once: most of their time is the program's opening screen.
+describe('the protocol in the browser', { skip: missing !== null, concurrency: true }, () => {
   let server;
   let browser;
   before(async () => {
@@ -82,8 +87,7 @@ describe('the protocol in the browser', { skip: missing !== null }, () => {
   test('a second tab on the same name is told and offered another; the first tab keeps every line', async (t) => {
     const context = await browser.newContext();
     const { page: first } = await openPage(context, server.url);
-    await startLesson(first, 'shared.txt');
-    await pressKeys(first, FIRST_LEG.slice(0, 2));
+    await startLesson(first, 'shared.txt', { wait: false });
 
     const { page: second, errors } = await openPage(context, server.url);
     await second.fill('#protocol-name', 'shared.txt');
@@ -95,16 +99,16 @@ describe('the protocol in the browser', { skip: missing !== null }, () => {
     if (process.env.KV_WEB_SHOTS) await second.screenshot({ path: `${process.env.KV_WEB_SHOTS}/name-taken.png` });
     // The offered name is free.
     await second.click('#start');
-    await untilKeyWait(second, 1);
+    await Promise.all([untilKeyWait(first, 1), untilKeyWait(second, 1)]);
     assert.equal(await second.evaluate(() => window.kverti.protocolName), 'shared-2.txt');
 
-    await pressKeys(first, FIRST_LEG.slice(2));
+    await pressKeys(first, FIRST_LEG);
     await endWork(first);
     await endWork(second);
     const { stored, program } = await protocols(first, 'shared.txt');
     t.diagnostic(`${stored.length} lines stored`);
     assert.deepEqual(stored, program, 'the storage holds every line of the first tab');
-    assert.ok(stored.includes('Уплыл в точку 3,1'));
+    assert.ok(stored.includes('Задача приведена в исходное состояние'));
     assert.deepEqual(stored.slice(-2), CLOSING);
     assert.deepEqual(errors, []);
     await context.close();
@@ -116,10 +120,11 @@ describe('the protocol in the browser', { skip: missing !== null }, () => {
     await context.addInitScript(() => { delete Navigator.prototype.locks; });
     const { page: first } = await openPage(context, server.url);
     const { page: second } = await openPage(context, server.url);
-    await startLesson(first, 'both.txt');
+    await startLesson(first, 'both.txt', { wait: false });
     // The second tab's program finds the first one's opening line in its file.
     const kept = (await protocols(first, 'both.txt')).stored;
-    await startLesson(second, 'both.txt');
+    await startLesson(second, 'both.txt', { wait: false });
+    await Promise.all([untilKeyWait(first, 1), untilKeyWait(second, 1)]);
     for (const key of FIRST_LEG) {
       await pressKeys(first, [key]);
       await pressKeys(second, [key]);
@@ -194,23 +199,24 @@ describe('the protocol in the browser', { skip: missing !== null }, () => {
 
   test('a tab reloaded or closed in the middle of a task gives the stored protocol its closing lines', async () => {
     const context = await browser.newContext();
-    for (const leave of ['reload', 'close']) {
+    const leave = async (how) => {
       const { page } = await openPage(context, server.url);
-      const name = `${leave}.txt`;
+      const name = `${how}.txt`;
       await startLesson(page, name);
-      await pressKeys(page, FIRST_LEG.slice(0, 4));
+      await pressKeys(page, FIRST_LEG.slice(0, 3));
       const { program } = await protocols(page, name);
-      if (leave === 'reload') {
+      if (how === 'reload') {
         await page.reload();
         await page.waitForFunction(() => window.kverti.ready, null, { timeout: 60000 });
       } else {
         await page.close({ runBeforeUnload: false });
       }
-      const { page: later } = leave === 'reload' ? { page } : await openPage(context, server.url);
+      const { page: later } = how === 'reload' ? { page } : await openPage(context, server.url);
       const { stored } = await protocols(later, name);
-      assert.deepEqual(stored, [...program, ...CLOSING], `after the ${leave}`);
+      assert.deepEqual(stored, [...program, ...CLOSING], `after the ${how}`);
       await later.close();
-    }
+    };
+    await Promise.all([leave('reload'), leave('close')]);
     await context.close();
   });
 

@@ -240,29 +240,89 @@
     try { return Module.ccall('kv_lesson_title', 'string', ['string'], [path]); } catch (error) { return ''; }
   }
 
-  // The bundled lessons, each under its title.
+  function lessonOption(value, path, name) {
+    const option = document.createElement('option');
+    option.value = value;
+    const title = titleOf(path);
+    option.textContent = title === '' ? name : title + ' (' + name + ')';
+    return option;
+  }
+
+  // The lessons packed into the program, each under its title.
   function listLessons() {
     const select = $('lesson');
     const names = Module.FS.readdir(ROOT + '/lessons').filter((n) => /\.kve$/i.test(n)).sort();
-    for (const name of names) {
-      const option = document.createElement('option');
-      option.value = name;
-      const title = titleOf('lessons/' + name);
-      option.textContent = title === '' ? name : title + ' (' + name + ')';
-      select.appendChild(option);
-    }
+    for (const name of names) select.appendChild(lessonOption(name, 'lessons/' + name, name));
     const demo = names.find((n) => n.toLowerCase() === 'demo.kve');
     if (demo) select.value = demo;
   }
 
+  // A class's lessons served beside the page: the file lessons.txt names
+  // them, one a line (a path below the page's folder; "#" begins a comment),
+  // lesson files or lesson texts. They are fetched into the program's folder
+  // class/ and come first in the list. A page without that file offers the
+  // packed lessons alone.
+  const CLASS_LIST = 'lessons.txt';
+  async function listClassLessons() {
+    let list;
+    try {
+      const response = await fetch(CLASS_LIST, { cache: 'no-cache' });
+      if (!response.ok) return [];
+      list = await response.text();
+    } catch (error) {
+      return [];
+    }
+    const problems = [];
+    const group = document.createElement('optgroup');
+    group.label = 'Уроки класса';
+    const taken = new Set();
+    for (const line of list.split(/\r?\n/)) {
+      const path = line.replace(/#.*/, '').trim();
+      if (path === '') continue;
+      const name = path.slice(path.lastIndexOf('/') + 1);
+      // Only a file below the page's folder, never another site's.
+      if (/^[\/\\]|\\|:|(^|\/)\.\.?(\/|$)/.test(path) || !/\.(kve|toml)$/i.test(name) || taken.has(name.toLowerCase())) {
+        problems.push(path);
+        continue;
+      }
+      try {
+        const response = await fetch(path.split('/').map(encodeURIComponent).join('/'), { cache: 'no-cache' });
+        if (!response.ok) throw new Error(response.status);
+        Module.FS.writeFile(ROOT + '/class/' + name, new Uint8Array(await response.arrayBuffer()));
+      } catch (error) {
+        problems.push(path);
+        continue;
+      }
+      taken.add(name.toLowerCase());
+      group.appendChild(lessonOption('class/' + name, 'class/' + name, name));
+    }
+    if (group.children.length > 0) {
+      const select = $('lesson');
+      const packed = document.createElement('optgroup');
+      packed.label = 'Уроки программы';
+      while (select.firstChild) packed.appendChild(select.firstChild);
+      select.append(group, packed);
+      select.value = group.firstChild.value;
+    }
+    return problems;
+  }
+
+  // The lesson as the program names it, for a value of the list: a packed
+  // lesson by its file name, a class's lesson by its path.
+  function lessonPath(value) { return value.includes('/') ? value : 'lessons/' + value; }
+
   // A link may name the lesson and the protocol: ?lesson=demo&protocol=Иванов.txt.
-  // The lesson is a bundled one, named by its file with or without ".kve".
+  // The lesson is one of the list, named by its file with or without the
+  // extension.
   function takeLinkChoices() {
     const parameters = new URLSearchParams(window.location.search);
     const lesson = parameters.get('lesson');
     if (lesson !== null) {
-      const wanted = lesson.trim().toLowerCase().replace(/\.kve$/, '');
-      const option = [...$('lesson').options].find((o) => o.value.toLowerCase().replace(/\.kve$/, '') === wanted);
+      const stem = (name) => name.slice(name.lastIndexOf('/') + 1).toLowerCase().replace(/\.(kve|toml)$/, '');
+      const wanted = lesson.trim().toLowerCase();
+      const options = [...$('lesson').options];
+      const option = options.find((o) => o.value.slice(o.value.lastIndexOf('/') + 1).toLowerCase() === wanted) ||
+        options.find((o) => stem(o.value) === stem(wanted));
       if (option) {
         $('lesson').value = option.value;
       } else {
@@ -287,23 +347,24 @@
   // are shown instead.
   async function chosenLesson() {
     const own = $('own-lesson').files;
+    let lesson;
     if (own && own.length > 0) {
       const file = own[0];
       if (!validName(file.name)) throw new Error('имя файла урока не годится');
-      makeFolder(ROOT + '/own');
-      const name = 'own/' + file.name;
-      Module.FS.writeFile(ROOT + '/' + name, new Uint8Array(await file.arrayBuffer()));
-      if (/\.toml$/i.test(file.name)) {
-        const faults = Module.ccall('kv_provide_lesson_text', 'string', ['string'], [name]);
-        if (faults !== '') {
-          setStatus('Урок «' + file.name + '» не собран, работа не начата');
-          $('console').textContent = faults;
-          return null;
-        }
-      }
-      return name;
+      lesson = 'own/' + file.name;
+      Module.FS.writeFile(ROOT + '/' + lesson, new Uint8Array(await file.arrayBuffer()));
+    } else {
+      lesson = lessonPath($('lesson').value);
     }
-    return 'lessons/' + $('lesson').value;
+    if (/\.toml$/i.test(lesson)) {
+      const faults = Module.ccall('kv_provide_lesson_text', 'string', ['string'], [lesson]);
+      if (faults !== '') {
+        setStatus('Урок «' + lesson + '» не собран, работа не начата');
+        $('console').textContent = faults;
+        return null;
+      }
+    }
+    return lesson;
   }
 
   function lockChoices(locked) {
@@ -517,13 +578,18 @@
     kvPage,
     print,
     printErr: print,
-    onRuntimeInitialized() {
+    async onRuntimeInitialized() {
       Module.FS.chdir(ROOT);
+      makeFolder(ROOT + '/own');
+      makeFolder(ROOT + '/class');
       listLessons();
+      const problems = await listClassLessons();
       watchProtocolWrites();
       state.ready = true;
       $('start').disabled = false;
-      setStatus(takeLinkChoices() || 'Выберите урок и имя протокола и нажмите «Начать»');
+      const unlisted = problems.length === 0 ? null
+        : 'Не взяты из ' + CLASS_LIST + ': ' + problems.join(', ');
+      setStatus(takeLinkChoices() || unlisted || 'Выберите урок и имя протокола и нажмите «Начать»');
     },
   };
 })();
