@@ -29,6 +29,8 @@ target_link_options(kverti PRIVATE
   -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=[callMain,FS,ccall]"
+  # main and the page's calls into the program (src/web_main.cpp).
+  "-sEXPORTED_FUNCTIONS=[_main,_kv_lesson_title,_kv_provide_lesson_text,_kv_page_closing]"
   "SHELL:--embed-file ${KV_WEB_DATA}/KVERTI.PCD@/kverti/KVERTI.PCD"
   "SHELL:--embed-file ${KV_WEB_DATA}/lessons@/kverti/lessons")
 

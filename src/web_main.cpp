@@ -7,8 +7,6 @@
 // its lessons' titles and has a teacher's lesson text compiled; when the tab
 // is closed or reloaded in the middle of the work, it ends the program from
 // where it stands, so that the protocol gets its closing lines.
-#include <emscripten.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,12 +35,13 @@ bool g_running = false;
 
 }  // namespace
 
+// The page's calls, exported by the link (cmake/web.cmake).
 extern "C" {
 
 // The title (UTF-8) of the lesson in that file of the program's folder: a
 // lesson file's own, or that of a lesson text once it compiles; empty when
 // there is none.
-EMSCRIPTEN_KEEPALIVE const char* kv_lesson_title(const char* path) {
+const char* kv_lesson_title(const char* path) {
   g_reply.clear();
   std::vector<uint8_t> bytes;
   if (platform::files::ReadWholeFile(path, kLargestLessonFile, bytes) != platform::files::ReadResult::kRead)
@@ -61,7 +60,7 @@ EMSCRIPTEN_KEEPALIVE const char* kv_lesson_title(const char* path) {
 // Compiles the lesson text in that file for the next run, which is then
 // started with that same name (as kvtool play runs a lesson text): empty
 // when it compiled, otherwise its faults, one a line.
-EMSCRIPTEN_KEEPALIVE const char* kv_provide_lesson_text(const char* path) {
+const char* kv_provide_lesson_text(const char* path) {
   g_reply.clear();
   lesson::ProvideLesson({}, {});
   std::vector<uint8_t> text;
@@ -85,7 +84,7 @@ EMSCRIPTEN_KEEPALIVE const char* kv_provide_lesson_text(const char* path) {
 // stands, as on the desktop when the window system goes, and the protocol
 // gets its closing lines before the page is gone. The end leaves through
 // the runtime's exit, which the page catches.
-EMSCRIPTEN_KEEPALIVE void kv_page_closing() {
+void kv_page_closing() {
   if (g_running) platform::EndImmediately();
 }
 
