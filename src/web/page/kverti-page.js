@@ -170,18 +170,20 @@
 
   // Holds the protocol's name for this page until the work ends or the page
   // goes: the release, or null when another tab holds it. Without the
-  // browser's locks (a page not served from localhost or over https) the
-  // name is not held, and the storage's appending alone keeps every line.
+  // browser's locks (a page not served from localhost or over https, or
+  // locks refused) the name is not held, and the storage's appending alone
+  // keeps the lines.
   function holdName(name) {
-    if (!navigator.locks) return Promise.resolve(() => {});
-    return new Promise((resolve, reject) => {
+    const unheld = () => {};
+    if (!navigator.locks) return Promise.resolve(unheld);
+    return new Promise((resolve) => {
       navigator.locks.request(LOCK_PREFIX + name, { ifAvailable: true }, (lock) => {
         if (lock === null) {
           resolve(null);
           return undefined;
         }
         return new Promise((release) => resolve(release));
-      }).catch(reject);
+      }).catch(() => resolve(unheld));
     });
   }
 
