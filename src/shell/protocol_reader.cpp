@@ -9,7 +9,7 @@
 
 #include "base/cp866.h"
 #include "shell/protocol.h"
-#include "simulation/events.h"
+#include "simulation/model/events.h"
 
 namespace shell {
 
@@ -84,20 +84,6 @@ const std::array<NumberedEvent, 3> kNumberedEvents = {{
     {simulation::event::kHiddenBase, ProtocolEventKind::kHiddenBase},
 }};
 
-struct OutcomeText {
-  std::string_view text;
-  AttemptEnd end;
-};
-const std::array<OutcomeText, 7> kOutcomes = {{
-    {line::kSolved, AttemptEnd::kSolved},
-    {line::kFuelOut, AttemptEnd::kFuelOut},
-    {line::kEndOfWork, AttemptEnd::kEndOfWork},
-    {line::kReset, AttemptEnd::kReset},
-    {line::kPreviousTask, AttemptEnd::kPreviousTask},
-    {line::kTaskByNumber, AttemptEnd::kTaskByNumber},
-    {line::kNextTask, AttemptEnd::kNextTask},
-}};
-
 constexpr std::string_view kTaskStart = line::kTaskStart;
 constexpr std::string_view kMovedTo = simulation::event::kMovedTo;
 constexpr std::string_view kRefusedPrefix = simulation::event::kRefusedMove;
@@ -128,10 +114,10 @@ std::optional<LineMeaning> UnderstandEvent(std::string_view text) {
     m.kind = LineMeaning::Kind::kWorkEnded;
     return m;
   }
-  for (const OutcomeText& o : kOutcomes) {
-    if (text == o.text) {
+  for (int o = 0; o < simulation::kOutcomeCount; ++o) {
+    if (text == simulation::OutcomeLine(static_cast<simulation::TaskOutcome>(o))) {
       m.kind = LineMeaning::Kind::kOutcome;
-      m.outcome = o.end;
+      m.outcome = static_cast<AttemptEnd>(o);
       return m;
     }
   }

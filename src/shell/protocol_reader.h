@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "simulation/model/events.h"
+
 namespace shell {
 
 // What one event line of an attempt says.
@@ -36,20 +38,22 @@ struct ProtocolEvent {
   int32_t Number = 0;
 };
 
-// How an attempt ended: the outcome codes of a task, or the end of the work
-// ("Закончили работу" without an outcome line: the window closed, or the
-// program ended), or nothing at all (the file breaks off).
+// How an attempt ended: a task's outcome (the same values as
+// simulation::TaskOutcome, whose lines the reader knows them by), or the end
+// of the work ("Закончили работу" without an outcome line: the window
+// closed, or the program ended), or nothing at all (the file breaks off).
 enum class AttemptEnd : uint8_t {
-  kSolved = 0,
-  kFuelOut = 1,
-  kEndOfWork = 2,
-  kReset = 3,
-  kPreviousTask = 4,
-  kTaskByNumber = 5,
-  kNextTask = 6,
+  kSolved = static_cast<uint8_t>(simulation::TaskOutcome::kSolved),
+  kFuelOut = static_cast<uint8_t>(simulation::TaskOutcome::kFuelOut),
+  kEndOfWork = static_cast<uint8_t>(simulation::TaskOutcome::kEndOfWork),
+  kReset = static_cast<uint8_t>(simulation::TaskOutcome::kReset),
+  kPreviousTask = static_cast<uint8_t>(simulation::TaskOutcome::kPreviousTask),
+  kTaskByNumber = static_cast<uint8_t>(simulation::TaskOutcome::kTaskByNumber),
+  kNextTask = static_cast<uint8_t>(simulation::TaskOutcome::kNextTask),
   kWorkEnded,
   kBrokenOff,
 };
+static_assert(static_cast<int>(AttemptEnd::kWorkEnded) == simulation::kOutcomeCount);
 
 struct TaskAttempt {
   int Task = 0;        // as written; 1..255

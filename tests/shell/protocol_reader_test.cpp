@@ -12,7 +12,7 @@
 #include "lesson/task.h"
 #include "shell/protocol_reader.h"
 #include "shell/protocol_replay.h"
-#include "simulation/ship.h"
+#include "simulation/model/task_model.h"
 
 namespace {
 
