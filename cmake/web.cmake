@@ -35,13 +35,19 @@ target_link_options(kverti PRIVATE
   "SHELL:--embed-file ${KV_WEB_DATA}/lessons@/kverti/lessons")
 
 # The page itself: copied as it stands.
-set(KV_WEB_PAGE_FILES index.html kverti-page.js kverti.css)
+# The page itself, with its class module, and the class server's own pages
+# (kvtool serve: the join page and the teacher's): copied as they stand.
+set(KV_WEB_PAGE_FILES src/web/page/index.html src/web/page/kverti-page.js src/web/page/kverti.css
+    src/web/page/kverti-class.js)
+file(GLOB class_server_pages CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tools/class_server/web/*)
+list(APPEND KV_WEB_PAGE_FILES ${class_server_pages})
 set(web_page_outputs "")
-foreach(file IN LISTS KV_WEB_PAGE_FILES)
+foreach(source IN LISTS KV_WEB_PAGE_FILES)
+  get_filename_component(file ${source} NAME)
   add_custom_command(
     OUTPUT ${KV_WEB_OUTPUT}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/web/page/${file} ${KV_WEB_OUTPUT}/${file}
-    DEPENDS ${CMAKE_SOURCE_DIR}/src/web/page/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source} ${KV_WEB_OUTPUT}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
     VERBATIM)
   list(APPEND web_page_outputs ${KV_WEB_OUTPUT}/${file})
 endforeach()

@@ -164,6 +164,7 @@
         state.protocolWritten = true;
         keepProtocol();
       }
+      if (window.kvertiClass) window.kvertiClass.written(stream.path);
       return written;
     };
   }
@@ -592,6 +593,23 @@
       const unlisted = problems.length === 0 ? null
         : 'Не взяты из ' + CLASS_LIST + ': ' + problems.join(', ');
       setStatus(takeLinkChoices() || unlisted || 'Выберите урок и имя протокола и нажмите «Начать»');
+      if (window.kvertiClass) window.kvertiClass.ready();
     },
   };
+
+  // In a class that kvtool serve serves (?class in the link), the class
+  // module sends every line the program writes to the server and hands the
+  // program the keys the teacher answers with; the page tells it of every
+  // write and of the moment the program can start.
+  window.kvertiPage = {
+    state,
+    push,
+    setStatus,
+    start() { $('start-form').requestSubmit(); },
+  };
+  if (new URLSearchParams(window.location.search).has('class')) {
+    const script = document.createElement('script');
+    script.src = 'kverti-class.js';
+    document.head.appendChild(script);
+  }
 })();

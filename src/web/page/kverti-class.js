@@ -1,0 +1,230 @@
+// The page in a class that kvtool serve serves: every line the program
+// writes to the protocol and to the recording of keys goes to the server,
+// numbered by its place in the file, and counts as kept only when the
+// server says it is on its disk. Until then the line stays in the program's
+// file (and the protocol in the browser's storage as well), and it is sent
+// again after a failure of the network or of the server, from the number
+// the server says it has; so nothing is lost and nothing stored twice.
+//
+// The server's answers bring the teacher's answers too: keys for the
+// program (Alt+Q and a menu's choice), handed to it as if typed.
+'use strict';
+
+(function () {
+  const JOINED = 'kverti.class';          // {token, name, protocol, lesson}, kept by the join page
+  const DONE = 'kverti.class.done';       // the number of the last teacher's answer carried out
+  const PROTOCOL_PREFIX = 'kverti.protocol:';  // the page's own copy of the protocol
+  const MAX_LINES = 500;                  // lines of one file in one request
+  const POLL_MS = 2000;                   // how often an idle page asks for the teacher's answers
+
+  const page = window.kvertiPage;
+  let joined = null;
+  try { joined = JSON.parse(window.localStorage.getItem(JOINED)); } catch (error) { joined = null; }
+  if (!joined || typeof joined.token !== 'string') {
+    window.location.href = './';
+    return;
+  }
+
+  // What the module knows, for the pupil's status line and the tests.
+  const state = {
+    name: joined.name,
+    acked: { protocol: 0, keys: 0 },  // lines the server holds
+    written: { protocol: 0, keys: 0 },  // whole lines the program wrote
+    failures: 0,                        // sends that failed since the last that worked
+    answers: 0,                         // the teacher's answers carried out
+    started: false,
+  };
+  let done = Number(window.localStorage.getItem(DONE) || 0);
+
+  // Each file's whole lines: where each ends in the file's bytes.
+  const files = {
+    protocol: { ends: [], scanned: 0 },
+    keys: { ends: [], scanned: 0 },
+  };
+  function pathOf(stream) {
+    const protocol = page.state.protocolPath || ('/kverti/protocols/' + joined.protocol);
+    return stream === 'protocol' ? protocol : protocol.replace(/\.txt$/i, '') + '.keys';
+  }
+  function read(stream) {
+    try { return Module.FS.readFile(pathOf(stream)); } catch (error) { return new Uint8Array(0); }
+  }
+  function scan(stream) {
+    const bytes = read(stream);
+    const file = files[stream];
+    if (bytes.length < file.scanned) {
+      file.ends = [];
+      file.scanned = 0;
+    }
+    for (let i = file.scanned; i < bytes.length; ++i) if (bytes[i] === 10) file.ends.push(i + 1);
+    file.scanned = bytes.length;
+    state.written[stream] = file.ends.length;
+    return bytes;
+  }
+
+  function base64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+    return btoa(text);
+  }
+
+  // The lines from the server's count on, as many as one request takes.
+  function pending(stream) {
+    const bytes = scan(stream);
+    const ends = files[stream].ends;
+    const first = state.acked[stream];
+    if (first >= ends.length) return null;
+    const lines = [];
+    for (let n = first; n < ends.length && lines.length < MAX_LINES; ++n) {
+      lines.push(base64(bytes.subarray(n === 0 ? 0 : ends[n - 1], ends[n])));
+    }
+    return { first, lines };
+  }
+
+  function post(path, body) {
+    return fetch(path, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                         body: JSON.stringify(body), cache: 'no-store' });
+  }
+
+  // The pupil sees how the sending goes, wherever the eyes are.
+  const badge = document.createElement('div');
+  badge.id = 'class-status';
+  badge.style.cssText = 'position:fixed;right:8px;bottom:8px;padding:4px 8px;font:14px sans-serif;' +
+    'background:#fff;color:#000;border:1px solid #888;border-radius:4px;z-index:10';
+  document.body.appendChild(badge);
+  function show() {
+    const waiting = (state.written.protocol - state.acked.protocol) + (state.written.keys - state.acked.keys);
+    badge.textContent = state.failures > 0
+      ? joined.name + ': нет связи с сервером, строк ждёт отправки: ' + Math.max(0, waiting)
+      : joined.name + ': всё отправлено учителю';
+    badge.style.background = state.failures > 0 ? '#fdd' : '#dfd';
+  }
+
+  // A teacher's key, as the page's key events: Alt+KeyQ is Alt held over Q.
+  function press(name) {
+    const parts = name.split('+');
+    const code = parts.pop();
+    const modifiers = parts.map((m) => ({ Alt: 'AltLeft', Shift: 'ShiftLeft', Control: 'ControlLeft' }[m]));
+    for (const m of modifiers) page.push({ kind: 1, code: m });
+    page.push({ kind: 1, code });
+    page.push({ kind: 3, code });
+    for (const m of modifiers.reverse()) page.push({ kind: 3, code: m });
+  }
+  function carryOut(commands) {
+    for (const command of commands || []) {
+      if (command.id <= done) continue;
+      if (page.state.running) for (const key of command.keys) press(key);
+      done = command.id;
+      ++state.answers;
+      window.localStorage.setItem(DONE, String(done));
+    }
+  }
+
+  let sending = false;
+  let again = false;
+  let retry = null;
+  let delay = 1000;
+  async function send() {
+    if (sending) {
+      again = true;
+      return;
+    }
+    sending = true;
+    try {
+      do {
+        again = false;
+        const body = { token: joined.token, done };
+        for (const stream of ['protocol', 'keys']) {
+          const part = pending(stream);
+          if (part !== null) body[stream] = part;
+        }
+        const response = await post('api/append', body);
+        if (response.status === 403) {
+          badge.textContent = 'Сервер класса не знает этого ученика: войдите снова';
+          window.localStorage.removeItem(JOINED);
+          return;
+        }
+        if (response.status !== 200 && response.status !== 409) throw new Error('HTTP ' + response.status);
+        const answer = await response.json();
+        state.acked.protocol = answer.stored.protocol;
+        state.acked.keys = answer.stored.keys;
+        if (response.status === 200) carryOut(answer.commands);
+        state.failures = 0;
+        delay = 1000;
+        for (const stream of ['protocol', 'keys']) if (state.acked[stream] < files[stream].ends.length) again = true;
+      } while (again);
+    } catch (error) {
+      ++state.failures;
+      if (retry === null) {
+        retry = setTimeout(() => {
+          retry = null;
+          send();
+        }, delay);
+        delay = Math.min(delay * 2, 8000);
+      }
+    } finally {
+      sending = false;
+      show();
+    }
+  }
+
+  // Before the program starts: the server's count, and the server's copy
+  // of a file this browser holds less of (the storage was cleared, or the
+  // work began in another browser), so that the program appends to the
+  // whole file and the numbers go on from the server's.
+  async function prepare() {
+    try {
+      const response = await post('api/join', { token: joined.token });
+      if (response.status === 403) {
+        window.localStorage.removeItem(JOINED);
+        window.location.href = './';
+        return false;
+      }
+      if (response.ok) {
+        const answer = await response.json();
+        state.acked.protocol = answer.stored.protocol;
+        state.acked.keys = answer.stored.keys;
+        const kept = window.localStorage.getItem(PROTOCOL_PREFIX + joined.protocol) || '';
+        const keptLines = (kept.match(/\n/g) || []).length;
+        if (keptLines < answer.stored.protocol) {
+          const mine = await post('api/mine', { token: joined.token, stream: 'protocol' });
+          const bytes = new Uint8Array(await mine.arrayBuffer());
+          let text = '';
+          for (let i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+          window.localStorage.setItem(PROTOCOL_PREFIX + joined.protocol, text);
+        }
+        if (scanLength('keys') < answer.stored.keys) {
+          const mine = await post('api/mine', { token: joined.token, stream: 'keys' });
+          try { Module.FS.mkdir('/kverti/protocols'); } catch (error) { /* there already */ }
+          Module.FS.writeFile(pathOf('keys'), new Uint8Array(await mine.arrayBuffer()));
+        }
+      }
+    } catch (error) {
+      // No server now: the work begins all the same, and the lines wait.
+      ++state.failures;
+    }
+    return true;
+  }
+  function scanLength(stream) {
+    scan(stream);
+    return files[stream].ends.length;
+  }
+
+  async function ready() {
+    if (state.started) return;
+    state.started = true;
+    if (!(await prepare())) return;
+    show();
+    page.start();
+    setInterval(send, POLL_MS);
+    send();
+  }
+
+  window.kvertiClass = {
+    state,
+    ready,
+    written(path) {
+      if (path === pathOf('protocol') || path === pathOf('keys')) send();
+    },
+  };
+  if (page.state.ready) ready();
+})();

@@ -1,0 +1,184 @@
+// A class on kvtool serve: thirty pupils, each in a browser of their own,
+// join by name and play a key script of their own; the protocols the server
+// collects are those kvtool play writes for the same lesson and keys (but for
+// the times), and the teacher's page shows every pupil at the task. The same
+// with the server killed twice in the middle and started again on its folder.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { browserKey, KVTOOL, kvtoolPlay, launch, linesWithoutTimes, missingTools, pressKeys, scriptWords, SOURCE_DIR,
+         untilKeyWait, WEB_DIR } from './harness.mjs';
+
+const missing = missingTools();
+if (missing !== null) console.log(`# class server tests skipped: ${missing}`);
+
+const PUPILS = Number(process.env.KV_CLASS_PUPILS || 30);
+const LESSON = join(SOURCE_DIR, 'build/bin/lessons/demo.kve');
+
+// Pupil i's keys: into the first task, a launch of levels that differ from
+// pupil to pupil, then either the whole route (the second task begins), a
+// restart of the task, or another launch.
+function script(i) {
+  const words = ['Space', 'Esc'];
+  if (i % 3 === 0) {
+    words.push(...'A A A \' Space Esc Z Z Z Z \' Space Esc Z / / / / / Space Esc Esc'.split(' '));
+  } else {
+    for (let k = 0; k < 1 + (i % 4); ++k) words.push('A');
+    for (let k = 0; k < i % 5; ++k) words.push('\'');
+    words.push('Space', 'Esc');
+    if (i % 3 === 1) words.push('F10', 'Esc');
+    else words.push('Z', '/', 'Space', 'Esc');
+  }
+  return words.join(' ');
+}
+
+// kvtool serve as the teacher starts it; its address and key from what it prints.
+async function startServer(folder, port = 0) {
+  const child = spawn(KVTOOL, ['serve', LESSON, '--class', folder, '--listen', `127.0.0.1:${port}`, '--web', WEB_DIR],
+                      { stdio: ['ignore', 'pipe', 'inherit'] });
+  let text = '';
+  await new Promise((resolve, reject) => {
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('Ctrl+C')) resolve();
+    });
+    child.on('exit', (code) => reject(new Error(`kvtool serve ended with ${code}: ${text}`)));
+  });
+  const url = /Pupils open: +(http:\/\/\S+)/.exec(text)[1];
+  const key = /#key=([0-9a-f]+)/.exec(text)[1];
+  const ended = new Promise((resolve) => child.on('exit', resolve));
+  return { url, key, port: Number(new URL(url).port), stop: (signal = 'SIGTERM') => { child.kill(signal); return ended; } };
+}
+
+// A pupil's browser: the join page, the name, and the lesson's page once
+// the program waits for its first key.
+async function joinClass(browser, url, name) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(url);
+  await page.fill('#name', name);
+  await page.fill('#class', '7Б');
+  await page.click('#join');
+  await page.waitForURL(/index\.html/);
+  await page.waitForFunction(() => window.kvertiClass && window.kverti.running, null, { timeout: 90000 });
+  await untilKeyWait(page, 1);
+  return { context, page, errors };
+}
+
+async function allSent(page) {
+  await page.waitForFunction(() => {
+    const s = window.kvertiClass.state;
+    return s.written.protocol > 0 && s.acked.protocol === s.written.protocol && s.acked.keys === s.written.keys;
+  }, null, { timeout: 90000, polling: 200 });
+}
+
+// The last task begun in a protocol's lines.
+function lastTask(lines) {
+  const starts = lines.filter((l) => l.startsWith('Начало задачи '));
+  return Number(starts[starts.length - 1].slice('Начало задачи '.length));
+}
+
+describe('a class on kvtool serve', { skip: missing !== null }, () => {
+  let browser;
+  let playFolder;
+  const expected = [];
+  before(async () => {
+    browser = await launch();
+    // kvtool play on the lesson under the name the pages give it.
+    playFolder = mkdtempSync(join(tmpdir(), 'kverti-serve-play-'));
+    mkdirSync(join(playFolder, 'class'));
+    copyFileSync(join(SOURCE_DIR, 'build/bin/KVERTI.PCD'), join(playFolder, 'KVERTI.PCD'));
+    copyFileSync(LESSON, join(playFolder, 'class/demo.kve'));
+    for (let i = 0; i < PUPILS; ++i) {
+      rmSync(join(playFolder, 'protocol.txt'), { force: true });
+      expected.push(linesWithoutTimes(kvtoolPlay(playFolder, 'class/demo.kve', script(i)).protocol));
+    }
+  });
+  after(async () => {
+    await browser?.close();
+    if (playFolder) rmSync(playFolder, { recursive: true, force: true });
+  });
+
+  // Plays the class; `interrupt(server, folder)` is called between the
+  // pupils' keys (at a third and two thirds of each script) to do to the
+  // server what the test wants; it gives what starts the server again,
+  // called after the next third of the keys.
+  async function playClass(t, interrupt) {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-class-'));
+    let server = await startServer(folder);
+    const pupils = [];
+    try {
+      const started = Date.now();
+      for (let i = 0; i < PUPILS; i += 10) {
+        const batch = [];
+        for (let k = i; k < Math.min(PUPILS, i + 10); ++k) batch.push(joinClass(browser, server.url, `Ученик ${k}`));
+        pupils.push(...await Promise.all(batch));
+      }
+      t.diagnostic(`${PUPILS} pupils joined and waiting in ${Date.now() - started} ms`);
+      const keys = Array.from({ length: PUPILS }, (_, i) => scriptWords(script(i)).map(browserKey));
+      const thirds = [1, 2, 3].map((n) => (words) => Math.ceil(words.length * n / 3));
+      const from = keys.map(() => 0);
+      let restarted = null;
+      for (let step = 0; step < 3; ++step) {
+        await Promise.all(pupils.map(({ page }, i) => {
+          const to = thirds[step](keys[i]);
+          const part = keys[i].slice(from[i], to);
+          from[i] = to;
+          return pressKeys(page, part);
+        }));
+        if (restarted) {
+          // The pages kept what they could not send.
+          const failures = await Promise.all(pupils.map(({ page }) => page.evaluate(() => window.kvertiClass.state.failures)));
+          assert.ok(failures.some((n) => n > 0), 'no page met the server away');
+          server = await restarted();
+        }
+        // The next third of the keys is played while the server is away.
+        if (step < 2 && interrupt) restarted = await interrupt(server, folder);
+      }
+      await Promise.all(pupils.map(async ({ page }) => {
+        await page.click('#end-work');
+        await page.waitForFunction(() => window.kverti.ended, null, { timeout: 60000 });
+        await allSent(page);
+      }));
+
+      for (let i = 0; i < PUPILS; ++i) {
+        const collected = linesWithoutTimes(readFileSync(join(folder, `Ученик ${i} 7Б.txt`)));
+        assert.deepEqual(collected, expected[i], `pupil ${i}'s protocol on the server`);
+        assert.deepEqual(pupils[i].errors, [], `pupil ${i}'s page`);
+      }
+
+      // The teacher's page: every pupil with the task the protocol ends in.
+      const teacher = await browser.newPage();
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      await teacher.waitForFunction((n) => window.kvertiTeacher.table && window.kvertiTeacher.table.pupils.length === n
+        && document.querySelectorAll('#class tbody tr').length === n, PUPILS, { timeout: 30000 });
+      const rows = await teacher.$$eval('#class tbody tr', (all) => all.map((r) => [...r.children].map((c) => c.textContent)));
+      const shown = new Map(rows.map((cells) => [cells[0], { task: Number(cells[1]), state: cells[5] }]));
+      for (let i = 0; i < PUPILS; ++i) {
+        assert.deepEqual(shown.get(`Ученик ${i} 7Б`), { task: lastTask(expected[i]), state: 'Закончил работу' }, `pupil ${i} on the teacher's page`);
+      }
+      await teacher.close();
+    } finally {
+      await Promise.all(pupils.map(({ context }) => context.close()));
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  }
+
+  test('thirty pupils: the protocols on the server are kvtool play\'s, the teacher sees them all', async (t) => {
+    await playClass(t, null);
+  });
+
+  test('the server killed twice amid the lesson and started again: nothing lost, nothing doubled', async (t) => {
+    await playClass(t, async (server, folder) => {
+      await server.stop('SIGKILL');
+      return () => startServer(folder, server.port);
+    });
+  });
+});
