@@ -5,7 +5,8 @@
 // with the server killed twice in the middle and started again on its folder.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -37,8 +38,8 @@ function script(i) {
 }
 
 // kvtool serve as the teacher starts it; its address and key from what it prints.
-async function startServer(folder, port = 0) {
-  const child = spawn(KVTOOL, ['serve', LESSON, '--class', folder, '--listen', `127.0.0.1:${port}`, '--web', WEB_DIR],
+async function startServer(folder, port = 0, lesson = LESSON) {
+  const child = spawn(KVTOOL, ['serve', lesson, '--class', folder, '--listen', `127.0.0.1:${port}`, '--web', WEB_DIR],
                       { stdio: ['ignore', 'pipe', 'inherit'] });
   let text = '';
   await new Promise((resolve, reject) => {
@@ -180,5 +181,43 @@ describe('a class on kvtool serve', { skip: missing !== null }, () => {
       await server.stop('SIGKILL');
       return () => startServer(folder, server.port);
     });
+  });
+
+  test('a pupil at the lesson\'s end is marked for the teacher, whose answers the program takes', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-answer-'));
+    // One task of one leg: its solution brings the congratulation.
+    writeFileSync(join(folder, 'one.toml'), 'title = "Один шаг"\n[[task]]\nconditions = "Один шаг вправо."\nroute = [[1, 0]]\n');
+    const classFolder = join(folder, 'class');
+    const server = await startServer(classFolder, 0, join(folder, 'one.toml'));
+    let pupil = null;
+    try {
+      pupil = await joinClass(browser, server.url, 'Сидоров Коля');
+      const { page } = pupil;
+      await pressKeys(page, ['Space', 'Escape', 'KeyA', 'Space', 'Escape', 'Escape']);
+      const teacher = await browser.newPage();
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      await teacher.waitForSelector('#class tbody tr.waiting', { timeout: 30000 });
+      assert.match(await teacher.textContent('#class tbody tr.waiting'), /Ждёт учителя/);
+      // The final menu's first choice: the lesson again from its start.
+      await teacher.click('#class tbody tr.waiting button[data-choice="again"]');
+      await teacher.waitForSelector('#class tbody tr:not(.waiting) button[data-choice="next"]', { timeout: 30000 });
+      // In the task again: the teacher's menu ends the work.
+      await teacher.click('#class tbody tr button[data-choice="end"]');
+      await page.waitForFunction(() => window.kverti.ended, null, { timeout: 30000 });
+      await allSent(page);
+      await teacher.close();
+
+      spawnSync(KVTOOL, ['lesson', 'compile', join(folder, 'one.toml'), join(playFolder, 'class/one.kve')]);
+      rmSync(join(playFolder, 'protocol.txt'), { force: true });
+      const played = kvtoolPlay(playFolder, 'class/one.kve',
+                                'Space Esc A Space Esc Esc  Alt+Q Enter  Esc Alt+Q Down Down Down Enter');
+      assert.deepEqual(linesWithoutTimes(readFileSync(join(classFolder, 'Сидоров Коля 7Б.txt'))),
+                       linesWithoutTimes(played.protocol));
+      assert.deepEqual(pupil.errors, []);
+    } finally {
+      await pupil?.context.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
   });
 });
