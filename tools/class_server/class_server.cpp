@@ -2,6 +2,9 @@
 // written: a request that breaks a rule gets its 4xx and changes nothing.
 #include "class_server/class_server.h"
 
+// The library queues only 5 connections that wait to be taken, unless
+// told otherwise where it is built from its header (the Windows build).
+#define CPPHTTPLIB_LISTEN_BACKLOG 512
 #include <httplib.h>
 
 #include <algorithm>
@@ -23,6 +26,20 @@ extern char** environ;
 #include "class_server/sha256.h"
 
 namespace class_server {
+
+// The library's server, with the queue of waiting connections widened
+// where the library was built with its own small one: a class whose pages
+// connect at the same moment would otherwise see connections refused and
+// retried a second later.
+class HttpListener : public httplib::Server {
+ public:
+  void WidenQueue() {
+#ifndef _WIN32
+    ::listen(svr_sock_, 512);
+#endif
+  }
+};
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -220,13 +237,17 @@ bool ClassServer::Start(std::string& error) {
   files_["/class.json"] = {"application/json",
                            json{{"lesson", options_.lesson_leaf}, {"tasks", options_.task_count}}.dump()};
 
-  http_ = std::make_unique<httplib::Server>();
-  // A thread for each connection that a page keeps open (its lines, its
-  // polls), for a full class and the teacher.
+  http_ = std::make_unique<HttpListener>();
+  // Threads enough for every page of a full class to have requests in
+  // flight at once, and for the teachers' event streams.
   const std::size_t threads = 3 * options_.max_pupils + 16;
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   http_->set_payload_max_length(kMaxBodyBytes);
-  http_->set_keep_alive_timeout(5);
+  // Every answer closes its connection: the library watches a kept
+  // connection by waking every few milliseconds, which for a class of
+  // hundreds costs a processor, while a new connection on the school's
+  // network costs a fraction of a millisecond.
+  http_->set_keep_alive_max_count(1);
   http_->set_read_timeout(10, 0);
   http_->set_write_timeout(10, 0);
   http_->set_tcp_nodelay(true);
@@ -241,6 +262,7 @@ bool ClassServer::Start(std::string& error) {
     error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
     return false;
   }
+  http_->WidenQueue();
   return true;
 }
 

@@ -41,6 +41,8 @@ struct Response;
 
 namespace class_server {
 
+class HttpListener;
+
 struct ServerOptions {
   std::string folder;                 // the class folder
   std::string web_folder;             // the browser build and the server's own pages
@@ -98,7 +100,7 @@ class ClassServer {
   ServerOptions options_;
   std::unique_ptr<ClassStore> store_;
   ClassTable table_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<HttpListener> http_;
   int port_ = 0;
 
   struct File {
