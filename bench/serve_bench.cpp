@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,10 @@ void BM_ClassOf500(benchmark::State& state) {
     state.counters["max_ms"] = latencies.empty() ? 0 : latencies.back();
     state.counters["server_peak_MB"] = peak_mb;
     state.counters["server_cpu_%"] = 100 * cpu / elapsed;
+    // Printed as well: a run marked as an error shows no counters.
+    std::fprintf(stderr, "serve_bench: %zu lines, %d unacknowledged, p50 %.2f ms, p99 %.2f ms, max %.2f ms, server peak %.1f MB, server CPU %.1f %%\n",
+                 latencies.size(), unacknowledged.load(), percentile(0.5), percentile(0.99),
+                 latencies.empty() ? 0 : latencies.back(), peak_mb, 100 * cpu / elapsed);
     if (unacknowledged > 0) state.SkipWithError("lines went unacknowledged");
     else if (percentile(0.99) >= kP99LimitMs) state.SkipWithError("the 99th percentile of acknowledgement is 50 ms or more");
   }

@@ -66,14 +66,19 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 // kvtool serve as a child process, its address and key read from what it prints.
 class Server {
  public:
-  Server(const fs::path& folder, const std::vector<std::string>& extra = {}) {
-    int out[2];
+  // `input`: what the server reads from its standard input.
+  explicit Server(const fs::path& folder, const std::vector<std::string>& extra = {}, const std::string& input = "") {
+    int out[2], in[2];
     EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(in), 0);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], 1);
+      dup2(in[0], 0);
       close(out[0]);
       close(out[1]);
+      close(in[0]);
+      close(in[1]);
       std::vector<std::string> args = {kKvtool, "serve", std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve",
                                        "--class", folder.string(), "--listen", "127.0.0.1:0", "--web",
                                        std::string(KV_SOURCE_DIR) + "/tools/class_server/web"};
@@ -85,6 +90,9 @@ class Server {
       _exit(127);
     }
     close(out[1]);
+    close(in[0]);
+    EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(in[1]);
     std::string text;
     char buffer[4096];
     while (text.find("Ctrl+C") == std::string::npos) {
@@ -94,13 +102,14 @@ class Server {
     }
     out_ = out[0];
     const std::size_t at = text.find("Pupils open:  http://127.0.0.1:");
-    const std::size_t key = text.find("#key=");
-    if (at == std::string::npos || key == std::string::npos) {
+    if (at == std::string::npos) {
       ADD_FAILURE() << "kvtool serve printed: " << text;
       return;
     }
     port_ = std::stoi(text.substr(at + 31));
-    key_ = text.substr(key + 5, 32);
+    printed_ = text;
+    const std::size_t key = text.find("#key=");
+    if (key != std::string::npos) key_ = text.substr(key + 5, 32);
   }
   ~Server() {
     if (pid_ > 0) Stop(SIGTERM);
@@ -120,12 +129,14 @@ class Server {
     return c;
   }
   const std::string& Key() const { return key_; }
+  const std::string& Printed() const { return printed_; }
 
  private:
   pid_t pid_ = -1;
   int out_ = -1;
   int port_ = 0;
   std::string key_;
+  std::string printed_;
 };
 
 class ServeTest : public ::testing::Test {
@@ -295,6 +306,39 @@ TEST_F(ServeTest, StoppedAndStartedAgainThePageCarriesOn) {
   EXPECT_EQ(ReadFile(folder_ / "Петров Вася.txt"), "one\r\ntwo\r\nthree\r\n");
   const auto mine = c.Post("/api/mine", json{{"token", token}, {"stream", "protocol"}}.dump(), "application/json");
   EXPECT_EQ(mine->body, "one\r\ntwo\r\nthree\r\n");
+  // The report of the class, made by kvtool report from the collected files.
+  const auto report = c.Post("/api/teacher/report", {{"X-Teacher-Key", server.Key()}}, "{}", "application/json");
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->status, 200);
+  EXPECT_NE(report->body.find("Петров Вася"), std::string::npos);
+}
+
+// The teacher's password: kept only as its hash, it opens the page's key,
+// and a wrong one is refused; after a few tries even the right one waits.
+TEST_F(ServeTest, TeacherPasswordIsKeptHashedAndOpensThePage) {
+  const std::string password = "Морской бой 7";
+  std::string key;
+  {
+    Server server(folder_, {"--password"}, password + "\n");
+    EXPECT_EQ(server.Printed().find("#key="), std::string::npos) << "the key is printed although a password is set";
+    auto c = server.Client();
+    EXPECT_EQ(c.Post("/api/teacher/login", json{{"password", "wrong one"}}.dump(), "application/json")->status, 403);
+    const auto r = c.Post("/api/teacher/login", json{{"password", password}}.dump(), "application/json");
+    ASSERT_EQ(r->status, 200);
+    key = json::parse(r->body)["key"];
+    EXPECT_EQ(c.Get("/api/teacher/file?pupil=0&stream=protocol", {{"X-Teacher-Key", key}})->status, 400);  // no pupil yet
+    for (int i = 0; i < 2; ++i) c.Post("/api/teacher/login", json{{"password", "guess"}}.dump(), "application/json");
+    EXPECT_EQ(c.Post("/api/teacher/login", json{{"password", password}}.dump(), "application/json")->status, 429);
+  }
+  const std::string kept = ReadFile(folder_ / ".kverti-class/teacher.json");
+  EXPECT_EQ(kept.find(password), std::string::npos);
+  EXPECT_NE(kept.find("pbkdf2_sha256"), std::string::npos);
+  // The next start keeps the password; its key is new.
+  Server server(folder_);
+  auto c = server.Client();
+  const auto r = c.Post("/api/teacher/login", json{{"password", password}}.dump(), "application/json");
+  ASSERT_EQ(r->status, 200);
+  EXPECT_NE(json::parse(r->body)["key"], key);
 }
 
 // Pupils send all the time; the server is killed in the middle. Every line

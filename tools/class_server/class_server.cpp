@@ -52,6 +52,8 @@ using json = nlohmann::json;
 constexpr double kAddressRate = 5000, kAddressBurst = 10000;
 constexpr double kJoinRate = 20, kJoinBurst = 600;
 constexpr double kPupilRate = 20, kPupilBurst = 60;
+// Passwords tried from one address: a few at once, then one every five seconds.
+constexpr double kLoginRate = 0.2, kLoginBurst = 3;
 // A server-sent event stream is told something at least this often, so
 // that a gone teacher's page is noticed.
 constexpr auto kEventsHeartbeat = std::chrono::seconds(10);
@@ -304,6 +306,7 @@ void ClassServer::Routes() {
   http_->Post("/api/join", [this](const auto& q, auto& r) { Join(q, r); });
   http_->Post("/api/append", [this](const auto& q, auto& r) { Append(q, r); });
   http_->Post("/api/mine", [this](const auto& q, auto& r) { Mine(q, r); });
+  http_->Post("/api/teacher/login", [this](const auto& q, auto& r) { Login(q, r); });
   http_->Get("/api/teacher/events", [this](const auto& q, auto& r) { Events(q, r); });
   http_->Post("/api/teacher/answer", [this](const auto& q, auto& r) { Answer(q, r); });
   http_->Get("/api/teacher/file", [this](const auto& q, auto& r) { TeacherFile(q, r); });
@@ -512,6 +515,33 @@ bool ClassServer::TeacherAllowed(const httplib::Request& request, httplib::Respo
     return false;
   }
   return true;
+}
+
+void ClassServer::Login(const httplib::Request& request, httplib::Response& response) {
+  if (options_.password_hash.empty()) {
+    Refuse(response, 404, "no teacher's password is set: the key is in the address the server printed");
+    return;
+  }
+  if (!Allow(login_buckets_, request.remote_addr, kLoginRate, kLoginBurst)) {
+    Refuse(response, 429, "too many passwords tried: wait a little");
+    return;
+  }
+  const auto body = Body(request, response);
+  if (!body) return;
+  const json password = body->value("password", json());
+  if (!password.is_string() || password.get_ref<const std::string&>().size() > 1000) {
+    Refuse(response, 400, "wants {password}");
+    return;
+  }
+  std::string salt;
+  for (std::size_t i = 0; i + 1 < options_.password_salt.size(); i += 2)
+    salt += static_cast<char>(std::stoi(options_.password_salt.substr(i, 2), nullptr, 16));
+  const std::string hash = Hex(Pbkdf2Sha256(password.get<std::string>(), salt, options_.password_iterations));
+  if (!EqualInConstantTime(hash, options_.password_hash)) {
+    Refuse(response, 403, "wrong password");
+    return;
+  }
+  response.set_content(json{{"key", options_.teacher_key}}.dump(), "application/json");
 }
 
 void ClassServer::Events(const httplib::Request& request, httplib::Response& response) {

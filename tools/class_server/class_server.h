@@ -12,6 +12,7 @@
 //                     lines each file holds and brings the teacher's
 //                     answers (keys for the program) after the one numbered `done`
 //   POST /api/mine    {token, stream}: the pupil's own file, as stored
+//   POST /api/teacher/login {password}: the teacher's key, when a password is set
 // and with the teacher's key (the header X-Teacher-Key):
 //   GET  /api/teacher/events            the table, as server-sent events
 //   POST /api/teacher/answer            {pupil, choice, task}
@@ -53,6 +54,11 @@ struct ServerOptions {
   int port = 8080;                    // 0: any free port
   std::size_t max_pupils = 100;
   std::string teacher_key;            // the key in the teacher page's address
+  // The teacher's password, when one is set: PBKDF2-SHA-256 of it with the
+  // salt (hexadecimal); the teacher's page gets the key for it.
+  std::string password_salt;
+  std::string password_hash;
+  uint32_t password_iterations = 0;
   // For the report: this program and the lesson as the teacher named it.
   std::string kvtool_path;
   std::string lesson_path;
@@ -91,6 +97,7 @@ class ClassServer {
   void Join(const httplib::Request& request, httplib::Response& response);
   void Append(const httplib::Request& request, httplib::Response& response);
   void Mine(const httplib::Request& request, httplib::Response& response);
+  void Login(const httplib::Request& request, httplib::Response& response);
   void Events(const httplib::Request& request, httplib::Response& response);
   void Answer(const httplib::Request& request, httplib::Response& response);
   void TeacherFile(const httplib::Request& request, httplib::Response& response);
@@ -113,6 +120,7 @@ class ClassServer {
   std::map<std::string, Bucket> address_buckets_;
   std::map<std::string, Bucket> join_buckets_;
   std::map<std::string, Bucket> pupil_buckets_;
+  std::map<std::string, Bucket> login_buckets_;
 
   std::mutex commands_mutex_;
   std::map<int, std::deque<Command>> commands_;

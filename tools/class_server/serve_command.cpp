@@ -18,11 +18,15 @@
 #include <windows.h>
 #else
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
+#include <nlohmann/json.hpp>
+
 #include "class_server/class_server.h"
 #include "class_server/os_random.h"
+#include "class_server/sha256.h"
 #include "class_server/terminal_qr.h"
 #include "command.h"
 #include "lesson/task.h"
@@ -36,9 +40,13 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kName = "serve";
 constexpr int kUsageError = 2;
+// The cost of one try of the teacher's password.
+constexpr uint32_t kPasswordIterations = 100000;
+constexpr std::size_t kMinPasswordLength = 6;
 
 void PrintHelp() {
-  std::cout << "Usage: kvtool serve LESSON --class FOLDER [--listen ADDR:PORT] [--web DIR] [--max-pupils N]\n\n"
+  std::cout << "Usage: kvtool serve LESSON --class FOLDER [--listen ADDR:PORT] [--password] [--web DIR]\n"
+               "                   [--max-pupils N]\n\n"
                "Serves the lesson to the pupils' browsers and collects their work: each\n"
                "pupil joins by name on the page and works in the browser; every line of the\n"
                "protocol (FOLDER/NAME.txt) and of the recorded keys (FOLDER/NAME.keys) is on\n"
@@ -50,6 +58,10 @@ void PrintHelp() {
                "  --listen ADDR:PORT  the address to listen on: 127.0.0.1:8080 unless given;\n"
                "                      the school network's address of this computer lets the\n"
                "                      class in (port 0: any free port)\n"
+               "  --password          asks for a password for the teacher's page (typed unseen, or\n"
+               "                      a line of the standard input) and keeps it, hashed, in\n"
+               "                      FOLDER/.kverti-class/teacher.json for the next starts too;\n"
+               "                      the page then asks for it, and the key is not printed\n"
                "  --web DIR           the browser build (the folder beside bin/ by default)\n"
                "  --max-pupils N      the most pupils that may join (100)\n\n"
                "Ctrl+C stops it; the pages keep what they could not send and send it when\n"
@@ -94,14 +106,83 @@ void RaiseFileLimit() {
 #endif
 }
 
+// A line of the standard input, not echoed when it is a terminal.
+std::optional<std::string> ReadPassword() {
+  std::cerr << "The teacher's password (not shown): " << std::flush;
+#ifdef _WIN32
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  const bool console = GetConsoleMode(input, &mode) != 0;
+  if (console) SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+#else
+  termios saved{};
+  const bool terminal = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+#endif
+  std::string line;
+  const bool read = static_cast<bool>(std::getline(std::cin, line));
+#ifdef _WIN32
+  if (console) SetConsoleMode(input, mode);
+#else
+  if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+#endif
+  std::cerr << "\n";
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!read) return std::nullopt;
+  return line;
+}
+
+// The teacher's password: a new one, hashed and kept in the folder, or the
+// one kept there by an earlier start. Empty when it worked.
+std::string TeacherPassword(const std::string& folder, bool ask, class_server::ServerOptions& options) {
+  const std::string path = folder + "/.kverti-class/teacher.json";
+  using json = nlohmann::json;
+  if (ask) {
+    const auto password = ReadPassword();
+    if (!password || password->size() < kMinPasswordLength)
+      return "the password wants at least " + std::to_string(kMinPasswordLength) + " characters";
+    options.password_salt = class_server::RandomHex(16);
+    std::string salt;
+    for (std::size_t i = 0; i < options.password_salt.size(); i += 2)
+      salt += static_cast<char>(std::stoi(options.password_salt.substr(i, 2), nullptr, 16));
+    options.password_iterations = kPasswordIterations;
+    options.password_hash = class_server::Hex(class_server::Pbkdf2Sha256(*password, salt, kPasswordIterations));
+    const std::string text = json{{"pbkdf2_sha256", {{"salt", options.password_salt},
+                                                      {"iterations", options.password_iterations},
+                                                      {"hash", options.password_hash}}}}.dump(1) + "\n";
+    return platform::files::WriteFileSafely(path, std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  std::vector<uint8_t> bytes;
+  const auto read = platform::files::ReadWholeFile(path, 1u << 16, bytes);
+  if (read == platform::files::ReadResult::kNotFound) return {};
+  const json kept = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  const json p = kept.is_object() ? kept.value("pbkdf2_sha256", json()) : json();
+  if (read != platform::files::ReadResult::kRead || !p.is_object() || !p.value("salt", json()).is_string() ||
+      !p.value("hash", json()).is_string() || !p.value("iterations", json()).is_number_unsigned())
+    return path + " is damaged: remove it, or set the password anew with --password";
+  options.password_salt = p["salt"];
+  options.password_hash = p["hash"];
+  options.password_iterations = p["iterations"];
+  return {};
+}
+
 int Serve(const std::vector<std::string>& arguments) {
   std::optional<std::string> folder, listen, web, max_pupils_text;
   std::vector<std::string> rest;
+  bool ask_password = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "--help" || a == "-h") {
       PrintHelp();
       return 0;
+    }
+    if (a == "--password") {
+      ask_password = true;
+      continue;
     }
     if (a == "--class" || a == "--listen" || a == "--web" || a == "--max-pupils") {
       if (i + 1 >= arguments.size()) return UsageError(a + " needs a value");
@@ -177,6 +258,12 @@ int Serve(const std::vector<std::string>& arguments) {
     error = e.what();
   }
   if (!store) return Fail(kName, error);
+  try {
+    error = TeacherPassword(options.folder, ask_password, options);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (!error.empty()) return Fail(kName, error);
 
   const platform::signals::EndSignalGuard guard;
   class_server::ClassServer server(options, std::move(store));
@@ -185,9 +272,13 @@ int Serve(const std::vector<std::string>& arguments) {
   const std::string address = "http://" + options.host + ":" + std::to_string(server.Port()) + "/";
   std::cout << "The lesson " << options.lesson_leaf << " (" << options.task_count << " tasks), the pupils' files in "
             << options.folder << "\n\nPupils open:  " << address << "\n\n"
-            << class_server::TerminalQr(address, IsTerminal()) << "\nTeacher's page: " << address
-            << "teacher.html#key=" << options.teacher_key << "\n\nCtrl+C stops the server.\n"
-            << std::flush;
+            << class_server::TerminalQr(address, IsTerminal()) << "\nTeacher's page: " << address << "teacher.html";
+  if (options.password_hash.empty()) {
+    std::cout << "#key=" << options.teacher_key;
+  } else {
+    std::cout << " (the teacher's password opens it)";
+  }
+  std::cout << "\n\nCtrl+C stops the server.\n" << std::flush;
 
   std::atomic<bool> finished{false};
   bool ran = true;

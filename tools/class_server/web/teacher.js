@@ -1,5 +1,6 @@
-// The teacher's page: the key comes in the address (#key=...) and goes with
-// every request in a header, never in a URL that a log would keep. The
+// The teacher's page: the key comes in the address (#key=...), or for the
+// teacher's password when one is set, and goes with every request in a
+// header, never in a URL that a log would keep. The
 // table follows the server's events; a row whose pupil waits at the
 // congratulation is marked, and the teacher's answer goes to that pupil's
 // page as the keys of the final menu (or of the teacher's menu in a task).
@@ -9,6 +10,21 @@
   const $ = (id) => document.getElementById(id);
   const key = new URLSearchParams(window.location.hash.slice(1)).get('key') || '';
   const headers = { 'X-Teacher-Key': key, 'Content-Type': 'application/json' };
+
+  $('login').addEventListener('submit', async (event) => {
+    event.preventDefault();
+    const response = await fetch('api/teacher/login', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ password: $('password').value }),
+    });
+    if (!response.ok) {
+      $('status').textContent = response.status === 403 ? 'Пароль не тот' : 'Вход не удался: ' + response.status;
+      return;
+    }
+    $('login').hidden = true;
+    headers['X-Teacher-Key'] = (await response.json()).key;
+    follow();
+  });
   // The table as last received, for the tests.
   const view = { table: null, events: 0 };
   window.kvertiTeacher = view;
@@ -79,7 +95,8 @@
       try {
         const response = await fetch('api/teacher/events', { headers, cache: 'no-store' });
         if (response.status === 401 || response.status === 403) {
-          $('status').textContent = 'Нужен ключ учителя: откройте адрес, который показал сервер.';
+          $('status').textContent = 'Нужен пароль учителя или адрес с ключом, который показал сервер.';
+          $('login').hidden = false;
           return;
         }
         $('status').textContent = 'На связи';
