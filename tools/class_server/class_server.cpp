@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <process.h>
@@ -57,6 +58,7 @@ constexpr double kLoginRate = 0.2, kLoginBurst = 3;
 // A server-sent event stream is told something at least this often, so
 // that a gone teacher's page is noticed.
 constexpr auto kEventsHeartbeat = std::chrono::seconds(10);
+constexpr auto kEventsInterval = std::chrono::milliseconds(200);
 
 const std::map<std::string, std::string> kTypes = {
     {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
@@ -548,7 +550,10 @@ void ClassServer::Events(const httplib::Request& request, httplib::Response& res
   if (!TeacherAllowed(request, response)) return;
   response.set_header("Cache-Control", "no-store");
   auto last = std::make_shared<uint64_t>(~uint64_t{0});
-  response.set_chunked_content_provider("text/event-stream", [this, last](std::size_t, httplib::DataSink& sink) {
+  auto sent = std::make_shared<std::chrono::steady_clock::time_point>();
+  response.set_chunked_content_provider("text/event-stream", [this, last, sent](std::size_t, httplib::DataSink& sink) {
+    // The changes of a busy class go out together, a few times a second.
+    std::this_thread::sleep_until(*sent + kEventsInterval);
     {
       std::unique_lock<std::mutex> lock(events_mutex_);
       events_changed_.wait_for(lock, kEventsHeartbeat, [&] { return stopping_ || table_.Version() != *last; });
@@ -560,6 +565,7 @@ void ClassServer::Events(const httplib::Request& request, httplib::Response& res
     const uint64_t version = table_.Version();
     if (version == *last) return sink.write(": still here\n\n", 14);
     *last = version;
+    *sent = std::chrono::steady_clock::now();
     json snapshot = table_.Snapshot();
     snapshot["now_ms"] = NowMs();
     const std::string event = "data: " + snapshot.dump() + "\n\n";

@@ -269,6 +269,9 @@ int Serve(const std::vector<std::string>& arguments) {
   class_server::ClassServer server(options, std::move(store));
   if (!server.Start(error)) return Fail(kName, error);
 
+  if (!fs::exists(fs::path(options.web_folder) / "kverti.wasm"))
+    std::cerr << "kvtool serve: no browser build in " << options.web_folder
+              << " (make web): the pupils' pages will not load the program\n";
   const std::string address = "http://" + options.host + ":" + std::to_string(server.Port()) + "/";
   std::cout << "The lesson " << options.lesson_leaf << " (" << options.task_count << " tasks), the pupils' files in "
             << options.folder << "\n\nPupils open:  " << address << "\n\n"
