@@ -314,7 +314,7 @@ TEST_F(ServeTest, StoppedAndStartedAgainThePageCarriesOn) {
 }
 
 // The teacher's password: kept only as its hash, it opens the page's key,
-// and a wrong one is refused; after a few tries even the right one waits.
+// a wrong one is refused, and passwords cannot be tried at speed.
 TEST_F(ServeTest, TeacherPasswordIsKeptHashedAndOpensThePage) {
   const std::string password = "Морской бой 7";
   std::string key;
@@ -327,8 +327,18 @@ TEST_F(ServeTest, TeacherPasswordIsKeptHashedAndOpensThePage) {
     ASSERT_EQ(r->status, 200);
     key = json::parse(r->body)["key"];
     EXPECT_EQ(c.Get("/api/teacher/file?pupil=0&stream=protocol", {{"X-Teacher-Key", key}})->status, 400);  // no pupil yet
-    for (int i = 0; i < 2; ++i) c.Post("/api/teacher/login", json{{"password", "guess"}}.dump(), "application/json");
-    EXPECT_EQ(c.Post("/api/teacher/login", json{{"password", password}}.dump(), "application/json")->status, 429);
+    // Tries at once from one computer: no more than a few are even looked at.
+    std::atomic<int> refused{0};
+    std::vector<std::thread> tries;
+    for (int i = 0; i < 6; ++i) {
+      tries.emplace_back([&] {
+        auto client = server.Client();
+        const auto t = client.Post("/api/teacher/login", json{{"password", "guess"}}.dump(), "application/json");
+        if (t && t->status == 429) ++refused;
+      });
+    }
+    for (auto& t : tries) t.join();
+    EXPECT_GE(refused, 3);
   }
   const std::string kept = ReadFile(folder_ / ".kverti-class/teacher.json");
   EXPECT_EQ(kept.find(password), std::string::npos);

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the Windows libraries that MAIN.exe and kvtool.exe link (zlib,
-# libpng, SDL2) from Debian's own source packages, with the MinGW-w64 cross
-# compiler, into a cache folder: build/windows-deps/ unless $1 names another.
+# libpng, SDL2, and for kvtool serve libqrencode and cpp-httplib's header)
+# from Debian's own source packages, with the MinGW-w64 cross compiler, into
+# a cache folder: build/windows-deps/ unless $1 names another.
 # Nothing is downloaded but Debian's sources; a finished cache is kept and
 # this script then does nothing.
 set -eu
@@ -10,8 +11,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cache=${1:-$root/build/windows-deps}
 prefix=$cache/prefix
 stamp=$prefix/.complete
+server_stamp=$prefix/.class-server
 toolchain=$root/cmake/mingw-w64.cmake
-[ -f "$stamp" ] && exit 0
+[ -f "$stamp" ] && [ -f "$server_stamp" ] && exit 0
 
 if [ "$(id -u)" = 0 ]; then SUDO=""
 elif command -v sudo >/dev/null 2>&1; then SUDO="sudo"
@@ -48,9 +50,16 @@ mkdir -p "$sources" "$prefix"
 cd "$sources"
 # Each source package once; apt-get source unpacks it and applies Debian's
 # patches.
-for package in zlib libpng1.6 libsdl2; do
+# A mirror that lacks a package's Debian part still gives its upstream
+# tarball, which is then unpacked as it stands.
+for package in zlib libpng1.6 libsdl2 qrencode cpp-httplib; do
   if ! ls -d "$sources"/"$package"-*/ >/dev/null 2>&1 && ! ls -d "$sources"/*/debian/ 2>/dev/null | grep -q "/$package"; then
-    apt-get source -qq "$package" >/dev/null
+    if ! apt-get source -qq "$package" >/dev/null; then
+      orig=$(ls "$sources"/"$package"_*.orig.tar.* 2>/dev/null | head -n1)
+      [ -n "$orig" ] || { echo "build-deps: no source of $package" >&2; exit 1; }
+      echo "build-deps: $package's Debian part is missing; its upstream source is used as Debian ships it"
+      tar xf "$orig"
+    fi
   fi
 done
 find_source() {
@@ -61,6 +70,8 @@ find_source() {
 zlib_src=$(find_source zlib)
 png_src=$(find_source libpng1.6)
 sdl_src=$(find_source libsdl2)
+qrencode_src=$(find_source qrencode)
+httplib_src=$(find_source cpp-httplib)
 
 configure() {
   name=$1; src=$2; shift 2
@@ -75,6 +86,7 @@ build() {
     { tail -n 30 "$cache/build-$name.log" >&2; exit 1; }
 }
 
+if [ ! -f "$stamp" ]; then
 # zlib: the static library only. Debian's source leaves out the win32/
 # folder that its DLL's resources come from, and the programs want no DLL.
 configure zlib "$zlib_src"
@@ -96,4 +108,13 @@ configure sdl2 "$sdl_src" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2
 build sdl2 --target install
 
 touch "$stamp"
+fi
+
+# The class server: libqrencode as a static library without its tool, and
+# cpp-httplib's single header, used as a header (the Linux build links
+# Debian's compiled library instead).
+configure qrencode "$qrencode_src" -DWITH_TOOLS=NO -DBUILD_SHARED_LIBS=OFF -DWITH_TESTS=NO
+build qrencode --target install
+cp -f "$httplib_src/httplib.h" "$prefix/include/httplib.h"
+touch "$server_stamp"
 echo "Windows libraries ready in $prefix"
