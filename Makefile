@@ -87,13 +87,18 @@ windows:
 	cmake --build --preset windows
 	sh tools/windows/package.sh
 
-# The Windows programs under Wine, against the native ones.
-test-windows: windows
+# The Windows programs under Wine, against the native ones; and kvtool.exe
+# serve to a page in Chromium (the browser build first, so that the Windows
+# folder takes it in).
+test-windows: web windows
 	@sh tools/install-deps.sh $(WINE_PACKAGES)
 	cmake --preset asan
 	cmake --build --preset asan --target test_windows
 	$(WINE_ENV) wineboot -i >/dev/null 2>&1 || true
 	$(WINE_ENV) KV_WINDOWS_DIR=$(CURDIR)/build/windows/kverti ctest --preset asan --parallel $(TEST_JOBS) -R '^Wine'
+	@command -v npm >/dev/null 2>&1 || sh tools/install-deps.sh npm
+	cd tests/web && npm ci --no-audit --no-fund
+	cd tests/web && $(WINE_ENV) KV_WINDOWS_DIR=$(CURDIR)/build/windows/kverti node --test --test-name-pattern=Wine serve.test.mjs
 
 # The program for the browser: build/web/ holds the page, its scripts and
 # its WebAssembly; serve the folder over HTTP and open index.html.

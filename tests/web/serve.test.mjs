@@ -18,6 +18,10 @@ const missing = missingTools();
 if (missing !== null) console.log(`# class server tests skipped: ${missing}`);
 
 const PUPILS = Number(process.env.KV_CLASS_PUPILS || 30);
+// make test-windows names the Windows folder; Wine keeps its Windows in the build.
+const WINDOWS_DIR = process.env.KV_WINDOWS_DIR || null;
+const WINE_ENV = { ...process.env, WINEPREFIX: process.env.WINEPREFIX || join(SOURCE_DIR, 'build/windows-wine'),
+                   WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=' };
 const LESSON = join(SOURCE_DIR, 'build/bin/lessons/demo.kve');
 
 // Pupil i's keys: into the first task, a launch of levels that differ from
@@ -38,9 +42,13 @@ function script(i) {
 }
 
 // kvtool serve as the teacher starts it; its address and key from what it prints.
-async function startServer(folder, port = 0, lesson = LESSON) {
-  const child = spawn(KVTOOL, ['serve', lesson, '--class', folder, '--listen', `127.0.0.1:${port}`, '--web', WEB_DIR],
-                      { stdio: ['ignore', 'pipe', 'inherit'] });
+// `wine`: kvtool.exe of that Windows folder under Wine instead, its paths
+// given as Wine names them.
+async function startServer(folder, port = 0, lesson = LESSON, wine = null) {
+  const place = wine ? (path) => 'Z:' + path : (path) => path;
+  const args = ['serve', place(lesson), '--class', place(folder), '--listen', `127.0.0.1:${port}`, '--web', place(WEB_DIR)];
+  const child = wine ? spawn('wine', [join(wine, 'kvtool.exe'), ...args], { stdio: ['ignore', 'pipe', 'inherit'], env: WINE_ENV })
+    : spawn(KVTOOL, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   let text = '';
   await new Promise((resolve, reject) => {
     child.stdout.on('data', (chunk) => {
@@ -216,6 +224,32 @@ describe('a class on kvtool serve', { skip: missing !== null }, () => {
       assert.deepEqual(pupil.errors, []);
     } finally {
       await pupil?.context.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('kvtool.exe serve under Wine', { skip: missing !== null || WINDOWS_DIR === null }, () => {
+  test('a pupil plays through a task on the Windows server, and its protocol is kvtool play\'s', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-wine-'));
+    mkdirSync(join(folder, 'play/class'), { recursive: true });
+    copyFileSync(join(SOURCE_DIR, 'build/bin/KVERTI.PCD'), join(folder, 'play/KVERTI.PCD'));
+    copyFileSync(LESSON, join(folder, 'play/class/demo.kve'));
+    const keys = script(0);
+    const played = linesWithoutTimes(kvtoolPlay(join(folder, 'play'), 'class/demo.kve', keys).protocol);
+    const server = await startServer(join(folder, 'class'), 0, LESSON, WINDOWS_DIR);
+    const browser = await launch();
+    try {
+      const { page, errors } = await joinClass(browser, server.url, 'Ученик Wine');
+      await pressKeys(page, scriptWords(keys).map(browserKey));
+      await page.click('#end-work');
+      await page.waitForFunction(() => window.kverti.ended, null, { timeout: 60000 });
+      await allSent(page);
+      assert.deepEqual(linesWithoutTimes(readFileSync(join(folder, 'class/Ученик Wine 7Б.txt'))), played);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
       await server.stop();
       rmSync(folder, { recursive: true, force: true });
     }

@@ -62,7 +62,7 @@ void PrintHelp() {
                "                      a line of the standard input) and keeps it, hashed, in\n"
                "                      FOLDER/.kverti-class/teacher.json for the next starts too;\n"
                "                      the page then asks for it, and the key is not printed\n"
-               "  --web DIR           the browser build (the folder beside bin/ by default)\n"
+               "  --web DIR           the browser build (web/ beside bin/, or beside kvtool.exe)\n"
                "  --max-pupils N      the most pupils that may join (100)\n\n"
                "Ctrl+C stops it; the pages keep what they could not send and send it when\n"
                "the server runs again.\n";
@@ -224,8 +224,12 @@ int Serve(const std::vector<std::string>& arguments) {
     }
   }
   options.kvtool_path = ExecutablePath();
-  options.web_folder =
-      web ? *web : (fs::path(options.kvtool_path).parent_path().parent_path() / "web").string();
+  // The browser build: beside bin/ in a build, beside kvtool.exe in the
+  // Windows folder.
+  const fs::path here = fs::path(options.kvtool_path).parent_path();
+  options.web_folder = web ? *web
+                       : fs::exists(here.parent_path() / "web" / "join.html") ? (here.parent_path() / "web").string()
+                                                                              : (here / "web").string();
 
   // The lesson, compiled when it is a text, as the pages are to load it.
   const std::string& lesson = rest[0];

@@ -23,6 +23,10 @@ mkdir -p "$folder"
 cp "$cross/MAIN.exe" "$cross/kvtool.exe" "$native/KVERTI.PCD" "$folder/"
 cp -r "$native/lessons" "$folder/lessons"
 cp "$root/lessons/"*.toml "$folder/lessons/"
+# The browser build, when there is one, for kvtool serve.
+if [ -f "$root/build/web/kverti.wasm" ]; then
+  cp -r "$root/build/web" "$folder/web"
+fi
 printf '\357\273\277' >"$folder/README.txt"
 sed 's/$/\r/' "$root/tools/windows/README.txt" >>"$folder/README.txt"
 sed 's/$/\r/' "$root/tools/windows/DEMO.BAT" >"$folder/DEMO.BAT"
