@@ -38,7 +38,7 @@ target_link_options(kverti PRIVATE
 # The page itself, with its class module, and the class server's own pages
 # (kvtool serve: the join page and the teacher's): copied as they stand.
 set(KV_WEB_PAGE_FILES src/web/page/index.html src/web/page/kverti-page.js src/web/page/kverti.css
-    src/web/page/kverti-class.js)
+    src/web/page/kverti-class.js src/web/page/kverti-watch.js)
 file(GLOB class_server_pages CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tools/class_server/web/*)
 list(APPEND KV_WEB_PAGE_FILES ${class_server_pages})
 set(web_page_outputs "")

@@ -134,3 +134,30 @@ export async function openPage(browser, url) {
   await page.waitForFunction(() => window.kverti.ready, null, { timeout: 60000 });
   return { page, errors, loadMs: Date.now() - started };
 }
+
+// The canvas's pixels against a PNG's, in the page (or frame): how many
+// differ, and the first.
+export async function compareCanvas(page, pngBytes) {
+  return page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                           { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const scratch = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = scratch.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const expected = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const screen = document.getElementById('screen');
+    const actual = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    let differing = 0;
+    let first = null;
+    if (bitmap.width === screen.width && bitmap.height === screen.height) {
+      for (let i = 0; i < actual.length; i += 4) {
+        if (actual[i] !== expected[i] || actual[i + 1] !== expected[i + 1] || actual[i + 2] !== expected[i + 2]) {
+          if (first === null) first = { x: (i / 4) % screen.width, y: Math.floor(i / 4 / screen.width) };
+          ++differing;
+        }
+      }
+    }
+    return { size: `${bitmap.width}x${bitmap.height}`, differing, first };
+  }, Buffer.from(pngBytes).toString('base64'));
+}

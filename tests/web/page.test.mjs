@@ -9,8 +9,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { browserKey, kvtoolPlay, launch, linesWithoutTimes, missingTools, openPage, scriptWords, serve, SOURCE_DIR,
-  untilKeyWait } from './harness.mjs';
+import { browserKey, compareCanvas, kvtoolPlay, launch, linesWithoutTimes, missingTools, openPage, scriptWords, serve,
+  SOURCE_DIR, untilKeyWait } from './harness.mjs';
 
 const missing = missingTools();
 if (missing !== null) console.log(`# web tests skipped: ${missing}`);
@@ -26,32 +26,6 @@ Esc shot:oblique.png A A A ' ' Space Esc  Z Z Z Z Z Z Z / Space  A A A Space Esc
 Esc  A ' shot:steps.png Esc  / / Esc  ' ' Esc ' Esc
 Esc shot:congratulation.png Enter Alt+Q shot:final-menu.png Down Down Enter
 `;
-
-// The canvas's pixels against a PNG's, in the page: how many differ, and the first.
-async function compareCanvas(page, pngBytes) {
-  return page.evaluate(async (base64) => {
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
-                                           { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-    const scratch = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = scratch.getContext('2d');
-    context.drawImage(bitmap, 0, 0);
-    const expected = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    const screen = document.getElementById('screen');
-    const actual = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
-    let differing = 0;
-    let first = null;
-    if (bitmap.width === screen.width && bitmap.height === screen.height) {
-      for (let i = 0; i < actual.length; i += 4) {
-        if (actual[i] !== expected[i] || actual[i + 1] !== expected[i + 1] || actual[i + 2] !== expected[i + 2]) {
-          if (first === null) first = { x: (i / 4) % screen.width, y: Math.floor(i / 4 / screen.width) };
-          ++differing;
-        }
-      }
-    }
-    return { size: `${bitmap.width}x${bitmap.height}`, differing, first };
-  }, Buffer.from(pngBytes).toString('base64'));
-}
 
 // The tests are independent of each other (a page and a browser context
 // each), and run at once: most of their time is the program's opening screen.

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { browserKey, KVTOOL, kvtoolPlay, launch, linesWithoutTimes, missingTools, pressKeys, scriptWords, SOURCE_DIR,
+import { browserKey, compareCanvas, KVTOOL, kvtoolPlay, launch, linesWithoutTimes, missingTools, pressKeys, scriptWords, SOURCE_DIR,
          untilKeyWait, WEB_DIR } from './harness.mjs';
 
 const missing = missingTools();
@@ -224,6 +224,55 @@ describe('a class on kvtool serve', { skip: missing !== null }, () => {
       assert.deepEqual(pupil.errors, []);
     } finally {
       await pupil?.context.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+// The teacher's view of a pupil's screen: the recording's keys, as the
+// server receives them, replayed in the teacher's browser. The recording is
+// posted here as a pupil's page posts it, in two parts; after each the view
+// shows what kvtool play shows after the same keys.
+describe('a pupil\'s screen on the teacher\'s page', { skip: missing !== null }, () => {
+  test('is drawn from the pupil\'s keys as they arrive', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-watch-'));
+    mkdirSync(join(folder, 'play/class'), { recursive: true });
+    copyFileSync(join(SOURCE_DIR, 'build/bin/KVERTI.PCD'), join(folder, 'play/KVERTI.PCD'));
+    copyFileSync(LESSON, join(folder, 'play/class/demo.kve'));
+    const words = scriptWords(script(0));
+    const half = Math.ceil(words.length / 2);
+    kvtoolPlay(join(folder, 'play'), 'class/demo.kve',
+               [...words.slice(0, half), `shot:${folder}/half.png`, ...words.slice(half), `shot:${folder}/end.png`].join(' '));
+    const server = await startServer(join(folder, 'class'));
+    const browser = await launch();
+    try {
+      const post = (path, body) => fetch(server.url + path, { method: 'POST', body: JSON.stringify(body) });
+      const { token } = await (await post('api/join', { name: 'Ученик', class: '7Б' })).json();
+      const lines = ['session:2026-01-02T10:00:00.00 lesson:class/demo.kve fnv1a64:0000000000000000', 'clock@+0.00',
+                     ...words.map((w, i) => `@+${i + 1}.00 ${w}`)].map((l) => Buffer.from(l + '\n').toString('base64'));
+      const send = async (first, part) => {
+        const r = await post('api/append', { token, keys: { first, lines: part } });
+        assert.equal(r.status, 200);
+      };
+      await send(0, lines.slice(0, half + 2));
+
+      const teacher = await browser.newPage();
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      await teacher.click('#class tbody tr[data-pupil="0"] button.watch');
+      const frame = await (await teacher.waitForSelector('#screen-frame')).contentFrame();
+      const shows = async (count, shot) => {
+        await frame.waitForFunction((n) => window.kvertiWatch && window.kvertiWatch.state.given === n
+          && window.kverti.waiting && window.kverti.keyWaits > 0, count, { timeout: 60000, polling: 100 });
+        assert.deepEqual(await compareCanvas(frame, readFileSync(join(folder, shot))),
+                         { size: '640x480', differing: 0, first: null }, shot);
+      };
+      await shows(half, 'half.png');
+      await send(half + 2, lines.slice(half + 2));
+      await shows(words.length, 'end.png');
+      await teacher.close();
+    } finally {
+      await browser.close();
       await server.stop();
       rmSync(folder, { recursive: true, force: true });
     }

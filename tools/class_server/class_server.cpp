@@ -292,7 +292,7 @@ bool ClassServer::Allow(std::map<std::string, Bucket>& buckets, const std::strin
 
 void ClassServer::Routes() {
   http_->set_default_headers({{"X-Content-Type-Options", "nosniff"},
-                              {"X-Frame-Options", "DENY"},
+                              {"X-Frame-Options", "SAMEORIGIN"},
                               {"Referrer-Policy", "no-referrer"},
                               {"Cache-Control", "no-store"}});
   http_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {

@@ -593,23 +593,27 @@
       const unlisted = problems.length === 0 ? null
         : 'Не взяты из ' + CLASS_LIST + ': ' + problems.join(', ');
       setStatus(takeLinkChoices() || unlisted || 'Выберите урок и имя протокола и нажмите «Начать»');
-      if (window.kvertiClass) window.kvertiClass.ready();
+      for (const hook of [window.kvertiClass, window.kvertiWatch]) if (hook) hook.ready();
     },
   };
 
   // In a class that kvtool serve serves (?class in the link), the class
   // module sends every line the program writes to the server and hands the
   // program the keys the teacher answers with; the page tells it of every
-  // write and of the moment the program can start.
+  // write and of the moment the program can start. With ?watch=N the page
+  // is the teacher's view of a pupil's screen, the program taking the keys
+  // of that pupil's recording.
   window.kvertiPage = {
     state,
     push,
     setStatus,
     start() { $('start-form').requestSubmit(); },
   };
-  if (new URLSearchParams(window.location.search).has('class')) {
+  const mode = new URLSearchParams(window.location.search);
+  const module = mode.has('class') ? 'kverti-class.js' : mode.has('watch') ? 'kverti-watch.js' : null;
+  if (module !== null) {
     const script = document.createElement('script');
-    script.src = 'kverti-class.js';
+    script.src = module;
     document.head.appendChild(script);
   }
 })();

@@ -59,6 +59,21 @@
     return cell;
   }
 
+  // A pupil's screen: the page of the program in watch mode, which replays
+  // the pupil's keys as they come.
+  let lesson = null;
+  fetch('class.json').then((r) => r.json()).then((c) => { lesson = c.lesson; });
+  function showScreen(pupil) {
+    const query = new URLSearchParams({ watch: String(pupil.id), lesson: lesson || '' });
+    $('screen-frame').src = 'index.html?' + query.toString() + '#key=' + encodeURIComponent(headers['X-Teacher-Key']);
+    $('screen-name').textContent = pupil.name;
+    $('screen-box').hidden = false;
+  }
+  $('screen-close').addEventListener('click', () => {
+    $('screen-frame').src = 'about:blank';
+    $('screen-box').hidden = true;
+  });
+
   function render() {
     const table = view.table;
     if (table === null) return;
@@ -84,6 +99,14 @@
         row.appendChild(cell);
       });
       row.appendChild(answerCell(pupil, table.tasks));
+      const screen = document.createElement('td');
+      const watch = document.createElement('button');
+      watch.type = 'button';
+      watch.textContent = 'Экран';
+      watch.className = 'watch';
+      watch.addEventListener('click', () => showScreen(pupil));
+      screen.appendChild(watch);
+      row.appendChild(screen);
       rows.push(row);
     }
     body.replaceChildren(...rows);
