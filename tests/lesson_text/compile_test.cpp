@@ -168,6 +168,9 @@ TEST(CompileLesson, FaultsNameTheLineAndTheKey) {
        "bits that the task's own keys set"},
       {"title = \"Очень длинное название урока для детей\"\n", 1, "key 'title'", "the lesson keeps 32"},
       {"lesson = 1\n", 1, "key 'lesson'", "unknown key"},
+      // Control characters of the text are named as escapes, never sent to the terminal.
+      {"\"\\u001B[2J\" = 1\n" + Tasks(1), 1, "key '\\u001B[2J'", "unknown key"},
+      {"[[task]]\nconditions = \"\\u009B\"\n", 2, "task 1, key 'conditions'", "'\\u009B' is not in code page 866"},
       {"[[task]]\nconditions = \"\"\ndrift = [1, 2\n", 3, "", ""},  // a fault of the TOML itself
       // A lesson that the program could not run.
       {"title = \"Урок\"\n", 0, "key 'task'", "the lesson has no tasks"},

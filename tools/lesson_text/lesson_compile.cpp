@@ -36,6 +36,24 @@ constexpr uint8_t kDefaultThrustRange = 3;
 
 int LineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
 
+// A name or a character of the text as a message shows it: control
+// characters (C0, DEL and C1, which a terminal may obey) as escapes.
+std::string Shown(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t start = i;
+    const char32_t c = base::DecodeUtf8(utf8, i);
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+      char escape[12];
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out.append(utf8.substr(start, i - start));
+    }
+  }
+  return out;
+}
+
 // The code page 866 bytes of a UTF-8 text, or the first character that has
 // none.
 bool ToCp866(std::string_view utf8, std::string& out, std::string& missing) {
@@ -72,7 +90,7 @@ class Reader {
   // Every key of the table must be one of the known ones.
   void RefuseUnknown(const toml::table& table, const std::set<std::string>& known) {
     for (auto&& [key, node] : table)
-      if (!known.count(std::string(key.str()))) Fail(node, std::string(key.str()), "unknown key");
+      if (!known.count(std::string(key.str()))) Fail(node, Shown(key.str()), "unknown key");
   }
 
   std::optional<int> Integer(const toml::node& node, const std::string& key, int low, int high) {
@@ -148,7 +166,7 @@ class Reader {
     }
     std::string out, missing;
     if (!ToCp866(s->get(), out, missing)) {
-      Fail(node, key, "the character '" + missing + "' is not in code page 866");
+      Fail(node, key, "the character '" + Shown(missing) + "' is not in code page 866");
       return std::nullopt;
     }
     return out;
