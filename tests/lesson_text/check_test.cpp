@@ -128,10 +128,10 @@ TEST(CheckLesson, WarnsWhereAKeyHasNoEffect) {
       {"the right pupil's colour in engine mode", "right_pupil_colour = true",
        {"task 1: 'right_pupil_colour' has no effect in engine mode; it colours the steps of the right pupil"}},
       {"disabled levels for pupils", "mode = \"pupils\"\nright_disabled = [1]\nleft_disabled = [2]",
-       {"task 1: 'left_disabled' has no effect in \"pupils\" mode; it has no thrust gauges",
-        "task 1: 'right_disabled' has no effect in \"pupils\" mode; it has no thrust gauges"}},
+       {"task 1: 'left_disabled' has no effect in \"pupils\" mode; there are no thrust gauges",
+        "task 1: 'right_disabled' has no effect in \"pupils\" mode; there are no thrust gauges"}},
       {"bases beside a route", "route = [[1, 0]]\nbases = [{ at = [0, 1] }]",
-       {"task 1: 'bases' have no effect in a task with a route; it neither shows nor counts them"}},
+       {"task 1: 'bases' have no effect in a task with a route; a route task neither shows nor counts them"}},
       {"a fuel-out task without fuel", "fuel_out_task = 1", {"task 1: 'fuel_out_task' has no effect without 'fuel'"}},
   };
   for (const Case& c : cases)

@@ -136,13 +136,14 @@ void CheckDisabledLevels(const std::string& task, std::vector<std::string>& warn
                                                    {"right_disabled", record.RightDisabledLevels()}};
   for (const auto& [key, set] : sets)
     if (set != 0)
-      warnings.push_back(task + ": '" + key + "' has no effect in \"pupils\" mode; it has no thrust gauges");
+      warnings.push_back(task + ": '" + key + "' has no effect in \"pupils\" mode; there are no thrust gauges");
 }
 
 void CheckBasesBesideRoute(const std::string& task, std::vector<std::string>& warnings) {
   const lesson::CurrentTask& current = lesson::Current();
   if (current.modes.RouteTask && current.base_count > 0)
-    warnings.push_back(task + ": 'bases' have no effect in a task with a route; it neither shows nor counts them");
+    warnings.push_back(task +
+                       ": 'bases' have no effect in a task with a route; a route task neither shows nor counts them");
 }
 
 void CheckFuelOutWithoutFuel(const std::string& task, std::vector<std::string>& warnings) {
