@@ -39,7 +39,7 @@ void PrintHelp() {
          "           where it stands (grid in engine mode, for one).\n"
          "\n"
          "  --check    (compile) check the lesson as check does\n"
-         "  --strict   warnings make the exit code 1, as errors do (compile checks then too)\n"
+         "  --strict   warnings make the exit code 1, as errors do (and compile checks)\n"
          "\n"
          "Exit code: 0 done (warnings printed), 1 errors (or warnings with --strict),\n"
          "2 a wrong command line. kvtool play and kvtool preview take a lesson text too.\n";
