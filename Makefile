@@ -2,6 +2,9 @@
 # packages the build needs when they are missing and it can (as root, or with sudo).
 
 FUZZ_SECONDS ?= 60
+# Tests run at once: one per processor (ctest takes no "all processors" of its
+# own before CMake 3.29, so the count is passed to it).
+TEST_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Workers per fuzz target; empty: one per processor.
 FUZZ_WORKERS ?=
 # What each kind of build needs, on top of the packages of a plain build.
@@ -33,20 +36,22 @@ build:
 	cmake --preset release
 	cmake --build --preset release
 
+# The program's own end ("Ok.", or a message such as a missing lesson) exits
+# with 1 and needs no error of make's; any other code still fails.
 run: build
-	cd build/bin && ./MAIN lessons/demo.kve protocol.txt
+	cd build/bin && { ./MAIN lessons/demo.kve protocol.txt || [ $$? -eq 1 ]; }
 
 test:
 	@sh tools/install-deps.sh $(TEST_PACKAGES)
 	cmake --preset asan
 	cmake --build --preset asan
-	ctest --preset asan
+	ctest --preset asan --parallel $(TEST_JOBS)
 
 clang:
 	@sh tools/install-deps.sh $(CLANG_PACKAGES)
 	cmake --preset clang
 	cmake --build --preset clang
-	ctest --preset clang
+	ctest --preset clang --parallel $(TEST_JOBS)
 
 bench:
 	@sh tools/install-deps.sh $(BENCH_PACKAGES)
@@ -78,7 +83,7 @@ test-windows: windows
 	cmake --preset asan
 	cmake --build --preset asan --target test_windows
 	$(WINE_ENV) wineboot -i >/dev/null 2>&1 || true
-	$(WINE_ENV) KV_WINDOWS_DIR=$(CURDIR)/build/windows/kverti ctest --preset asan -R '^Wine'
+	$(WINE_ENV) KV_WINDOWS_DIR=$(CURDIR)/build/windows/kverti ctest --preset asan --parallel $(TEST_JOBS) -R '^Wine'
 
 # The program for the browser: build/web/ holds the page, its scripts and
 # its WebAssembly; serve the folder over HTTP and open index.html.

@@ -71,13 +71,16 @@ void ShowHelp() {
   for (;;) {
     // The screen rows 140..459, where every page's box lies (its bottom is
     // always row 459), are held in the hidden work area while it is shown.
-    raster::CopyArea(0, 470, 639, 789, 0, 0);
+    constexpr int16_t kHeldTop = 140;
+    constexpr int16_t kHeldBottom = 459;
+    raster::CopyArea(0, raster::kScreenFirstLine + kHeldTop, raster::kScreenRight,
+                     raster::kScreenFirstLine + kHeldBottom, 0, 0);
     raster::DrawPageOffset() = raster::kScreenPageOffset;
     const HelpPage& shown = kHelpPages[page];
     const auto w = static_cast<int16_t>(8 * (shown.width + 2));
     const auto h = static_cast<int16_t>(16 * (shown.lines + 4));
-    const auto left = static_cast<int16_t>((640 - w) / 2);
-    const auto top = static_cast<int16_t>(480 - h - 20);
+    const auto left = static_cast<int16_t>((raster::kScreenWidth - w) / 2);
+    const auto top = static_cast<int16_t>(raster::kScreenHeight - h - 20);
     const auto right = static_cast<int16_t>(left + w - 1);
     const auto bottom = static_cast<int16_t>(top + h - 1);
     raster::FillBox(left, top, right, bottom, colour::kDarkBlue);
@@ -107,7 +110,7 @@ void ShowHelp() {
     }
 
     raster::DrawPageOffset() = 0;
-    raster::CopyArea(0, 0, 639, 319, 0, 470);
+    raster::CopyArea(0, 0, raster::kScreenRight, kHeldBottom - kHeldTop, 0, raster::kScreenFirstLine + kHeldTop);
     // PgUp and PgDn show the page now selected (the same one at either end).
     if (code == key::kSpace || code == key::kEsc) return;
   }

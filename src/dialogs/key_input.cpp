@@ -13,7 +13,6 @@ namespace {
 // in one block, and the hidden work area above the screen (video lines
 // 0..329) in two, since a saved block holds at most 204 full lines.
 constexpr int16_t kScreenRowsCovered = 200;
-constexpr int16_t kWorkAreaLines = 330;
 constexpr int16_t kBandLines = 200;
 
 }  // namespace
@@ -33,17 +32,17 @@ void CopyScreenToVideoStart() {
   const uint16_t remembered = offset;
 
   offset = raster::kScreenPageOffset;
-  raster::AreaBlock screen_rows = raster::SaveArea(0, 0, 639, kScreenRowsCovered - 1);
+  raster::AreaBlock screen_rows = raster::SaveArea(0, 0, raster::kScreenRight, kScreenRowsCovered - 1);
   // The work area may hold the rows that an open help page or menu covers;
   // they must be there again when that dialog closes.
   offset = 0;
-  raster::AreaBlock work_top = raster::SaveArea(0, 0, 639, kBandLines - 1);
-  raster::AreaBlock work_rest = raster::SaveArea(0, kBandLines, 639, kWorkAreaLines - 1);
+  raster::AreaBlock work_top = raster::SaveArea(0, 0, raster::kScreenRight, kBandLines - 1);
+  raster::AreaBlock work_rest = raster::SaveArea(0, kBandLines, raster::kScreenRight, raster::kWorkAreaLines - 1);
 
   // The whole visible picture (video lines 330..809) to video lines 0..479,
   // top line first, so that the overlap above the source reads every line
   // before it is overwritten.
-  raster::CopyArea(0, 330, 639, 809, 0, 0);
+  raster::CopyArea(0, raster::kScreenFirstLine, raster::kScreenRight, raster::kScreenLastLine, 0, 0);
   while (platform::crt::ReadKey() != ' ') {
   }
 

@@ -125,13 +125,14 @@ uint16_t ChoiceMenu(std::span<std::string> all_items) {
 
   // The screen rows 160..479, where the box lies (its bottom is always row
   // 463), are held in the hidden work area while the menu is open.
-  raster::CopyArea(0, 490, 639, 809, 0, 0);
+  constexpr int16_t kHeldTop = 160;
+  raster::CopyArea(0, raster::kScreenFirstLine + kHeldTop, raster::kScreenRight, raster::kScreenLastLine, 0, 0);
   raster::DrawPageOffset() = raster::kScreenPageOffset;
   const auto h = static_cast<int16_t>(16 * items.size() + 11);
   const auto w = static_cast<int16_t>(8 * longest);
   // Items are texts, which lie on whole bytes.
-  const auto left = static_cast<int16_t>(((640 - w - 16) / 2) & ~7);
-  const auto top = static_cast<int16_t>(480 - h - 40);
+  const auto left = static_cast<int16_t>(((raster::kScreenWidth - w - 16) / 2) & ~7);
+  const auto top = static_cast<int16_t>(raster::kScreenHeight - h - 40);
   const auto right = static_cast<int16_t>(left + w + 15);
   const MenuPlace place{left, top};
 
@@ -175,7 +176,8 @@ uint16_t ChoiceMenu(std::span<std::string> all_items) {
   }
 
   raster::DrawPageOffset() = 0;
-  raster::CopyArea(0, 0, 639, 319, 0, 490);
+  raster::CopyArea(0, 0, raster::kScreenRight, raster::kScreenBottom - kHeldTop, 0,
+                   raster::kScreenFirstLine + kHeldTop);
   return code == key::kEnter ? static_cast<uint16_t>(selected + 1) : 0;
 }
 

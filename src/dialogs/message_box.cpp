@@ -23,8 +23,7 @@ namespace {
 constexpr std::size_t kMaxLines = 30;
 constexpr std::size_t kMaxLineLength = 39;
 constexpr std::size_t kMaxTildeText = 90;
-constexpr int kCell = 16;         // the 16 x 16 font's character cell
-constexpr int kScreenRows = 480;  // rows 0..479
+constexpr int kCell = 16;  // the 16 x 16 font's character cell
 // A saved band of at most 200 full rows stays under the largest block the
 // raster layer makes (640 x 200 pixels in four planes: 64 003 bytes).
 constexpr int kBandRows = 200;
@@ -63,7 +62,7 @@ void MessageBox(std::span<const uint8_t> list, int16_t top, uint8_t back, uint8_
   // A box must end on the screen: the lines that would reach below its last
   // row are left out (conditions of more than 28 lines at row 10), and a box
   // above the screen's top shows nothing.
-  const int room = top < 0 ? 0 : std::max(0, (kScreenRows - top) / kCell - 1);
+  const int room = top < 0 ? 0 : std::max(0, (raster::kScreenHeight - top) / kCell - 1);
   if (lines.size() > static_cast<std::size_t>(room)) lines.resize(static_cast<std::size_t>(room));
   std::size_t longest = 0;
   for (std::string_view line : lines) longest = std::max(longest, line.size());
@@ -72,7 +71,7 @@ void MessageBox(std::span<const uint8_t> list, int16_t top, uint8_t back, uint8_
   raster::DrawPageOffset() = raster::kScreenPageOffset;
   const auto w = static_cast<int16_t>(kCell * (longest + 1));
   const auto h = static_cast<int16_t>(kCell * (lines.size() + 1));
-  const auto left = static_cast<int16_t>((640 - w) / 2);
+  const auto left = static_cast<int16_t>((raster::kScreenWidth - w) / 2);
   const auto right = static_cast<int16_t>(left + w - 1);
 
   raster::AreaBlock bands[3];

@@ -1,10 +1,10 @@
-// The thrust gauges: choosing and stepping the level over the enabled levels
-// of the task, and drawing the scale once per task and the bars after each
-// change. All positions are video lines (DrawPageOffset 0).
+// The thrust gauges: the scale drawn once per task and the bars after each
+// change of the level. All positions are video lines (DrawPageOffset 0).
 #include "instruments/thrust_gauge.h"
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 #include "base/colours.h"
 #include "base/cp866.h"
@@ -32,39 +32,23 @@ int16_t I16(int v) { return static_cast<int16_t>(v); }
 
 }  // namespace
 
-bool LevelDisabled(DisabledLevels set, int level) {
-  const int bit = level + 8;
-  if (bit < 0 || bit > 23) return false;
-  return ((set >> bit) & 1u) != 0;
-}
-
 void ThrustGauge::InitGauge(int16_t x_, int16_t y_, uint8_t range_, DisabledLevels disabled) {
   x = x_;
   y = y_;
   // Task selection never hands over more than 8; holding it here keeps the
   // box inside the screen whatever a caller passes.
-  range = range_ > kMaxThrustRange ? kMaxThrustRange : range_;
+  range = lesson::HeldRange(range_);
   disabled_levels = disabled & 0xFFFFFFu;
   scale_drawn = false;
   // The box stands two pixels left of the byte column, so that its caption,
   // two pixels in, starts on a whole byte.
   x = I16(8 * (x / 8) - 2);
 
-  int candidate = 0;
-  for (int k = 0; k <= kMaxThrustRange; ++k) {
-    if (Enabled(k)) {
-      candidate = k;
-      break;
-    }
-    if (Enabled(-k)) {
-      candidate = -k;
-      break;
-    }
-  }
-  // With no enabled level inside the range the gauge would keep the level of
-  // an earlier task, which a launch would then use; it starts idle instead,
-  // and stays undrawn, since no key can move it.
-  if (!SetLevel(static_cast<int8_t>(candidate))) level = 0;
+  // With no level to start from the gauge would keep the level of an
+  // earlier task, which a launch would then use; it starts idle instead, and
+  // stays undrawn, since no key can move it.
+  const std::optional<int8_t> start = lesson::StartLevel(range, disabled_levels);
+  if (!start || !SetLevel(*start)) level = 0;
 }
 
 bool ThrustGauge::SetLevel(int8_t v) {
@@ -73,26 +57,6 @@ bool ThrustGauge::SetLevel(int8_t v) {
   level = v;
   DrawLevel();
   return true;
-}
-
-void ThrustGauge::StepUp() {
-  for (int v = level + 1; v <= range; ++v) {
-    if (Enabled(v)) {
-      level = static_cast<int8_t>(v);
-      DrawLevel();
-      return;
-    }
-  }
-}
-
-void ThrustGauge::StepDown() {
-  for (int v = level - 1; v >= -range; --v) {
-    if (Enabled(v)) {
-      level = static_cast<int8_t>(v);
-      DrawLevel();
-      return;
-    }
-  }
 }
 
 void ThrustGauge::DrawScale() {
@@ -133,8 +97,6 @@ void InitGauge(Engine engine, int16_t x, int16_t y, uint8_t range, DisabledLevel
   At(engine).InitGauge(x, y, range, disabled);
 }
 bool SetLevel(Engine engine, int8_t v) { return At(engine).SetLevel(v); }
-void StepUp(Engine engine) { At(engine).StepUp(); }
-void StepDown(Engine engine) { At(engine).StepDown(); }
 int8_t Level(Engine engine) { return At(engine).Level(); }
 const ThrustGauge& Gauge(Engine engine) { return At(engine); }
 

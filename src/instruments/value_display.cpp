@@ -109,8 +109,6 @@ void PlaceFuelDisplay(uint8_t amount) {
 }
 
 void SetFuel(int16_t v) { g_fuel.SetValue(v); }
-void DecrementFuel() { g_fuel.DecrementValue(); }
-int16_t Fuel() { return g_fuel.Value(); }
 const IntegerDisplay& FuelDisplay() { return g_fuel; }
 
 void ResetDisplays() { g_fuel = IntegerDisplay{}; }

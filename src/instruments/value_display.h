@@ -91,9 +91,8 @@ class DecimalDisplay : public ValueDisplay {
 // Places it above the sea view (x 280, video line 360; white on green, the
 // caption "Топливо" in a yellow bar above the box) and shows the amount.
 void PlaceFuelDisplay(uint8_t amount);
+// Shows the task model's fuel.
 void SetFuel(int16_t v);
-void DecrementFuel();
-int16_t Fuel();
 const IntegerDisplay& FuelDisplay();
 
 // A fresh fuel display, not placed; part of InitInstruments.

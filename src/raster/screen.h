@@ -12,9 +12,21 @@
 #include <memory>
 #include <vector>
 
+#include "platform/vga.h"
+
 namespace raster {
 
-inline constexpr uint16_t kScreenPageOffset = 26400;  // video line 330
+// The screen in drawing rows: columns 0..kScreenRight, rows 0..kScreenBottom.
+inline constexpr int16_t kScreenWidth = platform::vga::kScreenWidth;    // 640
+inline constexpr int16_t kScreenHeight = platform::vga::kScreenHeight;  // 480
+inline constexpr int16_t kScreenRight = kScreenWidth - 1;               // 639
+inline constexpr int16_t kScreenBottom = kScreenHeight - 1;             // 479
+// The video lines: the off-screen work area first, then the visible screen,
+// whose row y is video line kScreenFirstLine + y once the display starts there.
+inline constexpr int16_t kWorkAreaLines = 330;
+inline constexpr int16_t kScreenFirstLine = kWorkAreaLines;                                     // 330
+inline constexpr int16_t kScreenLastLine = kScreenFirstLine + kScreenBottom;                    // 809
+inline constexpr uint16_t kScreenPageOffset = kScreenFirstLine * platform::vga::kBytesPerLine;  // 26400
 inline constexpr uint32_t kMaxBlockBytes = 65520;
 
 // The byte offset added to every drawing address; callers set it directly.

@@ -25,42 +25,12 @@ struct ViewState {
 
 ViewState g_view;
 
-// Chart images are 16-bit; a point whose image does not fit (a lesson with
-// far-off positions or a tiny basis) is held at the edge of the range instead
-// of wrapping round to the other side of the chart. NaN has no sensible image
-// and becomes 0.
-int16_t SaturateToInt16(long double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 32767.0L) return 32767;
-  if (v <= -32768.0L) return -32768;
-  return static_cast<int16_t>(v);
-}
-
-void Widen(int16_t& low, int16_t& high, float value) {
-  // FloorToInt saturates, so floor + 1 is held within 16 bits as well.
-  const int floor = FloorToInt(value);
-  low = std::min<int16_t>(low, SaturateToInt16(floor));
-  high = std::max<int16_t>(high, SaturateToInt16(floor + 1));
-}
-
 }  // namespace
 
-ChartPoint WorldToChart(long double x, long double y) {
-  const lesson::TaskRecord& r = lesson::Record();
-  const long double px = r.XUnitDx() * x + r.YUnitDx() * y;
-  const long double py = r.XUnitDy() * x + r.YUnitDy() * y;
-  return {SaturateToInt16(std::nearbyint(px)), SaturateToInt16(std::nearbyint(py))};
-}
+ChartPoint WorldToChart(long double x, long double y) { return lesson::WorldToChart(lesson::Record(), x, y); }
 
 bool ChartToWorld(int16_t px, int16_t py, float& x, float& y) {
-  const lesson::TaskRecord& r = lesson::Record();
-  const int det = r.XUnitDx() * r.YUnitDy() - r.XUnitDy() * r.YUnitDx();
-  if (det == 0) return false;
-  x = static_cast<float>((static_cast<long double>(r.YUnitDy()) * px - static_cast<long double>(r.YUnitDx()) * py) /
-                         det);
-  y = static_cast<float>((static_cast<long double>(r.XUnitDx()) * py - static_cast<long double>(r.XUnitDy()) * px) /
-                         det);
-  return true;
+  return lesson::ChartToWorld(lesson::Record(), px, py, x, y);
 }
 
 bool PointInRect(long double x, long double y, int16_t left, int16_t top, int16_t right, int16_t bottom) {
@@ -75,9 +45,7 @@ bool PointInView(long double x, long double y) {
                      static_cast<int16_t>(g_view.view_y + kViewHeight - 1));
 }
 
-bool PointInField(long double x, long double y) {
-  return PointInRect(x, y, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom);
-}
+bool PointInField(long double x, long double y) { return lesson::PointInField(lesson::Record(), x, y); }
 
 void SetViewCentre(int16_t cx, int16_t cy) {
   g_view.view_x = static_cast<int16_t>(cx - kViewWidth / 2);
@@ -121,33 +89,7 @@ void FollowPoint(uint8_t mark, long double x, long double y) {
   FullRedraw();
 }
 
-int16_t FloorToInt(long double x) {
-  long double f;
-  if (x > 0) {
-    f = std::trunc(x);
-  } else if (x == std::trunc(x)) {
-    f = x;
-  } else {
-    f = std::trunc(x - 1);
-  }
-  return SaturateToInt16(f);
-}
-
-void ComputeFieldBounds() {
-  FieldBounds b;
-  const ChartPoint corners[4] = {{kFieldLeft, kFieldTop}, {kFieldRight, kFieldTop}, {kFieldLeft, kFieldBottom},
-                                 {kFieldRight, kFieldBottom}};
-  for (const ChartPoint& c : corners) {
-    float x = 0;
-    float y = 0;
-    // A degenerate basis gives no world image of the corner; the bounds then
-    // stay empty, so no grid is drawn and no axes can be placed.
-    if (!ChartToWorld(c.x, c.y, x, y)) continue;
-    Widen(b.x_min, b.x_max, x);
-    Widen(b.y_min, b.y_max, y);
-  }
-  g_view.bounds = b;
-}
+void ComputeFieldBounds() { g_view.bounds = lesson::ComputeFieldBounds(lesson::Record()); }
 
 void SetChartViewport() { platform::bgi::SetViewPort(0, 0, kViewWidth - 1, kViewHeight - 1, true); }
 

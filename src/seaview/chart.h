@@ -1,25 +1,26 @@
 // Chart coordinates and the view: the two mappings between world units and
 // chart pixels through the current task's basis, the tests whether a point lies
 // on the field or in the visible part, the vertical position of the view over
-// the field and its scrolling, and the whole-unit world bounds of the field.
+// the field and its scrolling, and the current task's field bounds.
 #pragma once
 
 #include <cstdint>
 
+#include "lesson/geometry.h"
+
 namespace seaview {
 
-// A chart pixel: (0, 0) is the image of the world origin, y grows downwards.
-struct ChartPoint {
-  int16_t x = 0;
-  int16_t y = 0;
-  friend bool operator==(const ChartPoint&, const ChartPoint&) = default;
-};
+// The chart's geometry is the task's (lesson/geometry.h); the view works in
+// the same pixels and bounds.
+using lesson::ChartPoint;
+using lesson::FieldBounds;
+using lesson::FloorToInt;
+using lesson::kFieldBottom;
+using lesson::kFieldLeft;
+using lesson::kFieldRight;
+using lesson::kFieldTop;
 
-// The field is 544 x 960 chart pixels; the view shows 544 x 320 of it.
-inline constexpr int16_t kFieldLeft = -272;
-inline constexpr int16_t kFieldTop = -480;
-inline constexpr int16_t kFieldRight = 271;
-inline constexpr int16_t kFieldBottom = 479;
+// The view shows 544 x 320 of the field.
 inline constexpr int16_t kViewWidth = 544;
 inline constexpr int16_t kViewHeight = 320;
 // Where the composed view stands on the screen.
@@ -32,16 +33,8 @@ inline constexpr int8_t kMaxScrollStep = 4;
 inline constexpr uint8_t kPageDown = 0;
 inline constexpr uint8_t kPageUp = 2;
 
-// The whole-unit world box that holds the world image of the field.
-struct FieldBounds {
-  int16_t x_min = 32767, x_max = -32767, y_min = 32767, y_max = -32767;
-};
-
-// The chart image of a world point, rounded to the nearest pixel (halves to
-// even); images beyond 16 bits are held at the nearest 16-bit value.
+// The two mappings through the current task's basis.
 ChartPoint WorldToChart(long double x, long double y);
-// The world point of a chart pixel. With a degenerate basis (determinant 0)
-// the outputs are left as they were and the result is false.
 bool ChartToWorld(int16_t px, int16_t py, float& x, float& y);
 // Inclusive rectangle test of the chart image; remembers top and bottom.
 bool PointInRect(long double x, long double y, int16_t left, int16_t top, int16_t right, int16_t bottom);
@@ -55,8 +48,7 @@ void ApplyScrollStep();
 void PageView(uint8_t direction);
 // Scrolls so that the point becomes visible while mark `mark` moves there.
 void FollowPoint(uint8_t mark, long double x, long double y);
-// Mathematical floor, held within 16 bits.
-int16_t FloorToInt(long double x);
+// The current task's field bounds, kept for the grid and the axes.
 void ComputeFieldBounds();
 // All sloped lines of the sea view land in the work area (video lines 0..319).
 void SetChartViewport();

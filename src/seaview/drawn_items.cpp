@@ -145,16 +145,16 @@ void AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour, 
                 uint8_t group, uint8_t tag) {
   auto& items = Items();
   if (items.size() >= kMaxItems) return;
-  if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
-  auto item = std::make_unique<SegmentItem>(x1, y1, x2, y2, colour, thickness, style, group, tag);
   for (const auto& other : items) {
     if (!IsPlainSegment(*other) || other->Hidden) continue;
     const auto& s = static_cast<const SegmentItem&>(*other);
-    if (s.StartX == item->StartX && s.OffsetX == item->OffsetX && s.StartY == item->StartY &&
-        s.OffsetY == item->OffsetY && s.Colour == item->Colour && s.Thickness == item->Thickness)
+    const ChartPoint end{static_cast<int16_t>(s.StartX + s.OffsetX), static_cast<int16_t>(s.StartY + s.OffsetY)};
+    if (s.Colour == colour && s.Thickness == thickness &&
+        lesson::SameChartLine({x1, y1}, {x2, y2}, {s.StartX, s.StartY}, end))
       return;
   }
-  Insert(std::move(item));
+  if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+  Insert(std::make_unique<SegmentItem>(x1, y1, x2, y2, colour, thickness, style, group, tag));
 }
 
 void AddAxis(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour, uint8_t group, bool along_x) {

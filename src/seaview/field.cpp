@@ -11,6 +11,7 @@
 #include "lesson/task.h"
 #include "platform/bgi.h"
 #include "raster/draw.h"
+#include "raster/screen.h"
 #include "raster/text.h"
 #include "resources/palette.h"
 #include "resources/resource_file.h"
@@ -132,7 +133,7 @@ void RefreshView() {
 void PrepareTaskScreen() {
   raster::DrawPageOffset() = raster::kScreenPageOffset;
   raster::SetDisplayStart(raster::kScreenPageOffset);
-  raster::FillBox(0, 0, 639, 479, base::colour::kDarkGrey);
+  raster::FillBox(0, 0, raster::kScreenRight, raster::kScreenBottom, base::colour::kDarkGrey);
   resources::SetDefaultPalette();
   raster::SelectFont(3, false);
   raster::DrawText(160, 220, "Немного подождите..."_cp, base::colour::kLightGreen);

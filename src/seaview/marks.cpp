@@ -20,7 +20,6 @@ namespace {
 struct MarkState {
   std::array<Mark, kMarkSlots> marks{};
   bool shown = false;
-  MoveResults last_move;
 };
 
 MarkState g_state;
@@ -36,13 +35,6 @@ Int RoundTo(long double v) {
   if (r >= static_cast<long double>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
   if (r <= static_cast<long double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
   return static_cast<Int>(r);
-}
-
-int16_t TruncToInt16(long double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 32767.0L) return 32767;
-  if (v <= -32768.0L) return -32768;
-  return static_cast<int16_t>(v);
 }
 
 struct PageOffsetOnScreen {
@@ -224,22 +216,14 @@ void AnimateMark(uint8_t index, int8_t tx, int8_t ty) {
   }
 }
 
-bool MoveMark(uint8_t sprite, long double dx, long double dy, bool jump, uint8_t colour, uint8_t thickness,
-              uint8_t group) {
+void MoveMarkTo(uint8_t sprite, long double nx, long double ny, bool jump, uint8_t colour, uint8_t thickness,
+                uint8_t group) {
   const int raised = RaiseMark(sprite);
-  if (raised == kNoMark) return false;
+  if (raised == kNoMark) return;
   const auto i = static_cast<uint8_t>(raised);
   Mark& m = g_state.marks[i];
-  MoveResults& r = g_state.last_move;
-  const long double nx = m.WorldX + dx;
-  const long double ny = m.WorldY + dy;
-  r.RequestedX = TruncToInt16(nx);
-  r.RequestedY = TruncToInt16(ny);
-  if (!PointInField(nx, ny)) return false;
   // If the pupil has scrolled the mark out of sight, it is brought back first.
   FollowPoint(i, m.WorldX, m.WorldY);
-  r.MoveFromX = m.WorldX;
-  r.MoveFromY = m.WorldY;
   const ChartPoint from = WorldToChart(m.WorldX, m.WorldY);
   const ChartPoint to = WorldToChart(nx, ny);
   if (!jump) {
@@ -258,24 +242,16 @@ bool MoveMark(uint8_t sprite, long double dx, long double dy, bool jump, uint8_t
   FollowPoint(i, nx, ny);
   m.WorldX = static_cast<float>(nx);
   m.WorldY = static_cast<float>(ny);
-  r.MoveToX = m.WorldX;
-  r.MoveToY = m.WorldY;
   // The diamond marks the start of every move; the mark stands on the end.
   const uint8_t size = sprite == lesson::Modes().ShipSprite ? 3 : 1;
   AddSegment(from.x, from.y, to.x, to.y, colour, thickness, kSolid, group, 0);
   AddPoint(from.x, from.y, colour, group, size);
   FullRedraw();
-  r.ReachedX = RoundTo<int16_t>(nx);
-  r.ReachedY = RoundTo<int16_t>(ny);
-  return true;
 }
-
-const MoveResults& LastMove() { return g_state.last_move; }
 
 void ResetMarks() {
   for (Mark& m : g_state.marks) m = Mark{};
   g_state.shown = false;
-  g_state.last_move = MoveResults{};
   for (auto& s : g_sprites) s.reset();
 }
 

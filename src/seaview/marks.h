@@ -28,14 +28,6 @@ struct Mark {
   raster::AreaBlock SavedBackground;  // present exactly while the sprite is on the screen
 };
 
-// What the last MoveMark did, read by the ship's and the pencil's moves.
-struct MoveResults {
-  float MoveFromX = 0, MoveFromY = 0;
-  float MoveToX = 0, MoveToY = 0;
-  int16_t RequestedX = 0, RequestedY = 0;  // truncated; set also when the move is refused
-  int16_t ReachedX = 0, ReachedY = 0;      // rounded; set only when the move is done
-};
-
 // Stores the sprite in the first empty slot of the sprite table; returns its number.
 uint8_t RegisterSprite(raster::SpriteBlock sprite);
 // The sprite of that number, or none.
@@ -64,12 +56,11 @@ bool FindMark(uint8_t sprite, int16_t& x, int16_t& y);
 // Slides the sprite of mark `index` towards the whole world point (tx, ty),
 // 3 chart pixels a display frame. The mark's world position is not changed.
 void AnimateMark(uint8_t index, int8_t tx, int8_t ty);
-// Moves the highest mark of that sprite by (dx, dy) world units, sliding or
-// jumping, records the track and redraws; false when there is no such mark or
-// the end lies outside the field.
-bool MoveMark(uint8_t sprite, long double dx, long double dy, bool jump, uint8_t colour, uint8_t thickness,
-              uint8_t group);
-const MoveResults& LastMove();
+// Moves the highest mark of that sprite to the world point (x, y), sliding
+// or jumping, records the track and redraws. Whether the mark may go there is
+// the task model's to say; nothing happens when there is no such mark.
+void MoveMarkTo(uint8_t sprite, long double x, long double y, bool jump, uint8_t colour, uint8_t thickness,
+                uint8_t group);
 
 // Frees every mark and sprite slot; part of InitSeaView.
 void ResetMarks();

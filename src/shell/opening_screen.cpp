@@ -55,7 +55,7 @@ void ShowOpeningScreen() {
   resources::FadeOut();
   if (KeyEndsOpening()) return;
 
-  raster::FillBox(0, 0, 639, 479, base::colour::kBlack);
+  raster::FillBox(0, 0, raster::kScreenRight, raster::kScreenBottom, base::colour::kBlack);
   raster::SelectFont(3, false);
   raster::DrawText(100, 220, "А/О \"Зарквен\" представляет"_cp, base::colour::kWhite);
   resources::FadeIn();

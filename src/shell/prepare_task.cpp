@@ -10,7 +10,6 @@
 #include "base/text.h"
 #include "instruments/axes.h"
 #include "instruments/coordinate_tape.h"
-#include "instruments/instruments.h"
 #include "instruments/thrust_gauge.h"
 #include "instruments/value_display.h"
 #include "lesson/task.h"
@@ -20,9 +19,6 @@
 #include "seaview/marks.h"
 #include "shell/exit.h"
 #include "shell/protocol.h"
-#include "simulation/bases.h"
-#include "simulation/route.h"
-#include "simulation/ship.h"
 
 using namespace base::literals;
 
@@ -34,9 +30,9 @@ constexpr uint8_t kRouteColour = base::colour::kLightGreen;
 
 // Every leg of the route on the chart, thick and solid, tagged with the
 // number of its end point so that a sailed leg can be found and hidden.
-void DrawRouteLegs() {
-  const simulation::RouteTable& route = simulation::RouteSegments();
-  for (int i = 1; i <= std::min<int>(lesson::Current().route_point_count, lesson::kMaxRoutePoints); ++i) {
+void DrawRouteLegs(const simulation::Task& model) {
+  const simulation::RouteTable& route = model.Route();
+  for (int i = 1; i <= model.LegCount(); ++i) {
     const simulation::RouteSegment& s = route[static_cast<std::size_t>(i)];
     const seaview::ChartPoint from = seaview::WorldToChart(s.FromX, s.FromY);
     const seaview::ChartPoint to = seaview::WorldToChart(s.ToX, s.ToY);
@@ -56,8 +52,9 @@ void MarkFloatingBases() {
 
 }  // namespace
 
-void PrepareTask() {
-  const lesson::TaskModes& modes = lesson::Modes();
+simulation::Task PrepareTask() {
+  const simulation::Task model(lesson::Current());
+  const lesson::TaskModes& modes = model.Modes();
   const lesson::TaskRecord& record = lesson::Record();
   seaview::DeleteGroups(seaview::GroupRange(0, 15));
   seaview::ClearMarks();
@@ -69,12 +66,9 @@ void PrepareTask() {
     instruments::InitGauge(instruments::Engine::kRight, 600, 409, record.ThrustRange(), record.RightDisabledLevels());
   }
   if (modes.FuelInUse) instruments::PlaceFuelDisplay(record.FuelAmount());
-  if (modes.PencilAid) {
-    seaview::AddMark(modes.PencilSprite, 0, 1);
-    instruments::SetAimPoint(0, 1);
-  }
+  if (modes.PencilAid) seaview::AddMark(modes.PencilSprite, static_cast<int16_t>(model.Pencil().x), static_cast<int16_t>(model.Pencil().y));
   // The axes show with the first full redraw of the task.
-  if (modes.AxesAid) instruments::MoveAxes(0, 0);
+  if (model.AxesPlaced()) instruments::PlaceAxes(model.Aim().x, model.Aim().y, false, 0, 0);
   if (modes.InstrumentsShown) {
     instruments::InitTape(instruments::Tape::kX, 0, 355);
     instruments::SetTapeValue(instruments::Tape::kX, 0);
@@ -82,31 +76,25 @@ void PrepareTask() {
     instruments::SetTapeValue(instruments::Tape::kY, 0);
     seaview::AddMark(modes.OriginSprite, 0, 0);
   }
-  if (modes.RouteTask) {
-    simulation::SetUpRoute();
-    DrawRouteLegs();
-  }
-  if (modes.BasesTask) {
-    simulation::SetUpBases();
-    MarkFloatingBases();
-  }
+  if (modes.RouteTask) DrawRouteLegs(model);
+  if (modes.BasesTask) MarkFloatingBases();
   // Added last, so that the ship is drawn over every other mark.
-  seaview::AddMark(modes.ShipSprite, 0, 0);
-  instruments::SetInstrumentOrigin(0, 0);
-  simulation::ResetShipCell();
+  seaview::AddMark(modes.ShipSprite, model.ShipCell().X, model.ShipCell().Y);
+  return model;
 }
 
-void StartTaskScreen(uint8_t n) {
+simulation::Task StartTaskScreen(uint8_t n) {
   seaview::SetViewCentre(0, 0);
   const lesson::LessonError error = lesson::SelectTask(n);
   if (error != lesson::LessonError::kNone) AbortWithMessage(lesson::LessonErrorMessage(error));
-  // A user line never carries over into another task, nor into a fresh start.
-  instruments::ClearPendingLine();
   WriteProtocolLine(std::string(line::kTaskStart) + base::IntToText(n));
   lesson::SetCurrentTaskNumber(n);
   seaview::PrepareTaskScreen();
-  PrepareTask();
+  // A user line never carries over into another task, nor into a fresh
+  // start: every task starts with a new model.
+  simulation::Task model = PrepareTask();
   seaview::FullRedraw();
+  return model;
 }
 
 }  // namespace shell

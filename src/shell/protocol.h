@@ -16,20 +16,14 @@
 namespace shell {
 
 // The texts of the run's own lines (code page 866), as the protocol holds
-// them and the report of the protocols reads them back.
+// them and the report of the protocols reads them back; the lines of the
+// tasks' outcomes are the task model's (simulation::OutcomeLine).
 namespace line {
 using namespace base::literals;
 inline constexpr std::string_view kRunStarted = "Сеанс работы начался "_cp;  // + date
 inline constexpr std::string_view kRunStartedAt = " в "_cp;                 // + time
 inline constexpr std::string_view kRunStartedLesson = " с уроком "_cp;      // + lesson
 inline constexpr std::string_view kTaskStart = "Начало задачи "_cp;         // + n
-inline constexpr std::string_view kSolved = "Задача решена"_cp;
-inline constexpr std::string_view kFuelOut = "Кончилось топливо"_cp;
-inline constexpr std::string_view kEndOfWork = "Выход по запросу с клавиатуры"_cp;
-inline constexpr std::string_view kReset = "Задача приведена в исходное состояние"_cp;
-inline constexpr std::string_view kPreviousTask = "Переход к предыдущей задаче через меню"_cp;
-inline constexpr std::string_view kTaskByNumber = "Переход к задаче через меню по номеру"_cp;
-inline constexpr std::string_view kNextTask = "Переход к следующей задаче через меню"_cp;
 inline constexpr std::string_view kWorkEnded = "Закончили работу"_cp;
 inline constexpr std::string_view kClosing = "---------------------------------";
 }  // namespace line

@@ -1,12 +1,12 @@
 // The replay of an attempt: the protocol's moves applied to the ship from the
 // world origin, where every task starts, and checked against the task's mode,
-// route and bases.
+// route and bases, as the task model holds them.
 #include "shell/protocol_replay.h"
 
 #include <bitset>
 
 #include "lesson/task.h"
-#include "simulation/ship.h"
+#include "simulation/model/task_model.h"
 
 namespace shell {
 
@@ -22,19 +22,21 @@ std::optional<ReplayMismatch> ReplayAttempt(const TaskAttempt& attempt, AttemptR
     return ReplayMismatch{attempt.StartLine, "task " + Number(task) + " is not in the lesson, which has " +
                                                  Number(lesson::TaskCount()) + " task(s)"};
   }
-  const lesson::CurrentTask& current = lesson::Current();
-  const lesson::TaskModes& modes = current.modes;
+  const simulation::Task model(lesson::Current());
+  const lesson::TaskModes& modes = model.Modes();
   AttemptReplay replay;
-  replay.LegCount = modes.RouteTask ? current.route_point_count : 0;
-  replay.BaseCount = modes.BasesTask ? current.base_count : 0;
+  replay.LegCount = model.LegCount();
+  replay.BaseCount = model.BaseCount();
   std::bitset<256> legs;
   std::bitset<256> bases;
   TrackPoint ship;
+  // Room for every move at once: a long attempt's track never stands in memory twice.
+  replay.Moves.reserve(attempt.Events.size());
 
   auto step = [&](const ProtocolEvent& e, int8_t l, int8_t r) -> std::optional<ReplayMismatch> {
     if (!modes.PupilStepMode)
       return ReplayMismatch{e.Line, "a pupil's step in task " + Number(task) + ", which is not played in pupil steps"};
-    const simulation::Displacement d = simulation::ShipDisplacement(current.record, l, r);
+    const simulation::Displacement d = simulation::ShipDisplacement(model.Data().record, l, r);
     const TrackPoint to{ship.X + d.Dx, ship.Y + d.Dy};
     replay.Moves.push_back({ship, to, l == 0, e.Line});
     ship = to;
@@ -79,7 +81,7 @@ std::optional<ReplayMismatch> ReplayAttempt(const TaskAttempt& attempt, AttemptR
         if (b < 1 || b > replay.BaseCount)
           return ReplayMismatch{e.Line, "base " + Number(b) + " reached, but task " + Number(task) + " has " +
                                             Number(replay.BaseCount) + " base(s)"};
-        if (current.bases[static_cast<std::size_t>(b - 1)].Hidden() != hidden)
+        if (model.Data().bases[static_cast<std::size_t>(b - 1)].Hidden() != hidden)
           return ReplayMismatch{e.Line, "base " + Number(b) + " of task " + Number(task) + " is " +
                                             (hidden ? "a floating base" : "a hidden base") + ", not " +
                                             (hidden ? "a hidden one" : "a floating one")};

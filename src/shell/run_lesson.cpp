@@ -28,19 +28,6 @@ namespace {
 constexpr uint16_t kStartAgain = 1;
 constexpr uint16_t kStartFromNumber = 2;
 
-std::string_view OutcomeLine(TaskOutcome outcome) {
-  switch (outcome) {
-    case TaskOutcome::kSolved: return line::kSolved;
-    case TaskOutcome::kFuelOut: return line::kFuelOut;
-    case TaskOutcome::kEndOfWork: return line::kEndOfWork;
-    case TaskOutcome::kReset: return line::kReset;
-    case TaskOutcome::kPreviousTask: return line::kPreviousTask;
-    case TaskOutcome::kTaskByNumber: return line::kTaskByNumber;
-    case TaskOutcome::kNextTask: return line::kNextTask;
-  }
-  return {};
-}
-
 // The task to go on with when the fuel runs out, or the one the teacher
 // chose: a number outside the lesson ends the work with the lesson's message.
 unsigned ChosenTask(unsigned t) {
@@ -51,10 +38,10 @@ unsigned ChosenTask(unsigned t) {
 
 // Plays task n from its start to its outcome.
 TaskOutcome PlayTask(uint8_t n) {
-  StartTaskScreen(n);
+  simulation::Task model = StartTaskScreen(n);
   dialogs::DrawHintLine();
   dialogs::ShowConditions();
-  const TaskOutcome outcome = simulation::RunTask();
+  const TaskOutcome outcome = simulation::RunTask(model);
   seaview::ClearMarks();
   return outcome;
 }
@@ -68,7 +55,7 @@ void RunLesson() {
   for (;;) {
     while (n <= lesson::TaskCount()) {
       const TaskOutcome outcome = PlayTask(static_cast<uint8_t>(n));
-      WriteProtocolLine(OutcomeLine(outcome));
+      WriteProtocolLine(simulation::OutcomeLine(outcome));
       // Every protocol line is on the disk once it is written, so the
       // task's lines are safe here; a line that could not be written has
       // already ended the work with the I/O error.

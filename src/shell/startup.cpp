@@ -18,7 +18,7 @@
 #include "shell/exit.h"
 #include "shell/program_resources.h"
 #include "shell/protocol.h"
-#include "simulation/events.h"
+#include "simulation/task_loop.h"
 #include "simulation/simulation.h"
 #include "base/cp866.h"
 #include "support/keyboard_driver.h"

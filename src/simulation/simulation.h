@@ -3,7 +3,7 @@
 
 namespace simulation {
 
-// No route, no bases, the ship on the world origin, no event writer.
+// No event writer.
 void InitSimulation();
 
 }  // namespace simulation

@@ -1,52 +1,110 @@
-// The task loop and the table of command keys.
+// The task loop, the table of command keys, and the carrying out of the
+// model's steps by the views, the dialogs and the protocol.
 #include "simulation/task_loop.h"
 
+#include "base/colours.h"
 #include "dialogs/help.h"
 #include "dialogs/menus.h"
 #include "dialogs/messages.h"
 #include "instruments/axes.h"
+#include "instruments/coordinate_tape.h"
 #include "instruments/thrust_gauge.h"
 #include "instruments/value_display.h"
 #include "lesson/task.h"
 #include "seaview/chart.h"
 #include "seaview/drawn_items.h"
 #include "seaview/field.h"
-#include "simulation/bases.h"
-#include "simulation/route.h"
-#include "simulation/ship.h"
+#include "seaview/marks.h"
 
 namespace simulation {
 
 namespace {
 
 namespace key = dialogs::key;
-using instruments::Engine;
 
-// What the teacher's menu leads to: its items in order, then Esc.
-TaskOutcome MenuOutcome(uint16_t item, bool& leave) {
-  leave = true;
-  switch (item) {
-    case 1: return TaskOutcome::kNextTask;
-    case 2: return TaskOutcome::kPreviousTask;
-    case 3: return TaskOutcome::kTaskByNumber;
-    case 4: return TaskOutcome::kEndOfWork;
-    default: leave = false; return TaskOutcome::kSolved;
+EventWriter g_writer = nullptr;
+
+// How the ship's track and the pencil's path are drawn.
+constexpr uint8_t kTrackColour = base::colour::kRed;
+constexpr uint8_t kRightPupilTrackColour = base::colour::kOrange;
+constexpr uint8_t kPencilColour = base::colour::kCyan;
+
+dialogs::Message MessageOf(Notice notice) {
+  switch (notice) {
+    case Notice::kPredictFirst: return dialogs::Message::kPredictFirst;
+    case Notice::kOffTheEdge: return dialogs::Message::kOffTheEdge;
+    case Notice::kLegDone: return dialogs::Message::kLegDone;
+    case Notice::kRouteDone: return dialogs::Message::kRouteDone;
+    case Notice::kBase: return dialogs::Message::kBase;
+    case Notice::kBaseWithInstruments: return dialogs::Message::kBaseWithInstruments;
+    case Notice::kSubmarine: return dialogs::Message::kSubmarine;
+    case Notice::kFuelOut: return dialogs::Message::kFuelOut;
   }
+  return dialogs::Message::kPredictFirst;
 }
 
-// A key that moves the ship one pupil's step in pupil-step mode and sets a
-// gauge in engine mode.
-void StepOrGauge(int8_t l, int8_t r, Engine engine, bool up) {
-  if (lesson::Modes().PupilStepMode) {
-    MoveShip(l, r);
-  } else if (up) {
-    instruments::StepUp(engine);
-  } else {
-    instruments::StepDown(engine);
+instruments::Engine GaugeOf(Engine engine) {
+  return engine == Engine::kLeft ? instruments::Engine::kLeft : instruments::Engine::kRight;
+}
+
+void CarryOut(const Step& step, const Task& model) {
+  const lesson::TaskModes& modes = model.Modes();
+  using Kind = Step::Kind;
+  switch (step.kind) {
+    case Kind::kEvent:
+      if (g_writer != nullptr) g_writer(step.text);
+      break;
+    case Kind::kNotice: dialogs::ShowSystemMessage(MessageOf(step.notice)); break;
+    case Kind::kSlideShip:
+      seaview::MoveMarkTo(modes.ShipSprite, step.to.x, step.to.y, /*jump=*/false,
+                          step.right_pupil ? kRightPupilTrackColour : kTrackColour, seaview::kThick,
+                          seaview::kTrackGroup);
+      break;
+    case Kind::kJumpPencil:
+      seaview::MoveMarkTo(modes.PencilSprite, step.to.x, step.to.y, /*jump=*/true, kPencilColour, seaview::kThin,
+                          seaview::kUserLineGroup);
+      break;
+    case Kind::kPlaceAxes:
+      instruments::PlaceAxes(step.to.x, step.to.y, step.pending, step.cell.X, step.cell.Y);
+      seaview::FullRedraw();
+      break;
+    case Kind::kUserLine: instruments::DrawUserLine(step.to.x, step.to.y, step.cell.X, step.cell.Y); break;
+    case Kind::kHideLeg:
+      if (seaview::SegmentItem* leg = seaview::FindSegment(seaview::kRouteGroup, static_cast<uint8_t>(step.number))) {
+        leg->SetHidden(true);
+        seaview::FullRedraw();
+      }
+      break;
+    case Kind::kSubmarineMark: seaview::AddMark(modes.SubmarineSprite, step.cell.X, step.cell.Y); break;
+    case Kind::kShipOnTop: seaview::RaiseMark(modes.ShipSprite); break;
+    case Kind::kPencilOnTop: seaview::RaiseMark(modes.PencilSprite); break;
+    case Kind::kTapes:
+      instruments::SetTapeValue(instruments::Tape::kX, step.cell.X);
+      instruments::SetTapeValue(instruments::Tape::kY, step.cell.Y);
+      break;
+    case Kind::kFuel: instruments::SetFuel(static_cast<int16_t>(step.number)); break;
+    case Kind::kGauge: instruments::SetLevel(GaugeOf(step.engine), static_cast<int8_t>(step.number)); break;
+    case Kind::kEraseLines:
+      // The pencil's path and the user lines go; the track is hidden, so
+      // that Ins can show it again.
+      seaview::DeleteGroups(seaview::MakeGroupSet({seaview::kUserLineGroup}));
+      seaview::SetGroupsHidden(seaview::MakeGroupSet({seaview::kTrackGroup}), true);
+      seaview::FullRedraw();
+      break;
+    case Kind::kShowTrack:
+      seaview::SetGroupsHidden(seaview::MakeGroupSet({seaview::kTrackGroup}), false);
+      seaview::FullRedraw();
+      break;
+    case Kind::kPageUp: seaview::PageView(seaview::kPageUp); break;
+    case Kind::kPageDown: seaview::PageView(seaview::kPageDown); break;
+    case Kind::kHelp: dialogs::ShowHelp(); break;
+    case Kind::kConditions: dialogs::ShowConditions(); break;
   }
 }
 
 }  // namespace
+
+void SetEventWriter(EventWriter writer) { g_writer = writer; }
 
 Command CommandOf(dialogs::KeyCode code) {
   switch (code) {
@@ -76,58 +134,17 @@ Command CommandOf(dialogs::KeyCode code) {
 
 Command ReadCommand() { return CommandOf(dialogs::ReadCommandKey()); }
 
-TaskOutcome RunTask() {
-  const lesson::TaskModes& modes = lesson::Modes();
-  ResetShipCell();
+void CarryOut(const Result& result, const Task& model) {
+  for (const Step& step : result.steps) CarryOut(step, model);
+}
+
+TaskOutcome RunTask(Task& model) {
   for (;;) {
-    switch (ReadCommand()) {
-      case Command::kLeftUp: StepOrGauge(1, 0, Engine::kLeft, true); break;
-      case Command::kLeftDown: StepOrGauge(-1, 0, Engine::kLeft, false); break;
-      case Command::kRightUp: StepOrGauge(0, 1, Engine::kRight, true); break;
-      case Command::kRightDown: StepOrGauge(0, -1, Engine::kRight, false); break;
-      case Command::kLaunch:
-        if (!modes.PupilStepMode) MoveShip(instruments::Level(Engine::kLeft), instruments::Level(Engine::kRight));
-        break;
-      case Command::kPageUp: seaview::PageView(seaview::kPageUp); break;
-      case Command::kPageDown: seaview::PageView(seaview::kPageDown); break;
-      case Command::kResetOrigin: ResetOrigin(); break;
-      case Command::kUserLine: instruments::ToggleUserLine(); break;
-      case Command::kAimRight: MoveAim(1, 0); break;
-      case Command::kAimLeft: MoveAim(-1, 0); break;
-      case Command::kAimUp: MoveAim(0, 1); break;
-      case Command::kAimDown: MoveAim(0, -1); break;
-      case Command::kEraseLines:
-        // The pencil's path and the user lines go; the track is hidden, so
-        // that Ins can show it again.
-        seaview::DeleteGroups(seaview::MakeGroupSet({seaview::kUserLineGroup}));
-        seaview::SetGroupsHidden(seaview::MakeGroupSet({seaview::kTrackGroup}), true);
-        seaview::FullRedraw();
-        break;
-      case Command::kShowTrack:
-        seaview::SetGroupsHidden(seaview::MakeGroupSet({seaview::kTrackGroup}), false);
-        seaview::FullRedraw();
-        break;
-      case Command::kResetTask: return TaskOutcome::kReset;
-      case Command::kConditions: dialogs::ShowConditions(); break;
-      case Command::kHelp: dialogs::ShowHelp(); break;
-      case Command::kSubmarine: SurfaceSubmarine(); break;
-      case Command::kTeacherMenu: {
-        bool leave = false;
-        const TaskOutcome chosen = MenuOutcome(dialogs::TeacherMenu(), leave);
-        if (leave) return chosen;
-        break;
-      }
-      case Command::kNone: break;
-    }
-    // The ends of a task, after every command (one without effect too), in
-    // this order: a move that sails the last leg or reaches the last base
-    // with the last unit of fuel solves the task.
-    if (modes.RouteTask && RemainingRoute().none()) return TaskOutcome::kSolved;
-    if (modes.BasesTask && RemainingBases().none()) return TaskOutcome::kSolved;
-    if (modes.FuelInUse && instruments::Fuel() == 0) {
-      dialogs::ShowSystemMessage(dialogs::Message::kFuelOut);
-      return TaskOutcome::kFuelOut;
-    }
+    const Command command = ReadCommand();
+    const Result result =
+        command == Command::kTeacherMenu ? model.MenuChoice(dialogs::TeacherMenu()) : model.Do(command);
+    CarryOut(result, model);
+    if (result.outcome) return *result.outcome;
   }
 }
 

@@ -1,6 +1,7 @@
 // The movable axes and the user lines as items of the chart: the two axes
-// across the field, the refusal at the field's edge, the dotted guide of a
-// pending line, a finished line with its end dots, and a line of length zero.
+// across the field, the dotted guide of a pending line, a finished line with
+// its end dots, and a line of length zero. Where the axes may stand and when a
+// line is under way is the task model's (tests/simulation).
 #include <ostream>
 #include <vector>
 
@@ -77,70 +78,28 @@ class AxesTest : public InstrumentsTest {
 };
 
 TEST_F(AxesTest, AxesCrossTheWholeFieldThroughThePoint) {
-  ASSERT_TRUE(MoveAxes(3, -2));
-  EXPECT_EQ(AimPoint().x, 3);
-  EXPECT_EQ(AimPoint().y, -2);
+  PlaceAxes(3, -2, false, 0, 0);
   // Along world y from y -24 to 25, then along world x from x -14 to 14; the
   // second field of `style` holds AlongX.
   const std::vector<Item> expected = {{9, 'A', 60, 480, 0, -980, 13, 1, 0}, {9, 'A', -280, 40, 560, 0, 13, 1, 1}};
   EXPECT_EQ(Items(), expected);
-  // Moving again replaces them.
-  ASSERT_TRUE(MoveAxes(4, -2));
+  // Placing them again replaces them; by itself it draws nothing.
+  const std::vector<uint8_t> screen = seatest::VisiblePage();
+  PlaceAxes(4, -2, false, 0, 0);
   EXPECT_EQ(OfGroup(9).size(), 2u);
   EXPECT_EQ(OfGroup(9)[0].x, 80);
-}
-
-struct EdgeCase {
-  float x, y;
-  bool accepted;
-};
-
-void PrintTo(const EdgeCase& c, std::ostream* os) { *os << "axes to " << c.x << "," << c.y; }
-
-class AxesEdgeTest : public AxesTest, public ::testing::WithParamInterface<EdgeCase> {};
-
-TEST_P(AxesEdgeTest, TheBoundsThemselvesAreAllowedAndBeyondNothingChanges) {
-  const EdgeCase c = GetParam();
-  ASSERT_TRUE(MoveAxes(1, 1));
-  ToggleUserLine();
-  ASSERT_TRUE(MoveAxes(2, 1));
-  const std::vector<Item> before = Items();
-  const std::vector<uint8_t> screen = seatest::VisiblePage();
-  EXPECT_EQ(MoveAxes(c.x, c.y), c.accepted);
-  if (c.accepted) {
-    EXPECT_EQ(AimPoint().x, c.x);
-    EXPECT_EQ(AimPoint().y, c.y);
-  } else {
-    EXPECT_EQ(AimPoint().x, 2);
-    EXPECT_EQ(AimPoint().y, 1);
-    EXPECT_EQ(Items(), before);
-  }
-  // Moving the axes draws nothing by itself.
   EXPECT_EQ(seatest::VisiblePage(), screen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AxesEdgeTest,
-                         ::testing::Values(EdgeCase{14, 25, true}, EdgeCase{-14, -24, true}, EdgeCase{15, 0, false},
-                                           EdgeCase{-15, 0, false}, EdgeCase{0, 26, false}, EdgeCase{0, -25, false},
-                                           EdgeCase{14.5f, 0, false}, EdgeCase{0, -24.25f, false}));
-
-TEST_F(AxesTest, PlusTwoMovesPlusGivesAThickLineWithDotsAndNoGuide) {
-  ASSERT_TRUE(MoveAxes(0, 0));
-  ToggleUserLine();
-  EXPECT_TRUE(LinePending());
-  EXPECT_EQ(LineStart().x, 0);
-  EXPECT_EQ(LineStart().y, 0);
-  EXPECT_TRUE(OfGroup(10).empty()) << "the guide comes with the next move";
-
-  ASSERT_TRUE(MoveAxes(1, 0));
+TEST_F(AxesTest, APendingLinesGuideThenTheThickLineWithDots) {
+  PlaceAxes(1, 0, true, 0, 0);
   const std::vector<Item> guide1 = {{10, 'S', 0, 0, 20, 0, 4, 1, 1}};
   EXPECT_EQ(OfGroup(10), guide1);
-  ASSERT_TRUE(MoveAxes(2, 0));
+  PlaceAxes(2, 0, true, 0, 0);
   const std::vector<Item> guide2 = {{10, 'S', 0, 0, 40, 0, 4, 1, 1}};
   EXPECT_EQ(OfGroup(10), guide2);
 
-  ToggleUserLine();
-  EXPECT_FALSE(LinePending());
+  DrawUserLine(2, 0, 0, 0);
   EXPECT_TRUE(OfGroup(10).empty());
   const std::vector<Item> line = {{6, 'S', 0, 0, 40, 0, 4, 3, 0}, {6, 'P', 40, 0, 0, 0, 4, 3, 0},
                                   {6, 'P', 0, 0, 0, 0, 4, 3, 0}};
@@ -160,54 +119,25 @@ TEST_F(AxesTest, PlusTwoMovesPlusGivesAThickLineWithDotsAndNoGuide) {
   EXPECT_NE(ScreenPixel(317, 236), 4);
 }
 
-TEST_F(AxesTest, PlusTwiceWithoutAMoveGivesALineOfLengthZeroWithOneDot) {
-  ASSERT_TRUE(MoveAxes(-3, 2));
-  ToggleUserLine();
-  ToggleUserLine();
-  EXPECT_FALSE(LinePending());
+TEST_F(AxesTest, ALineOfLengthZeroHasOneDot) {
+  PlaceAxes(-3, 2, false, 0, 0);
+  DrawUserLine(-3, 2, -3, 2);
   const std::vector<Item> line = {{6, 'S', -60, -40, 0, 0, 4, 3, 0}, {6, 'P', -60, -40, 0, 0, 4, 3, 0}};
   EXPECT_EQ(OfGroup(6), line);
 }
 
 TEST_F(AxesTest, ErasingThePupilsLinesLeavesAPendingGuide) {
-  ASSERT_TRUE(MoveAxes(0, 0));
-  ToggleUserLine();
-  ToggleUserLine();  // a first line, of length zero
-  ToggleUserLine();
-  ASSERT_TRUE(MoveAxes(0, 1));
+  PlaceAxes(0, 0, false, 0, 0);
+  DrawUserLine(0, 0, 0, 0);  // a first line, of length zero
+  PlaceAxes(0, 1, true, 0, 0);
   DeleteGroups(MakeGroupSet({kUserLineGroup}));
   EXPECT_TRUE(OfGroup(6).empty());
   const std::vector<Item> guide = {{10, 'S', 0, -20, 0, 20, 4, 1, 1}};
   EXPECT_EQ(OfGroup(10), guide);
-  EXPECT_TRUE(LinePending());
-  ToggleUserLine();
+  DrawUserLine(0, 1, 0, 0);
   const std::vector<Item> line = {{6, 'S', 0, -20, 0, 20, 4, 3, 0}, {6, 'P', 0, -20, 0, 0, 4, 3, 0},
                                   {6, 'P', 0, 0, 0, 0, 4, 3, 0}};
   EXPECT_EQ(OfGroup(6), line);
-}
-
-TEST_F(AxesTest, WithoutTheAxesAidPlusDoesNothing) {
-  SetTask(lesson::flag::kPencilAid);
-  ASSERT_TRUE(lesson::Modes().PencilAid);
-  SetAimPoint(0, 1);
-  const int frames = host_.frames;
-  ToggleUserLine();
-  ToggleUserLine();
-  EXPECT_FALSE(LinePending());
-  EXPECT_EQ(ItemCount(), 0);
-  EXPECT_EQ(host_.frames, frames);
-}
-
-TEST_F(AxesTest, LineStartIsTheAimPointRoundedHalvesToEven) {
-  SetAimPoint(2.5f, -1.5f);
-  ToggleUserLine();
-  EXPECT_EQ(LineStart().x, 2);
-  EXPECT_EQ(LineStart().y, -2);
-  ClearPendingLine();
-  EXPECT_FALSE(LinePending());
-  // A cleared line leaves no guide on the next move.
-  ASSERT_TRUE(MoveAxes(1, 1));
-  EXPECT_TRUE(OfGroup(10).empty());
 }
 
 }  // namespace

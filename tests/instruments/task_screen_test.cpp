@@ -22,6 +22,7 @@
 #include "seaview/drawn_items.h"
 #include "shell/prepare_task.h"
 #include "shell/startup.h"
+#include "simulation/task_loop.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void ExpectTapesAtZero(const PixelReader& px) {
 
 TEST_F(InstrumentScreenTest, EngineTaskShowsGaugesFuelAndTapesWhereThePlanPutsThem) {
   Load({Task(2, 1, 1, 42, 3, 1u << 8), Task(16 | 1, 0, 0, 0, 3)});
-  shell::StartTaskScreen(1);
+  const simulation::Task model = shell::StartTaskScreen(1);
   const PixelReader px = Shot();
   ExpectGauge(px, 6, 3);
   ExpectGauge(px, 598, 3);
@@ -117,14 +118,14 @@ TEST_F(InstrumentScreenTest, EngineTaskShowsGaugesFuelAndTapesWhereThePlanPutsTh
   EXPECT_EQ(instruments::Level(instruments::Engine::kRight), 0);
   EXPECT_EQ(px(6 + 26, 79 + 24 + 32), 11);
   EXPECT_EQ(px(598 + 26, 79 + 24 + 32), 6);
-  EXPECT_EQ(instruments::Fuel(), 42);
+  EXPECT_EQ(model.Level(simulation::Engine::kLeft), 1);
+  EXPECT_EQ(model.Fuel(), 42);
+  EXPECT_EQ(instruments::FuelDisplay().Value(), 42);
   // The axes stand at the world origin, chart (0, 0) = screen (320, 240).
-  EXPECT_EQ(instruments::AimPoint().x, 0);
-  EXPECT_EQ(instruments::AimPoint().y, 0);
+  EXPECT_EQ(model.Aim(), (simulation::WorldPoint{0, 0}));
   EXPECT_EQ(px(320, 100), 13);
   EXPECT_EQ(px(100, 240), 13);
-  EXPECT_EQ(instruments::InstrumentOrigin().x, 0);
-  EXPECT_EQ(instruments::InstrumentOrigin().y, 0);
+  EXPECT_EQ(model.Origin(), (simulation::Cell{0, 0}));
   // The view's frame lies between the gauges.
   EXPECT_TRUE(AllIn(px, 47, 79, 592, 79, 15));
   EXPECT_TRUE(AllIn(px, 42, 79, 46, 400, kGrey));
@@ -142,37 +143,37 @@ TEST_F(InstrumentScreenTest, EngineTaskShowsGaugesFuelAndTapesWhereThePlanPutsTh
 TEST_F(InstrumentScreenTest, PupilStepTaskWithoutFuelOrTapesShowsNoInstrument) {
   Load({Task(2, 1, 1, 42, 3), Task(16 | 1, 0, 0, 9, 3)});
   shell::StartTaskScreen(1);
-  shell::StartTaskScreen(2);
+  const simulation::Task model = shell::StartTaskScreen(2);
   const PixelReader px = Shot();
   EXPECT_TRUE(AllIn(px, 0, 0, 639, 78, kGrey));
   EXPECT_TRUE(AllIn(px, 0, 79, 46, 479, kGrey));
   EXPECT_TRUE(AllIn(px, 593, 79, 639, 479, kGrey));
   // The pencil is the prediction.
-  EXPECT_EQ(instruments::AimPoint().x, 0);
-  EXPECT_EQ(instruments::AimPoint().y, 1);
+  EXPECT_EQ(model.Aim(), (simulation::WorldPoint{0, 1}));
 }
 
 TEST_F(InstrumentScreenTest, RangeAboveEightGivesTheTallestGaugesAndFuelZeroShowsZero) {
   Load({Task(1, 1, 1, 0, 12)});
-  shell::StartTaskScreen(1);
+  const simulation::Task model = shell::StartTaskScreen(1);
   const PixelReader px = Shot();
   ExpectGauge(px, 6, 8);
   ExpectGauge(px, 598, 8);
   EXPECT_TRUE(AllIn(px, 6, 366, 41, 479, kGrey));
   ExpectFuel(px, "  0");
   ExpectTapesAtZero(px);
-  EXPECT_EQ(instruments::AimPoint().y, 1);
+  EXPECT_EQ(model.Aim().y, 1);
 }
 
 TEST_F(InstrumentScreenTest, APendingLineDoesNotSurviveTheStartOfATask) {
   Load({Task(2, 0, 0, 0, 3)});
-  shell::StartTaskScreen(1);
-  instruments::ToggleUserLine();
-  ASSERT_TRUE(instruments::LinePending());
-  shell::StartTaskScreen(1);
-  EXPECT_FALSE(instruments::LinePending());
+  simulation::Task model = shell::StartTaskScreen(1);
+  simulation::CarryOut(model.Do(simulation::Command::kUserLine), model);
+  ASSERT_TRUE(model.LinePending());
+  model = shell::StartTaskScreen(1);
+  EXPECT_FALSE(model.LinePending());
   // The next move of the axes draws no guide.
-  ASSERT_TRUE(instruments::MoveAxes(1, 0));
+  simulation::CarryOut(model.Do(simulation::Command::kAimRight), model);
+  EXPECT_EQ(model.Aim(), (simulation::WorldPoint{1, 0}));
   for (int i = 0; i < seaview::ItemCount(); ++i) EXPECT_NE(seaview::ItemAt(i).Group, seaview::kGuideGroup);
 }
 

@@ -111,10 +111,7 @@ TEST_F(InstrumentsTest, RangeZeroIsABoxOf31RowsWithAWholeZeroLine) {
   const auto px = LiveScreen();
   EXPECT_TRUE(AllIn(px, 6, kGaugeTop + 30, 41, kGaugeTop + 30, 15));
   EXPECT_TRUE(AllIn(px, 6, kGaugeTop + 31, 41, kGaugeTop + 31, 0));
-  // No level can be stepped to, and the bar columns are empty: the zero line
-  // is whole across the box.
-  StepUp(Engine::kLeft);
-  StepDown(Engine::kLeft);
+  // The bar columns are empty: the zero line is whole across the box.
   EXPECT_EQ(Level(Engine::kLeft), 0);
   EXPECT_TRUE(AllIn(px, 6, kGaugeTop + 24, 41, kGaugeTop + 24, 15));
   EXPECT_TRUE(AllIn(px, 7, kGaugeTop + 23, 40, kGaugeTop + 23, 6));
@@ -174,7 +171,7 @@ TEST_F(InstrumentsTest, BarsAreRedrawnAfterTheRetraceAndNothingElseIsTouched) {
     ++frames_seen;
     untouched_at_wait = seatest::VisiblePage() == before;
   };
-  StepUp(Engine::kLeft);
+  ASSERT_TRUE(SetLevel(Engine::kLeft, 2));
   host_.on_frame = nullptr;
   EXPECT_EQ(frames_seen, 1);
   EXPECT_TRUE(untouched_at_wait) << "the bars changed before the wait for the retrace";
@@ -204,9 +201,7 @@ TEST_P(StartingLevelTest, NearestEnabledLevelToZeroThePositiveFirst) {
   const StartCase c = GetParam();
   // An earlier task left the gauge at level 2.
   InitGauge(Engine::kLeft, 8, 409, 3, kNone);
-  StepUp(Engine::kLeft);
-  StepUp(Engine::kLeft);
-  ASSERT_EQ(Level(Engine::kLeft), 2);
+  ASSERT_TRUE(SetLevel(Engine::kLeft, 2));
   raster::FillBox(0, 409, 47, 409 + 320, 0);
   const int frames = host_.frames;
 
@@ -216,11 +211,6 @@ TEST_P(StartingLevelTest, NearestEnabledLevelToZeroThePositiveFirst) {
   const auto px = LiveScreen();
   if (!c.drawn) {
     EXPECT_EQ(host_.frames, frames);
-    EXPECT_TRUE(AllIn(px, 0, kGaugeTop, 47, kGaugeTop + 300, 0));
-    // No key moves it.
-    StepUp(Engine::kLeft);
-    StepDown(Engine::kLeft);
-    EXPECT_EQ(Level(Engine::kLeft), 0);
     EXPECT_TRUE(AllIn(px, 0, kGaugeTop, 47, kGaugeTop + 300, 0));
     return;
   }
@@ -257,47 +247,6 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;
     });
-
-struct StepCase {
-  int range;
-  uint32_t disabled;
-  std::string keys;  // U up, D down
-  std::vector<int> levels;  // after each key
-};
-
-void PrintTo(const StepCase& c, std::ostream* os) {
-  *os << "range " << c.range << ", disabled " << std::hex << c.disabled << std::dec << ", keys " << c.keys;
-}
-
-class GaugeStepTest : public InstrumentsTest, public ::testing::WithParamInterface<StepCase> {};
-
-TEST_P(GaugeStepTest, DisabledLevelsAreJumpedAndTheEndsHold) {
-  const StepCase c = GetParam();
-  InitGauge(Engine::kRight, 600, 409, static_cast<uint8_t>(c.range), c.disabled);
-  ASSERT_EQ(c.keys.size(), c.levels.size());
-  for (std::size_t i = 0; i < c.keys.size(); ++i) {
-    const int level_before = Level(Engine::kRight);
-    const std::vector<uint8_t> before = seatest::VisiblePage();
-    const int frames = host_.frames;
-    if (c.keys[i] == 'U') StepUp(Engine::kRight);
-    if (c.keys[i] == 'D') StepDown(Engine::kRight);
-    ASSERT_EQ(Level(Engine::kRight), c.levels[i]) << "after key " << i;
-    if (c.levels[i] == level_before) {
-      // A key without effect leaves the screen alone.
-      EXPECT_EQ(host_.frames, frames);
-      EXPECT_EQ(seatest::VisiblePage(), before);
-    } else {
-      EXPECT_EQ(host_.frames, frames + 1);
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, GaugeStepTest,
-    ::testing::Values(StepCase{3, kNone, "UUUU", {1, 2, 3, 3}}, StepCase{3, kNone, "DDDDU", {-1, -2, -3, -3, -2}},
-                      StepCase{3, Off({1, 2}), "UD", {3, 0}}, StepCase{2, Off({1, 2}), "UD", {0, -1}},
-                      StepCase{3, Off({2}), "UUD", {1, 3, 1}}, StepCase{3, Off({-1, -2, 0}), "DUU", {-3, 1, 2}},
-                      StepCase{8, Off({-7, -6, -5, -4, -3, -2, -1}), "DDU", {-8, -8, 0}}));
 
 TEST_F(InstrumentsTest, SetLevelRefusesDisabledLevelsAndLevelsBeyondTheRange) {
   InitGauge(Engine::kLeft, 8, 409, 3, Off({2}));

@@ -77,7 +77,7 @@ TEST_F(InstrumentsTest, FuelDisplayCaptionBarBoxAndNumber) {
   PlaceFuelDisplay(123);
   const auto px = LiveScreen();
   EXPECT_EQ(FuelDisplay().width, 9);
-  EXPECT_EQ(Fuel(), 123);
+  EXPECT_EQ(FuelDisplay().Value(), 123);
   // The bar: its top line, then " Топливо " in black on yellow.
   EXPECT_TRUE(AllIn(px, 280, kBar, 351, kBar, 13));
   EXPECT_TRUE(TextAt(px, 280, kBar + 1, " Топливо "_cp, 1, 0, 13));
@@ -106,12 +106,10 @@ TEST_F(InstrumentsTest, FuelValueChangesRedrawOnlyTheNumber) {
   SetFuel(42);
   EXPECT_TRUE(TextAt(px, 288, 40, " 42", 3, 15, 6));
   EXPECT_TRUE(AllIn(px, 280, kBar, 351, kBar, 9));
-  DecrementFuel();
-  EXPECT_EQ(Fuel(), 41);
+  SetFuel(41);
+  EXPECT_EQ(FuelDisplay().Value(), 41);
   EXPECT_TRUE(TextAt(px, 288, 40, " 41", 3, 15, 6));
-  SetFuel(0);
-  DecrementFuel();
-  EXPECT_EQ(Fuel(), -1);
+  SetFuel(-1);
   EXPECT_TRUE(TextAt(px, 288, 40, " -1", 3, 15, 6));
   // A number wider than the field is drawn whole and runs over the box.
   SetFuel(1234);

@@ -52,18 +52,27 @@ std::vector<fs::path> SourceFiles(const fs::path& src) {
   return files;
 }
 
+// The layer of a file or header path: its folder under src/, or a subfolder
+// that the table places as a layer of its own ("simulation/model").
+std::string LayerOf(const std::string& rel, const Table& table) {
+  const std::size_t slash = rel.find('/');
+  if (slash == std::string::npos) return {};
+  const std::size_t second = rel.find('/', slash + 1);
+  if (second != std::string::npos && table.count(rel.substr(0, second)) != 0) return rel.substr(0, second);
+  return rel.substr(0, slash);
+}
+
 // Every include of a project header ("folder/name.h") that the table does
 // not allow, as "file: folder/name.h"; a folder missing from the table is
 // reported once.
 std::vector<std::string> LayerViolations(const fs::path& src, const Table& table) {
   std::vector<std::string> out;
-  const std::regex include_line(R"(^\s*#\s*include\s*"([A-Za-z_0-9]+)/[^"]+")");
+  const std::regex include_line(R"re(^\s*#\s*include\s*"([A-Za-z_0-9]+/[^"]+)")re");
   std::set<std::string> unknown;
   for (const fs::path& file : SourceFiles(src)) {
     const std::string rel = Relative(file, src);
-    const std::size_t slash = rel.find('/');
-    if (slash == std::string::npos) continue;  // the programs' entries stand above every layer
-    const std::string layer = rel.substr(0, slash);
+    const std::string layer = LayerOf(rel, table);
+    if (layer.empty()) continue;  // the programs' entries stand above every layer
     const auto row = table.find(layer);
     if (row == table.end()) {
       if (unknown.insert(layer).second) out.push_back(layer + "/: a folder that the table of layers does not place");
@@ -74,7 +83,7 @@ std::vector<std::string> LayerViolations(const fs::path& src, const Table& table
     while (std::getline(in, line)) {
       std::smatch m;
       if (!std::regex_search(line, m, include_line)) continue;
-      const std::string target = m[1];
+      const std::string target = LayerOf(m[1], table);
       if (target != layer && row->second.count(target) == 0) out.push_back(rel + ": " + line);
     }
   }
@@ -132,13 +141,22 @@ TEST(Layers, TheChecksCatchAnUpwardIncludeAnUnplacedFolderAndASystemCall) {
   write("base/text.h", "#pragma once\n#include <string>\n");
   write("raster/draw.cpp", "#include \"raster/draw.h\"\n#include \"base/text.h\"\n");
   write("lesson/task.cpp", "#include \"lesson/task.h\"\n  #include \"shell/exit.h\"\nFILE* f = fopen(\"x\", \"r\");\n");
+  // A layer of its own inside a folder: the pure rules below the views that
+  // the rest of their folder may use.
+  write("game/rules/move.cpp", "#include \"game/rules/move.h\"\n#include \"lesson/task.h\"\n#include \"raster/draw.h\"\n");
+  write("game/loop.cpp", "#include \"game/rules/move.h\"\n#include \"raster/draw.h\"\n");
   write("extra/thing.cpp", "#include \"base/text.h\"\n");
   write("platform/files.cpp", "#include <unistd.h>\nint x = fsync(1);\n");
   write("main.cpp", "#include \"shell/startup.h\"\n");
-  const Table table = {{"base", {}}, {"platform", {"base"}}, {"raster", {"base", "platform"}},
-                       {"lesson", {"base", "platform", "raster"}}};
+  const Table table = {{"base", {}},
+                       {"platform", {"base"}},
+                       {"raster", {"base", "platform"}},
+                       {"lesson", {"base", "platform", "raster"}},
+                       {"game/rules", {"base", "lesson"}},
+                       {"game", {"base", "platform", "raster", "lesson", "game/rules"}}};
   EXPECT_EQ(LayerViolations(src, table),
             (std::vector<std::string>{"extra/: a folder that the table of layers does not place",
+                                      "game/rules/move.cpp: #include \"raster/draw.h\"",
                                       "lesson/task.cpp:   #include \"shell/exit.h\""}));
   EXPECT_EQ(SystemCallsOutsidePlatform(src),
             (std::vector<std::string>{"lesson/task.cpp:3: FILE* f = fopen(\"x\", \"r\");"}));

@@ -63,7 +63,7 @@ TEST_F(MarksTest, FindMarkRoundsTheLowestUsedMark) {
   EXPECT_EQ(x, 99);
   EXPECT_EQ(y, 99);
   EXPECT_EQ(RaiseMark(6), kNoMark);
-  EXPECT_FALSE(MoveMark(6, 1, 1, true, 4, 1, kUserLineGroup));
+  MoveMarkTo(6, 1, 1, true, 4, 1, kUserLineGroup);
   EXPECT_EQ(ItemCount(), 0);
 }
 
@@ -134,12 +134,11 @@ TEST_F(MarksTest, SlidesShowTheSpriteEveryThreePixels) {
     FullRedraw();
     std::vector<int> seen;
     host_.on_frame = [&] { seen.push_back(ShipOnScreenX(240)); };
-    ASSERT_TRUE(MoveMark(kShip, c.distance, 0, false, 11, kThick, kTrackGroup));
+    MoveMarkTo(kShip, c.distance, 0, false, 11, kThick, kTrackGroup);
     host_.on_frame = nullptr;
     EXPECT_EQ(seen, c.frames) << c.distance;
     EXPECT_EQ(ShipOnScreenX(240), c.distance);
     EXPECT_EQ(MarkAt(0).WorldX, c.distance);
-    EXPECT_EQ(LastMove().ReachedX, c.distance);
   }
 }
 
@@ -149,7 +148,7 @@ TEST_F(MarksTest, SlideDownPastTheViewScrollsAndGoesOn) {
   FullRedraw();
   std::vector<int> rows;
   host_.on_frame = [&] { rows.push_back(MarkAt(0).DrawY); };
-  ASSERT_TRUE(MoveMark(kShip, 0, 100, false, 11, kThick, kTrackGroup));
+  MoveMarkTo(kShip, 0, 100, false, 11, kThick, kTrackGroup);
   host_.on_frame = nullptr;
   // The ship crossed row 159 and the view went two steps down: rows 0..319.
   EXPECT_EQ(ScrollStep(), 2);
@@ -163,7 +162,7 @@ TEST_F(MarksTest, SlideDownPastTheViewScrollsAndGoesOn) {
 TEST_F(MarksTest, EveryMoveLeavesItsTrack) {
   AddMark(3, 0, 1);  // the pencil
   AddMark(kShip, 0, 0);
-  ASSERT_TRUE(MoveMark(kShip, 6, -4, false, 11, kThick, kTrackGroup));
+  MoveMarkTo(kShip, 6, -4, false, 11, kThick, kTrackGroup);
   ASSERT_EQ(ItemCount(), 2);
   const auto& leg = dynamic_cast<const SegmentItem&>(ItemAt(0));
   EXPECT_EQ(leg.StartX, 0);
@@ -173,34 +172,20 @@ TEST_F(MarksTest, EveryMoveLeavesItsTrack) {
   EXPECT_EQ(dynamic_cast<const PointItem&>(ItemAt(1)).Size, 3);
 
   // A zero move adds a zero-length segment and a diamond once; a second adds nothing.
-  ASSERT_TRUE(MoveMark(kShip, 0, 0, false, 11, kThick, kTrackGroup));
+  MoveMarkTo(kShip, 6, -4, false, 11, kThick, kTrackGroup);
   EXPECT_EQ(ItemCount(), 4);
-  ASSERT_TRUE(MoveMark(kShip, 0, 0, false, 11, kThick, kTrackGroup));
+  MoveMarkTo(kShip, 6, -4, false, 11, kThick, kTrackGroup);
   EXPECT_EQ(ItemCount(), 4);
 
   // The pencil jumps: no frame of a slide, a thin diamond.
   host_.frames = 0;
-  ASSERT_TRUE(MoveMark(3, 1, 0, true, 4, kThin, kUserLineGroup));
+  MoveMarkTo(3, 1, 1, true, 4, kThin, kUserLineGroup);
   EXPECT_EQ(host_.frames, 0);
-  EXPECT_EQ(dynamic_cast<const PointItem&>(ItemAt(ItemCount() - 1)).Size, 1);
-  EXPECT_EQ(LastMove().MoveFromX, 0);
-  EXPECT_EQ(LastMove().MoveFromY, 1);
-  EXPECT_EQ(LastMove().MoveToX, 1);
+  const auto& diamond = dynamic_cast<const PointItem&>(ItemAt(ItemCount() - 1));
+  EXPECT_EQ(diamond.Size, 1);
+  EXPECT_EQ(diamond.CentreX, 0) << "the diamond marks where the jump started";
+  EXPECT_EQ(diamond.CentreY, 1);
   EXPECT_EQ(ScreenPixel(321, 241), 8) << "the pencil stands at its new place";
-}
-
-TEST_F(MarksTest, MovesOffTheFieldAreRefusedWithTheRequestTruncated) {
-  AddMark(kShip, 0, 0);
-  ASSERT_TRUE(MoveMark(kShip, 271, 0, true, 11, kThick, kTrackGroup));
-  EXPECT_EQ(LastMove().ReachedX, 271);
-  const int items = ItemCount();
-  EXPECT_FALSE(MoveMark(kShip, 1, 0, true, 11, kThick, kTrackGroup));  // chart x 272
-  EXPECT_EQ(LastMove().RequestedX, 272);
-  EXPECT_EQ(LastMove().ReachedX, 271);
-  EXPECT_EQ(MarkAt(0).WorldX, 271);
-  EXPECT_EQ(ItemCount(), items);
-  EXPECT_FALSE(MoveMark(kShip, -543.7L, 0, true, 11, kThick, kTrackGroup));  // chart x -273
-  EXPECT_EQ(LastMove().RequestedX, -272) << "truncated towards zero";
 }
 
 TEST_F(MarksTest, SlidesBeyondEightBitTargetsStayBounded) {
@@ -209,7 +194,7 @@ TEST_F(MarksTest, SlidesBeyondEightBitTargetsStayBounded) {
   AddMark(kShip, 0, 0);
   std::vector<int> columns;
   host_.on_frame = [&] { columns.push_back(MarkAt(0).DrawX); };
-  ASSERT_TRUE(MoveMark(kShip, 200, 0, false, 11, kThick, kTrackGroup));
+  MoveMarkTo(kShip, 200, 0, false, 11, kThick, kTrackGroup);
   host_.on_frame = nullptr;
   EXPECT_EQ(MarkAt(0).WorldX, 200);
   ASSERT_FALSE(columns.empty());

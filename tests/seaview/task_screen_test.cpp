@@ -22,8 +22,8 @@
 #include "shell/prepare_task.h"
 #include "shell/program_resources.h"
 #include "shell/startup.h"
-#include "simulation/bases.h"
-#include "simulation/route.h"
+#include "simulation/model/task_model.h"
+#include "simulation/task_loop.h"
 
 namespace {
 
@@ -143,12 +143,11 @@ TEST_F(TaskScreenTest, FrameAndGridOfAnUprightBasisInEveryScrollPosition) {
 
 TEST_F(TaskScreenTest, RouteLegsAndTheShipOnTheWorldOrigin) {
   Load({Task(20, 0, 0, -20, kPupilSteps, 0, {{2, 0}, {0, 2}}), Task(20, 0, 0, -20, kPupilSteps, 0)});
-  const Screen route = ShotOf(1);
-  EXPECT_TRUE(simulation::RemainingRoute().test(1));
-  EXPECT_TRUE(simulation::RemainingRoute().test(2));
-  EXPECT_FALSE(simulation::RemainingRoute().test(3));
-  EXPECT_EQ(simulation::RouteSegments()[2].FromX, 2);
-  EXPECT_EQ(simulation::RouteSegments()[2].ToY, 2);
+  const simulation::Task model = shell::StartTaskScreen(1);
+  const Screen route = Shot();
+  EXPECT_EQ(model.RemainingLegs().count(), 2u);
+  EXPECT_EQ(model.Route()[2].FromX, 2);
+  EXPECT_EQ(model.Route()[2].ToY, 2);
   ASSERT_NE(FindSegment(kRouteGroup, 2), nullptr);
 
   // The ship's sprite stands with its hot spot on chart (0, 0), screen (320, 240).
@@ -292,14 +291,14 @@ TEST_F(TaskScreenTest, FloatingBasesGetMarksAndHiddenOnesDoNot) {
   lesson::TaskSource t = Task(20, 0, 0, -20, kPupilSteps, 0);
   t.bases = {{3, 2, 0}, {-4, -1, 1}, {5, 5, 0}};
   Load({t});
-  shell::StartTaskScreen(1);
+  const simulation::Task model = shell::StartTaskScreen(1);
   std::vector<std::pair<int, int>> marks;
   for (int i = 0; i < kMarkSlots; ++i)
     if (IsMarkUsed(static_cast<uint8_t>(i))) marks.emplace_back(MarkAt(static_cast<uint8_t>(i)).SpriteNo, MarkAt(static_cast<uint8_t>(i)).WorldX);
   const std::vector<std::pair<int, int>> expected = {{8, 3}, {8, 5}, {lesson::Modes().ShipSprite, 0}};
   EXPECT_EQ(marks, expected) << "the ship comes last";
-  EXPECT_EQ(simulation::RemainingBases().count(), 3u);
-  EXPECT_TRUE(simulation::RemainingBases().test(2)) << "a hidden base is still to be found";
+  EXPECT_EQ(model.RemainingBases().count(), 3u);
+  EXPECT_TRUE(model.RemainingBases().test(2)) << "a hidden base is still to be found";
 }
 
 TEST_F(TaskScreenTest, DegenerateBasesSetUpAndMoveWithoutHangingOrCrashing) {
@@ -313,10 +312,18 @@ TEST_F(TaskScreenTest, DegenerateBasesSetUpAndMoveWithoutHangingOrCrashing) {
   }
   Load(tasks);
   for (uint8_t n = 1; n <= tasks.size(); ++n) {
-    shell::StartTaskScreen(n);
+    simulation::Task model = shell::StartTaskScreen(n);
+    for (simulation::Command c : {simulation::Command::kLeftUp, simulation::Command::kRightDown,
+                                  simulation::Command::kAimRight, simulation::Command::kSubmarine}) {
+      // What the screen does, without the message boxes, which would wait for a key.
+      simulation::Result r = model.Do(c);
+      std::erase_if(r.steps, [](const simulation::Step& s) { return s.kind == simulation::Step::Kind::kNotice; });
+      simulation::CarryOut(r, model);
+    }
+    // The mover itself holds far targets, whatever the model would allow.
     const uint8_t ship = lesson::Modes().ShipSprite;
-    MoveMark(ship, 100, -100, false, 11, kThick, kTrackGroup);
-    MoveMark(ship, -3, 2, false, 11, kThick, kTrackGroup);
+    MoveMarkTo(ship, 100, -100, false, 11, kThick, kTrackGroup);
+    MoveMarkTo(ship, 97, -98, false, 11, kThick, kTrackGroup);
     PageView(kPageDown);
     EXPECT_EQ(raster::DrawPageOffset(), 0) << "task " << int{n};
   }

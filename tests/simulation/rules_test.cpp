@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "lesson/task.h"
-#include "simulation/bases.h"
-#include "simulation/route.h"
-#include "simulation/ship.h"
+#include "simulation/model/bases.h"
+#include "simulation/model/route.h"
+#include "simulation/model/task_model.h"
 
 namespace {
 

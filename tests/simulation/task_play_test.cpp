@@ -4,7 +4,10 @@
 // erasing and showing of lines, and the submarine under the ship.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +24,8 @@
 #include "shell/exit.h"
 #include "shell/prepare_task.h"
 #include "shell/startup.h"
-#include "simulation/bases.h"
-#include "simulation/route.h"
-#include "simulation/ship.h"
+#include "simulation/model/task_model.h"
+#include "simulation/task_loop.h"
 #include "support/keyboard_driver.h"
 
 namespace {
@@ -55,7 +57,20 @@ class TaskPlay : public ::testing::Test {
     support::InstallKeyboard();
     shell::LoadLessonOrExit("LESSON");
     shell::StartGraphicsForTasks();
-    shell::StartTaskScreen(1);
+    model_.emplace(shell::StartTaskScreen(1));
+  }
+  // Carries out the commands as the task loop does.
+  void Do(std::initializer_list<simulation::Command> commands) {
+    for (simulation::Command c : commands) simulation::CarryOut(model_->Do(c), *model_);
+  }
+  // A launch with these levels, set from the gauges' start at 0.
+  void Launch(int l, int r) {
+    using simulation::Command;
+    for (int i = 0; i < std::abs(l); ++i) Do({l > 0 ? Command::kLeftUp : Command::kLeftDown});
+    for (int i = 0; i < std::abs(r); ++i) Do({r > 0 ? Command::kRightUp : Command::kRightDown});
+    Do({Command::kLaunch});
+    for (int i = 0; i < std::abs(l); ++i) Do({l > 0 ? Command::kLeftDown : Command::kLeftUp});
+    for (int i = 0; i < std::abs(r); ++i) Do({r > 0 ? Command::kRightDown : Command::kRightUp});
   }
   void TearDown() override {
     try {
@@ -80,6 +95,7 @@ class TaskPlay : public ::testing::Test {
 
   kvtest::ScratchFolder folder_;
   kvtest::HostScope host_;
+  std::optional<simulation::Task> model_;
 };
 
 TEST_F(TaskPlay, AMoveLeavesTheShipAtItsPointAndAThickRedTrackAndHidesTheSailedLeg) {
@@ -87,13 +103,13 @@ TEST_F(TaskPlay, AMoveLeavesTheShipAtItsPointAndAThickRedTrackAndHidesTheSailedL
   task.route = {{3, 0}, {0, 2}};
   Start(task);
   ASSERT_FALSE(seaview::FindSegment(seaview::kRouteGroup, 1)->Hidden);
-  simulation::MoveShip(3, 0);
+  Launch(3, 0);
 
   int16_t x = 0, y = 0;
   ASSERT_TRUE(seaview::FindMark(lesson::kShipSprite, x, y));
   EXPECT_EQ(x, 3);
   EXPECT_EQ(y, 0);
-  EXPECT_EQ(simulation::ShipCell().X, 3);
+  EXPECT_EQ(model_->ShipCell().X, 3);
   const auto track = Group(seaview::kTrackGroup);
   ASSERT_EQ(track.size(), 1u);
   EXPECT_EQ(track[0]->Colour, base::colour::kRed);
@@ -102,8 +118,8 @@ TEST_F(TaskPlay, AMoveLeavesTheShipAtItsPointAndAThickRedTrackAndHidesTheSailedL
   EXPECT_TRUE(seaview::FindSegment(seaview::kRouteGroup, 1)->Hidden);
   EXPECT_FALSE(seaview::FindSegment(seaview::kRouteGroup, 2)->Hidden);
   for (int dy : {-1, 0, 1}) EXPECT_EQ(OnScreen(25, dy), base::colour::kRed) << dy;
-  EXPECT_FALSE(simulation::RemainingRoute().test(1));
-  EXPECT_TRUE(simulation::RemainingRoute().test(2));
+  EXPECT_FALSE(model_->RemainingLegs().test(1));
+  EXPECT_TRUE(model_->RemainingLegs().test(2));
 }
 
 TEST_F(TaskPlay, DelHidesTheTrackAndErasesTheLinesAndInsShowsTheTrackAgain) {
@@ -111,20 +127,17 @@ TEST_F(TaskPlay, DelHidesTheTrackAndErasesTheLinesAndInsShowsTheTrackAgain) {
   task.SetByte(offset::kModeFlags, flag::kPencilAid);
   task.SetByte(offset::kInstrumentFlags, flag::kNoPrediction);
   Start(task);
-  simulation::MoveAim(1, 0);
-  simulation::MoveShip(3, 0);
+  Do({simulation::Command::kAimRight});
+  Launch(3, 0);
   EXPECT_EQ(Group(seaview::kUserLineGroup).size(), 1u);
   EXPECT_EQ(OnScreen(25, 0), base::colour::kRed);
-  seaview::DeleteGroups(seaview::MakeGroupSet({seaview::kUserLineGroup}));
-  seaview::SetGroupsHidden(seaview::MakeGroupSet({seaview::kTrackGroup}), true);
-  seaview::FullRedraw();
+  Do({simulation::Command::kEraseLines});
   EXPECT_NE(OnScreen(25, 0), base::colour::kRed);
   EXPECT_TRUE(Group(seaview::kUserLineGroup).empty());
-  simulation::MoveShip(-1, 0);  // a move after Del draws its track again
+  Launch(-1, 0);  // a move after Del draws its track again
   EXPECT_EQ(OnScreen(50, 0), base::colour::kRed);
   EXPECT_NE(OnScreen(25, 0), base::colour::kRed);
-  seaview::SetGroupsHidden(seaview::MakeGroupSet({seaview::kTrackGroup}), false);
-  seaview::FullRedraw();
+  Do({simulation::Command::kShowTrack});
   EXPECT_EQ(OnScreen(25, 0), base::colour::kRed);
 }
 
@@ -134,11 +147,11 @@ TEST_F(TaskPlay, TheTapesCountFromTheOriginThatBasesOrHomeSet) {
     task.SetByte(offset::kInstrumentFlags, flag::kInstrumentsShown | (manual ? flag::kManualOrigin : 0));
     task.bases = {{2, 0, 0}, {9, 9, 0}};
     Start(task);
-    simulation::MoveShip(2, 0);  // onto base 1
-    simulation::MoveShip(1, 1);
+    Launch(2, 0);  // onto base 1
+    Launch(1, 1);
     const int16_t tx = instruments::TapeState(instruments::Tape::kX).value;
     const int16_t ty = instruments::TapeState(instruments::Tape::kY).value;
-    simulation::ResetOrigin();
+    Do({simulation::Command::kResetOrigin});
     if (manual) {
       // Bases leave the origin alone; Home puts it under the ship.
       EXPECT_EQ(tx, 3);
@@ -168,12 +181,12 @@ TEST_F(TaskPlay, AFoundSubmarineSurfacesUnderTheShip) {
   Start(task);
   int16_t x = 0, y = 0;
   EXPECT_FALSE(seaview::FindMark(lesson::kSubmarineSprite, x, y));
-  simulation::SurfaceSubmarine();  // nothing under the ship at the start
+  Do({simulation::Command::kSubmarine});  // nothing under the ship at the start
   EXPECT_FALSE(seaview::FindMark(lesson::kSubmarineSprite, x, y));
-  simulation::MoveShip(1, 0);
-  EXPECT_TRUE(simulation::RemainingBases().test(1));  // a stop over it does not find it
-  simulation::SurfaceSubmarine();
-  EXPECT_FALSE(simulation::RemainingBases().test(1));
+  Launch(1, 0);
+  EXPECT_TRUE(model_->RemainingBases().test(1));  // a stop over it does not find it
+  Do({simulation::Command::kSubmarine});
+  EXPECT_FALSE(model_->RemainingBases().test(1));
   ASSERT_TRUE(seaview::FindMark(lesson::kSubmarineSprite, x, y));
   EXPECT_EQ(x, 1);
   // The ship is the last mark, drawn over the submarine, and both are shown.
@@ -187,7 +200,7 @@ TEST_F(TaskPlay, AFoundSubmarineSurfacesUnderTheShip) {
   EXPECT_LT(submarine, top);
   EXPECT_TRUE(seaview::MarkAt(static_cast<uint8_t>(submarine)).SavedBackground != nullptr);
   // Each Enter adds another mark at the same place.
-  simulation::SurfaceSubmarine();
+  Do({simulation::Command::kSubmarine});
   int submarines = 0;
   for (int i = 0; i < seaview::kMarkSlots; ++i)
     if (seaview::IsMarkUsed(static_cast<uint8_t>(i)) && seaview::MarkAt(static_cast<uint8_t>(i)).SpriteNo == lesson::kSubmarineSprite)

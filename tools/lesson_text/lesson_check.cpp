@@ -1,8 +1,7 @@
 // The lesson checker. Each task is selected exactly as the program selects
-// it; the moves it allows come from the gauges' levels and the motion rule of
-// the simulation, the field from the chart's own conversion, and the legs are
-// put on the chart's item list as the task's set-up puts them, so that a leg
-// the list refuses as a retrace of an earlier one is found the same way.
+// it and handed to the task model, whose rules the checks ask: the moves the
+// gauges allow, the field, the legs that have a line of their own, the fuel
+// and the bases.
 #include "lesson_text/lesson_check.h"
 
 #include <algorithm>
@@ -12,12 +11,9 @@
 #include <utility>
 
 #include "base/cp866.h"
-#include "instruments/thrust_gauge.h"
+#include "lesson/geometry.h"
 #include "lesson/task.h"
-#include "seaview/chart.h"
-#include "seaview/drawn_items.h"
-#include "simulation/route.h"
-#include "simulation/ship.h"
+#include "simulation/model/task_model.h"
 
 namespace lesson_text {
 
@@ -30,46 +26,12 @@ constexpr std::size_t kConditionsWidth = 39;
 constexpr std::size_t kConditionsLines = 28;
 // Bases, route points and the coordinate tapes hold -128..127.
 constexpr int kWorldReach = 128;
-// The colour and thickness every route leg is drawn with; the retrace test
-// compares them, so any one value common to all legs serves.
-constexpr uint8_t kLegColour = 5;
-constexpr uint8_t kLegThickness = 3;
 
 // Built by appending: GCC 12 warns falsely about a chain of + in a release build.
 std::string Pair(int x, int y) {
   std::string out = "(";
   out.append(std::to_string(x)).append(", ").append(std::to_string(y)).push_back(')');
   return out;
-}
-
-// The thrust levels one engine's gauge can be set to: the enabled levels
-// within the range; a gauge without any keeps level 0.
-std::vector<int8_t> GaugeLevels(uint8_t range, instruments::DisabledLevels disabled) {
-  std::vector<int8_t> levels;
-  for (int v = -static_cast<int>(range); v <= static_cast<int>(range); ++v)
-    if (!instruments::LevelDisabled(disabled, v)) levels.push_back(static_cast<int8_t>(v));
-  if (levels.empty()) levels.push_back(0);
-  return levels;
-}
-
-// Every displacement one move of the ship can have in the current task.
-std::vector<simulation::Displacement> Moves() {
-  const lesson::TaskRecord& record = lesson::Record();
-  std::vector<std::pair<int8_t, int8_t>> thrusts;
-  if (lesson::Modes().PupilStepMode) {
-    thrusts = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-  } else {
-    for (int8_t l : GaugeLevels(record.ThrustRange(), record.LeftDisabledLevels()))
-      for (int8_t r : GaugeLevels(record.ThrustRange(), record.RightDisabledLevels()))
-        if (l != 0 || r != 0) thrusts.emplace_back(l, r);  // both at 0: the engines do not start
-  }
-  std::set<std::pair<int, int>> seen;
-  std::vector<simulation::Displacement> moves;
-  for (const auto& [l, r] : thrusts) {
-    const simulation::Displacement d = simulation::ShipDisplacement(record, l, r);
-    if (seen.insert({d.Dx, d.Dy}).second) moves.push_back(d);
-  }
-  return moves;
 }
 
 void CheckConditions(const std::string& task, std::vector<std::string>& warnings) {
@@ -161,75 +123,68 @@ void CheckKeysWithoutEffect(const std::string& task, std::vector<std::string>& w
   CheckFuelOutWithoutFuel(task, warnings);
 }
 
-void CheckRoute(const std::string& task, const std::vector<simulation::Displacement>& moves,
-                std::vector<std::string>& warnings) {
-  const int count = std::min<int>(lesson::Current().route_point_count, lesson::kMaxRoutePoints);
-  simulation::SetUpRoute();
-  const simulation::RouteTable& route = simulation::RouteSegments();
-  seaview::ResetItems();
-  for (int i = 1; i <= count; ++i) {
-    const simulation::RouteSegment& s = route[static_cast<std::size_t>(i)];
-    const seaview::ChartPoint from = seaview::WorldToChart(s.FromX, s.FromY);
-    const seaview::ChartPoint to = seaview::WorldToChart(s.ToX, s.ToY);
-    seaview::AddSegment(from.x, from.y, to.x, to.y, kLegColour, kLegThickness, 0, 0, static_cast<uint8_t>(i));
-  }
+void CheckRoute(const std::string& task, const simulation::Task& model, std::vector<std::string>& warnings) {
+  const std::vector<simulation::Displacement> moves = model.Moves();
+  const int count = model.LegCount();
+  const simulation::RouteTable& route = model.Route();
   for (int i = 1; i <= count; ++i) {
     const simulation::RouteSegment& s = route[static_cast<std::size_t>(i)];
     const std::string leg = task + ", leg " + std::to_string(i) + " " + Pair(s.FromX, s.FromY) + " -> " +
                             Pair(s.ToX, s.ToY);
-    if (seaview::FindSegment(0, static_cast<uint8_t>(i)) == nullptr)
+    if (!model.LegHasOwnLine(i))
       warnings.push_back(leg + ": retraces an earlier leg on the chart, so it has no line of its own");
     const simulation::Displacement need{static_cast<int16_t>(s.ToX - s.FromX), static_cast<int16_t>(s.ToY - s.FromY)};
     if (std::find(moves.begin(), moves.end(), need) == moves.end())
-      warnings.push_back(leg + ": no " + (lesson::Modes().PupilStepMode ? "single step" : "allowed thrust pair") +
+      warnings.push_back(leg + ": no " + (model.Modes().PupilStepMode ? "single step" : "allowed thrust pair") +
                          " sails " + Pair(need.Dx, need.Dy) + " in one move");
-    else if (!seaview::PointInField(s.ToX, s.ToY))
+    else if (!model.OnField(s.ToX, s.ToY))
       warnings.push_back(leg + ": ends outside the field");
   }
-  if (lesson::Modes().FuelInUse && count > lesson::Record().FuelAmount())
+  if (model.Modes().FuelInUse && count > model.FullTank())
     warnings.push_back(task + ": the route needs " + std::to_string(count) + " moves; the fuel lasts " +
-                       std::to_string(lesson::Record().FuelAmount()));
-  seaview::ResetItems();
-  simulation::ResetRoute();
+                       std::to_string(model.FullTank()));
 }
 
 // Which bases the ship can reach from the origin over whole points of the
 // field, each move paid with a unit of fuel when fuel is in use: stopping on
 // a floating base fills the tank, and so does calling up a submarine, which
-// needs fuel left after the move (an empty tank ends the task first).
-void CheckBases(const std::string& task, const std::vector<simulation::Displacement>& moves,
-                std::vector<std::string>& warnings) {
-  const lesson::CurrentTask& current = lesson::Current();
-  const int count = current.base_count;
-  const seaview::FieldBounds box = seaview::FieldWorldBounds();
+// needs fuel left after the move (an empty tank ends the task first). The
+// bases' points are looked up in a table of the field's points, so that a
+// step costs the same whatever the number of bases.
+void CheckBases(const std::string& task, const simulation::Task& model, std::vector<std::string>& warnings) {
+  const lesson::CurrentTask& current = model.Data();
+  const int count = model.BaseCount();
+  const lesson::FieldBounds box = model.Bounds();
   if (box.x_min > box.x_max || box.y_min > box.y_max) return;
+  const std::vector<simulation::Displacement> moves = model.Moves();
   const int width = box.x_max - box.x_min + 1, height = box.y_max - box.y_min + 1;
+  const std::size_t points = static_cast<std::size_t>(width) * height;
   auto index = [&](int x, int y) { return static_cast<std::size_t>(x - box.x_min) * height + (y - box.y_min); };
   auto inside = [&](int x, int y) { return x >= box.x_min && x <= box.x_max && y >= box.y_min && y <= box.y_max; };
 
-  std::vector<int8_t> in_field(static_cast<std::size_t>(width) * height, -1);
+  std::vector<int8_t> in_field(points, -1);
   auto on_field = [&](int x, int y) {
     if (!inside(x, y)) return false;
     int8_t& known = in_field[index(x, y)];
-    if (known < 0) known = seaview::PointInField(x, y) ? 1 : 0;
+    if (known < 0) known = model.OnField(x, y) ? 1 : 0;
     return known == 1;
   };
-  auto floating_at = [&](int x, int y) {
-    for (int b = 0; b < count; ++b)
-      if (!current.bases[b].Hidden() && current.bases[b].X == x && current.bases[b].Y == y) return true;
-    return false;
-  };
-  auto hidden_at = [&](int x, int y) {
-    for (int b = 0; b < count; ++b)
-      if (current.bases[b].Hidden() && current.bases[b].X == x && current.bases[b].Y == y) return true;
-    return false;
-  };
+  // What stands on each point: bit 1 a floating base, bit 2 a hidden one.
+  constexpr uint8_t kFloating = 1, kHidden = 2;
+  std::vector<uint8_t> base_at(points, 0);
+  for (int b = 0; b < count; ++b) {
+    const lesson::BaseEntry& base = current.bases[static_cast<std::size_t>(b)];
+    if (!inside(base.X, base.Y)) continue;
+    uint8_t& here = base_at[index(base.X, base.Y)];
+    if (model.FloatingBaseAt(base.X, base.Y)) here |= kFloating;
+    if (model.HiddenBaseAt(base.X, base.Y)) here |= kHidden;
+  }
 
   const bool fuel = current.modes.FuelInUse;
-  const int full = fuel ? current.record.FuelAmount() : 1;
+  const int full = fuel ? model.FullTank() : 1;
   // The most fuel the ship can have standing on each point (-1: never there).
-  std::vector<int> best(static_cast<std::size_t>(width) * height, -1);
-  std::vector<bool> stopped(static_cast<std::size_t>(width) * height, false);  // arrived by a move
+  std::vector<int> best(points, -1);
+  std::vector<bool> stopped(points, false);  // arrived by a move
   std::priority_queue<std::tuple<int, int, int>> queue;
   if (inside(0, 0)) {
     best[index(0, 0)] = full;
@@ -242,18 +197,19 @@ void CheckBases(const std::string& task, const std::vector<simulation::Displacem
     for (const simulation::Displacement& d : moves) {
       const int nx = x + d.Dx, ny = y + d.Dy;
       if (!on_field(nx, ny)) continue;
-      int nf = fuel ? f - 1 : f;
-      stopped[index(nx, ny)] = true;
-      if (floating_at(nx, ny) || (nf > 0 && hidden_at(nx, ny))) nf = full;
-      if (nf > best[index(nx, ny)]) {
-        best[index(nx, ny)] = nf;
+      const std::size_t i = index(nx, ny);
+      int nf = model.FuelAfterMove(static_cast<int16_t>(f));
+      stopped[i] = true;
+      if ((base_at[i] & kFloating) != 0 || (nf > 0 && (base_at[i] & kHidden) != 0)) nf = full;
+      if (nf > best[i]) {
+        best[i] = nf;
         queue.emplace(nf, nx, ny);
       }
     }
   }
 
   for (int b = 0; b < count; ++b) {
-    const lesson::BaseEntry& base = current.bases[b];
+    const lesson::BaseEntry& base = current.bases[static_cast<std::size_t>(b)];
     bool reached = false;
     if (inside(base.X, base.Y)) {
       const std::size_t i = index(base.X, base.Y);
@@ -298,16 +254,15 @@ CheckResult CheckLesson(const std::vector<uint8_t>& bytes) {
       warnings.push_back(task + ": the chart's two steps are parallel; the field has no world image");
       continue;
     }
-    seaview::ComputeFieldBounds();
-    const seaview::FieldBounds& box = seaview::FieldWorldBounds();
+    const simulation::Task model(lesson::Current());
+    const lesson::FieldBounds& box = model.Bounds();
     if (box.x_min < -kWorldReach || box.x_max > kWorldReach || box.y_min < -kWorldReach || box.y_max > kWorldReach)
       warnings.push_back(task + ": the field reaches x " + std::to_string(box.x_min) + ".." +
                          std::to_string(box.x_max) + ", y " + std::to_string(box.y_min) + ".." +
                          std::to_string(box.y_max) + ", beyond the -128..127 that positions and tapes hold");
 
-    const std::vector<simulation::Displacement> moves = Moves();
-    if (modes.RouteTask) CheckRoute(task, moves, warnings);
-    if (modes.BasesTask) CheckBases(task, moves, warnings);
+    if (modes.RouteTask) CheckRoute(task, model, warnings);
+    if (modes.BasesTask) CheckBases(task, model, warnings);
   }
   lesson::ResetLesson();
   return result;

@@ -1,8 +1,7 @@
 // The checks a teacher runs before class: whether each task of a lesson can
 // be solved at all with the steps, thrust levels, field and fuel it gives,
 // whether its conditions fit their box, and which of its keys have no effect
-// where they stand. The rules are the program's own,
-// taken from the lesson, chart, instrument and simulation code.
+// where they stand. The rules are the program's own: those of the task model.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +16,8 @@ struct CheckResult {
   bool ok() const { return error.empty(); }
 };
 
-// Checks the bytes of a lesson file. It uses the program's lesson, chart and
-// route state, and leaves them empty.
+// Checks the bytes of a lesson file. It uses the program's lesson state, and
+// leaves it empty.
 CheckResult CheckLesson(const std::vector<uint8_t>& bytes);
 
 }  // namespace lesson_text

@@ -1,17 +1,10 @@
-// The route table built from the route points, the test of one move against
-// the route, and the current task's segments still to be sailed.
-#include "simulation/route.h"
+// The route table built from the route points and the test of one move
+// against the route.
+#include "simulation/model/route.h"
 
 #include <algorithm>
 
 namespace simulation {
-namespace {
-
-RouteTable g_segments{};
-SegmentSet g_remaining;
-
-}  // namespace
-
 RouteTable BuildRoute(const lesson::RoutePoint* points, int count) {
   RouteTable table{};
   int16_t x = 0;
@@ -39,23 +32,6 @@ int SailedSegment(const RouteTable& route, const SegmentSet& remaining, int coun
   // exactly: a move that ends anywhere else sails nothing.
   const bool sails = from_x == segment.FromX && from_y == segment.FromY && to_x == segment.ToX && to_y == segment.ToY;
   return sails ? s : 0;
-}
-
-void SetUpRoute() {
-  const lesson::CurrentTask& task = lesson::Current();
-  const int count = std::min<int>(task.route_point_count, lesson::kMaxRoutePoints);
-  g_segments = BuildRoute(task.route.data(), count);
-  g_remaining.reset();
-  for (int i = 1; i <= count; ++i) g_remaining.set(static_cast<std::size_t>(i));
-}
-
-const RouteTable& RouteSegments() { return g_segments; }
-const SegmentSet& RemainingRoute() { return g_remaining; }
-void StrikeSegment(int segment) { g_remaining.reset(static_cast<std::size_t>(segment)); }
-
-void ResetRoute() {
-  g_segments = RouteTable{};
-  g_remaining.reset();
 }
 
 }  // namespace simulation

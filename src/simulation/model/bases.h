@@ -1,7 +1,5 @@
-// The bases of a task: which are still to be reached or found, and the rules
-// that say which bases a stop of the ship reaches and which an Enter finds.
-// The base table itself is the current task's; the floating bases' marks are
-// put on the chart by the task's set-up.
+// The rules of the bases: which bases a stop of the ship reaches and which an
+// Enter finds.
 #pragma once
 
 #include <bitset>
@@ -21,13 +19,5 @@ using BaseSet = std::bitset<40>;
 std::vector<int> FloatingBasesAt(const lesson::BaseEntry* bases, int count, float x, float y);
 // The hidden bases (in number order) exactly at the whole point (x, y).
 std::vector<int> HiddenBasesAt(const lesson::BaseEntry* bases, int count, int16_t x, int16_t y);
-
-// Every base of the current task still to be reached.
-void SetUpBases();
-const BaseSet& RemainingBases();
-// The base has been reached or found.
-void StrikeBase(int base);
-// No bases; part of the subsystem's start-up.
-void ResetBases();
 
 }  // namespace simulation

@@ -1,8 +1,7 @@
 // The route of a task: its segments between the route points, and the
-// segments not yet sailed. A leg counts only when the smallest unsailed
-// segment is sailed in one move from its exact first point to its exact
-// second point. Plain data and rules; the legs on the chart are drawn by the
-// task's set-up.
+// test of a move against the segments not yet sailed. A leg counts only when
+// the smallest unsailed segment is sailed in one move from its exact first
+// point to its exact second point. Plain data and rules.
 #pragma once
 
 #include <array>
@@ -33,14 +32,5 @@ RouteTable BuildRoute(const lesson::RoutePoint* points, int count);
 // exactly; 0 when it sails none. No other segment is looked at.
 int SailedSegment(const RouteTable& route, const SegmentSet& remaining, int count, float from_x, float from_y,
                   float to_x, float to_y);
-
-// The current task's route: its segments built and all of them unsailed.
-void SetUpRoute();
-const RouteTable& RouteSegments();
-const SegmentSet& RemainingRoute();
-// The segment has been sailed.
-void StrikeSegment(int segment);
-// No route at all; part of the subsystem's start-up.
-void ResetRoute();
 
 }  // namespace simulation

@@ -1,8 +1,10 @@
-// Where the events of a task go: the shell installs the writer of the
-// protocol, so that every move, leg, base and submarine is recorded for the
-// teacher; without one (a test, a tool) the events go nowhere.
+// The texts of a task's events, as the protocol holds them, and the outcomes
+// of a task with the lines that record them.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "base/cp866.h"
@@ -27,9 +29,32 @@ inline constexpr std::string_view kFloatingBase = "Приплыл на плав�
 inline constexpr std::string_view kHiddenBase = "Нашел скрытую базу номер "_cp;
 }  // namespace event
 
-using EventWriter = void (*)(std::string_view text);
-void SetEventWriter(EventWriter writer);
-// One event line (code page 866, without the time, which the writer adds).
-void WriteEvent(std::string_view text);
+// How a task ended; the run of the lesson chooses the next task from it.
+enum class TaskOutcome : uint8_t {
+  kSolved = 0,
+  kFuelOut = 1,
+  kEndOfWork = 2,
+  kReset = 3,
+  kPreviousTask = 4,
+  kTaskByNumber = 5,
+  kNextTask = 6,
+};
+inline constexpr int kOutcomeCount = 7;
+
+namespace event {
+// The protocol line that records each outcome, in the order of their values.
+inline constexpr std::array<std::string_view, kOutcomeCount> kOutcomeLines = {
+    "Задача решена"_cp,
+    "Кончилось топливо"_cp,
+    "Выход по запросу с клавиатуры"_cp,
+    "Задача приведена в исходное состояние"_cp,
+    "Переход к предыдущей задаче через меню"_cp,
+    "Переход к задаче через меню по номеру"_cp,
+    "Переход к следующей задаче через меню"_cp,
+};
+}  // namespace event
+inline constexpr std::string_view OutcomeLine(TaskOutcome outcome) {
+  return event::kOutcomeLines[static_cast<std::size_t>(outcome)];
+}
 
 }  // namespace simulation

@@ -1,13 +1,11 @@
-// The rules of the bases and the set of those still to be reached.
-#include "simulation/bases.h"
+// The rules of the bases.
+#include "simulation/model/bases.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace simulation {
 namespace {
-
-BaseSet g_remaining;
 
 int Held(int count) { return std::clamp(count, 0, lesson::kMaxBases); }
 
@@ -32,14 +30,5 @@ std::vector<int> HiddenBasesAt(const lesson::BaseEntry* bases, int count, int16_
   }
   return out;
 }
-
-void SetUpBases() {
-  g_remaining.reset();
-  for (int b = 1; b <= Held(lesson::Current().base_count); ++b) g_remaining.set(static_cast<std::size_t>(b));
-}
-
-const BaseSet& RemainingBases() { return g_remaining; }
-void StrikeBase(int base) { g_remaining.reset(static_cast<std::size_t>(base)); }
-void ResetBases() { g_remaining.reset(); }
 
 }  // namespace simulation
