@@ -5,13 +5,17 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/file_identity.h"
 #include "platform/host.h"
 #include "window/window_host.h"
 #include "shell/exit.h"
+#include "shell/program_resources.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
   platform::dos::PrepareConsole();
+  // KVERTI.PCD may lie beside the program as well as in the current folder.
+  shell::LookBesideProgram(platform::files::ExecutableFolder());
   int code = 0;
   {
     platform::WindowHost host;

@@ -20,6 +20,10 @@
 
 namespace platform::files {
 
+// The name with every Latin and Russian capital letter made small (UTF-8;
+// every other byte kept): two names that differ only in case fold alike.
+std::string FoldNameCase(std::string_view name);
+
 // The name to open: the given one when it exists as it stands or when nothing
 // matches, else the first entry of its folder whose name differs only in case.
 std::string ResolveName(const std::string& name);
@@ -107,6 +111,10 @@ class AppendFile {
   // failure the run-time I/O error code.
   std::optional<int> Open(const std::string& name);
   bool IsOpen() const { return file_ != nullptr; }
+  // Takes the file for this program alone until it is closed (an advisory
+  // lock that every program writing a protocol takes): false when another
+  // program holds it. Reading the file is not hindered.
+  bool LockExclusively();
   // Writes the bytes and puts them on the disk; false when that fails.
   bool WriteDurably(std::string_view bytes);
   // Closes the file; false when the close fails.

@@ -33,11 +33,14 @@ bool ProtocolOpen();
 // The file name the protocol was opened (or tried) under; empty before.
 const std::string& ProtocolName();
 
-// Opens the protocol named by the second command-line argument, if there is
-// one, and writes the run's first line. A protocol that cannot be created
-// ends the program with "Невозможно создать файл протокола"; an existing one
-// that cannot be opened for appending ends it with the I/O error code.
-void OpenProtocol();
+// Opens the protocol file of that name for the run of the lesson of that
+// name and writes the run's first line. A protocol that cannot be created
+// (a device name, the lesson or the resource file itself, a file that
+// another program is writing a session into) ends the program with
+// "Невозможно создать файл протокола"; an existing one that cannot be
+// written ends it with the I/O error code. The file stays locked for this
+// program until the single exit closes it.
+void OpenProtocol(const std::string& lesson, const std::string& protocol);
 
 // Writes "hh:mm:ss - " + text as one line when the protocol is open.
 void WriteProtocolLine(std::string_view text);

@@ -11,9 +11,6 @@ namespace shell {
 // every other end throws ProgramExit through AbortWithMessage.
 void RunMain(const std::vector<std::string>& arguments);
 
-// The command line as RunMain received it.
-const std::vector<std::string>& Arguments();
-
 // The first step of the start-up: each subsystem sets its own state, the
 // allocation-failure handler is installed and the resource file is opened
 // (its errors end the program). The tools that draw as the program does start

@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "command.h"
 #include "lesson_source.h"
+#include "options.h"
 #include "report_page.h"
 #include "base/colours.h"
 #include "base/cp866.h"
@@ -26,6 +28,7 @@
 #include "dialogs/message_box.h"
 #include "lesson/task.h"
 #include "lesson_text/lesson_text.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/headless_host.h"
 #include "platform/screenshot.h"
@@ -79,7 +82,8 @@ void PrintHelp() {
                "  -o FILE       the page to write\n"
                "  --csv FILE    also write the summary as a table for a spreadsheet (UTF-8)\n"
                "  --png DIR     also write each picture into DIR as a PNG\n"
-               "  --pcd FOLDER  where KVERTI.PCD is; default the current directory\n\n"
+               "  --pcd FOLDER  where KVERTI.PCD is; default the current directory, then\n"
+               "                kvtool's own folder\n\n"
                "A page shows at most " << kMaxListedSessions << " runs, " << kMaxListedAttempts
             << " attempts and " << kMaxViews << " pictures; the rest is counted.\n"
                "A damaged line is reported and skipped. A protocol that cannot belong to the\n"
@@ -87,35 +91,40 @@ void PrintHelp() {
                "tool with a message naming the file and the line, and no page is written.\n";
 }
 
-struct Options {
+struct ReportOptions {
   std::string lesson;
   std::vector<std::string> protocols;
   std::string out;
   std::string csv;
   std::string png_folder;
-  std::string pcd_folder = ".";
+  std::string pcd_folder;  // empty: the current directory, then beside kvtool
 };
 
-std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
-  std::vector<std::string> plain;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (a == "-o" || a == "--csv" || a == "--png" || a == "--pcd") {
-      if (!has_value) return a + " needs a value";
-      std::string& slot = a == "-o" ? o.out : a == "--csv" ? o.csv : a == "--png" ? o.png_folder : o.pcd_folder;
-      slot = args[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option '" + a + "' (see kvtool report --help)";
-    } else {
-      plain.push_back(a);
-    }
-  }
-  if (plain.size() < 2 || o.out.empty())
-    return "usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR]";
+// Reads the options; none when they are good, else the exit code (the help
+// or the fault printed).
+std::optional<int> ParseOptions(const std::vector<std::string>& args, ReportOptions& o) {
+  std::optional<std::string> out, csv, png, pcd;
+  Options options;
+  options.Value("-o", &out).Value("--csv", &csv).Value("--png", &png).Value("--pcd", &pcd);
+  if (const std::optional<int> end = ReadOptions(options, args, kName, PrintHelp, 1)) return end;
+  const std::vector<std::string>& plain = options.Plain();
+  if (plain.size() < 2 || !out)
+    return Fail(kName, "usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR]");
+  o.out = *out;
+  o.csv = csv.value_or("");
+  o.png_folder = png.value_or("");
+  o.pcd_folder = pcd.value_or("");
   o.lesson = plain[0];
   o.protocols.assign(plain.begin() + 1, plain.end());
-  return {};
+  return std::nullopt;
+}
+
+// The files a report is made from, which none of its outputs may replace.
+std::vector<std::string> Inputs(const ReportOptions& o) {
+  std::vector<std::string> inputs = o.protocols;
+  inputs.push_back(lesson::LessonFileName(o.lesson));
+  inputs.push_back(ResourceFileName(o.pcd_folder));
+  return inputs;
 }
 
 std::string OutcomeText(shell::AttemptEnd end) {
@@ -588,7 +597,7 @@ std::string ReadProtocolFile(const std::string& file, ReportBuilder& builder) {
 
 // Each listed attempt's pictures into the folder, named after the run and
 // the attempt.
-std::string WritePictures(const report::Page& page, const std::string& folder) {
+std::string WritePictures(const report::Page& page, const std::string& folder, const std::vector<std::string>& inputs) {
   std::error_code ec;
   fs::create_directories(fs::path(folder), ec);
   std::size_t session = 0;
@@ -602,7 +611,8 @@ std::string WritePictures(const report::Page& page, const std::string& folder) {
           std::string name = "session" + std::to_string(session) + "-attempt" + std::to_string(a.Number);
           if (views.size() > 1) name += "-view" + std::to_string(v + 1);
           const std::string path = (fs::path(folder) / (name + ".png")).string();
-          const std::string error = platform::files::WriteFileSafely(path, views[v].Png);
+          std::string error = platform::files::OutputRefusal(path, inputs);
+          if (error.empty()) error = platform::files::WriteFileSafely(path, views[v].Png);
           if (!error.empty()) return error;
         }
       }
@@ -611,7 +621,7 @@ std::string WritePictures(const report::Page& page, const std::string& folder) {
   return {};
 }
 
-int Report(const Options& o) {
+int Report(const ReportOptions& o) {
   platform::HeadlessHost host({}, platform::DateTime{2026, 1, 1, 8, 0, 0, 0});
   platform::SetHost(&host);
   struct HostReset {
@@ -619,7 +629,7 @@ int Report(const Options& o) {
   } host_reset;
   Messages messages;
   try {
-    shell::StartSubsystems(o.pcd_folder + "/kverti.pcd");
+    shell::StartSubsystems(ResourceFileName(o.pcd_folder));
     shell::LoadLessonOrExit(o.lesson);
     shell::StartGraphicsForTasks();
 
@@ -645,7 +655,7 @@ int Report(const Options& o) {
     messages.Flush();
 
     if (!o.png_folder.empty()) {
-      const std::string error = WritePictures(page, o.png_folder);
+      const std::string error = WritePictures(page, o.png_folder, Inputs(o));
       if (!error.empty()) return Fail(kName, report::Printable(error));
     }
     if (!o.csv.empty()) {
@@ -668,15 +678,16 @@ int Report(const Options& o) {
 }
 
 int RunReportCommand(const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      PrintHelp();
-      return 0;
-    }
+  ReportOptions o;
+  if (const std::optional<int> end = ParseOptions(args, o)) return *end;
+  // The page and the table may replace none of the files they are made from.
+  for (const std::string& output : {o.out, o.csv}) {
+    if (output.empty()) continue;
+    if (const std::string refusal = platform::files::OutputRefusal(output, Inputs(o)); !refusal.empty())
+      return Fail(kName, report::Printable(refusal));
   }
-  Options o;
-  const std::string problem = ParseOptions(args, o);
-  if (!problem.empty()) return Fail(kName, problem);
+  if (!o.png_folder.empty() && platform::files::IsDeviceName(o.png_folder))
+    return Fail(kName, report::Printable(o.png_folder + ": is a name kept for a device, not a folder; nothing written"));
   if (!ProvideLessonText(o.lesson, kName)) return 1;
   const int code = Report(o);
   lesson::ProvideLesson({}, {});
