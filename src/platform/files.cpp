@@ -359,30 +359,16 @@ int IoErrorCode(int error_number, int fallback) {
 
 namespace {
 
-// Asks the system to put what it holds of the file on the disk itself. A
-// file that cannot be put on a disk (a pipe, a terminal, a null device) has
-// nothing to lose and is not an error.
-bool SyncToDisk(std::FILE* file) {
-#ifdef _WIN32
-  if (_commit(_fileno(file)) == 0) return true;
-  return errno == EBADF || errno == EINVAL;
-#else
-  if (fsync(fileno(file)) == 0) return true;
-  return errno == EINVAL || errno == EROFS || errno == ENOTSUP;
-#endif
-}
-
 }  // namespace
 
-AppendFile::~AppendFile() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+AppendFile::~AppendFile() { Close(); }
 
 std::optional<int> AppendFile::Open(const std::string& name) {
-  if (file_ != nullptr) std::fclose(file_);
+  Close();
   errno = 0;
   file_ = std::fopen(name.c_str(), "ab");
   if (file_ == nullptr) return IoErrorCode(errno, 5);
+  sync_ = std::make_unique<BackgroundSync>(file_);
   return std::nullopt;
 }
 
@@ -411,17 +397,22 @@ bool AppendFile::LockExclusively() {
 #endif
 }
 
-bool AppendFile::WriteDurably(std::string_view bytes) {
+bool AppendFile::Write(std::string_view bytes) {
   if (file_ == nullptr) return false;
-  return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() && std::fflush(file_) == 0 &&
-         SyncToDisk(file_);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0) return false;
+  sync_->Request();
+  return true;
 }
+
+bool AppendFile::WaitDurable() { return file_ != nullptr && sync_->Wait(); }
 
 bool AppendFile::Close() {
   if (file_ == nullptr) return true;
+  const bool synced = sync_->Finish();
+  sync_.reset();
   std::FILE* file = file_;
   file_ = nullptr;
-  return std::fclose(file) == 0;
+  return std::fclose(file) == 0 && synced;
 }
 
 }  // namespace platform::files

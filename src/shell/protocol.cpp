@@ -37,7 +37,7 @@ void WriteLine(std::string_view line) {
   if (!g_open) return;
   std::string bytes(line);
   bytes += "\r\n";
-  if (!g_file.WriteDurably(bytes)) ExitWithIoError(platform::files::kDiskWriteError);
+  if (!g_file.Write(bytes)) ExitWithIoError(platform::files::kDiskWriteError);
 }
 
 }  // namespace
@@ -99,6 +99,10 @@ std::string ProtocolTime() {
 std::string ProtocolDate() {
   const platform::dos::Date date = platform::dos::GetDate();
   return TwoDigits(date.day) + "." + TwoDigits(date.month) + "." + std::to_string(date.year);
+}
+
+void WaitProtocolOnDisk() {
+  if (g_open && !g_file.WaitDurable()) ExitWithIoError(platform::files::kDiskWriteError);
 }
 
 void CloseProtocol() {
