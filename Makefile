@@ -26,8 +26,14 @@ WINE_ENV = WINEPREFIX=$(CURDIR)/build/windows-wine WINEDEBUG=-all WINEDLLOVERRID
 # release build; its tests drive Debian's Chromium from node.
 WEB_PACKAGES = $(BUILD_PACKAGES) emscripten chromium nodejs
 export NODE_PATH ?= /usr/share/nodejs
+# The packages a school installs: the Debian package (dpkg-shlibdeps from
+# dpkg-dev, lintian), the Windows Installer package (Debian's msitools), and
+# their tests, which install them for real (the .msi under Wine).
+DEB_PACKAGES = $(BUILD_PACKAGES) dpkg-dev lintian
+MSI_PACKAGES = $(WINDOWS_PACKAGES) wixl msitools
+PACKAGE_TEST_PACKAGES = $(DEB_PACKAGES) $(MSI_PACKAGES) wine wine64
 
-.PHONY: all build run test clang bench fuzz web test-web windows test-windows clean
+.PHONY: all build run test clang bench fuzz web test-web windows test-windows deb msi test-packages clean
 
 all: build
 
@@ -97,6 +103,27 @@ test-web: web
 	@command -v npm >/dev/null 2>&1 || sh tools/install-deps.sh npm
 	cd tests/web && npm ci --no-audit --no-fund
 	cd tests/web && npm test
+
+# build/kverti_VERSION_amd64.deb, checked by lintian (packaging/deb.sh).
+deb:
+	@sh tools/install-deps.sh $(DEB_PACKAGES)
+	cmake --preset release
+	cmake --build --preset release
+	sh packaging/deb.sh
+
+# build/windows/kverti-VERSION.msi from the Windows folder (packaging/msi.sh).
+msi: windows
+	@sh tools/install-deps.sh $(MSI_PACKAGES)
+	sh packaging/msi.sh
+
+# The packages installed, run and removed: the .deb into a throwaway root,
+# the .msi under Wine; each part is skipped, with the reason, where its
+# tools are missing (packaging/test-packages.sh).
+test-packages:
+	@sh tools/install-deps.sh $(PACKAGE_TEST_PACKAGES)
+	$(MAKE) deb
+	if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wixl >/dev/null; then $(MAKE) msi; fi
+	$(WINE_ENV) sh packaging/test-packages.sh
 
 clean:
 	rm -rf build build-asan build-clang build-bench build-fuzz build-web build-windows

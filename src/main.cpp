@@ -4,14 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/data_folders.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "window/window_host.h"
 #include "shell/exit.h"
+#include "shell/program_resources.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
   platform::dos::PrepareConsole();
+  // KVERTI.PCD may lie beside the program, or in the data folder of an
+  // installation, as well as in the current folder.
+  shell::LookBesideProgram(platform::files::ExecutableFolder());
   int code = 0;
   {
     platform::WindowHost host;

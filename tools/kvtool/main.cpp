@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "command.h"
+#include "kverti_version.h"
+#include "platform/data_folders.h"
+#include "shell/program_resources.h"
 
 namespace kvtool {
 
@@ -17,7 +20,8 @@ std::vector<Command>& Registry() {
 
 void PrintHelp() {
   std::cout << "Usage: kvtool COMMAND [ARGUMENTS]\n\n"
-               "Tools for the executor's lessons, pictures and fonts.\n\nCommands:\n";
+               "Tools for the executor's lessons, pictures and fonts.\n\n"
+               "  --version  the version of kvtool and the program\n\nCommands:\n";
   for (const Command& c : Registry()) {
     std::printf("  %-10s %s\n", c.name, c.summary);
     if (c.details != nullptr) {
@@ -51,9 +55,16 @@ int Fail(const std::string& command, const std::string& message) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // KVERTI.PCD may lie beside kvtool, or in the data folder of an
+  // installation, as well as in the current folder.
+  shell::LookBesideProgram(platform::files::ExecutableFolder());
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     kvtool::PrintHelp();
     return args.empty() ? 2 : 0;
+  }
+  if (args[0] == "--version") {
+    std::cout << "kvtool " KVERTI_VERSION "\n";
+    return 0;
   }
   for (const kvtool::Command& c : kvtool::Commands()) {
     if (args[0] == c.name) return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
