@@ -31,7 +31,6 @@ export NODE_PATH ?= /usr/share/nodejs
 # their tests, which install them for real (the .msi under Wine).
 DEB_PACKAGES = $(BUILD_PACKAGES) dpkg-dev lintian
 MSI_PACKAGES = $(WINDOWS_PACKAGES) wixl msitools
-PACKAGE_TEST_PACKAGES = $(DEB_PACKAGES) $(MSI_PACKAGES) wine wine64
 
 .PHONY: all build run test clang bench fuzz web test-web windows test-windows deb msi test-packages clean
 
@@ -117,13 +116,14 @@ msi: windows
 	sh packaging/msi.sh
 
 # The packages installed, run and removed: the .deb into a throwaway root,
-# the .msi under Wine; each part is skipped, with the reason, where its
-# tools are missing (packaging/test-packages.sh).
-test-packages:
-	@sh tools/install-deps.sh $(PACKAGE_TEST_PACKAGES)
-	$(MAKE) deb
-	if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wixl >/dev/null; then $(MAKE) msi; fi
-	$(WINE_ENV) sh packaging/test-packages.sh
+# the .msi under Wine (packaging/test-packages.sh). The .msi is made and
+# tested where the cross compiler, wixl and Wine are installed (make msi
+# and make test-windows install them); otherwise that part is skipped with
+# the reason.
+test-packages: deb
+	if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wixl >/dev/null && \
+	   command -v wine >/dev/null; then $(MAKE) msi; fi
+	sh packaging/test-packages.sh
 
 clean:
 	rm -rf build build-asan build-clang build-bench build-fuzz build-web build-windows
