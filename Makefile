@@ -30,6 +30,9 @@ export NODE_PATH ?= /usr/share/nodejs
 # dpkg-dev, lintian), the Windows Installer package (Debian's msitools), and
 # their tests, which install them for real (the .msi under Wine).
 DEB_PACKAGES = $(BUILD_PACKAGES) dpkg-dev lintian
+# The package test asks the desktop's own tools what a lesson file is and
+# what opens it.
+DEB_PACKAGES += shared-mime-info desktop-file-utils xdg-utils
 MSI_PACKAGES = $(WINDOWS_PACKAGES) wixl msitools
 
 .PHONY: all build run test clang bench fuzz web test-web windows test-windows deb msi test-packages clean

@@ -105,6 +105,31 @@ else
     *) fail "the installed kverti: $message" ;;
   esac
 
+  # A double-click on a lesson: the desktop's own tools, on a copy of the
+  # installed type and entries, take a *.kve file (any case) for a lesson
+  # and open it with the entry that runs the installed program.
+  if command -v update-mime-database >/dev/null && command -v update-desktop-database >/dev/null &&
+     command -v xdg-mime >/dev/null; then
+    desktop=$work/deb/desktop
+    mkdir -p "$desktop/data" "$desktop/home"
+    cp -r "$target/usr/share/mime" "$target/usr/share/applications" "$desktop/data/"
+    update-mime-database "$desktop/data/mime" >/dev/null 2>&1
+    update-desktop-database "$desktop/data/applications"
+    cp "$target/usr/share/kverti/lessons/demo.kve" "$desktop/Урок 7Б.KVE"
+    xdg() { env XDG_DATA_DIRS="$desktop/data" XDG_DATA_HOME="$desktop/home" HOME="$desktop/home" xdg-mime query "$@"; }
+    type=$(xdg filetype "$desktop/Урок 7Б.KVE")
+    entry=$(xdg default application/x-kverti-lesson)
+    exec_line=$(sed -n 's/^Exec=//p' "$desktop/data/applications/$entry" 2>/dev/null)
+    if [ "$type" = application/x-kverti-lesson ] && [ "$entry" = kverti-lesson.desktop ] &&
+       [ "$exec_line" = "/usr/games/kverti %f" ] && [ -x "$target/usr/games/kverti" ]; then
+      pass "a lesson file is of type $type and opens with $entry ($exec_line)"
+    else
+      fail "a lesson file: type '$type', opened with '$entry' ($exec_line)"
+    fi
+  else
+    echo "the desktop's lesson type not checked: update-mime-database, update-desktop-database or xdg-mime is missing"
+  fi
+
   rm -rf "$work/deb/class"
   # shellcheck disable=SC2086
   dpkg $root_option --log="$work/deb/dpkg.log" -P kverti >"$work/deb/remove.txt" 2>&1 || {
