@@ -6,6 +6,8 @@
 #   share/kverti/KVERTI.PCD           the resource file, which both find from
 #   share/kverti/lessons/             there (platform/data_folders.h); the
 #                                     sample lessons and their texts
+#   share/locale/LANG/LC_MESSAGES/kvtool.mo   the tools' texts, which kvtool
+#                                     finds in ../share/locale beside it
 #   share/man/man6/kverti.6.gz, share/man/man1/kvtool.1.gz
 #   share/applications/               the menu entry (the demo lesson) and the
 #                                     entry that opens a double-clicked lesson
@@ -76,6 +78,9 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/lessons/ DESTINATION ${CMAKE_INSTALL_D
         FILES_MATCHING PATTERN "*.kve")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/lessons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kverti/lessons
         FILES_MATCHING PATTERN "*.toml")
+if(DEFINED KV_LOCALE_DIR)
+  install(DIRECTORY ${KV_LOCALE_DIR}/ DESTINATION ${CMAKE_INSTALL_LOCALEDIR} FILES_MATCHING PATTERN "*.mo")
+endif()
 install(FILES ${KV_PACKAGING_DIR}/kverti.desktop ${KV_PACKAGING_DIR}/kverti-lesson.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${KV_PACKAGING_DIR}/kverti.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)

@@ -46,30 +46,47 @@ is_ascii() { printf '%s' "$1" | LC_ALL=C grep -q '^[ -~]*$'; }
 update() { printf '%s\n' "$1" >>"$work/updates"; }
 
 count=0
+folders=0
 # One component per file, its key path the file itself, named by a counter;
 # a name beyond ASCII gets a short stand-in here and its own name later. The
-# sources are named relative to build/windows/, where wixl runs.
-components() {
-  for path in "$folder/$1"*; do
+# folders below the top one, each a Directory (lessons/ is LESSONSDIR, which
+# the demo's shortcut names), are walked in turn. The sources are named
+# relative to build/windows/, where wixl runs.
+stand_in() {  # NAME ID: the name as the database first gets it
+  if is_ascii "$1"; then printf '%s' "$1"; return; fi
+  extension=$(printf '%s' "${1##*.}" | LC_ALL=C tr -cd 'A-Za-z0-9' | cut -c1-3)
+  printf '%s' "$2.${extension:-dat}"
+}
+components() {  # RELATIVE-FOLDER INDENT
+  local relative=$1 indent=$2 path name stored id
+  for path in "$folder/$relative"*; do
     [ -f "$path" ] || continue
     count=$((count + 1))
     name=$(basename "$path")
     case $name in *\'*) echo "msi: a file name with ' cannot be packaged: $path" >&2; exit 1 ;; esac
-    stored=$name
-    if ! is_ascii "$name"; then
-      extension=$(printf '%s' "${name##*.}" | LC_ALL=C tr -cd 'A-Za-z0-9' | cut -c1-3)
-      stored="f$count.${extension:-dat}"
-      update "UPDATE File SET FileName='$stored|$name' WHERE File='f$count'"
-    fi
-    printf '          <Component Id="c%d" Guid="*" Win64="yes">\n' "$count"
-    printf '            <File Id="f%d" Name="%s" Source="kverti/%s" KeyPath="yes"/>\n' "$count" \
-      "$(xml_escape "$stored")" "$(xml_escape "$1$name")"
-    printf '          </Component>\n'
+    stored=$(stand_in "$name" "f$count")
+    [ "$stored" = "$name" ] || update "UPDATE File SET FileName='$stored|$name' WHERE File='f$count'"
+    printf '%s<Component Id="c%d" Guid="*" Win64="yes">\n' "$indent" "$count"
+    printf '%s  <File Id="f%d" Name="%s" Source="kverti/%s" KeyPath="yes"/>\n' "$indent" "$count" \
+      "$(xml_escape "$stored")" "$(xml_escape "$relative$name")"
+    printf '%s</Component>\n' "$indent"
     printf '      <ComponentRef Id="c%d"/>\n' "$count" >>"$work/refs"
   done
+  for path in "$folder/$relative"*; do
+    [ -d "$path" ] || continue
+    name=$(basename "$path")
+    case $name in *\'*) echo "msi: a folder name with ' cannot be packaged: $path" >&2; exit 1 ;; esac
+    folders=$((folders + 1))
+    id=d$folders
+    [ "$relative$name" = lessons ] && id=LESSONSDIR
+    stored=$(stand_in "$name" "d$folders")
+    [ "$stored" = "$name" ] || update "UPDATE Directory SET DefaultDir='$stored|$name' WHERE Directory='$id'"
+    printf '%s<Directory Id="%s" Name="%s">\n' "$indent" "$id" "$(xml_escape "$stored")"
+    components "$relative$name/" "$indent  "
+    printf '%s</Directory>\n' "$indent"
+  done
 }
-components "" >"$work/top"
-components "lessons/" >"$work/lessons"
+components "" "          " >"$work/files"
 
 cat >"$wxs" <<WXS
 <?xml version="1.0" encoding="utf-8"?>
@@ -85,10 +102,7 @@ cat >"$wxs" <<WXS
     <Directory Id="TARGETDIR" Name="SourceDir">
       <Directory Id="ProgramFiles64Folder">
         <Directory Id="INSTALLDIR" Name="Kverti">
-$(cat "$work/top")
-          <Directory Id="LESSONSDIR" Name="lessons">
-$(cat "$work/lessons")
-          </Directory>
+$(cat "$work/files")
           <Component Id="association" Guid="*" Win64="yes">
             <RegistryValue Id="kve" Root="HKLM" Key="Software\\Classes\\.kve" Type="string" Value="Kverti.Lesson"
                            KeyPath="yes"/>

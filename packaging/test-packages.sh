@@ -85,6 +85,17 @@ else
   [ "$("$target/usr/bin/kvtool" --version)" = "kvtool $version" ] && pass "kvtool --version says $version" ||
     fail "kvtool --version"
 
+  # The tools' texts from the installed catalogs (/usr/share/locale), in
+  # the language the locale asks for, as the build's kvtool gives them.
+  for language in ru_RU.UTF-8 en_US.UTF-8; do
+    (cd "$work/deb" && LANG=$language LC_ALL= LANGUAGE= "$target/usr/bin/kvtool" --help >"help-installed.txt" 2>&1 || true
+     LANG=$language LC_ALL= LANGUAGE= "$build/bin/kvtool" --help >"help-build.txt" 2>&1 || true)
+    same_files "kvtool --help in $language as the build's" "$work/deb/help-installed.txt" "$work/deb/help-build.txt"
+  done
+  if grep -q 'Команды' "$work/deb/help-build.txt"; then fail "LANG=en_US.UTF-8 kvtool --help is in Russian"; fi
+  (cd "$work/deb" && LANG=ru_RU.UTF-8 LC_ALL= LANGUAGE= "$target/usr/bin/kvtool" --help 2>&1 | grep -q 'Команды') ||
+    fail "the installed kvtool's help is not in Russian: its catalog was not found"
+
   # The installed kvtool from a folder without KVERTI.PCD, on the installed
   # lesson, named alike in both runs; then the build's kvtool.
   lesson=../root/usr/share/kverti/lessons/demo.kve

@@ -10,12 +10,8 @@
 namespace platform::files {
 
 // The folders to look in after the current one, in order, for an executable
-// in the given folder: the folder itself, then <folder>/../share/kverti.
-// None for an empty folder.
+// in the given folder (platform/file_identity.h tells the running one's):
+// the folder itself, then <folder>/../share/kverti. None for an empty folder.
 std::vector<std::string> DataFoldersBeside(const std::string& executable_folder);
-
-// The folder of the running program's own executable (without a trailing
-// separator); empty where it cannot be told (the browser).
-std::string ExecutableFolder();
 
 }  // namespace platform::files

@@ -12,14 +12,9 @@ namespace {
 
 ProgramResourceFile g_resources;
 std::string g_program_folder;
+std::string g_resource_name;
 
 }  // namespace
-
-void ProgramResourceFile::ReportError(int code) { AbortWithMessage(resources::ResourceErrorMessage(code)); }
-
-void ProgramResourceFile::ApplyPicturePalette(const uint8_t* palette768) {
-  resources::ApplyPicturePalette(palette768);
-}
 
 std::string FindResourceFile(const std::string& name) {
   const std::string here = platform::files::ResolveName(name);
@@ -31,11 +26,20 @@ std::string FindResourceFile(const std::string& name) {
   return here;
 }
 
+void ProgramResourceFile::ReportError(int code) { AbortWithMessage(resources::ResourceErrorMessage(code)); }
+
+void ProgramResourceFile::ApplyPicturePalette(const uint8_t* palette768) {
+  resources::ApplyPicturePalette(palette768);
+}
+
 void OpenProgramResources(const std::string& name) {
   resources::UseResourceFile(&g_resources);
-  g_resources.Open(FindResourceFile(name));
+  g_resource_name = FindResourceFile(name);
+  g_resources.Open(g_resource_name);
 }
 
 void LookBesideProgram(const std::string& folder) { g_program_folder = folder; }
+
+const std::string& ProgramResourceName() { return g_resource_name; }
 
 }  // namespace shell

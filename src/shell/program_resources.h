@@ -32,4 +32,7 @@ void LookBesideProgram(const std::string& folder);
 // not found).
 std::string FindResourceFile(const std::string& name);
 
+// The name of the resource file as it was opened (or tried); empty before.
+const std::string& ProgramResourceName();
+
 }  // namespace shell
