@@ -239,6 +239,8 @@ MENUS
   if wine reg query 'HKLM\Software\Classes\.kve' >/dev/null 2>&1 || wine reg query 'HKLM\Software\Kverti' >/dev/null 2>&1; then
     fail "registry entries are left"
   fi
+  # This Windows's server ends with the test.
+  wineserver -k >/dev/null 2>&1 || true
 fi
 
 if [ "$failures" -ne 0 ]; then
