@@ -15,8 +15,8 @@
 #   share/icons/hicolor/NxN/apps/kverti.png
 #   share/doc/kverti/                 copyright, changelog.gz
 #
-# MAIN goes to games/, as the programs of play and learning of a Debian
-# system do (gcompris, the educational games), kvtool to bin/ with the other
+# MAIN goes to games/, where a Debian system keeps its programs of play and
+# learning (their manual pages in section 6), kvtool to bin/ with the other
 # command-line tools. The icon is the program's own ship, cut from the
 # sprite sheet that the build paints and scaled by make_icon.
 include(GNUInstallDirs)

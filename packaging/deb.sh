@@ -34,6 +34,8 @@ depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O "$stage/usr/games/kverti" "$sta
   sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "deb: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
+# Section education: a program for learning; its window program still goes
+# to /usr/games, with the programs of play (cmake/packaging.cmake).
 size=$(du -sk --apparent-size "$stage/usr" | cut -f1)
 cat >"$stage/DEBIAN/control" <<CONTROL
 Package: kverti

@@ -71,7 +71,7 @@ else
   [ "$(id -u)" = 0 ] || root_option="$root_option --force-not-root"
   # shellcheck disable=SC2086
   if dpkg $root_option --log="$work/deb/dpkg.log" -i "$deb" >"$work/deb/install.txt" 2>&1; then
-    pass "dpkg -i installed the package"
+    pass "dpkg -i installed the package ($(dpkg --root="$target" -L kverti | wc -l) paths)"
   else
     cat "$work/deb/install.txt" >&2
     fail "dpkg -i"
@@ -108,6 +108,11 @@ else
     same_files "installed kvtool play: $file as the build's" "$work/deb/class/$file" "$work/deb/build/$file"
   done
   grep -q . "$work/deb/class/protocol.txt" || fail "the installed kvtool wrote no protocol"
+  (cd "$work/deb/class" && "$target/usr/bin/kvtool" preview "$lesson" --task 2 task2.png >/dev/null 2>&1) ||
+    fail "the installed kvtool preview"
+  (cd "$work/deb/build" && "$build/bin/kvtool" preview "$lesson" --task 2 task2.png >/dev/null 2>&1) ||
+    fail "the build's kvtool preview"
+  same_files "installed kvtool preview: the task's screen as the build's" "$work/deb/class/task2.png" "$work/deb/build/task2.png"
   # The installed program finds its resource file too: it gets as far as
   # the lesson, which is missing.
   message=$(cd "$work/deb/class" && SDL_VIDEODRIVER=dummy "$target/usr/games/kverti" no-such-lesson 2>&1) || true
