@@ -67,7 +67,20 @@ add_custom_command(
   COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${KV_PACKAGING_DIR}/changelog ${KV_CHANGELOG}
   DEPENDS ${KV_PACKAGING_DIR}/changelog
   VERBATIM)
-add_custom_target(package_files ALL DEPENDS ${KV_ICON_FILES} ${KV_MAN_FILES} ${KV_CHANGELOG})
+# The same icon for Windows (the Windows Installer package's shortcuts and
+# lesson files): 16 to 256 pixels in one .ico.
+set(KV_ICO ${KV_ICON_DIR}/kverti.ico)
+set(KV_ICO_SOURCES "")
+foreach(size IN ITEMS 16 24 32 48 64 256)
+  list(APPEND KV_ICO_SOURCES ${KV_ICON_DIR}/${size}x${size}/kverti.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${KV_ICO}
+  COMMAND make_icon --ico ${KV_ICO} ${KV_ICO_SOURCES}
+  DEPENDS make_icon ${KV_ICO_SOURCES}
+  COMMENT "Gathering the icons into kverti.ico"
+  VERBATIM)
+add_custom_target(package_files ALL DEPENDS ${KV_ICON_FILES} ${KV_ICO} ${KV_MAN_FILES} ${KV_CHANGELOG})
 
 if(KV_WINDOW)
   install(PROGRAMS $<TARGET_FILE:MAIN> DESTINATION games RENAME kverti)

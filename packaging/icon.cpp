@@ -5,6 +5,10 @@
 // the square), smaller sizes average the covered area of each pixel.
 //
 //   make_icon SHEET.png X Y W H SIZE OUT.png
+//   make_icon --ico OUT.ico ICON.png...
+//
+// The second form gathers square PNG icons into a Windows icon file, each
+// kept as PNG (which Windows takes in icon files since Vista).
 #include <png.h>
 
 #include <algorithm>
@@ -44,11 +48,62 @@ bool WriteRgbaPng(const std::string& path, int size, const std::vector<uint8_t>&
   return std::fclose(file) == 0;
 }
 
+// The bytes of the little-endian 16- and 32-bit numbers of an icon file.
+void Put16(std::vector<uint8_t>& out, unsigned value) {
+  out.push_back(static_cast<uint8_t>(value)), out.push_back(static_cast<uint8_t>(value >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+  Put16(out, value & 0xFFFF), Put16(out, value >> 16);
+}
+
+int WriteIco(int count, char** pngs, const char* out_path) {
+  std::vector<std::vector<uint8_t>> images;
+  std::vector<unsigned> sizes;
+  for (int i = 0; i < count; ++i) {
+    std::ifstream in(pngs[i], std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The width from the PNG's header chunk, at bytes 16..19 (big-endian).
+    if (!in.is_open() || bytes.size() < 24 || bytes[12] != 'I' || bytes[13] != 'H') {
+      std::cerr << "make_icon: " << pngs[i] << " is not a PNG\n";
+      return 1;
+    }
+    const unsigned width = (bytes[16] << 24) | (bytes[17] << 16) | (bytes[18] << 8) | bytes[19];
+    if (width < 1 || width > 256) {
+      std::cerr << "make_icon: " << pngs[i] << " is wider than an icon may be\n";
+      return 1;
+    }
+    sizes.push_back(width);
+    images.push_back(std::move(bytes));
+  }
+  std::vector<uint8_t> ico;
+  Put16(ico, 0), Put16(ico, 1), Put16(ico, static_cast<unsigned>(images.size()));
+  uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    // 256 is written as 0; no palette, one plane, 32 bits per pixel.
+    ico.push_back(static_cast<uint8_t>(sizes[i] & 0xFF)), ico.push_back(static_cast<uint8_t>(sizes[i] & 0xFF));
+    ico.push_back(0), ico.push_back(0);
+    Put16(ico, 1), Put16(ico, 32);
+    Put32(ico, static_cast<uint32_t>(images[i].size())), Put32(ico, offset);
+    offset += static_cast<uint32_t>(images[i].size());
+  }
+  for (const auto& image : images) ico.insert(ico.end(), image.begin(), image.end());
+  std::ofstream out(out_path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(ico.data()), static_cast<std::streamsize>(ico.size()));
+  out.close();
+  if (!out) {
+    std::cerr << "make_icon: " << out_path << " cannot be written\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::string(argv[1]) == "--ico") return WriteIco(argc - 3, argv + 3, argv[2]);
   if (argc != 8) {
-    std::cerr << "usage: make_icon SHEET.png X Y W H SIZE OUT.png\n";
+    std::cerr << "usage: make_icon SHEET.png X Y W H SIZE OUT.png\n"
+                 "       make_icon --ico OUT.ico ICON.png...\n";
     return 2;
   }
   const int cell_x = std::atoi(argv[2]), cell_y = std::atoi(argv[3]);

@@ -4,8 +4,10 @@
 # wixl and msibuild of Debian's msitools: every file of the folder installed
 # per machine under Program Files\Kverti, the Start menu's shortcuts (the
 # program on the demo lesson, the teachers' README), lesson files (.kve)
-# opened by MAIN.exe, and an upgrade code that stays the same from version to
-# version, so that installing a newer package replaces the older one.
+# opened by MAIN.exe, the program's icon (the ship, drawn by the native
+# build) on the shortcut, the lesson files and the list of programs, and an
+# upgrade code that stays the same from version to version, so that
+# installing a newer package replaces the older one.
 # Uninstalling removes what was installed: the files, the shortcuts and their
 # folder, the registry entries.
 #
@@ -25,6 +27,9 @@ version=${KV_MSI_VERSION:-$version}
 for f in MAIN.exe kvtool.exe KVERTI.PCD README.txt lessons/demo.kve; do
   [ -e "$folder/$f" ] || { echo "msi: $folder/$f is missing (run make windows)" >&2; exit 1; }
 done
+# The program's icon, which the native build draws from its ship.
+icon=$root/build/icons/kverti.ico
+[ -f "$icon" ] || { echo "msi: $icon is missing (run make build)" >&2; exit 1; }
 for tool in wixl msibuild; do
   command -v $tool >/dev/null 2>&1 || { echo "msi: $tool is not installed (Debian's wixl and msitools; make msi installs them)" >&2; exit 1; }
 done
@@ -98,16 +103,23 @@ cat >"$wxs" <<WXS
     <MajorUpgrade DowngradeErrorMessage="A newer version of Kvertis is installed."/>
     <Media Id="1" Cabinet="kverti.cab" EmbedCab="yes"/>
     <Property Id="ARPNOMODIFY" Value="1"/>
+    <Property Id="ARPPRODUCTICON" Value="kverti.ico"/>
+    <Icon Id="kverti.ico" SourceFile="../icons/kverti.ico"/>
 
     <Directory Id="TARGETDIR" Name="SourceDir">
       <Directory Id="ProgramFiles64Folder">
         <Directory Id="INSTALLDIR" Name="Kverti">
 $(cat "$work/files")
+          <Component Id="icon" Guid="*" Win64="yes">
+            <File Id="icon" Name="kverti.ico" Source="../icons/kverti.ico" KeyPath="yes"/>
+          </Component>
           <Component Id="association" Guid="*" Win64="yes">
             <RegistryValue Id="kve" Root="HKLM" Key="Software\\Classes\\.kve" Type="string" Value="Kverti.Lesson"
                            KeyPath="yes"/>
             <RegistryValue Id="lesson" Root="HKLM" Key="Software\\Classes\\Kverti.Lesson" Type="string"
                            Value="Kvertis lesson"/>
+            <RegistryValue Id="lessonicon" Root="HKLM" Key="Software\\Classes\\Kverti.Lesson\\DefaultIcon"
+                           Type="string" Value="[INSTALLDIR]kverti.ico"/>
             <RegistryValue Id="open" Root="HKLM" Key="Software\\Classes\\Kverti.Lesson\\shell\\open\\command"
                            Type="string" Value="&quot;[INSTALLDIR]MAIN.exe&quot; &quot;%1&quot;"/>
           </Component>
@@ -118,7 +130,7 @@ $(cat "$work/files")
           <Component Id="shortcuts" Guid="*" Win64="yes">
             <Shortcut Id="demo" Name="Kvertis demo" Target="[INSTALLDIR]MAIN.exe"
                       Arguments="&quot;[LESSONSDIR]demo.kve&quot;" WorkingDirectory="PersonalFolder"
-                      Description="The demo lesson"/>
+                      Description="The demo lesson" Icon="kverti.ico"/>
             <Shortcut Id="readme" Name="Kvertis README" Target="[INSTALLDIR]README.txt"
                       Description="For teachers"/>
             <RemoveFolder Id="MENUDIR" On="uninstall"/>
@@ -131,6 +143,7 @@ $(cat "$work/files")
 
     <Feature Id="Complete" Level="1">
 $(cat "$work/refs")
+      <ComponentRef Id="icon"/>
       <ComponentRef Id="association"/>
       <ComponentRef Id="shortcuts"/>
     </Feature>

@@ -192,7 +192,7 @@ $drive/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/ÐšÐ
   wlisting >"$work/wine-before.txt"
   msiexec() { wine msiexec "$@" >/dev/null 2>&1; }
   if msiexec /i "$(winepath -w "$msi")" /qn; then pass "msiexec /i installed the package"; else fail "msiexec /i"; fi
-  for file in MAIN.exe kvtool.exe KVERTI.PCD README.txt lessons/demo.kve; do
+  for file in MAIN.exe kvtool.exe KVERTI.PCD README.txt lessons/demo.kve kverti.ico; do
     [ -f "$installed/$file" ] || fail "Program Files\\Kverti\\$file is not installed"
   done
   found_menu=""
@@ -205,7 +205,8 @@ MENUS
     fail "the Start menu's shortcuts are missing"
   wine reg query 'HKLM\Software\Classes\.kve' 2>/dev/null | grep -q Kverti.Lesson &&
     wine reg query 'HKLM\Software\Classes\Kverti.Lesson\shell\open\command' 2>/dev/null | grep -q 'MAIN.exe' &&
-    pass ".kve files open with MAIN.exe" || fail "the .kve association is not registered"
+    wine reg query 'HKLM\Software\Classes\Kverti.Lesson\DefaultIcon' 2>/dev/null | grep -q 'kverti.ico' &&
+    pass ".kve files open with MAIN.exe and show the program's icon" || fail "the .kve association is not registered"
 
   # The installed kvtool.exe from a folder without KVERTI.PCD, the lesson
   # named by the same relative path in both runs.
