@@ -22,9 +22,14 @@
 include(GNUInstallDirs)
 set(KV_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 
+# Like the painter, a build-time tool built without the sanitizer and fuzzer
+# options of the directory, so that it runs alike in every preset.
 add_executable(make_icon ${KV_PACKAGING_DIR}/icon.cpp ${CMAKE_SOURCE_DIR}/src/base/png.cpp)
 set_target_properties(make_icon PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS ""
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/painter)
+if(NOT MSVC)
+  target_compile_options(make_icon PRIVATE -Wall -Wextra)
+endif()
 target_include_directories(make_icon PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(make_icon PRIVATE PNG::PNG)
 
