@@ -50,16 +50,17 @@ foreach(size IN LISTS KV_ICON_SIZES)
   install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# The manual pages, compressed as the system's are (no name or time in the
-# gzip header, so that two builds give the same bytes).
+# The manual pages, with the version put in, compressed as the system's are
+# (no name or time in the gzip header, so that two builds give the same
+# bytes).
 set(KV_MAN_FILES "")
 foreach(page IN ITEMS kverti.6 kvtool.1)
+  configure_file(${KV_PACKAGING_DIR}/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
   set(out ${CMAKE_BINARY_DIR}/man/${page}.gz)
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${KV_PACKAGING_DIR}/${page} ${out}
-    DEPENDS ${KV_PACKAGING_DIR}/${page}
+    COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${CMAKE_BINARY_DIR}/man/${page} ${out}
+    DEPENDS ${CMAKE_BINARY_DIR}/man/${page}
     VERBATIM)
   list(APPEND KV_MAN_FILES ${out})
   string(REGEX REPLACE ".*\\." "" section ${page})

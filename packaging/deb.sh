@@ -10,6 +10,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 version=$(sed -n 's/^#define KVERTI_VERSION "\(.*\)"$/\1/p' "$build/generated/kverti_version.h")
 [ -n "$version" ] || { echo "deb: no version in $build/generated/kverti_version.h (run make build)" >&2; exit 1; }
+# The changelog tells what each version brought: its newest entry must be
+# this one.
+changelog_version=$(sed -n '1s/^kverti (\([^)]*\)).*/\1/p' "$root/packaging/changelog")
+[ "$changelog_version" = "$version" ] ||
+  { echo "deb: packaging/changelog begins with $changelog_version, not $version: add the entry of $version" >&2; exit 1; }
 arch=$(dpkg --print-architecture)
 work=$build/deb
 stage=$work/kverti
