@@ -116,11 +116,50 @@ bool Task::LegHasOwnLine(int leg) const {
 
 bool Task::OnField(long double x, long double y) const { return lesson::PointInField(task_.record, x, y); }
 
+std::vector<Task::FieldRun> Task::FieldColumns() const {
+  std::vector<FieldRun> runs;
+  if (bounds_.x_min > bounds_.x_max || bounds_.y_min > bounds_.y_max) return runs;
+  const int low = bounds_.y_min, high = bounds_.y_max;
+  int guess = (low + high) / 2;
+  for (int x = bounds_.x_min; x <= bounds_.x_max; ++x) {
+    // A point of the run: outwards from the middle of the last one.
+    int inside = low - 1;
+    for (int d = 0; inside < low && (guess - d >= low || guess + d <= high); ++d) {
+      if (guess + d <= high && OnField(x, guess + d)) inside = guess + d;
+      else if (guess - d >= low && OnField(x, guess - d)) inside = guess - d;
+    }
+    FieldRun run;
+    if (inside >= low) {
+      // The field holds every point between `inside` and the run's ends.
+      int a = inside, b = high;
+      while (a < b) {
+        const int m = a + (b - a + 1) / 2;
+        if (OnField(x, m)) a = m;
+        else b = m - 1;
+      }
+      run.last = static_cast<int16_t>(a);
+      a = low;
+      b = inside;
+      while (a < b) {
+        const int m = a + (b - a) / 2;
+        if (OnField(x, m)) b = m;
+        else a = m + 1;
+      }
+      run.first = static_cast<int16_t>(b);
+      guess = (run.first + run.last) / 2;
+    }
+    runs.push_back(run);
+  }
+  return runs;
+}
+
 int16_t Task::FullTank() const { return task_.modes.FuelInUse ? task_.record.FuelAmount() : 0; }
 
 int16_t Task::FuelAfterMove(int16_t fuel) const {
   return task_.modes.FuelInUse && fuel > 0 ? static_cast<int16_t>(fuel - 1) : fuel;
 }
+
+bool Task::FuelOut(int16_t fuel) const { return task_.modes.FuelInUse && fuel == 0; }
 
 bool Task::FloatingBaseAt(int16_t x, int16_t y) const {
   return task_.modes.BasesTask && !FloatingBasesAt(task_.bases.data(), task_.base_count, x, y).empty();
@@ -218,7 +257,7 @@ void Task::EndTests(Result& out) const {
     out.outcome = TaskOutcome::kSolved;
   } else if (modes.BasesTask && remaining_bases_.none()) {
     out.outcome = TaskOutcome::kSolved;
-  } else if (modes.FuelInUse && fuel_ == 0) {
+  } else if (FuelOut(fuel_)) {
     out.steps.push_back(NoticeStep(Notice::kFuelOut));
     out.outcome = TaskOutcome::kFuelOut;
   }
