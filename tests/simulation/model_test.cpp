@@ -336,7 +336,7 @@ TEST(TaskModel, TheMovesOfATaskAreItsGaugesPairsOrThePupilsSteps) {
 // The runs of the field's columns hold exactly the points OnField takes, on
 // square, oblique, steep and fine charts.
 TEST(TaskModel, TheFieldsColumnsAreTheRunsOfItsPoints) {
-  const int charts[][4] = {{20, 0, 0, -20}, {20, 0, 10, -17}, {5, 0, 1, -5}, {3, 40, 2, 25}, {-7, 1, 30, 9}, {2, -50, 1, 3}};
+  const int charts[][4] = {{20, 0, 0, -20}, {20, 0, 10, -17}, {6, 0, 1, -6}, {3, 40, 1, 20}, {-7, 1, 30, 9}, {2, -50, 1, 3}};
   for (const auto& c : charts) {
     TaskSource t = Plain();
     t.SetBasis(c[0], c[1], c[2], c[3]);
