@@ -4,8 +4,10 @@
 // one hidden. Shapes: a tank of 255; a tank of 20, which ends walks halfway
 // across; no fuel with a drift that takes every move to the right (the bases
 // reach one another one way only); engines of two units with one base on an
-// odd point, so that the walks cover all they can reach and never find it.
-// Then a lesson of 99 tasks of the first shape.
+// odd point, so that the walks cover all they can reach and never find it;
+// a steep chart of as many whole points, whose field is a narrow band
+// across the whole 16-bit plane. Then a lesson of 99 tasks of the first
+// shape.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -18,11 +20,14 @@
 
 namespace {
 
-const char* const kShapes[] = {"fuel = 255\n", "fuel = 20\n", "drift = [9, 0]\n",
-                               "fuel = 255\nleft_engine = [2, 0]\nright_engine = [0, 2]\n"};
+const char kFine[] = "chart = { x = [1, 0], y = [0, -1] }\n";
+const std::string kShapes[] = {std::string(kFine) + "fuel = 255\n", std::string(kFine) + "fuel = 20\n",
+                               std::string(kFine) + "drift = [9, 0]\n",
+                               std::string(kFine) + "fuel = 255\nleft_engine = [2, 0]\nright_engine = [0, 2]\n",
+                               "chart = { x = [127, 1], y = [126, 1] }\nfuel = 255\n"};
 
 std::string Task(int shape) {
-  std::string text = "[[task]]\nconditions = \"Bench\"\nchart = { x = [1, 0], y = [0, -1] }\nthrust_range = 8\n";
+  std::string text = "[[task]]\nconditions = \"Bench\"\nthrust_range = 8\n";
   text += kShapes[shape];
   text += "bases = [";
   for (int i = 0; i < 32; ++i) {
@@ -59,7 +64,7 @@ void Check(benchmark::State& state, int shape, int tasks) {
 }
 
 void BM_CheckOneTask(benchmark::State& state) { Check(state, static_cast<int>(state.range(0)), 1); }
-BENCHMARK(BM_CheckOneTask)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckOneTask)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void BM_CheckLessonOf99Tasks(benchmark::State& state) { Check(state, 0, 99); }
 BENCHMARK(BM_CheckLessonOf99Tasks)->Unit(benchmark::kMillisecond)->Iterations(2);

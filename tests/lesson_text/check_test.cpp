@@ -187,11 +187,13 @@ Search Explore(const lesson::CurrentTask& current) {
 TEST(CheckLesson, AgreesWithEveryWayThroughSmallTasks) {
   std::mt19937 random(2026);
   auto pick = [&](int low, int high) { return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1)); };
+  // The last chart is steep and narrow: its field runs far along a slant.
   const char* charts[] = {"{ x = [40, 0], y = [0, -40] }", "{ x = [35, 10], y = [12, -30] }",
-                          "{ x = [30, -15], y = [5, -45] }"};
+                          "{ x = [30, -15], y = [5, -45] }", "{ x = [60, 7], y = [43, 7] }"};
   int solved = 0, unsolved = 0, unsolved_whole = 0;  // unsolved_whole: though every base can be reached
   for (int n = 0; n < 200; ++n) {
-    std::string text = "[[task]]\nconditions = \"x\"\nchart = " + std::string(charts[pick(0, 2)]) + "\n";
+    const int chart = pick(0, 3);
+    std::string text = "[[task]]\nconditions = \"x\"\nchart = " + std::string(charts[chart]) + "\n";
     const bool pupils = pick(0, 3) == 0;
     int drift[2] = {0, 0};
     if (pupils) {
@@ -207,7 +209,7 @@ TEST(CheckLesson, AgreesWithEveryWayThroughSmallTasks) {
     const int left[2] = {pick(-2, 2), pick(-2, 2)}, right[2] = {pick(-2, 2), pick(-2, 2)};
     text += "left_engine = [" + std::to_string(left[0]) + ", " + std::to_string(left[1]) + "]\n";
     text += "right_engine = [" + std::to_string(right[0]) + ", " + std::to_string(right[1]) + "]\n";
-    if (const int f = pick(0, 9); f > 2) text += "fuel = " + std::to_string(f == 3 ? 0 : pick(1, 3)) + "\n";
+    if (const int f = pick(0, 9); f > 2 || chart == 3) text += "fuel = " + std::to_string(f == 3 ? 0 : pick(1, 3)) + "\n";
     text += "bases = [";
     const int bases = pick(1, 4);
     for (int b = 0; b < bases; ++b) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -110,38 +111,53 @@ void CheckRoute(const std::string& task, const simulation::Task& model, std::vec
                        std::to_string(lasts));
 }
 
-// The whole points around a task's field as bits, in columns of constant x,
-// with a margin as wide as the longest move, so that every move from a
-// point of the field's bounds (or the origin, where the ship starts) lands
-// in the table. Walks over it go breadth first, a layer a move; the moves
-// that share their x step are taken in strips of up to 64 neighbouring y
-// steps, one window of the table's bits each, so that a point costs a few
-// word operations instead of one look-up per move.
+// The whole points around a task's field as bits, with a margin as wide as
+// the longest move, so that every move from a point of the field (or the
+// origin, where the ship starts) lands in the table. The table's lines run
+// along a basis of the world's whole points chosen for the field's shape
+// (short, nearly square steps across it, found by reducing the basis under
+// the spread of the field's points), so that even a field drawn on a steep
+// oblique chart fills its table. Walks over it go breadth first, a layer a
+// move; the moves that share their step across the lines are taken in
+// strips of up to 64 neighbouring steps along them, one window of the
+// table's bits each, so that a point costs a few word operations instead of
+// one look-up per move.
 class FieldWalks {
  public:
   FieldWalks(const simulation::Task& model, const std::vector<simulation::Displacement>& all_moves) {
     const lesson::FieldBounds& bounds = model.Bounds();
-    x_min_ = std::min<int>(bounds.x_min, 0);
-    y_min_ = std::min<int>(bounds.y_min, 0);
-    const int width = std::max<int>(bounds.x_max, 0) - x_min_ + 1;
-    const int height = std::max<int>(bounds.y_max, 0) - y_min_ + 1;
+    const std::vector<simulation::Task::FieldRun> runs = model.FieldColumns();
+    ChooseBasis(bounds.x_min, runs);
+    // The table's extent: the field's points and the origin.
+    long long a_min = 0, a_max = 0, b_min = 0, b_max = 0;
+    auto widen = [&](int x, int y) {
+      const auto [a, b] = Across(x, y);
+      a_min = std::min(a_min, a), a_max = std::max(a_max, a), b_min = std::min(b_min, b), b_max = std::max(b_max, b);
+    };
+    for (std::size_t c = 0; c < runs.size(); ++c)
+      if (runs[c].first <= runs[c].last) {
+        // The ends of a run bound it along both lines of the table.
+        widen(bounds.x_min + static_cast<int>(c), runs[c].first);
+        widen(bounds.x_min + static_cast<int>(c), runs[c].last);
+      }
+    const long long lines = a_max - a_min + 1, length = b_max - b_min + 1;
     // A move longer than the table never joins two of its points.
-    std::vector<simulation::Displacement> moves;
-    int margin = 0;
+    std::vector<std::pair<long long, long long>> moves;
+    long long margin = 0;
     for (const simulation::Displacement& d : all_moves) {
-      if (std::abs(d.Dx) >= width || std::abs(d.Dy) >= height) continue;
-      moves.push_back(d);
-      margin = std::max({margin, std::abs(static_cast<int>(d.Dx)), std::abs(static_cast<int>(d.Dy))});
+      const auto [a, b] = Across(d.Dx, d.Dy);
+      if (std::llabs(a) >= lines || std::llabs(b) >= length) continue;
+      moves.emplace_back(a, b);
+      margin = std::max({margin, std::llabs(a), std::llabs(b)});
     }
-    x_min_ -= margin;
-    y_min_ -= margin;
-    columns_ = width + 2 * margin;
-    stride_ = static_cast<std::size_t>(height + 2 * margin);
-    const std::size_t points = static_cast<std::size_t>(columns_) * stride_;
+    a_min_ = a_min - margin;
+    b_min_ = b_min - margin;
+    lines_ = lines + 2 * margin;
+    stride_ = static_cast<std::size_t>(length + 2 * margin);
+    const std::size_t points = static_cast<std::size_t>(lines_) * stride_;
     // Windows read up to 63 bits past a move's point, and a word beyond.
     const std::size_t words = points / 64 + 3;
     blocked_.assign(words, ~uint64_t{0});
-    const std::vector<simulation::Task::FieldRun> runs = model.FieldColumns();
     for (std::size_t c = 0; c < runs.size(); ++c) {
       const int x = bounds.x_min + static_cast<int>(c);
       for (int y = runs[c].first; y <= runs[c].last; ++y) Clear(blocked_, Index(x, y));
@@ -152,12 +168,15 @@ class FieldWalks {
     backward_ = Strips(moves, -1);
   }
 
+  // The point (x, y) must lie in the table.
   std::size_t Index(int x, int y) const {
-    return static_cast<std::size_t>(x - x_min_) * stride_ + static_cast<std::size_t>(y - y_min_);
+    const auto [a, b] = Across(x, y);
+    return static_cast<std::size_t>(a - a_min_) * stride_ + static_cast<std::size_t>(b - b_min_);
   }
   // Whether a move may stop at the point (x, y).
   bool Open(int x, int y) const {
-    return x >= x_min_ && x - x_min_ < columns_ && y >= y_min_ && static_cast<std::size_t>(y - y_min_) < stride_ &&
+    const auto [a, b] = Across(x, y);
+    return a >= a_min_ && a - a_min_ < lines_ && b >= b_min_ && static_cast<std::size_t>(b - b_min_) < stride_ &&
            !Test(blocked_, Index(x, y));
   }
 
@@ -206,20 +225,71 @@ class FieldWalks {
     uint64_t mask = 0;
   };
 
-  std::vector<Strip> Strips(const std::vector<simulation::Displacement>& moves, int sign) const {
-    std::vector<std::pair<int, int>> steps;
-    for (const simulation::Displacement& d : moves) steps.emplace_back(sign * d.Dx, sign * d.Dy);
+  std::vector<Strip> Strips(const std::vector<std::pair<long long, long long>>& moves, int sign) const {
+    std::vector<std::pair<long long, long long>> steps;
+    for (const auto& [a, b] : moves) steps.emplace_back(sign * a, sign * b);
     std::sort(steps.begin(), steps.end());
     std::vector<Strip> strips;
     for (std::size_t i = 0; i < steps.size();) {
-      const auto [dx, dy] = steps[i];
+      const auto [a, b] = steps[i];
       Strip s;
-      s.offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(dx) * static_cast<std::ptrdiff_t>(stride_) + dy);
-      for (; i < steps.size() && steps[i].first == dx && steps[i].second - dy < 64; ++i)
-        s.mask |= uint64_t{1} << (steps[i].second - dy);
+      s.offset = static_cast<std::size_t>(a * static_cast<long long>(stride_) + b);
+      for (; i < steps.size() && steps[i].first == a && steps[i].second - b < 64; ++i)
+        s.mask |= uint64_t{1} << (steps[i].second - b);
       strips.push_back(s);
     }
     return strips;
+  }
+
+  // The basis (u, v) of the world's whole points whose steps suit the
+  // field: each step as short as it can be, measured against the spread of
+  // the field's points (their covariance), so that the field spans few of
+  // them either way; u and v are reduced as a pair of lattice vectors are.
+  // A field of fewer than three points, or on a line, keeps the world's axes.
+  void ChooseBasis(int x_min, const std::vector<simulation::Task::FieldRun>& runs) {
+    long double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (std::size_t c = 0; c < runs.size(); ++c) {
+      if (runs[c].first > runs[c].last) continue;
+      const long double x = x_min + static_cast<long double>(c), f = runs[c].first, l = runs[c].last;
+      const long double k = l - f + 1, y = (f + l) / 2 * k;
+      // The sum of the squares of f..l.
+      const long double yy = (l * (l + 1) * (2 * l + 1) - (f - 1) * f * (2 * f - 1)) / 6;
+      n += k, sx += k * x, sy += y, sxx += k * x * x, syy += yy, sxy += x * y;
+    }
+    if (n < 3) return;
+    const long double cxx = sxx / n - sx / n * (sx / n), cyy = syy / n - sy / n * (sy / n);
+    const long double cxy = sxy / n - sx / n * (sy / n);
+    if (cxx * cyy - cxy * cxy <= 1e-9L * std::max(cxx * cyy, 1.0L)) return;
+    // The length of a step against the spread: w' C^-1 w, but for a factor.
+    auto norm = [&](const Vector& w) {
+      const long double x = static_cast<long double>(w.x), y = static_cast<long double>(w.y);
+      return cyy * x * x - 2 * cxy * x * y + cxx * y * y;
+    };
+    auto dot = [&](const Vector& p, const Vector& q) {
+      return cyy * static_cast<long double>(p.x) * static_cast<long double>(q.x) -
+             cxy * (static_cast<long double>(p.x) * static_cast<long double>(q.y) +
+                    static_cast<long double>(p.y) * static_cast<long double>(q.x)) +
+             cxx * static_cast<long double>(p.y) * static_cast<long double>(q.y);
+    };
+    Vector u{1, 0}, v{0, 1};
+    if (norm(u) > norm(v)) std::swap(u, v);
+    for (int round = 0; round < 64; ++round) {
+      const long long m = std::llround(dot(u, v) / norm(u));
+      v = {v.x - m * u.x, v.y - m * u.y};
+      if (norm(v) >= norm(u)) break;
+      std::swap(u, v);
+    }
+    // The coordinates of w in (u, v): the inverse of a matrix of
+    // determinant +1 or -1.
+    const long long det = u.x * v.y - u.y * v.x;
+    to_a_ = {v.y * det, -v.x * det};
+    to_b_ = {-u.y * det, u.x * det};
+  }
+
+  // The table's coordinates of a world point or move: the line and the
+  // place along it.
+  std::pair<long long, long long> Across(long long x, long long y) const {
+    return {to_a_.x * x + to_a_.y * y, to_b_.x * x + to_b_.y * y};
   }
 
   static bool Test(const std::vector<uint64_t>& bits, std::size_t i) { return (bits[i / 64] >> (i % 64) & 1) != 0; }
@@ -232,8 +302,12 @@ class FieldWalks {
     return shift == 0 ? bits[w] : (bits[w] >> shift) | (bits[w + 1] << (64 - shift));
   }
 
-  int x_min_ = 0, y_min_ = 0, columns_ = 0;
-  std::size_t stride_ = 0;  // points a column
+  struct Vector {
+    long long x = 0, y = 0;
+  };
+  Vector to_a_{1, 0}, to_b_{0, 1};  // the rows of the change to the table's coordinates
+  long long a_min_ = 0, b_min_ = 0, lines_ = 0;
+  std::size_t stride_ = 0;  // points a line
   std::vector<uint64_t> blocked_;  // off the field
   std::vector<uint64_t> seen_;
   std::vector<uint64_t> target_bits_;

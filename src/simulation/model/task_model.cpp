@@ -119,35 +119,10 @@ bool Task::OnField(long double x, long double y) const { return lesson::PointInF
 std::vector<Task::FieldRun> Task::FieldColumns() const {
   std::vector<FieldRun> runs;
   if (bounds_.x_min > bounds_.x_max || bounds_.y_min > bounds_.y_max) return runs;
-  const int low = bounds_.y_min, high = bounds_.y_max;
-  int guess = (low + high) / 2;
   for (int x = bounds_.x_min; x <= bounds_.x_max; ++x) {
-    // A point of the run: outwards from the middle of the last one.
-    int inside = low - 1;
-    for (int d = 0; inside < low && (guess - d >= low || guess + d <= high); ++d) {
-      if (guess + d <= high && OnField(x, guess + d)) inside = guess + d;
-      else if (guess - d >= low && OnField(x, guess - d)) inside = guess - d;
-    }
+    const auto [first, last] = lesson::FieldRunAt(task_.record, x, bounds_.y_min, bounds_.y_max);
     FieldRun run;
-    if (inside >= low) {
-      // The field holds every point between `inside` and the run's ends.
-      int a = inside, b = high;
-      while (a < b) {
-        const int m = a + (b - a + 1) / 2;
-        if (OnField(x, m)) a = m;
-        else b = m - 1;
-      }
-      run.last = static_cast<int16_t>(a);
-      a = low;
-      b = inside;
-      while (a < b) {
-        const int m = a + (b - a) / 2;
-        if (OnField(x, m)) b = m;
-        else a = m + 1;
-      }
-      run.first = static_cast<int16_t>(b);
-      guess = (run.first + run.last) / 2;
-    }
+    if (first <= last) run = {static_cast<int16_t>(first), static_cast<int16_t>(last)};
     runs.push_back(run);
   }
   return runs;

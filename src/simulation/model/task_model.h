@@ -171,8 +171,7 @@ class Task {
   // The whole points of the field on each line of constant x, from
   // Bounds().x_min to Bounds().x_max. The chart image of such a line is
   // straight, so its points on the field form one run of y, from `first` to
-  // `last` (none when first > last); each run is found with a few OnField
-  // questions near the run of the line before.
+  // `last` (none when first > last), the points OnField takes.
   struct FieldRun {
     int16_t first = 1;
     int16_t last = 0;
