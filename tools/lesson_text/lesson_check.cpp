@@ -180,8 +180,8 @@ void CheckRoute(const std::string& task, const simulation::Task& model, std::vec
                        std::to_string(lasts));
 }
 
-// The whole points around a task's field as bits, with a margin as wide as
-// the longest move, so that every move from a point of the field (or the
+// The whole points around a task's field as bits, with margins as wide as
+// the longest moves, so that every move from a point of the field (or the
 // origin, where the ship starts) lands in the table. The table's lines run
 // along a basis of the world's whole points chosen for the field's shape
 // (short, nearly square steps across it, found by reducing the basis under
@@ -212,17 +212,18 @@ class FieldWalks {
     const long long lines = a_max - a_min + 1, length = b_max - b_min + 1;
     // A move longer than the table never joins two of its points.
     std::vector<std::pair<long long, long long>> moves;
-    long long margin = 0;
+    long long margin_a = 0, margin_b = 0;
     for (const simulation::Displacement& d : all_moves) {
       const auto [a, b] = Across(d.Dx, d.Dy);
       if (std::llabs(a) >= lines || std::llabs(b) >= length) continue;
       moves.emplace_back(a, b);
-      margin = std::max({margin, std::llabs(a), std::llabs(b)});
+      margin_a = std::max(margin_a, std::llabs(a));
+      margin_b = std::max(margin_b, std::llabs(b));
     }
-    a_min_ = a_min - margin;
-    b_min_ = b_min - margin;
-    lines_ = lines + 2 * margin;
-    stride_ = static_cast<std::size_t>(length + 2 * margin);
+    a_min_ = a_min - margin_a;
+    b_min_ = b_min - margin_b;
+    lines_ = lines + 2 * margin_a;
+    stride_ = static_cast<std::size_t>(length + 2 * margin_b);
     const std::size_t points = static_cast<std::size_t>(lines_) * stride_;
     // Windows read up to 63 bits past a move's point, and a word beyond.
     const std::size_t words = points / 64 + 3;
