@@ -101,12 +101,13 @@ class Server {
       text.append(buffer, static_cast<std::size_t>(n));
     }
     out_ = out[0];
-    const std::size_t at = text.find("Pupils open:  http://127.0.0.1:");
+    // The first address printed is the pupils'.
+    const std::size_t at = text.find("http://127.0.0.1:");
     if (at == std::string::npos) {
       ADD_FAILURE() << "kvtool serve printed: " << text;
       return;
     }
-    port_ = std::stoi(text.substr(at + 31));
+    port_ = std::stoi(text.substr(at + 17));
     printed_ = text;
     const std::size_t key = text.find("#key=");
     if (key != std::string::npos) key_ = text.substr(key + 5, 32);

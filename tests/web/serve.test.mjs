@@ -57,7 +57,8 @@ async function startServer(folder, port = 0, lesson = LESSON, wine = null) {
     });
     child.on('exit', (code) => reject(new Error(`kvtool serve ended with ${code}: ${text}`)));
   });
-  const url = /Pupils open: +(http:\/\/\S+)/.exec(text)[1];
+  // The first address printed is the pupils'.
+  const url = /(http:\/\/\S+\/)/.exec(text)[1];
   const key = /#key=([0-9a-f]+)/.exec(text)[1];
   const ended = new Promise((resolve) => child.on('exit', resolve));
   return { url, key, port: Number(new URL(url).port), stop: (signal = 'SIGTERM') => { child.kill(signal); return ended; } };

@@ -29,6 +29,8 @@
 #include "class_server/sha256.h"
 #include "class_server/terminal_qr.h"
 #include "command.h"
+#include "options.h"
+#include "translate.h"
 #include "lesson/task.h"
 #include "lesson_source.h"
 #include "platform/files.h"
@@ -45,7 +47,7 @@ constexpr uint32_t kPasswordIterations = 100000;
 constexpr std::size_t kMinPasswordLength = 6;
 
 void PrintHelp() {
-  std::cout << "Usage: kvtool serve LESSON --class FOLDER [--listen ADDR:PORT] [--password] [--web DIR]\n"
+  std::cout << Tr("Usage: kvtool serve LESSON --class FOLDER [--listen ADDR:PORT] [--password] [--web DIR]\n"
                "                   [--max-pupils N]\n\n"
                "Serves the lesson to the pupils' browsers and collects their work: each\n"
                "pupil joins by name on the page and works in the browser; every line of the\n"
@@ -65,13 +67,10 @@ void PrintHelp() {
                "  --web DIR           the browser build (web/ beside bin/, or beside kvtool.exe)\n"
                "  --max-pupils N      the most pupils that may join (100)\n\n"
                "Ctrl+C stops it; the pages keep what they could not send and send it when\n"
-               "the server runs again.\n";
+               "the server runs again.\n");
 }
 
-int UsageError(const std::string& message) {
-  std::cerr << "kvtool serve: " << message << " (see kvtool serve --help)\n";
-  return kUsageError;
-}
+int UsageError(const std::string& message) { return UsageFault(kName, message, kUsageError); }
 
 std::string ExecutablePath() {
 #ifdef _WIN32
@@ -108,7 +107,7 @@ void RaiseFileLimit() {
 
 // A line of the standard input, not echoed when it is a terminal.
 std::optional<std::string> ReadPassword() {
-  std::cerr << "The teacher's password (not shown): " << std::flush;
+  std::cerr << Tr("The teacher's password (not shown): ") << std::flush;
 #ifdef _WIN32
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
@@ -144,7 +143,7 @@ std::string TeacherPassword(const std::string& folder, bool ask, class_server::S
   if (ask) {
     const auto password = ReadPassword();
     if (!password || password->size() < kMinPasswordLength)
-      return "the password wants at least " + std::to_string(kMinPasswordLength) + " characters";
+      return Tr("the password wants at least {0} characters", {std::to_string(kMinPasswordLength)});
     options.password_salt = class_server::RandomHex(16);
     std::string salt;
     for (std::size_t i = 0; i < options.password_salt.size(); i += 2)
@@ -163,7 +162,7 @@ std::string TeacherPassword(const std::string& folder, bool ask, class_server::S
   const json p = kept.is_object() ? kept.value("pbkdf2_sha256", json()) : json();
   if (read != platform::files::ReadResult::kRead || !p.is_object() || !p.value("salt", json()).is_string() ||
       !p.value("hash", json()).is_string() || !p.value("iterations", json()).is_number_unsigned())
-    return path + " is damaged: remove it, or set the password anew with --password";
+    return Tr("{0} is damaged: remove it, or set the password anew with --password", {path});
   options.password_salt = p["salt"];
   options.password_hash = p["hash"];
   options.password_iterations = p["iterations"];
@@ -172,31 +171,17 @@ std::string TeacherPassword(const std::string& folder, bool ask, class_server::S
 
 int Serve(const std::vector<std::string>& arguments) {
   std::optional<std::string> folder, listen, web, max_pupils_text;
-  std::vector<std::string> rest;
   bool ask_password = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "--help" || a == "-h") {
-      PrintHelp();
-      return 0;
-    }
-    if (a == "--password") {
-      ask_password = true;
-      continue;
-    }
-    if (a == "--class" || a == "--listen" || a == "--web" || a == "--max-pupils") {
-      if (i + 1 >= arguments.size()) return UsageError(a + " needs a value");
-      std::optional<std::string>& slot =
-          a == "--class" ? folder : a == "--listen" ? listen : a == "--web" ? web : max_pupils_text;
-      if (slot) return UsageError(a + " given twice");
-      slot = arguments[++i];
-      continue;
-    }
-    if (a.size() > 1 && a[0] == '-') return UsageError("unknown option " + a);
-    rest.push_back(a);
-  }
-  if (rest.size() != 1) return UsageError(rest.empty() ? "no lesson given" : "one lesson only");
-  if (!folder) return UsageError("--class FOLDER is needed: where the pupils' files go");
+  Options parser;
+  parser.Value("--class", &folder, N_("a folder"))
+      .Value("--listen", &listen, N_("ADDR:PORT"))
+      .Value("--web", &web, N_("a folder"))
+      .Value("--max-pupils", &max_pupils_text, N_("a number"))
+      .Flag("--password", &ask_password);
+  if (const auto code = ReadOptions(parser, arguments, kName, PrintHelp, kUsageError)) return *code;
+  const std::vector<std::string>& rest = parser.Plain();
+  if (rest.size() != 1) return UsageError(rest.empty() ? Tr("no lesson given") : Tr("one lesson only"));
+  if (!folder) return UsageError(Tr("--class FOLDER is needed: where the pupils' files go"));
 
   class_server::ServerOptions options;
   options.folder = *folder;
@@ -210,7 +195,7 @@ int Serve(const std::vector<std::string>& arguments) {
     } catch (const std::exception&) {
       port = -1;
     }
-    if (port < 0 || port > 65535 || colon == 0) return UsageError("--listen wants ADDR:PORT, e.g. 192.168.1.10:8080");
+    if (port < 0 || port > 65535 || colon == 0) return UsageError(Tr("--listen wants ADDR:PORT, e.g. 192.168.1.10:8080"));
     options.host = listen->substr(0, colon);
     options.port = port;
   }
@@ -220,7 +205,7 @@ int Serve(const std::vector<std::string>& arguments) {
       if (n < 1 || n > 5000) throw std::out_of_range("");
       options.max_pupils = static_cast<std::size_t>(n);
     } catch (const std::exception&) {
-      return UsageError("--max-pupils wants a number from 1 to 5000");
+      return UsageError(Tr("--max-pupils wants a number from 1 to 5000"));
     }
   }
   options.kvtool_path = ExecutablePath();
@@ -242,11 +227,11 @@ int Serve(const std::vector<std::string>& arguments) {
   } else {
     options.lesson_path = platform::files::ResolveName(lesson::LessonFileName(lesson));
     if (platform::files::ReadWholeFile(options.lesson_path, 1u << 20, bytes) != platform::files::ReadResult::kRead)
-      return Fail(kName, "cannot read the lesson " + options.lesson_path);
+      return Fail(kName, Tr("cannot read the lesson {0}", {options.lesson_path}));
     leaf = fs::path(options.lesson_path).filename();
   }
   if (lesson::ParseLesson(bytes.data(), bytes.size()) != lesson::LessonError::kNone || lesson::TaskCount() == 0)
-    return Fail(kName, options.lesson_path + " is no lesson file");
+    return Fail(kName, Tr("{0} is no lesson file", {options.lesson_path}));
   options.task_count = lesson::TaskCount();
   lesson::ResetLesson();
   options.lesson_leaf = leaf.stem().string() + ".kve";
@@ -274,18 +259,22 @@ int Serve(const std::vector<std::string>& arguments) {
   if (!server.Start(error)) return Fail(kName, error);
 
   if (!fs::exists(fs::path(options.web_folder) / "kverti.wasm"))
-    std::cerr << "kvtool serve: no browser build in " << options.web_folder
-              << " (make web): the pupils' pages will not load the program\n";
+    std::cerr << "kvtool serve: "
+              << Tr("no browser build in {0} (make web): the pupils' pages will not load the program",
+                    {options.web_folder})
+              << "\n";
   const std::string address = "http://" + options.host + ":" + std::to_string(server.Port()) + "/";
-  std::cout << "The lesson " << options.lesson_leaf << " (" << options.task_count << " tasks), the pupils' files in "
-            << options.folder << "\n\nPupils open:  " << address << "\n\n"
-            << class_server::TerminalQr(address, IsTerminal()) << "\nTeacher's page: " << address << "teacher.html";
+  std::cout << Tr("The lesson {0} ({1} tasks), the pupils' files in {2}",
+                  {options.lesson_leaf, std::to_string(options.task_count), options.folder})
+            << "\n\n" << Tr("Pupils open:") << "  " << address << "\n\n"
+            << class_server::TerminalQr(address, IsTerminal()) << "\n"
+            << Tr("Teacher's page:") << " " << address << "teacher.html";
   if (options.password_hash.empty()) {
     std::cout << "#key=" << options.teacher_key;
   } else {
-    std::cout << " (the teacher's password opens it)";
+    std::cout << " " << Tr("(the teacher's password opens it)");
   }
-  std::cout << "\n\nCtrl+C stops the server.\n" << std::flush;
+  std::cout << "\n\n" << Tr("Ctrl+C stops the server.") << "\n" << std::flush;
 
   std::atomic<bool> finished{false};
   bool ran = true;
@@ -297,13 +286,13 @@ int Serve(const std::vector<std::string>& arguments) {
   const bool failed = finished && platform::signals::EndSignal() == 0;
   server.Stop();
   http.join();
-  if (failed || !ran) return Fail(kName, "the server stopped: " + address);
-  std::cout << "Stopped; every stored line is on the disk.\n";
+  if (failed || !ran) return Fail(kName, Tr("the server stopped: {0}", {address}));
+  std::cout << Tr("Stopped; every stored line is on the disk.") << "\n";
   return 0;
 }
 
 }  // namespace
 
-KVTOOL_COMMAND("serve", "serve a lesson to the class's browsers and collect every pupil's protocol", Serve);
+KVTOOL_COMMAND("serve", N_("serve a lesson to the class's browsers and collect every pupil's protocol"), Serve);
 
 }  // namespace kvtool
