@@ -207,7 +207,8 @@ ClassServer::ClassServer(ServerOptions options, std::unique_ptr<ClassStore> stor
 
 ClassServer::~ClassServer() {
   Stop();
-  store_->SetLineListener(nullptr);
+  // The store's writer goes first: the lines it hands on reach the table.
+  store_.reset();
 }
 
 bool ClassServer::Start(std::string& error) {
@@ -242,9 +243,10 @@ bool ClassServer::Start(std::string& error) {
                            json{{"lesson", options_.lesson_leaf}, {"tasks", options_.task_count}}.dump()};
 
   http_ = std::make_unique<HttpListener>();
-  // Threads enough for every page of a full class to have requests in
-  // flight at once, and for the teachers' event streams.
-  const std::size_t threads = 3 * options_.max_pupils + 16;
+  // Threads enough for every page of a full class to have a request in
+  // flight at once (a request holds its thread until its lines are on the
+  // disk), and for the teachers' event streams.
+  const std::size_t threads = options_.max_pupils + 32;
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   http_->set_payload_max_length(kMaxBodyBytes);
   // Every answer closes its connection: the library watches a kept
