@@ -201,7 +201,7 @@ ClassServer::ClassServer(ServerOptions options, std::unique_ptr<ClassStore> stor
   }
   store_->SetLineListener([this](int pupil, Stream stream, const std::string& line) {
     if (stream == Stream::kProtocol) table_.TakeLine(pupil, line, NowMs());
-    events_changed_.notify_all();
+    NotifyTeachers();
   });
 }
 
@@ -274,9 +274,16 @@ bool ClassServer::Start(std::string& error) {
 
 bool ClassServer::Run() { return http_->listen_after_bind(); }
 
+void ClassServer::NotifyTeachers() {
+  // Under the streams' lock, so that no stream misses it between its look
+  // at the table and its wait.
+  std::lock_guard<std::mutex> lock(events_mutex_);
+  events_changed_.notify_all();
+}
+
 void ClassServer::Stop() {
   stopping_ = true;
-  events_changed_.notify_all();
+  NotifyTeachers();
   if (http_) http_->stop();
 }
 
@@ -381,7 +388,7 @@ void ClassServer::Join(const httplib::Request& request, httplib::Response& respo
     table_.AddPupil(pupil, joined->name);
     answer["token"] = joined->token;
     answer["renamed"] = joined->renamed;
-    events_changed_.notify_all();
+    NotifyTeachers();
   }
   const std::string name = store_->Name(pupil);
   table_.Seen(pupil, NowMs());

@@ -92,6 +92,7 @@ class ClassServer {
   };
 
   void Routes();
+  void NotifyTeachers();
   bool Allow(std::map<std::string, Bucket>& buckets, const std::string& who, double rate, double burst);
   bool TeacherAllowed(const httplib::Request& request, httplib::Response& response);
   void Join(const httplib::Request& request, httplib::Response& response);
