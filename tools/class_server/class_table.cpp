@@ -19,13 +19,17 @@ struct ClassTable::Row : shell::ProtocolSink {
     waiting = false;
     fuel_out = false;
   }
+  // The fuel's end is shown until the next attempt ends: the pupil goes on
+  // with the task the lesson names for it.
   void AttemptStarted(const shell::TaskAttempt& attempt) override {
     task = attempt.Task;
-    task_started_ms = now_ms;
+    attempt_start_s = attempt.StartTime;
+    last_s = attempt.StartTime;
     waiting = false;
-    fuel_out = false;
   }
+  void EventRead(const shell::ProtocolEvent& event) override { last_s = event.Time; }
   void AttemptRead(shell::TaskAttempt&& attempt) override {
+    last_s = attempt.EndTime;
     if (attempt.End == shell::AttemptEnd::kSolved) {
       solved.insert(attempt.Task);
       waiting = attempt.Task == task_count;
@@ -44,6 +48,9 @@ struct ClassTable::Row : shell::ProtocolSink {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     if (!text.empty() && text.find_first_not_of('-') != std::string_view::npos) last_line = base::ToUtf8(text);
     reader.Feed(line);
+    // The time on the task by the protocol's own clock, up to this line,
+    // which came now: so it is right after a restart too.
+    task_started_ms = now_ms - (last_s - attempt_start_s) * 1000;
   }
 
   int task_count;
@@ -52,6 +59,8 @@ struct ClassTable::Row : shell::ProtocolSink {
   int64_t now_ms = 0;
   int64_t seen_ms = 0;
   int64_t task_started_ms = 0;
+  int64_t attempt_start_s = 0;  // the protocol's times, in seconds
+  int64_t last_s = 0;
   int task = 0;
   std::set<int> solved;
   std::string last_line;
