@@ -15,8 +15,7 @@ if(NOT EXISTS ${KV_WEB_DATA}/KVERTI.PCD)
 endif()
 
 file(GLOB web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/web/*.cpp)
-add_executable(kverti ${CMAKE_SOURCE_DIR}/src/web_main.cpp ${web_sources}
-                      ${CMAKE_SOURCE_DIR}/src/window/window_host_rules.cpp)
+add_executable(kverti ${CMAKE_SOURCE_DIR}/src/web_main.cpp ${web_sources})
 target_link_libraries(kverti PRIVATE kvcore kvlessontext)
 set_target_properties(kverti PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${KV_WEB_OUTPUT}
                       LINK_DEPENDS "${KV_WEB_DATA}/KVERTI.PCD;${KV_WEB_DATA}/lessons/demo.kve")
