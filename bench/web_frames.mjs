@@ -24,7 +24,7 @@
 // web:
 //   node bench/web_frames.mjs [runs]      (or: make bench-web)
 // KV_WEB_DIR chooses another build of the page (tests/web/harness.mjs).
-import { launch, missingTools, openPage, serve, untilKeyWait } from '../tests/web/harness.mjs';
+import { launch, missingTools, openPage, serve } from '../tests/web/harness.mjs';
 
 const RUNS = Number(process.argv[2] || 3);
 const TOLERANCE_MS = 1;
@@ -111,7 +111,10 @@ async function run(browser, server) {
   await browser.startTracing(page, { categories: ['toplevel', 'blink.user_timing'] });
   const markAt = await page.evaluate(() => performance.mark('kv-bench-clock').startTime);
   await page.click('#start');
-  await untilKeyWait(page, 1);
+  // Asked now and then, not in every animation frame as the tests do: the
+  // asking is work on the main thread too.
+  await page.waitForFunction(() => window.kverti.ended || (window.kverti.waiting && window.kverti.keyWaits >= 1), null,
+                             { polling: 100, timeout: 60000 });
   // One more display frame places the last picture.
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   const trace = await browser.stopTracing();
