@@ -36,7 +36,7 @@ namespace {
 constexpr const char* kName = "preview";
 
 void PrintHelp() {
-  std::cout << "Usage: kvtool preview LESSON --task N OUT.png [--scroll S] [--conditions] [--pcd FOLDER]\n\n"
+  std::cout << Tr("Usage: kvtool preview LESSON --task N OUT.png [--scroll S] [--conditions] [--pcd FOLDER]\n\n"
                "Writes the 640 x 480 screen of task N of the lesson as the pupil sees it when\n"
                "the task starts (field, grid, route legs, bases, marks, the instruments and\n"
                "the hint line, once the conditions are closed) as an indexed PNG, palette\n"
@@ -49,7 +49,7 @@ void PrintHelp() {
                "                .. 4 (bottom); default 0, the middle\n"
                "  --conditions  the task's conditions box over the screen, as it opens\n"
                "  --pcd FOLDER  where KVERTI.PCD is; default the current directory, then\n"
-               "                kvtool's own folder\n";
+               "                kvtool's own folder\n");
 }
 
 bool ParseInt(const std::string& text, int low, int high, int& out) {
@@ -73,9 +73,9 @@ struct PreviewOptions {
 // Fills the options; an empty result means they are good.
 std::string ParseOptions(const Options& options, const std::optional<std::string>& task,
                          const std::optional<std::string>& scroll, PreviewOptions& o) {
-  if (task && !ParseInt(*task, 1, 255, o.task)) return "--task needs a task number from 1";
-  if (scroll && !ParseInt(*scroll, -4, 4, o.scroll)) return "--scroll needs a step from -4 to 4";
-  if (options.Plain().size() != 2 || !task) return "usage: kvtool preview LESSON --task N OUT.png [--scroll S]";
+  if (task && !ParseInt(*task, 1, 255, o.task)) return Tr("--task needs a task number from 1");
+  if (scroll && !ParseInt(*scroll, -4, 4, o.scroll)) return Tr("--scroll needs a step from -4 to 4");
+  if (options.Plain().size() != 2 || !task) return Tr("usage: kvtool preview LESSON --task N OUT.png [--scroll S]");
   o.lesson = options.Plain()[0];
   o.out = options.Plain()[1];
   return {};
@@ -90,7 +90,7 @@ class PreviewHost : public platform::HeadlessHost {
   void WaitForInput() override {
     if (!shot_taken) {
       shot_taken = true;
-      if (!TakeShot(shot_path, &shot_error) && shot_error.empty()) shot_error = shot_path + ": cannot be written";
+      if (!TakeShot(shot_path, &shot_error) && shot_error.empty()) shot_error = Tr("{0}: cannot be written", {shot_path});
     }
     platform::keyboard::DeliverScanCode(base::scan::kEsc);
     platform::keyboard::DeliverScanCode(base::scan::kEsc | base::scan::kReleaseBit);
@@ -111,8 +111,8 @@ int Preview(const PreviewOptions& o) {
     shell::StartSubsystems(ResourceFileName(o.pcd_folder));
     shell::LoadLessonOrExit(o.lesson);
     if (o.task > lesson::TaskCount())
-      return Fail(kName, "the lesson has " + std::to_string(lesson::TaskCount()) + " task(s); there is no task " +
-                             std::to_string(o.task));
+      return Fail(kName, Tr("the lesson has {0} task(s); there is no task {1}",
+                            {std::to_string(lesson::TaskCount()), std::to_string(o.task)}));
     shell::StartGraphicsForTasks();
     shell::StartTaskScreen(static_cast<uint8_t>(o.task));
     for (int s = 0; s < o.scroll; ++s) seaview::PageView(seaview::kPageDown);
@@ -139,10 +139,10 @@ int RunPreviewCommand(const std::vector<std::string>& args) {
   std::optional<std::string> task, scroll, pcd;
   PreviewOptions o;
   Options options;
-  options.Value("--task", &task, "a task number from 1")
-      .Value("--scroll", &scroll, "a step from -4 to 4")
+  options.Value("--task", &task, N_("a task number from 1"))
+      .Value("--scroll", &scroll, N_("a step from -4 to 4"))
       .Flag("--conditions", &o.conditions)
-      .Value("--pcd", &pcd, "a folder");
+      .Value("--pcd", &pcd, N_("a folder"));
   if (const std::optional<int> end = ReadOptions(options, args, kName, PrintHelp, 1)) return *end;
   const std::string problem = ParseOptions(options, task, scroll, o);
   if (!problem.empty()) return Fail(kName, problem);
@@ -159,6 +159,6 @@ int RunPreviewCommand(const std::vector<std::string>& args) {
 
 }  // namespace
 
-KVTOOL_COMMAND("preview", "the starting screen of one task of a lesson as a PNG", RunPreviewCommand);
+KVTOOL_COMMAND("preview", N_("the starting screen of one task of a lesson as a PNG"), RunPreviewCommand);
 
 }  // namespace kvtool
