@@ -538,14 +538,27 @@ $('conditions').addEventListener('input', () => {
   changed();
 });
 for (const kind of ['keyup', 'click', 'focus']) $('conditions').addEventListener(kind, countConditions);
-// The program's own conditions box while the text is edited.
+// The program's own conditions box while the text is edited, and the chart
+// again afterwards, unless the teacher asked for the box.
+let boxForEditing = false;
 $('conditions').addEventListener('focus', () => {
   if (!$('show-conditions').checked) {
     $('show-conditions').checked = true;
+    boxForEditing = true;
     render();
   }
 });
-$('show-conditions').addEventListener('change', () => render());
+$('conditions').addEventListener('blur', () => {
+  if (boxForEditing) {
+    boxForEditing = false;
+    $('show-conditions').checked = false;
+    render();
+  }
+});
+$('show-conditions').addEventListener('change', () => {
+  boxForEditing = false;
+  render();
+});
 
 // ---------------------------------------------------------------------------
 // The route and the bases, as lists of fields.
@@ -561,18 +574,20 @@ function setRoute(points) {
   return true;
 }
 
-function pointInputs(label, x, y, apply) {
+function pointInputs(label, x, y, low, high, apply) {
   const make = (axis, value) => {
+    const field = document.createElement('label');
     const input = document.createElement('input');
+    field.append(axis + ' ', input);
     input.type = 'number';
     input.value = value;
     input.setAttribute('aria-label', label + ', ' + axis);
     input.addEventListener('input', () => {
-      const v = typedNumber(input, -128 * (axis === 'x' || axis === 'y' ? 1 : 1), 127);
+      const v = typedNumber(input, low, high);
       if (v !== null && apply(axis, v)) changed();
     });
     input.addEventListener('change', () => renderFields());
-    return input;
+    return field;
   };
   return [make('x', x), make('y', y)];
 }
@@ -596,7 +611,7 @@ function renderPointLists() {
   routePoints(task).forEach((p, i) => {
     const item = document.createElement('li');
     const label = 'Точка маршрута ' + (i + 1);
-    item.append(...pointInputs(label, p.x, p.y, (axis, v) => {
+    item.append(...pointInputs(label, p.x, p.y, -32768, 32767, (axis, v) => {
       const points = routePoints(task);
       points[i][axis] = v;
       return setRoute(points);
@@ -616,7 +631,7 @@ function renderPointLists() {
       changed();
     });
     hidden.append(box, ' подводная');
-    item.append(...pointInputs(label, b.x, b.y, (axis, v) => {
+    item.append(...pointInputs(label, b.x, b.y, -128, 127, (axis, v) => {
       b[axis] = v;
       return true;
     }), hidden, deleteButton(label, () => deleteBase(i)));
@@ -695,15 +710,15 @@ function handles() {
                                              ': (' + b.x + ', ' + b.y + ')' }));
   } else if (tool === 'chart') {
     for (const [axis, dx, dy] of [['x', 'xUnitDx', 'xUnitDy'], ['y', 'yUnitDx', 'yUnitDy']]) {
-      list.push({ id: 'unit-' + axis, kind: 'unit', fields: [dx, dy], chart: { x: signedOf(dx), y: signedOf(dy) },
+      list.push({ id: 'unit-' + axis, kind: 'unit', fields: [dx, dy], chart: { x: signedOf(dx), y: signedOf(dy) }, short: axis,
                   label: 'Шаг карты по ' + axis + ': ' + signedOf(dx) + ', ' + signedOf(dy) + ' пикселей' });
     }
   } else {
-    for (const [key, name, fx, fy] of [['left', 'Левый двигатель', 'leftStepX', 'leftStepY'],
-                                       ['right', 'Правый двигатель', 'rightStepX', 'rightStepY'],
-                                       ['drift', 'Снос', 'driftX', 'driftY']]) {
+    for (const [key, name, short, fx, fy] of [['left', 'Левый двигатель', 'левый', 'leftStepX', 'leftStepY'],
+                                              ['right', 'Правый двигатель', 'правый', 'rightStepX', 'rightStepY'],
+                                              ['drift', 'Снос', 'снос', 'driftX', 'driftY']]) {
       const world = { x: signedOf(fx), y: signedOf(fy) };
-      list.push({ id: 'step-' + key, kind: 'step', fields: [fx, fy], world,
+      list.push({ id: 'step-' + key, kind: 'step', fields: [fx, fy], world, short,
                   label: name + ': (' + world.x + ', ' + world.y + ')' });
     }
   }
@@ -720,6 +735,8 @@ function taskOfWarning(w) {
 function renderOverlay() {
   const focusedId = overlay.contains(document.activeElement) ? document.activeElement.dataset.id : null;
   overlay.replaceChildren();
+  // The conditions box covers the chart: no handles over it.
+  if ($('show-conditions').checked) return;
   const task = lesson.tasks[current];
   const origin = worldToScreen(0, 0);
   // The route's legs, thin, so that the handles show which point is which.
@@ -748,8 +765,10 @@ function renderOverlay() {
                          'aria-label': h.label, 'data-id': h.id }, overlay);
     if (h.kind === 'unit' || h.kind === 'step') {
       const from = h.kind === 'unit' ? chartToScreen(0, 0) : origin;
-      svg('line', { x1: from.x, y1: from.y, x2: h.screen.x, y2: h.screen.y, class: 'arrow', 'marker-end': 'url(#tip)' }, g);
-      svg('text', { x: h.screen.x + 6, y: h.screen.y - 6 }, g).textContent = h.label.split(':')[0];
+      if (from.x !== h.screen.x || from.y !== h.screen.y) {
+        svg('line', { x1: from.x, y1: from.y, x2: h.screen.x, y2: h.screen.y, class: 'arrow', 'marker-end': 'url(#tip)' }, g);
+      }
+      svg('text', { x: h.screen.x + 7, y: h.screen.y - 7 }, g).textContent = h.short;
       svg('circle', { cx: h.screen.x, cy: h.screen.y, r: 6, class: 'grip' }, g);
     } else if (h.kind === 'route') {
       svg('circle', { cx: h.screen.x, cy: h.screen.y, r: 6, class: 'grip' }, g);
