@@ -103,6 +103,9 @@ function previewOf(folder, bytes, task, conditions) {
   return readFileSync(join(folder, 'shot.png'));
 }
 
+// Once the check that a change started has answered.
+const checked = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+
 const lessonBytes = (page) => page.evaluate(() => Array.from(window.kvEditor.lessonBytes()));
 
 describe('the lesson editor', { skip: missing !== null, concurrency: true }, () => {
@@ -240,8 +243,8 @@ describe('the lesson editor', { skip: missing !== null, concurrency: true }, () 
     await page.check('input[name="tool"][value="base"]');
     await clickWorld(page, 2, 2);
     await clickWorld(page, 1, 3);
+    await checked(page);
     const mark = page.locator('#overlay .warning[data-warning="base-2"]');
-    await mark.waitFor();
     assert.equal(await page.locator('#overlay .warning').count(), 1);
     const at = await toScreen(page, 'world', 1, 3);
     assert.deepEqual([Number(await mark.getAttribute('data-x')), Number(await mark.getAttribute('data-y'))], [at.x, at.y]);
@@ -250,10 +253,18 @@ describe('the lesson editor', { skip: missing !== null, concurrency: true }, () 
     // Moved by the keyboard onto an even point, the base is reachable.
     await page.locator('#overlay [data-id="base-1"]').focus();
     await page.keyboard.press('ArrowRight');
+    await checked(page);
     assert.equal(await page.locator('#overlay .warning').count(), 1);
     await page.keyboard.press('ArrowUp');
+    await checked(page);
     assert.equal(await page.locator('#overlay .warning').count(), 0);
     assert.match(await page.locator('#warnings').textContent(), /Замечаний нет/);
+    // Deleted from its list by the keyboard, the base leaves the chart too.
+    await page.locator('#base-list button').nth(1).focus();
+    await page.keyboard.press('Enter');
+    assert.equal(await page.locator('#base-list li').count(), 1);
+    assert.equal(await page.locator('#overlay .handle.base').count(), 1);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'base-add');
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -39,6 +39,7 @@ let warnings = [];    // the check's warnings of the whole lesson
 const state = {
   ready: false,
   renders: 0,         // pictures drawn into the canvas
+  checks: 0,          // checks of the lesson done
   warnings: () => warnings,
   currentTask: () => current + 1,
   lessonBytes: () => lesson.encode(),
@@ -166,13 +167,28 @@ function stored() {
   }
 }
 
+// The picture first, in the same turn as the change; the check, which may
+// take longer on large tasks, right after it, so that it never holds the
+// picture back by a frame.
+let checkPending = false;
 function render() {
   current = Math.min(current, lesson.tasks.length - 1);
-  const bytes = lesson.encode();
-  renderPreview(bytes);
-  warnings = check(bytes).warnings;
+  renderPreview(lesson.encode());
   renderTaskList();
   renderFields();
+  renderOverlay();
+  renderWarnings();
+  if (!checkPending) {
+    checkPending = true;
+    setTimeout(checkNow, 0);
+  }
+}
+
+function checkNow() {
+  checkPending = false;
+  warnings = check(lesson.encode()).warnings;
+  ++state.checks;
+  renderTaskList();
   renderOverlay();
   renderWarnings();
 }
@@ -641,7 +657,14 @@ function renderPointLists() {
   $('base-add').disabled = task.bases.length >= L.maxBases;
 }
 
+// A point deleted from its list: the keyboard goes on at the list's button,
+// and the list is drawn again without it.
+function leaveList(list, button) {
+  if ($(list).contains(document.activeElement)) $(button).focus();
+}
+
 function deleteRoutePoint(i) {
+  leaveList('route-list', 'route-add');
   const points = routePoints(lesson.tasks[current]);
   points.splice(i, 1);
   if (setRoute(points)) {
@@ -650,6 +673,7 @@ function deleteRoutePoint(i) {
   }
 }
 function deleteBase(i) {
+  leaveList('base-list', 'base-add');
   lesson.tasks[current].bases.splice(i, 1);
   setStatus('База ' + (i + 1) + ' удалена');
   changed();
