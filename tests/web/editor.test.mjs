@@ -269,6 +269,58 @@ describe('the lesson editor', { skip: missing !== null, concurrency: true }, () 
     await context.close();
   });
 
+  test('what the editor does not show is saved back as it was', async () => {
+    const { context, page, errors } = await openEditor(browser, server.url);
+    const text = [
+      'reserved = [65, 0, 66]', '', '[[task]]', 'conditions_bytes = [65, 10, 66, 0]', 'background = 5',
+      'aid = "pencil"', 'thrust_range = 2', 'fuel = 3', 'unchecked_fuel_out_task = 7',
+      'bases = [{ at = [2, 1], unused_bits = 6 }]', 'reserved = [1, 2, 3]', 'reserved_byte = 7',
+      'unused_track_bits = 1', 'unused_mode_bits = 64', 'unused_instrument_bits = 4', 'unused_fuel_bits = 2', '',
+    ].join('\n');
+    await openFile(page, 'extra.toml', Buffer.from(text));
+    await page.waitForFunction(() => document.getElementById('status').textContent.includes('extra.toml'));
+    assert.equal(await page.locator('#title').isDisabled(), true);
+    assert.equal(await page.locator('#conditions').getAttribute('readonly'), '');
+    // Three edits: the thrust range typed, the aid chosen, the base moved.
+    await typeInto(page, '[data-field="thrustRange"]', '5');
+    await page.selectOption('#aid', 'axes');
+    await page.locator('#overlay [data-id="base-0"]').focus();
+    await page.keyboard.press('ArrowRight');
+    const edited = text.replace('thrust_range = 2', 'thrust_range = 5').replace('"pencil"', '"axes"')
+      .replace('at = [2, 1]', 'at = [3, 1]');
+    writeFileSync(join(folder, 'edited.toml'), edited);
+    kvtool(['lesson', 'compile', 'edited.toml', 'edited-expected.kve'], folder);
+    assert.deepEqual((await saved(page, '#save-kve')).bytes, readFileSync(join(folder, 'edited-expected.kve')));
+    assert.equal((await saved(page, '#save-toml')).bytes.toString('utf8'),
+                 kvtool(['lesson', 'decompile', 'edited-expected.kve'], folder));
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a lesson holds 99 tasks and a task 32 route points or bases', async () => {
+    const { context, page, errors } = await openEditor(browser, server.url);
+    const points = Array.from({ length: 32 }, (_, i) => `[${i % 4}, ${Math.floor(i / 4)}]`).join(', ');
+    const bases = Array.from({ length: 32 }, (_, i) => `{ at = [${i % 8}, ${-Math.floor(i / 8)}] }`).join(', ');
+    const text = `[[task]]\nconditions = ""\nroute = [${points}]\n` +
+      `[[task]]\nconditions = ""\nbases = [${bases}]\n` + '[[task]]\nconditions = ""\n'.repeat(97);
+    await openFile(page, 'full.toml', Buffer.from(text));
+    await page.waitForFunction(() => document.getElementById('status').textContent.includes('full.toml'));
+    assert.equal(await page.locator('#task-list li').count(), 99);
+    for (const id of ['#task-add', '#task-copy', '#route-add']) assert.equal(await page.locator(id).isDisabled(), true, id);
+    const work = await lessonBytes(page);
+    await page.check('input[name="tool"][value="route"]');
+    await clickWorld(page, -3, -3);
+    assert.match(await page.locator('#field-message').textContent(), /не больше 32 точек/);
+    await page.click('#task-2');
+    assert.equal(await page.locator('#base-add').isDisabled(), true);
+    await page.check('input[name="tool"][value="hidden"]');
+    await clickWorld(page, -3, -3);
+    assert.match(await page.locator('#field-message').textContent(), /Баз не больше 32/);
+    assert.deepEqual(await lessonBytes(page), work);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('limits are kept as the teacher types, and a bad file leaves the work as it was', async () => {
     const { context, page, errors } = await openEditor(browser, server.url);
     await clickWorld(page, 2, 1);
