@@ -844,13 +844,16 @@ function moveHandle(h, to) {
     points[h.index] = { x: to.x, y: to.y };
     return setRoute(points);
   }
+  if (!inByte(to.x, true) || !inByte(to.y, true)) {
+    fieldMessage('Значения — от -128 до 127');
+    return false;
+  }
   if (h.kind === 'base') {
-    if (!inByte(to.x, true) || !inByte(to.y, true)) return false;
     task.bases[h.index].x = to.x;
     task.bases[h.index].y = to.y;
+    fieldMessage('');
     return true;
   }
-  if (!inByte(to.x, true) || !inByte(to.y, true)) return false;
   if (h.kind === 'unit') {
     const other = h.fields[0] === 'xUnitDx' ? ['yUnitDx', 'yUnitDy'] : ['xUnitDx', 'xUnitDy'];
     const b = h.fields[0] === 'xUnitDx' ? [to.x, to.y, signedOf(other[0]), signedOf(other[1])]
