@@ -31,8 +31,8 @@ export NODE_PATH ?= /usr/share/nodejs
 # template po/kvtool.pot from the texts marked Tr() and N_(), merged into
 # every po/LANG.po, whose new entries then want a translation.
 po:
-	xgettext --from-code=UTF-8 --keyword=Tr --keyword=N_ --add-comments=TRANSLATORS --no-location \
-	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/lesson_text/*.cpp
+	xgettext --from-code=UTF-8 --keyword=Tr --keyword=N_ --add-comments=TRANSLATORS --no-location --sort-output \
+	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/kvtool/*.h tools/lesson_text/*.cpp src/*/*.cpp
 	for po in po/*.po; do msgmerge --quiet --update --backup=none "$$po" po/kvtool.pot; done
 
 .PHONY: all build run test po clang bench fuzz web test-web windows test-windows clean

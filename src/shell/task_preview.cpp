@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/message_catalog.h"
 #include "base/scan_codes.h"
 #include "dialogs/help.h"
 #include "dialogs/message_box.h"
@@ -50,8 +51,8 @@ std::string DrawTaskPreview(const TaskPreviewRequest& request, const TakeScreen&
   StartSubsystems(request.resource_file);
   LoadLessonOrExit(request.lesson);
   if (request.task < 1 || request.task > lesson::TaskCount())
-    return "the lesson has " + std::to_string(lesson::TaskCount()) + " task(s); there is no task " +
-           std::to_string(request.task);
+    return base::Tr("the lesson has {0} task(s); there is no task {1}",
+              {std::to_string(lesson::TaskCount()), std::to_string(request.task)});
   StartGraphicsForTasks();
   StartTaskScreen(static_cast<uint8_t>(request.task));
   for (int s = 0; s < request.scroll; ++s) seaview::PageView(seaview::kPageDown);

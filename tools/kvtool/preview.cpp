@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kName = "preview";
 
 void PrintHelp() {
-  std::cout << "Usage: kvtool preview LESSON --task N OUT.png [--scroll S] [--conditions] [--pcd FOLDER]\n\n"
+  std::cout << Tr("Usage: kvtool preview LESSON --task N OUT.png [--scroll S] [--conditions] [--pcd FOLDER]\n\n"
                "Writes the 640 x 480 screen of task N of the lesson as the pupil sees it when\n"
                "the task starts (field, grid, route legs, bases, marks, the instruments and\n"
                "the hint line, once the conditions are closed) as an indexed PNG, palette\n"
@@ -37,7 +37,7 @@ void PrintHelp() {
                "                .. 4 (bottom); default 0, the middle\n"
                "  --conditions  the task's conditions box over the screen, as it opens\n"
                "  --pcd FOLDER  where KVERTI.PCD is; default the current directory, then\n"
-               "                kvtool's own folder\n";
+               "                kvtool's own folder\n");
 }
 
 bool ParseInt(const std::string& text, int low, int high, int& out) {
@@ -61,9 +61,9 @@ struct PreviewOptions {
 // Fills the options; an empty result means they are good.
 std::string ParseOptions(const Options& options, const std::optional<std::string>& task,
                          const std::optional<std::string>& scroll, PreviewOptions& o) {
-  if (task && !ParseInt(*task, 1, 255, o.task)) return "--task needs a task number from 1";
-  if (scroll && !ParseInt(*scroll, -4, 4, o.scroll)) return "--scroll needs a step from -4 to 4";
-  if (options.Plain().size() != 2 || !task) return "usage: kvtool preview LESSON --task N OUT.png [--scroll S]";
+  if (task && !ParseInt(*task, 1, 255, o.task)) return Tr("--task needs a task number from 1");
+  if (scroll && !ParseInt(*scroll, -4, 4, o.scroll)) return Tr("--scroll needs a step from -4 to 4");
+  if (options.Plain().size() != 2 || !task) return Tr("usage: kvtool preview LESSON --task N OUT.png [--scroll S]");
   o.lesson = options.Plain()[0];
   o.out = options.Plain()[1];
   return {};
@@ -74,7 +74,7 @@ int Preview(const PreviewOptions& o) {
     const std::string problem = shell::DrawTaskPreview(
         {ResourceFileName(o.pcd_folder), o.lesson, o.task, o.scroll, o.conditions}, [&](std::string& error) {
           if (platform::WriteScreenshot(o.out, &error)) return true;
-          if (error.empty()) error = o.out + ": cannot be written";
+          if (error.empty()) error = Tr("{0}: cannot be written", {o.out});
           return false;
         });
     if (!problem.empty()) return Fail(kName, problem);
@@ -89,10 +89,10 @@ int RunPreviewCommand(const std::vector<std::string>& args) {
   std::optional<std::string> task, scroll, pcd;
   PreviewOptions o;
   Options options;
-  options.Value("--task", &task, "a task number from 1")
-      .Value("--scroll", &scroll, "a step from -4 to 4")
+  options.Value("--task", &task, N_("a task number from 1"))
+      .Value("--scroll", &scroll, N_("a step from -4 to 4"))
       .Flag("--conditions", &o.conditions)
-      .Value("--pcd", &pcd, "a folder");
+      .Value("--pcd", &pcd, N_("a folder"));
   if (const std::optional<int> end = ReadOptions(options, args, kName, PrintHelp, 1)) return *end;
   const std::string problem = ParseOptions(options, task, scroll, o);
   if (!problem.empty()) return Fail(kName, problem);
@@ -109,6 +109,6 @@ int RunPreviewCommand(const std::vector<std::string>& args) {
 
 }  // namespace
 
-KVTOOL_COMMAND("preview", "the starting screen of one task of a lesson as a PNG", RunPreviewCommand);
+KVTOOL_COMMAND("preview", N_("the starting screen of one task of a lesson as a PNG"), RunPreviewCommand);
 
 }  // namespace kvtool

@@ -41,4 +41,4 @@ if errorlevel 1 (
   exit /b 1
 )
 echo Отчёт записан: %first%REPORT.html
-start "" "%first%REPORT.html"
+if not defined REPORT_NO_OPEN start "" "%first%REPORT.html"
