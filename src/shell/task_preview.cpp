@@ -52,7 +52,7 @@ std::string DrawTaskPreview(const TaskPreviewRequest& request, const TakeScreen&
   LoadLessonOrExit(request.lesson);
   if (request.task < 1 || request.task > lesson::TaskCount())
     return base::Tr("the lesson has {0} task(s); there is no task {1}",
-              {std::to_string(lesson::TaskCount()), std::to_string(request.task)});
+                    {std::to_string(lesson::TaskCount()), std::to_string(request.task)});
   StartGraphicsForTasks();
   StartTaskScreen(static_cast<uint8_t>(request.task));
   for (int s = 0; s < request.scroll; ++s) seaview::PageView(seaview::kPageDown);
