@@ -27,6 +27,9 @@ namespace {
 // The name under which the edited lesson is provided to the loader.
 constexpr const char* kEditedLesson = "/kverti/editor/edited.kve";
 constexpr const char* kResourceFile = "/kverti/KVERTI.PCD";
+// Larger lesson texts are refused before they are parsed, as the program's
+// page refuses them.
+constexpr int kLargestLessonText = 1 << 20;
 
 std::string g_reply;
 std::vector<uint8_t> g_data;
@@ -155,6 +158,10 @@ int kv_editor_data_size() { return static_cast<int>(g_data.size()); }
 int kv_editor_compile(const uint8_t* text, int size, const char* file_name) {
   g_reply.clear();
   g_data.clear();
+  if (size > kLargestLessonText) {
+    g_reply = std::string(file_name) + ": a lesson text holds at most 1 MB\n";
+    return 0;
+  }
   const lesson_text::Compiled compiled =
       lesson_text::CompileLesson(std::string_view(reinterpret_cast<const char*>(text), size > 0 ? size : 0), file_name);
   for (const lesson_text::Diagnostic& d : compiled.errors) g_reply += d.Text() + "\n";

@@ -356,7 +356,8 @@ describe('the lesson editor', { skip: missing !== null, concurrency: true }, () 
       ['unknown.toml', '[[task]]\nconditions = ""\nspeed = 1\n', /unknown\.toml:3: task 1, key 'speed': unknown key/],
       ['empty.KVE', '', /empty\.KVE: /],
       ['picture.KVE', '\x89PNG\r\n\x1a\n', /picture\.KVE: /],
-      ['empty.toml', '', /empty\.toml: в уроке нет ни одной задачи/],
+      ['empty.toml', '', /empty\.toml: key 'task'/],
+      ['header.KVE', 'KV' + '\0'.repeat(32), /header\.KVE: в уроке нет ни одной задачи/],
     ];
     for (const [name, content, message] of bad) {
       await openFile(page, name, Buffer.from(content, 'utf8'));

@@ -17,6 +17,7 @@ const CONDITION_COLUMNS = 39;
 const CONDITION_LINES = 28;
 const LEVELS = [-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8];
 const SVG = 'http://www.w3.org/2000/svg';
+const LARGEST_FILE = 16 << 20;  // no lesson file is near it
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('preview');
@@ -155,9 +156,13 @@ function keep() {
   }
 }
 
+function storageGet(key) {
+  try { return localStorage.getItem(key); } catch (error) { return null; }
+}
+
 function stored() {
   try {
-    const text = localStorage.getItem(STORE_LESSON);
+    const text = storageGet(STORE_LESSON);
     if (text === null) return null;
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xff;
@@ -264,10 +269,10 @@ function renumber(map) {
 
 // A new task as the compiler makes one from a text that gives only its
 // conditions: the defaults of every key.
-function defaultTask() {
-  const compiled = compile('[[task]]\nconditions = ""\n', 'new.toml');
-  return Lesson.parse(L, compiled.bytes).tasks[0];
+function newLesson() {
+  return Lesson.parse(L, compile('[[task]]\nconditions = ""\n', 'new.toml').bytes);
 }
+function defaultTask() { return newLesson().tasks[0]; }
 
 function insertTask(task, at, selfReference) {
   renumber((n) => (n > at ? n + 1 : n));
@@ -979,6 +984,11 @@ function lessonFromFile(name, bytes) {
 $('open').addEventListener('change', async () => {
   const file = $('open').files[0];
   if (!file) return;
+  if (file.size > LARGEST_FILE) {
+    $('open').value = '';
+    setStatus('Урок не открыт, работа осталась как была. ' + file.name + ': файл урока не больше 16 МБ');
+    return;
+  }
   const result = lessonFromFile(file.name, new Uint8Array(await file.arrayBuffer()));
   $('open').value = '';
   if (result.fault !== undefined) {
@@ -994,7 +1004,7 @@ $('open').addEventListener('change', async () => {
 });
 $('new-lesson').addEventListener('click', () => {
   if (!window.confirm('Начать новый урок? Сохраните нынешний в файл, если он нужен.')) return;
-  lesson = new Lesson(L, Lesson.parse(L, compile('', 'new.toml').bytes).header, [defaultTask()]);
+  lesson = newLesson();
   fileName = 'урок';
   current = 0;
   setStatus('Новый урок');
@@ -1040,11 +1050,11 @@ function start() {
   const restored = kept !== null && loadFault(kept) === null ? Lesson.parse(L, kept) : null;
   if (restored !== null && restored.tasks.length > 0) {
     lesson = restored;
-    current = Math.max(0, Math.min(Number(localStorage.getItem(STORE_TASK)) || 0, lesson.tasks.length - 1));
-    fileName = localStorage.getItem(STORE_NAME) || fileName;
+    current = Math.max(0, Math.min(Number(storageGet(STORE_TASK)) || 0, lesson.tasks.length - 1));
+    fileName = storageGet(STORE_NAME) || fileName;
     setStatus('Работа продолжается: урок из хранилища браузера');
   } else {
-    lesson = new Lesson(L, Lesson.parse(L, compile('', 'new.toml').bytes).header, [defaultTask()]);
+    lesson = newLesson();
     setStatus('Новый урок: щёлкните по карте, чтобы поставить точку маршрута');
   }
   $('editor').hidden = false;
