@@ -366,6 +366,15 @@ describe('the lesson editor', { skip: missing !== null, concurrency: true }, () 
       assert.match(await page.locator('#status').textContent(), /Урок не открыт, работа осталась как была/);
       assert.deepEqual(await lessonBytes(page), work, name);
     }
+    // Conditions from a file that go beyond the box may be shortened, not lengthened.
+    await openFile(page, 'long.toml', Buffer.from(`[[task]]\nconditions = "${'Ж'.repeat(45)}"\n`));
+    await page.waitForFunction(() => document.getElementById('status').textContent.includes('long.toml'));
+    await page.locator('#conditions').focus();
+    await page.keyboard.press('End');
+    await page.keyboard.press('Backspace');
+    assert.equal(await page.locator('#conditions').inputValue(), 'Ж'.repeat(44));
+    await page.keyboard.type('Ж');
+    assert.equal(await page.locator('#conditions').inputValue(), 'Ж'.repeat(44));
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -528,15 +528,25 @@ function countConditions() {
     ' знаков; строк ' + lines + ' из ' + CONDITION_LINES;
 }
 
+// How far a text goes beyond the box: the characters past the 39th of each
+// line and the lines past the 28th. A lesson from a file may go beyond it
+// already; then an edit may shorten it but not lengthen it.
+function excess(text) {
+  const lines = text.split('\n');
+  return lines.reduce((n, l) => n + Math.max(0, [...l].length - CONDITION_COLUMNS), 0) +
+    Math.max(0, lines.length - CONDITION_LINES);
+}
+
 $('conditions').addEventListener('input', () => {
   const area = $('conditions');
   const lines = area.value.split('\n');
   let fault = null;
-  if (lines.length > CONDITION_LINES) fault = 'В окне условий не больше ' + CONDITION_LINES + ' строк';
+  const growing = excess(area.value) > excess(shownConditions);
+  if (growing && lines.length > CONDITION_LINES) fault = 'В окне условий не больше ' + CONDITION_LINES + ' строк';
   const encoded = [];
   for (const [i, line] of lines.entries()) {
     if (fault !== null) break;
-    if ([...line].length > CONDITION_COLUMNS) {
+    if (growing && [...line].length > CONDITION_COLUMNS) {
       fault = 'Строка ' + (i + 1) + ' длиннее ' + CONDITION_COLUMNS + ' знаков';
       break;
     }
