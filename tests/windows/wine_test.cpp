@@ -558,9 +558,15 @@ TEST(Wine, ReportBatWritesTheReportBesideTheProtocols) {
                          Quoted("Z:" + (folder / "pupil-b.txt").string()));
   EXPECT_EQ(run.code, 0) << run.output;
   ASSERT_TRUE(fs::exists(folder / "REPORT.html")) << run.output;
-  const std::string page = kvtest::ReadText(folder / "REPORT.html");
-  EXPECT_NE(page.find("pupil-a"), std::string::npos);
-  EXPECT_NE(page.find("pupil-b"), std::string::npos);
+  for (const char* pupil : {"pupil-a", "pupil-b"})
+    EXPECT_NE(kvtest::ReadText(folder / "REPORT.html").find(pupil), std::string::npos) << pupil;
+  // A folder dropped with the lesson gives its protocols.
+  fs::remove(folder / "REPORT.html");
+  const Outcome by_folder = RunIn(windows, "REPORT_NO_OPEN=1 " + WineEnvironment() + " wine cmd /c REPORT.BAT " +
+                                               Quoted("Z:" + folder.string()) + " lessons\\demo.kve");
+  EXPECT_EQ(by_folder.code, 0) << by_folder.output;
+  ASSERT_TRUE(fs::exists(folder / "REPORT.html")) << by_folder.output;
+  EXPECT_NE(kvtest::ReadText(folder / "REPORT.html").find("pupil-b"), std::string::npos);
 }
 
 }  // namespace
