@@ -205,11 +205,10 @@ int kv_editor_preview(const uint8_t* bytes, int size, int task, int scroll, int 
   lesson::ProvideLesson(kEditedLesson, std::move(lesson_bytes));
   std::string problem;
   try {
-    problem = shell::DrawTaskPreview({kResourceFile, kEditedLesson, task, scroll, conditions != 0},
-                                     [](std::string&) {
-                                       platform::vga::RenderRgb(g_pixels.data());
-                                       return true;
-                                     });
+    problem = shell::DrawTaskPreview({kResourceFile, kEditedLesson, task, scroll, conditions != 0}, [](std::string&) {
+      platform::vga::RenderRgb(g_pixels.data());
+      return true;
+    });
   } catch (const shell::ProgramExit&) {
     problem = "the program ended";
   }
