@@ -563,7 +563,7 @@ TEST(Wine, ReportBatWritesTheReportBesideTheProtocols) {
   // A folder dropped with the lesson gives its protocols.
   fs::remove(folder / "REPORT.html");
   const Outcome by_folder = RunIn(windows, "REPORT_NO_OPEN=1 " + WineEnvironment() + " wine cmd /c REPORT.BAT " +
-                                               Quoted("Z:" + folder.string()) + " lessons\\demo.kve");
+                                               Quoted("Z:" + folder.string()) + " " + Quoted("lessons\\demo.kve"));
   EXPECT_EQ(by_folder.code, 0) << by_folder.output;
   ASSERT_TRUE(fs::exists(folder / "REPORT.html")) << by_folder.output;
   EXPECT_NE(kvtest::ReadText(folder / "REPORT.html").find("pupil-b"), std::string::npos);
