@@ -176,6 +176,7 @@ function stored() {
 // take longer on large tasks, right after it, so that it never holds the
 // picture back by a frame.
 let checkPending = false;
+let checkAfterDrag = false;
 function render() {
   current = Math.min(current, lesson.tasks.length - 1);
   renderPreview(lesson.encode());
@@ -190,6 +191,11 @@ function render() {
 }
 
 function checkNow() {
+  // A drag moves a point at every frame: the check waits for its end.
+  if (drag !== null) {
+    checkAfterDrag = true;
+    return;
+  }
   checkPending = false;
   warnings = check(lesson.encode()).warnings;
   ++state.checks;
@@ -924,7 +930,13 @@ overlay.addEventListener('pointermove', (event) => {
     if (again) drag.handle = again;
   }
 });
-const endDrag = () => { drag = null; };
+const endDrag = () => {
+  drag = null;
+  if (checkAfterDrag) {
+    checkAfterDrag = false;
+    setTimeout(checkNow, 0);
+  }
+};
 overlay.addEventListener('pointerup', endDrag);
 overlay.addEventListener('pointercancel', endDrag);
 
