@@ -250,12 +250,13 @@ describe('the lesson editor', { skip: missing !== null, concurrency: true }, () 
     assert.deepEqual([Number(await mark.getAttribute('data-x')), Number(await mark.getAttribute('data-y'))], [at.x, at.y]);
     assert.match(await page.locator('#warnings').textContent(), /task 1, base 2 \(1, 3\)/);
     await shot(page, 'unreachable.png');
-    // Moved by the keyboard onto an even point, the base is reachable.
+    // Moved by the keyboard, it is still out of reach.
     await page.locator('#overlay [data-id="base-1"]').focus();
     await page.keyboard.press('ArrowRight');
     await checked(page);
     assert.equal(await page.locator('#overlay .warning').count(), 1);
-    await page.keyboard.press('ArrowUp');
+    // Dragged onto an even point, it is reachable: the check comes when the drag ends.
+    await drag(page, await toScreen(page, 'world', 2, 3), await toScreen(page, 'world', 2, 4));
     await checked(page);
     assert.equal(await page.locator('#overlay .warning').count(), 0);
     assert.match(await page.locator('#warnings').textContent(), /Замечаний нет/);
