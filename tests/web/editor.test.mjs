@@ -430,6 +430,10 @@ describe('the lesson editor', { skip: missing !== null, concurrency: true }, () 
     await page.waitForFunction(() => window.kverti && window.kverti.running && window.kverti.keyWaits >= 1,
                                null, { timeout: 60000 });
     assert.match(await page.locator('#lesson option:checked').textContent(), /Задача из редактора/);
+    // The lesson played is the second task alone.
+    const first = 61 + (work[34 + 57] | (work[34 + 58] << 8)) + 3 * work[34 + 59] + 2 * work[34 + 60];
+    const played = await page.evaluate(() => Array.from(window.Module.FS.readFile('/kverti/own/Задача из редактора.kve')));
+    assert.deepEqual(played, [...work.slice(0, 34), ...work.slice(34 + first)]);
     await page.click('#end-work');
     await page.waitForFunction(() => window.kverti.ended, null, { timeout: 60000 });
     await page.click('#back-to-editor');
