@@ -231,6 +231,32 @@ describe('a class on kvtool serve', { skip: missing !== null }, () => {
   });
 });
 
+describe('a pupil\'s tab closed in the middle of the work', { skip: missing !== null }, () => {
+  test('brings the protocol\'s closing lines to the server', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-close-'));
+    const server = await startServer(folder);
+    const browser = await launch();
+    try {
+      const { page } = await joinClass(browser, server.url, 'Ученик');
+      await pressKeys(page, ['Space', 'Escape', 'KeyA', 'Space', 'Escape']);
+      await allSent(page);
+      await page.close();
+      const file = join(folder, 'Ученик 7Б.txt');
+      const deadline = Date.now() + 20000;
+      let lines = linesWithoutTimes(readFileSync(file));
+      while (lines[lines.length - 1] !== '---------------------------------' && Date.now() < deadline) {
+        await new Promise((resume) => setTimeout(resume, 100));
+        lines = linesWithoutTimes(readFileSync(file));
+      }
+      assert.deepEqual(lines.slice(-2), ['Закончили работу', '---------------------------------']);
+    } finally {
+      await browser.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
 // The teacher's view of a pupil's screen: the recording's keys, as the
 // server receives them, replayed in the teacher's browser. The recording is
 // posted here as a pupil's page posts it, in two parts; after each the view

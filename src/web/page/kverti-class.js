@@ -219,6 +219,23 @@
     send();
   }
 
+  // The tab closed: the page has just ended the program, whose closing
+  // lines go with the browser's last request, which outlives the page.
+  // Nothing answers it; should it be lost, the lines are still in the
+  // storage and go with the next visit.
+  window.addEventListener('pagehide', () => {
+    const body = { token: joined.token, done };
+    let any = false;
+    for (const stream of ['protocol', 'keys']) {
+      const part = pending(stream);
+      if (part !== null) {
+        body[stream] = part;
+        any = true;
+      }
+    }
+    if (any && navigator.sendBeacon) navigator.sendBeacon('api/append', JSON.stringify(body));
+  });
+
   window.kvertiClass = {
     state,
     ready,
