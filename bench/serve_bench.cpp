@@ -90,9 +90,16 @@ void BM_ClassOf500(benchmark::State& state) {
       dup2(out[1], 1);
       close(out[0]);
       std::string kvtool = std::string(KV_BINARY_DIR) + "/bin/kvtool";
-      std::vector<std::string> args = {kvtool, "serve", std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve",
-                                       "--class", folder.string(), "--listen", "127.0.0.1:0", "--max-pupils",
-                                       std::to_string(kPupils), "--web",
+      std::vector<std::string> args = {kvtool,
+                                       "serve",
+                                       std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve",
+                                       "--class",
+                                       folder.string(),
+                                       "--listen",
+                                       "127.0.0.1:0",
+                                       "--max-pupils",
+                                       std::to_string(kPupils),
+                                       "--web",
                                        std::string(KV_SOURCE_DIR) + "/tools/class_server/web"};
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
@@ -172,7 +179,9 @@ void BM_ClassOf500(benchmark::State& state) {
 
     std::sort(latencies.begin(), latencies.end());
     auto percentile = [&](double q) {
-      return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * latencies.size()))];
+      return latencies.empty()
+                 ? 0.0
+                 : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * latencies.size()))];
     };
     state.counters["lines"] = static_cast<double>(latencies.size());
     state.counters["unacked"] = unacknowledged.load();
@@ -182,11 +191,15 @@ void BM_ClassOf500(benchmark::State& state) {
     state.counters["server_peak_MB"] = peak_mb;
     state.counters["server_cpu_%"] = 100 * cpu / elapsed;
     // Printed as well: a run marked as an error shows no counters.
-    std::fprintf(stderr, "serve_bench: %zu lines, %d unacknowledged, p50 %.2f ms, p99 %.2f ms, max %.2f ms, server peak %.1f MB, server CPU %.1f %%\n",
+    std::fprintf(stderr,
+                 "serve_bench: %zu lines, %d unacknowledged, p50 %.2f ms, p99 %.2f ms, max %.2f ms, server peak %.1f "
+                 "MB, server CPU %.1f %%\n",
                  latencies.size(), unacknowledged.load(), percentile(0.5), percentile(0.99),
                  latencies.empty() ? 0 : latencies.back(), peak_mb, 100 * cpu / elapsed);
-    if (unacknowledged > 0) state.SkipWithError("lines went unacknowledged");
-    else if (percentile(0.99) >= kP99LimitMs) state.SkipWithError("the 99th percentile of acknowledgement is 50 ms or more");
+    if (unacknowledged > 0)
+      state.SkipWithError("lines went unacknowledged");
+    else if (percentile(0.99) >= kP99LimitMs)
+      state.SkipWithError("the 99th percentile of acknowledgement is 50 ms or more");
   }
   fs::remove_all(folder);
 }

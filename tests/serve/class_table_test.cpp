@@ -24,8 +24,10 @@ std::vector<std::string> ProtocolOf(int last_task, TaskOutcome outcome) {
                                     std::string(shell::line::kRunStartedAt) + "10:00:00" +
                                     std::string(shell::line::kRunStartedLesson) + "class/demo.kve\r\n"};
   for (int task = 1; task <= last_task; ++task) {
-    lines.push_back(Line("10:0" + std::to_string(task) + ":00", std::string(shell::line::kTaskStart) + std::to_string(task)));
-    if (task < last_task) lines.push_back(Line("10:0" + std::to_string(task) + ":30", OutcomeLine(TaskOutcome::kSolved)));
+    lines.push_back(
+        Line("10:0" + std::to_string(task) + ":00", std::string(shell::line::kTaskStart) + std::to_string(task)));
+    if (task < last_task)
+      lines.push_back(Line("10:0" + std::to_string(task) + ":30", OutcomeLine(TaskOutcome::kSolved)));
   }
   lines.push_back(Line("10:0" + std::to_string(last_task) + ":45", OutcomeLine(outcome)));
   return lines;

@@ -79,9 +79,10 @@ class Server {
       close(out[1]);
       close(in[0]);
       close(in[1]);
-      std::vector<std::string> args = {kKvtool, "serve", std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve",
-                                       "--class", folder.string(), "--listen", "127.0.0.1:0", "--web",
-                                       std::string(KV_SOURCE_DIR) + "/tools/class_server/web"};
+      std::vector<std::string> args = {
+          kKvtool,       "serve",         std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve",
+          "--class",     folder.string(), "--listen",
+          "127.0.0.1:0", "--web",         std::string(KV_SOURCE_DIR) + "/tools/class_server/web"};
       args.insert(args.end(), extra.begin(), extra.end());
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
@@ -183,7 +184,12 @@ TEST(PupilNames, MadeSafeFileNames) {
       {"  Петров \t  Вася ", "", "Петров Вася"},
       {"../../etc/x", "", "etc x"},
       {"..\\..\\boot.ini", "", "boot.ini"},
-      {"a\x01" "b\x7f" "c\u202e" "d\u200b" "e", "", "abcde"},
+      {"a\x01"
+       "b\x7f"
+       "c\u202e"
+       "d\u200b"
+       "e",
+       "", "abcde"},
       {"Who? <me>: \"|*\"", "", "Who me"},
       {"CON", "", "CON_"},
       {"nul.txt", "", "nul.txt_"},
@@ -224,26 +230,34 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
       {"a 10 MB line", "/api/append",
        "{\"token\":\"" + token + "\",\"protocol\":{\"first\":1,\"lines\":[\"" + huge + "\"]}}", 413},
       {"a line over the line limit", "/api/append",
-       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {Base64(std::string(5000, 'x') + "\n")}}}}}.dump(), 413},
+       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {Base64(std::string(5000, 'x') + "\n")}}}}}.dump(),
+       413},
       {"an unknown pupil's token", "/api/append",
        json{{"token", other_token}, {"protocol", {{"first", 1}, {"lines", line}}}}.dump(), 403},
       {"no token", "/api/append", json{{"protocol", {{"first", 1}, {"lines", line}}}}.dump(), 401},
-      {"a token of another form", "/api/append", json{{"token", "../x"}, {"protocol", {{"first", 1}, {"lines", line}}}}.dump(), 400},
+      {"a token of another form", "/api/append",
+       json{{"token", "../x"}, {"protocol", {{"first", 1}, {"lines", line}}}}.dump(), 400},
       {"malformed JSON", "/api/append", "{\"token\": \"" + token + "\", \"protocol\": {", 400},
       {"JSON that is no object", "/api/join", "[1,2]", 400},
-      {"a gap in the numbers", "/api/append", json{{"token", token}, {"protocol", {{"first", 5}, {"lines", line}}}}.dump(), 409},
-      {"a negative first line", "/api/append", json{{"token", token}, {"protocol", {{"first", -1}, {"lines", line}}}}.dump(), 400},
-      {"not base64", "/api/append", json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {"!!!!"}}}}}.dump(), 400},
+      {"a gap in the numbers", "/api/append",
+       json{{"token", token}, {"protocol", {{"first", 5}, {"lines", line}}}}.dump(), 409},
+      {"a negative first line", "/api/append",
+       json{{"token", token}, {"protocol", {{"first", -1}, {"lines", line}}}}.dump(), 400},
+      {"not base64", "/api/append", json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {"!!!!"}}}}}.dump(),
+       400},
       {"a line without its end", "/api/append",
        json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {Base64("no end")}}}}}.dump(), 400},
       {"two lines as one", "/api/append",
        json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {Base64("a\nb\n")}}}}}.dump(), 400},
       {"a good line beside a bad one", "/api/append",
-       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", line}}}, {"keys", {{"first", 0}, {"lines", {"?"}}}}}.dump(), 400},
+       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", line}}}, {"keys", {{"first", 0}, {"lines", {"?"}}}}}
+           .dump(),
+       400},
       {"a name of no letters", "/api/join", json{{"name", "/// ..."}}.dump(), 400},
       {"a name that is no text", "/api/join", json{{"name", 5}}.dump(), 400},
       {"a rejoin with an unknown token", "/api/join", json{{"token", other_token}}.dump(), 403},
-      {"the teacher's answer without the key", "/api/teacher/answer", json{{"pupil", 0}, {"choice", "next"}}.dump(), 401},
+      {"the teacher's answer without the key", "/api/teacher/answer", json{{"pupil", 0}, {"choice", "next"}}.dump(),
+       401},
       {"the report without the key", "/api/teacher/report", "{}", 401},
   };
   for (const Case& k : cases) {
@@ -252,9 +266,12 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
     EXPECT_EQ(r->status, k.status) << k.what << ": " << r->body.substr(0, 200);
   }
   const std::pair<std::string, int> gets[] = {
-      {"/api/teacher/events", 401}, {"/teacher.html/../.kverti-class/pupils.json", 404},
-      {"/.kverti-class/pupils.json", 404}, {"/%2e%2e/%2e%2e/etc/passwd", 404},
-      {"/" + pupil["protocol"].get<std::string>(), 404}, {"/lesson/", 404},
+      {"/api/teacher/events", 401},
+      {"/teacher.html/../.kverti-class/pupils.json", 404},
+      {"/.kverti-class/pupils.json", 404},
+      {"/%2e%2e/%2e%2e/etc/passwd", 404},
+      {"/" + pupil["protocol"].get<std::string>(), 404},
+      {"/lesson/", 404},
   };
   for (const auto& [path, status] : gets) {
     const auto r = c.Get(path);
@@ -327,7 +344,8 @@ TEST_F(ServeTest, TeacherPasswordIsKeptHashedAndOpensThePage) {
     const auto r = c.Post("/api/teacher/login", json{{"password", password}}.dump(), "application/json");
     ASSERT_EQ(r->status, 200);
     key = json::parse(r->body)["key"];
-    EXPECT_EQ(c.Get("/api/teacher/file?pupil=0&stream=protocol", {{"X-Teacher-Key", key}})->status, 400);  // no pupil yet
+    EXPECT_EQ(c.Get("/api/teacher/file?pupil=0&stream=protocol", {{"X-Teacher-Key", key}})->status,
+              400);  // no pupil yet
     // Tries at once from one computer: no more than a few are even looked at.
     std::atomic<int> refused{0};
     std::vector<std::thread> tries;

@@ -60,12 +60,17 @@ constexpr double kLoginRate = 0.2, kLoginBurst = 3;
 constexpr auto kEventsHeartbeat = std::chrono::seconds(10);
 constexpr auto kEventsInterval = std::chrono::milliseconds(200);
 
-const std::map<std::string, std::string> kTypes = {
-    {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-    {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-    {".wasm", "application/wasm"}, {".txt", "text/plain; charset=utf-8"},
-    {".png", "image/png"}, {".svg", "image/svg+xml"}, {".ico", "image/x-icon"},
-    {".json", "application/json"}, {".data", "application/octet-stream"}};
+const std::map<std::string, std::string> kTypes = {{".html", "text/html; charset=utf-8"},
+                                                   {".js", "text/javascript; charset=utf-8"},
+                                                   {".mjs", "text/javascript; charset=utf-8"},
+                                                   {".css", "text/css; charset=utf-8"},
+                                                   {".wasm", "application/wasm"},
+                                                   {".txt", "text/plain; charset=utf-8"},
+                                                   {".png", "image/png"},
+                                                   {".svg", "image/svg+xml"},
+                                                   {".ico", "image/x-icon"},
+                                                   {".json", "application/json"},
+                                                   {".data", "application/octet-stream"}};
 
 void Refuse(httplib::Response& response, int status, const std::string& message, json extra = json::object()) {
   extra["error"] = message;
@@ -93,13 +98,20 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
     for (int k = 0; k < 4; ++k) {
       const char c = text[i + k];
       int v;
-      if (c >= 'A' && c <= 'Z') v = c - 'A';
-      else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-      else if (c >= '0' && c <= '9') v = c - '0' + 52;
-      else if (c == '+') v = 62;
-      else if (c == '/') v = 63;
-      else if (c == '=' && i + 4 == text.size() && k >= 2) v = -1;
-      else return std::nullopt;
+      if (c >= 'A' && c <= 'Z')
+        v = c - 'A';
+      else if (c >= 'a' && c <= 'z')
+        v = c - 'a' + 26;
+      else if (c >= '0' && c <= '9')
+        v = c - '0' + 52;
+      else if (c == '+')
+        v = 62;
+      else if (c == '/')
+        v = 63;
+      else if (c == '=' && i + 4 == text.size() && k >= 2)
+        v = -1;
+      else
+        return std::nullopt;
       if (v < 0) {
         ++padding;
         v = 0;
@@ -118,7 +130,8 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
 bool IsToken(const json& value) {
   if (!value.is_string()) return false;
   const std::string& t = value.get_ref<const std::string&>();
-  return t.size() == 32 && std::all_of(t.begin(), t.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return t.size() == 32 &&
+         std::all_of(t.begin(), t.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 json CountsJson(const Counts& c) { return {{"protocol", c[0]}, {"keys", c[1]}}; }
@@ -127,7 +140,8 @@ json CountsJson(const Counts& c) { return {{"protocol", c[0]}, {"keys", c[1]}}; 
 // teacher's menu or the final menu opened with Alt+Q and the item chosen.
 // A number is set from 1 up: Down as often as there are tasks brings any
 // field to 1, whatever it showed.
-std::optional<std::vector<std::string>> AnswerKeys(const std::string& choice, int task, int task_count, bool final_menu) {
+std::optional<std::vector<std::string>> AnswerKeys(const std::string& choice, int task, int task_count,
+                                                   bool final_menu) {
   std::vector<std::string> keys;
   auto number = [&] {
     keys.push_back("Enter");
@@ -474,8 +488,7 @@ void ClassServer::Append(const httplib::Request& request, httplib::Response& res
     case ClassStore::AppendResult::kFailed:
       Refuse(response, 507, "the server's disk takes no more lines", {{"stored", CountsJson(stored)}});
       return;
-    case ClassStore::AppendResult::kStored:
-      break;
+    case ClassStore::AppendResult::kStored: break;
   }
   json commands = json::array();
   {
@@ -596,7 +609,8 @@ void ClassServer::Answer(const httplib::Request& request, httplib::Response& res
     return;
   }
   const int p = pupil.get<int>();
-  const auto keys = AnswerKeys(choice.get<std::string>(), task.get<int>(), options_.task_count, table_.WaitsForTeacher(p));
+  const auto keys =
+      AnswerKeys(choice.get<std::string>(), task.get<int>(), options_.task_count, table_.WaitsForTeacher(p));
   if (!keys) {
     Refuse(response, 400, "no such choice in the menu the pupil is at");
     return;

@@ -38,7 +38,7 @@ namespace httplib {
 class Server;
 struct Request;
 struct Response;
-}
+}  // namespace httplib
 
 namespace class_server {
 
@@ -51,9 +51,9 @@ struct ServerOptions {
   std::vector<uint8_t> lesson_bytes;  // the lesson file (compiled when it was a text)
   int task_count = 1;
   std::string host = "127.0.0.1";
-  int port = 8080;                    // 0: any free port
+  int port = 8080;  // 0: any free port
   std::size_t max_pupils = 100;
-  std::string teacher_key;            // the key in the teacher page's address
+  std::string teacher_key;  // the key in the teacher page's address
   // The teacher's password, when one is set: PBKDF2-SHA-256 of it with the
   // salt (hexadecimal); the teacher's page gets the key for it.
   std::string password_salt;

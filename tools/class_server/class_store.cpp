@@ -143,8 +143,7 @@ uint64_t GetLE(const char* p, int bytes) {
   return v;
 }
 uint32_t Crc(std::string_view bytes) {
-  return static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 // The name's key for every file of the folder that a pupil's file would
@@ -225,8 +224,8 @@ bool ClassStore::WritePupilList(std::string& error) const {
   json list = json::array();
   for (const auto& p : pupils_) list.push_back({{"name", p->name}, {"token_sha256", p->token_hash}});
   const std::string text = json{{"version", 1}, {"pupils", list}}.dump(1) + "\n";
-  const std::string problem =
-      platform::files::WriteFileSafely(state_folder_ + "/" + kPupilList, std::vector<uint8_t>(text.begin(), text.end()));
+  const std::string problem = platform::files::WriteFileSafely(state_folder_ + "/" + kPupilList,
+                                                               std::vector<uint8_t>(text.begin(), text.end()));
   if (!problem.empty()) {
     error = problem;
     return false;

@@ -58,9 +58,9 @@ class ClassStore {
 
   struct Joined {
     int pupil = -1;
-    std::string name;   // the file name without extension
+    std::string name;      // the file name without extension
     bool renamed = false;  // another pupil had the name: a number was added
-    std::string token;  // the secret the page appends with; kept here only as its hash
+    std::string token;     // the secret the page appends with; kept here only as its hash
   };
   // A new pupil under the file name (a safe one, PupilFileName's), with a
   // number after it when the name is taken, whatever its case, by another
@@ -105,8 +105,8 @@ class ClassStore {
   };
   struct PupilFiles {
     std::string name;
-    std::string key;           // NameKey of the name
-    std::string token_hash;    // hexadecimal SHA-256
+    std::string key;         // NameKey of the name
+    std::string token_hash;  // hexadecimal SHA-256
     std::array<int, kStreamCount> fd = {-1, -1};
     Counts accepted = {0, 0};  // lines taken: on the disk or in the writer's queue
     Counts durable = {0, 0};   // lines acknowledged
@@ -135,8 +135,8 @@ class ClassStore {
   std::vector<std::unique_ptr<PupilFiles>> pupils_;
   std::set<std::string> taken_keys_;  // names of the pupils and of the folder's other files
   std::vector<Record> queue_;
-  uint64_t enqueued_ = 0;   // records queued so far
-  uint64_t written_ = 0;    // records durable so far
+  uint64_t enqueued_ = 0;  // records queued so far
+  uint64_t written_ = 0;   // records durable so far
   std::atomic<uint64_t> syncs_ = 0;
   bool stopping_ = false;
   bool failed_ = false;

@@ -64,8 +64,8 @@ void Encode(char32_t c, std::string& out) {
 
 // Blanks, and the folder separators, which part words as a blank would.
 bool IsBlank(char32_t c) {
-  return c == ' ' || c == '/' || c == '\\' || c == '\t' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+  return c == ' ' || c == '/' || c == '\\' || c == '\t' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Characters that are left out: controls, the invisible marks that turn
@@ -73,21 +73,25 @@ bool IsBlank(char32_t c) {
 // refuses in a name.
 bool IsLeftOut(char32_t c) {
   if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) return true;
-  if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
-      c == 0xFEFF || c == 0x00AD || (c >= 0xFFF0 && c <= 0xFFFF) || (c >= 0xE000 && c <= 0xF8FF))
+  if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+      c == 0x00AD || (c >= 0xFFF0 && c <= 0xFFFF) || (c >= 0xE000 && c <= 0xF8FF))
     return true;
   switch (c) {
-    case '<': case '>': case ':': case '"': case '|': case '?': case '*':
-      return true;
-    default:
-      return false;
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '|':
+    case '?':
+    case '*': return true;
+    default: return false;
   }
 }
 
 char32_t Lower(char32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c >= 0x410 && c <= 0x42F) return c + 32;   // А..Я
-  if (c >= 0x400 && c <= 0x40F) return c + 80;   // Ѐ..Џ, Ё among them
+  if (c >= 0x410 && c <= 0x42F) return c + 32;  // А..Я
+  if (c >= 0x400 && c <= 0x40F) return c + 80;  // Ѐ..Џ, Ё among them
   return c;
 }
 

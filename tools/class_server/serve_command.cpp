@@ -29,12 +29,12 @@
 #include "class_server/sha256.h"
 #include "class_server/terminal_qr.h"
 #include "command.h"
-#include "options.h"
-#include "translate.h"
 #include "lesson/task.h"
 #include "lesson_source.h"
+#include "options.h"
 #include "platform/files.h"
 #include "platform/signals.h"
+#include "translate.h"
 
 namespace kvtool {
 namespace {
@@ -47,27 +47,28 @@ constexpr uint32_t kPasswordIterations = 100000;
 constexpr std::size_t kMinPasswordLength = 6;
 
 void PrintHelp() {
-  std::cout << Tr("Usage: kvtool serve LESSON --class FOLDER [--listen ADDR:PORT] [--password] [--web DIR]\n"
-               "                   [--max-pupils N]\n\n"
-               "Serves the lesson to the pupils' browsers and collects their work: each\n"
-               "pupil joins by name on the page and works in the browser; every line of the\n"
-               "protocol (FOLDER/NAME.txt) and of the recorded keys (FOLDER/NAME.keys) is on\n"
-               "the server's disk when the page is told it is stored. The teacher's page (its\n"
-               "address with a key new at every start is printed) shows the class as it\n"
-               "works, answers a pupil who calls the teacher, and makes the report.\n\n"
-               "  --class FOLDER      where the pupils' files go (made when missing); a server\n"
-               "                      started again on it carries on where it stopped\n"
-               "  --listen ADDR:PORT  the address to listen on: 127.0.0.1:8080 unless given;\n"
-               "                      the school network's address of this computer lets the\n"
-               "                      class in (port 0: any free port)\n"
-               "  --password          asks for a password for the teacher's page (typed unseen, or\n"
-               "                      a line of the standard input) and keeps it, hashed, in\n"
-               "                      FOLDER/.kverti-class/teacher.json for the next starts too;\n"
-               "                      the page then asks for it, and the key is not printed\n"
-               "  --web DIR           the browser build (web/ beside bin/, or beside kvtool.exe)\n"
-               "  --max-pupils N      the most pupils that may join (100)\n\n"
-               "Ctrl+C stops it; the pages keep what they could not send and send it when\n"
-               "the server runs again.\n");
+  std::cout << Tr(
+      "Usage: kvtool serve LESSON --class FOLDER [--listen ADDR:PORT] [--password] [--web DIR]\n"
+      "                   [--max-pupils N]\n\n"
+      "Serves the lesson to the pupils' browsers and collects their work: each\n"
+      "pupil joins by name on the page and works in the browser; every line of the\n"
+      "protocol (FOLDER/NAME.txt) and of the recorded keys (FOLDER/NAME.keys) is on\n"
+      "the server's disk when the page is told it is stored. The teacher's page (its\n"
+      "address with a key new at every start is printed) shows the class as it\n"
+      "works, answers a pupil who calls the teacher, and makes the report.\n\n"
+      "  --class FOLDER      where the pupils' files go (made when missing); a server\n"
+      "                      started again on it carries on where it stopped\n"
+      "  --listen ADDR:PORT  the address to listen on: 127.0.0.1:8080 unless given;\n"
+      "                      the school network's address of this computer lets the\n"
+      "                      class in (port 0: any free port)\n"
+      "  --password          asks for a password for the teacher's page (typed unseen, or\n"
+      "                      a line of the standard input) and keeps it, hashed, in\n"
+      "                      FOLDER/.kverti-class/teacher.json for the next starts too;\n"
+      "                      the page then asks for it, and the key is not printed\n"
+      "  --web DIR           the browser build (web/ beside bin/, or beside kvtool.exe)\n"
+      "  --max-pupils N      the most pupils that may join (100)\n\n"
+      "Ctrl+C stops it; the pages keep what they could not send and send it when\n"
+      "the server runs again.\n");
 }
 
 int UsageError(const std::string& message) { return UsageFault(kName, message, kUsageError); }
@@ -150,9 +151,12 @@ std::string TeacherPassword(const std::string& folder, bool ask, class_server::S
       salt += static_cast<char>(std::stoi(options.password_salt.substr(i, 2), nullptr, 16));
     options.password_iterations = kPasswordIterations;
     options.password_hash = class_server::Hex(class_server::Pbkdf2Sha256(*password, salt, kPasswordIterations));
-    const std::string text = json{{"pbkdf2_sha256", {{"salt", options.password_salt},
-                                                      {"iterations", options.password_iterations},
-                                                      {"hash", options.password_hash}}}}.dump(1) + "\n";
+    const std::string text = json{{"pbkdf2_sha256",
+                                   {{"salt", options.password_salt},
+                                    {"iterations", options.password_iterations},
+                                    {"hash", options.password_hash}}}}
+                                 .dump(1) +
+                             "\n";
     return platform::files::WriteFileSafely(path, std::vector<uint8_t>(text.begin(), text.end()));
   }
   std::vector<uint8_t> bytes;
@@ -195,7 +199,8 @@ int Serve(const std::vector<std::string>& arguments) {
     } catch (const std::exception&) {
       port = -1;
     }
-    if (port < 0 || port > 65535 || colon == 0) return UsageError(Tr("--listen wants ADDR:PORT, e.g. 192.168.1.10:8080"));
+    if (port < 0 || port > 65535 || colon == 0)
+      return UsageError(Tr("--listen wants ADDR:PORT, e.g. 192.168.1.10:8080"));
     options.host = listen->substr(0, colon);
     options.port = port;
   }
@@ -212,7 +217,7 @@ int Serve(const std::vector<std::string>& arguments) {
   // The browser build: beside bin/ in a build, beside kvtool.exe in the
   // Windows folder.
   const fs::path here = fs::path(options.kvtool_path).parent_path();
-  options.web_folder = web ? *web
+  options.web_folder = web                                                    ? *web
                        : fs::exists(here.parent_path() / "web" / "join.html") ? (here.parent_path() / "web").string()
                                                                               : (here / "web").string();
 
@@ -266,7 +271,8 @@ int Serve(const std::vector<std::string>& arguments) {
   const std::string address = "http://" + options.host + ":" + std::to_string(server.Port()) + "/";
   std::cout << Tr("The lesson {0} ({1} tasks), the pupils' files in {2}",
                   {options.lesson_leaf, std::to_string(options.task_count), options.folder})
-            << "\n\n" << Tr("Pupils open:") << "  " << address << "\n\n"
+            << "\n\n"
+            << Tr("Pupils open:") << "  " << address << "\n\n"
             << class_server::TerminalQr(address, IsTerminal()) << "\n"
             << Tr("Teacher's page:") << " " << address << "teacher.html";
   if (options.password_hash.empty()) {
