@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -286,6 +287,7 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
   // nothing new), the rest refused, and nothing is written.
   std::atomic<int> refused{0}, taken{0};
   std::vector<std::thread> threads;
+  const auto flood_start = std::chrono::steady_clock::now();
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&] {
       auto client = server.Client();
@@ -296,6 +298,8 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
     });
   }
   for (auto& t : threads) t.join();
+  std::cout << "10^4 requests from one page in "
+            << std::chrono::duration<double>(std::chrono::steady_clock::now() - flood_start).count() << " s\n";
   EXPECT_GT(refused, 9000);
   EXPECT_GT(taken, 0);
   EXPECT_EQ(Snapshot(folder_), before);
