@@ -374,7 +374,20 @@ bool ParseDateTime(std::string_view text, DateTime& out) {
 }
 
 HeadlessHost::HeadlessHost(std::vector<ScriptToken> script, DateTime start)
-    : script_(std::move(script)), start_(start) {}
+    : script_(std::move(script)), start_(start) {
+  // The header of the script's first session names the run; a later one
+  // begins another run.
+  bool session = false;
+  while (header_end_ < script_.size()) {
+    const ScriptToken::Kind kind = script_[header_end_].kind;
+    if (kind == ScriptToken::Kind::kSession && !session) {
+      session = true;
+    } else if (kind != ScriptToken::Kind::kLesson && kind != ScriptToken::Kind::kDigest) {
+      break;
+    }
+    ++header_end_;
+  }
+}
 
 bool HeadlessHost::OpenGraphics() {
   graphics_open_ = true;
@@ -388,15 +401,7 @@ void HeadlessHost::EndIfAsked() {
 }
 
 void HeadlessHost::SkipHeader() {
-  while (next_ < script_.size()) {
-    const ScriptToken& token = script_[next_];
-    if (token.kind == ScriptToken::Kind::kSession && sessions_seen_ == 0) {
-      ++sessions_seen_;
-    } else if (token.kind != ScriptToken::Kind::kLesson && token.kind != ScriptToken::Kind::kDigest) {
-      return;
-    }
-    ++next_;
-  }
+  if (next_ < header_end_) next_ = header_end_;
 }
 
 void HeadlessHost::Poll() {

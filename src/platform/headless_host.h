@@ -121,7 +121,7 @@ class HeadlessHost : public Host {
   // Time since the start in 1/60000 s, so that frames (1000 units) and
   // milliseconds (60 units) add up exactly.
   int64_t elapsed_units_ = 0;
-  int sessions_seen_ = 0;
+  size_t header_end_ = 0;  // the first word after the first session's header
   uint64_t keys_pressed_ = 0;
   uint64_t clock_readings_passed_ = 0;
   uint64_t frames_ = 0;
