@@ -106,8 +106,12 @@ class HeadlessHost : public Host {
   uint64_t KeysPressed() const { return keys_pressed_; }
   uint64_t ClockReadingsPassed() const { return clock_readings_passed_; }
 
-  // The visible picture as a PNG, now.
+  // The visible picture as a PNG, now; refused (false, the reason in
+  // *error) when the path is one of the files the run reads or writes.
   bool TakeShot(const std::string& path, std::string* error);
+  // The files the run reads or writes (the lesson, the key script, the
+  // protocol...), which no shot may replace.
+  void ProtectFiles(std::vector<std::string> names) { protected_ = std::move(names); }
 
  protected:
   // Called each time the program waits for a key, before the script's next
@@ -116,6 +120,7 @@ class HeadlessHost : public Host {
 
  private:
   std::vector<ScriptToken> script_;
+  std::vector<std::string> protected_;
   size_t next_ = 0;
   DateTime start_;
   // Time since the start in 1/60000 s, so that frames (1000 units) and

@@ -10,10 +10,10 @@
 #include "lesson/task.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "shell/protocol.h"
-#include "shell/startup.h"
 #include "support/keyboard_driver.h"
 
 namespace shell {
@@ -38,12 +38,13 @@ void Stop() {
   g_open = false;
 }
 
+void Failed() {
+  std::cerr << "The recording " << g_name << " cannot be written; the work goes on without it.\n";
+  Stop();
+}
+
 void WriteLine(const std::string& line) {
-  if (!g_open) return;
-  if (!g_file.WriteDurably(line + "\n")) {
-    std::cerr << "The recording " << g_name << " cannot be written; the work goes on without it.\n";
-    Stop();
-  }
+  if (g_open && !g_file.Write(line + "\n")) Failed();
 }
 
 std::string Since(const platform::DateTime& moment) {
@@ -82,13 +83,13 @@ void PrepareRecording() {
   platform::dos::SetClockObserver(ClockRead);
 }
 
-void OpenRecording() {
+void OpenRecording(const std::string& lesson) {
   if (!g_watching || !ProtocolOpen()) {
     Stop();
     return;
   }
   g_name = RecordingNameFor(ProtocolName());
-  if (g_name.empty()) {
+  if (g_name.empty() || platform::files::IsDeviceName(g_name)) {
     Stop();
     return;
   }
@@ -99,10 +100,18 @@ void OpenRecording() {
     Stop();
     return;
   }
+  // Another program writing it (two protocols of one name but for the
+  // extension) keeps it.
+  if (!g_file.LockExclusively()) {
+    std::cerr << "The recording " << g_name << " is being written by another program; the work goes on without it.\n";
+    g_file.Close();
+    Stop();
+    return;
+  }
   g_open = true;
   g_start = g_early_readings.empty() ? platform::CurrentHost().Now() : g_early_readings.front();
   if (torn) WriteLine(" " + std::string(kCutOffMark));
-  WriteLine("session:" + platform::SessionStartWord(g_start) + " lesson:" + platform::EncodeNameWord(Arguments()[0]) +
+  WriteLine("session:" + platform::SessionStartWord(g_start) + " lesson:" + platform::EncodeNameWord(lesson) +
             " fnv1a64:" + base::DigestText(lesson::LessonDigest()));
   for (const platform::DateTime& reading : g_early_readings) WriteLine("clock@" + Since(reading));
   g_early_readings.clear();
@@ -110,7 +119,17 @@ void OpenRecording() {
   platform::crt::SetKeyTakenHandler(KeyTaken);
 }
 
-void CloseRecording() { Stop(); }
+void WaitRecordingOnDisk() {
+  if (g_open && !g_file.WaitDurable()) Failed();
+}
+
+void CloseRecording() {
+  if (g_open && !g_file.Close()) {
+    g_open = false;
+    Failed();
+  }
+  Stop();
+}
 
 std::string RecordingNameFor(const std::string& protocol) {
   const std::size_t folder = protocol.find_last_of("/\\");

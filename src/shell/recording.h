@@ -20,8 +20,11 @@
 // them. Keys that the program drops unread (a message box clears the keys typed
 // before it showed) are not taken and not recorded.
 //
-// The file is appended to, session after session, and every line goes to the
-// disk as it is written, as the protocol's do. A session that follows one
+// The file is appended to, session after session, and written as the
+// protocol is: every line handed to the system at once (a crash of the
+// program loses none), put on the disk in the background and waited for at
+// the end of each task and of the work; like the protocol, it is locked for
+// the one program that writes it. A session that follows one
 // whose last line was cut off first ends that line with the mark
 // "# cut off here", so that the reader knows the line is damaged.
 #pragma once
@@ -39,11 +42,16 @@ namespace shell {
 // first line are in the recording; called before the protocol opens.
 void PrepareRecording();
 // Opens the recording beside the protocol, when there is a protocol, and
-// writes the session's header and the readings so far. A recording that
+// writes the session's header (naming the lesson as the program was given
+// it) and the readings so far. A recording that
 // cannot be written is named on the error stream and left out: the pupil's
 // work goes on without it.
-void OpenRecording();
-// Closes the recording (the single exit, after the protocol's last line).
+void OpenRecording(const std::string& lesson);
+// Waits until the lines written so far are on the disk (where the protocol
+// waits for its own: at the end of each task).
+void WaitRecordingOnDisk();
+// Closes the recording, its lines on the disk (the single exit, after the
+// protocol's last line).
 void CloseRecording();
 // Whether runs record at all (a replay of a recording records nothing).
 void SetRecordingEnabled(bool enabled);

@@ -30,8 +30,6 @@ using namespace base::literals;
 
 namespace {
 
-std::vector<std::string> g_arguments;
-
 // The user ended the program from outside (the window closed, a signal, the
 // end of a key script): the work ends as it normally does.
 void QuitWithOk() { AbortWithMessage("Ok."_cp); }
@@ -51,8 +49,6 @@ void PrintUsage() {
 
 }  // namespace
 
-const std::vector<std::string>& Arguments() { return g_arguments; }
-
 void StartSubsystems(const std::string& resource_file) {
   raster::InitRasterScreen();
   std::set_new_handler(LowMemoryExit);
@@ -71,9 +67,8 @@ void StartSubsystems(const std::string& resource_file) {
 }
 
 void RunMain(const std::vector<std::string>& arguments) {
-  // What this file owns starts afresh, so that one process can run the
-  // program more than once (the tests do).
-  g_arguments = arguments;
+  // The protocol of an earlier run in this process is forgotten, so that
+  // one process can run the program more than once (the tests do).
   DropProtocol();
 
   StartSubsystems();
@@ -89,8 +84,8 @@ void RunMain(const std::vector<std::string>& arguments) {
   LoadLessonOrExit(arguments[0]);
   StartGraphics();
   PrepareRecording();
-  OpenProtocol();
-  OpenRecording();
+  if (arguments.size() >= 2) OpenProtocol(arguments[0], arguments[1]);
+  OpenRecording(arguments[0]);
   resources::SetDefaultPalette();
   ShowOpeningScreen();
   LoadSprites();

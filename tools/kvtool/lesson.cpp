@@ -2,14 +2,17 @@
 // a lesson file, decompile writes a lesson file back as a text, and check
 // tells before class whether every task can be solved and its conditions fit.
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "lesson/task.h"
 #include "lesson_source.h"
+#include "options.h"
 #include "lesson_text/lesson_check.h"
 #include "lesson_text/lesson_text.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 
 namespace kvtool {
@@ -43,10 +46,7 @@ void PrintHelp() {
          "2 a wrong command line. kvtool play and kvtool preview take a lesson text too.\n";
 }
 
-int Usage(const std::string& message) {
-  std::cerr << "kvtool lesson: " << message << " (see kvtool lesson --help)\n";
-  return 2;
-}
+int Usage(const std::string& message) { return UsageFault(kName, message, 2); }
 
 bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
   switch (platform::files::ReadWholeFile(path, kLargestInput, bytes)) {
@@ -57,7 +57,15 @@ bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string
   return false;
 }
 
+// True (the refusal printed) when out may not be written from in.
+bool OutputRefused(const std::string& in, const std::string& out) {
+  const std::string refusal = platform::files::OutputRefusal(out, {in});
+  if (!refusal.empty()) Fail(kName, refusal);
+  return !refusal.empty();
+}
+
 int Compile(const std::string& in, const std::string& out, bool strict) {
+  if (OutputRefused(in, out)) return 1;
   std::vector<uint8_t> bytes;
   std::string error;
   if (!CompileLessonFile(in, bytes, error, "lesson compile")) return error.empty() ? 1 : Fail(kName, error);
@@ -70,6 +78,7 @@ int Compile(const std::string& in, const std::string& out, bool strict) {
 }
 
 int Decompile(const std::string& in, const std::string& out) {
+  if (!out.empty() && OutputRefused(in, out)) return 1;
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadInput(in, bytes, error)) return Fail(kName, error);
@@ -102,20 +111,11 @@ int Check(const std::string& in, bool strict) {
 }
 
 int RunLessonCommand(const std::vector<std::string>& arguments) {
-  std::vector<std::string> plain;
   bool strict = false;
-  for (const std::string& a : arguments) {
-    if (a == "--help" || a == "-h") {
-      PrintHelp();
-      return 0;
-    }
-    if (a == "--strict")
-      strict = true;
-    else if (a.size() > 1 && a[0] == '-')
-      return Usage("unknown option '" + a + "'");
-    else
-      plain.push_back(a);
-  }
+  Options options;
+  options.Flag("--strict", &strict);
+  if (const std::optional<int> end = ReadOptions(options, arguments, kName, PrintHelp, 2)) return *end;
+  const std::vector<std::string>& plain = options.Plain();
   if (plain.empty()) return Usage("compile, decompile or check?");
   const std::string& verb = plain[0];
   if (verb == "compile") {
@@ -151,8 +151,17 @@ bool CompileLessonFile(const std::string& path, std::vector<uint8_t>& bytes, std
   return true;
 }
 
+void NameMissingLesson(const std::string& name, const std::string& command) {
+  const std::string file = lesson::LessonFileName(name);
+  if (!platform::files::FileExists(file))
+    std::cerr << "kvtool " << command << ": the lesson " << name << " is not found: there is no file " << file << "\n";
+}
+
 bool ProvideLessonText(const std::string& name, const std::string& command) {
-  if (!lesson_text::IsLessonText(name)) return true;
+  if (!lesson_text::IsLessonText(name)) {
+    NameMissingLesson(name, command);
+    return true;
+  }
   std::vector<uint8_t> bytes;
   std::string error;
   if (!CompileLessonFile(name, bytes, error, command)) {

@@ -20,6 +20,7 @@
 #include "platform/host.h"
 #include "platform/signals.h"
 #include "shell/exit.h"
+#include "shell/program_resources.h"
 #include "shell/recording.h"
 #include "shell/startup.h"
 
@@ -255,6 +256,9 @@ int Replay(const std::vector<std::string>& arguments) {
   lesson::ProvideLesson(session.lesson, *lesson_bytes);
   shell::SetRecordingEnabled(false);
   ReplayHost host(std::move(script), keys, session.start, o.shots, o.every_key, protocol);
+  // No shot may replace what the replay reads or writes.
+  host.ProtectFiles({o.recording, lesson_path, lesson::LessonFileName(lesson_path), shell::FindResourceFile("kverti.pcd"),
+                     protocol});
   platform::SetHost(&host);
   int code = 0;
   try {
