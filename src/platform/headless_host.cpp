@@ -258,10 +258,10 @@ ParsedKeyScript ParseKeyScript(std::string_view text) {
     token.text = std::string(word);
     int64_t milliseconds = 0;
     if (word[0] == '@') {
-      if (!pending_word.empty()) return fail("two times for one key: " + QuoteWord(pending_word) + " and " + QuoteWord(word));
+      if (pending_time) return fail("two times for one key: " + QuoteWord(pending_word) + " and " + QuoteWord(word));
       if (!ParseTime(word.substr(1), milliseconds)) return fail("bad time " + QuoteWord(word));
       pending_time = milliseconds;
-      pending_word = std::string(word);
+      if (pending_word.empty()) pending_word = std::string(word);
       continue;
     }
     if (word.substr(0, 5) == "test:") {
