@@ -3,8 +3,10 @@
 // its sessions for a replay.
 #include "shell/recording.h"
 
+#include <cctype>
 #include <iostream>
 #include <map>
+#include <optional>
 
 #include "base/digest.h"
 #include "lesson/task.h"
