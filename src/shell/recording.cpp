@@ -126,10 +126,9 @@ void WaitRecordingOnDisk() {
 }
 
 void CloseRecording() {
-  if (g_open && !g_file.Close()) {
-    g_open = false;
-    Failed();
-  }
+  const bool closed = !g_open || g_file.Close();
+  g_open = false;
+  if (!closed) Failed();
   Stop();
 }
 
