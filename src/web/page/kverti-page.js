@@ -339,6 +339,26 @@
     return null;
   }
 
+  // The lesson editor's "try it" (editor.html): the task it left in the
+  // storage is the lesson, started at once, and a link leads back to the
+  // editor. True when there is one.
+  function takeEditorTask() {
+    if (new URLSearchParams(window.location.search).get('editor') !== 'try') return false;
+    const kept = storageGet('kverti.editor.try');
+    if (kept === null) return false;
+    const name = 'Задача из редактора.kve';
+    Module.FS.writeFile(ROOT + '/own/' + name, stringToBytes(kept));
+    const option = lessonOption('own/' + name, 'own/' + name, name);
+    $('lesson').prepend(option);
+    $('lesson').value = option.value;
+    const back = document.createElement('a');
+    back.href = 'editor.html';
+    back.id = 'back-to-editor';
+    back.textContent = 'Вернуться в редактор';
+    $('session-buttons').prepend(back);
+    return true;
+  }
+
   function makeFolder(path) {
     try { Module.FS.mkdir(path); } catch (error) { /* it is there already */ }
   }
@@ -586,12 +606,14 @@
       makeFolder(ROOT + '/class');
       listLessons();
       const problems = await listClassLessons();
+      const trying = takeEditorTask();
       watchProtocolWrites();
       state.ready = true;
       $('start').disabled = false;
       const unlisted = problems.length === 0 ? null
         : 'Не взяты из ' + CLASS_LIST + ': ' + problems.join(', ');
       setStatus(takeLinkChoices() || unlisted || 'Выберите урок и имя протокола и нажмите «Начать»');
+      if (trying) $('start-form').requestSubmit();
     },
   };
 })();
