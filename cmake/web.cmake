@@ -17,8 +17,7 @@ endif()
 set(KV_WEB_EDITOR_EXPORTS
     _kv_editor_layout,_kv_editor_reply,_kv_editor_data,_kv_editor_data_size,_kv_editor_compile,_kv_editor_load,_kv_editor_decompile,_kv_editor_check,_kv_editor_preview,_kv_editor_pixels,_kv_editor_world_to_screen,_kv_editor_screen_to_world,_kv_editor_chart_to_screen,_kv_editor_screen_to_chart)
 file(GLOB web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/web/*.cpp)
-add_executable(kverti ${CMAKE_SOURCE_DIR}/src/web_main.cpp ${CMAKE_SOURCE_DIR}/src/web_editor.cpp ${web_sources}
-                      ${CMAKE_SOURCE_DIR}/src/window/window_host_rules.cpp)
+add_executable(kverti ${CMAKE_SOURCE_DIR}/src/web_main.cpp ${CMAKE_SOURCE_DIR}/src/web_editor.cpp ${web_sources})
 target_link_libraries(kverti PRIVATE kvcore kvlessontext)
 set_target_properties(kverti PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${KV_WEB_OUTPUT}
                       LINK_DEPENDS "${KV_WEB_DATA}/KVERTI.PCD;${KV_WEB_DATA}/lessons/demo.kve")

@@ -19,7 +19,6 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
   const context = canvas.getContext('2d', { alpha: false });
-  const image = context.createImageData(WIDTH, HEIGHT);
 
   // What the page knows of the program, for the page itself and its tests.
   const state = {
@@ -59,6 +58,17 @@
       resume();
     }
   }
+
+  // The program's wait for a display frame, while it waits for one.
+  let frameWait = null;
+  // A page hidden meanwhile gets no display frame: the wait ends now.
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden && frameWait !== null) {
+      const resume = frameWait;
+      frameWait = null;
+      resume(performance.now());
+    }
+  });
 
   function setStatus(text) { $('status').textContent = text; }
 
@@ -465,17 +475,29 @@
       state.waiting = true;
       return new Promise((resolve) => { wake = resolve; });
     },
+    // The program's picture, bytes R, G, B, A on its memory: the canvas
+    // copies it as it stands. The program hands it over only when it
+    // changed, and in its frames just after the display frame began.
     present(pixels, width, height) {
-      const data = image.data;
-      for (let i = 0, j = 0; i < width * height; ++i, j += 4) {
-        const p = pixels[i];
-        data[j] = (p >>> 16) & 0xff;
-        data[j + 1] = (p >>> 8) & 0xff;
-        data[j + 2] = p & 0xff;
-        data[j + 3] = 0xff;
-      }
-      context.putImageData(image, 0, 0);
+      context.putImageData(new ImageData(pixels, width, height), 0, 0);
       ++state.presented;
+    },
+    // The moment of the next display frame. A hidden page gets no display
+    // frames: its program's frames then come from the timer, at the pace
+    // the browser allows a hidden page.
+    nextFrame() {
+      return new Promise((resolve) => {
+        if (document.hidden) {
+          setTimeout(() => resolve(performance.now()), 1000 / 60);
+          return;
+        }
+        frameWait = resolve;
+        requestAnimationFrame((moment) => {
+          if (frameWait !== resolve) return;
+          frameWait = null;
+          resolve(moment);
+        });
+      });
     },
     keyWait(count) { state.keyWaits = count; },
     // Graphics on: the canvas instead of the text; off: the text again.
