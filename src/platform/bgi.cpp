@@ -19,10 +19,17 @@ struct Viewport {
   bool clip = true;
 };
 
+// The rectangle of SetClipRect, relative to the viewport.
+struct ClipRect {
+  bool on = false;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct State {
   int result = kGrOk;
   bool graphics_on = false;
   Viewport view;
+  ClipRect clip_rect;
   uint8_t colour = 15;
   uint8_t background = 0;
   uint16_t pattern = 0xFFFF;
@@ -36,13 +43,30 @@ State g_state;
 
 constexpr uint16_t kPatterns[4] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
 
-// What every pixel of one line needs: the viewport in screen pixels and the
-// colour spread over the planes.
+// What every pixel of one line needs: the viewport's origin in screen pixels,
+// the pixels that may be drawn (relative to the origin, edges included) and
+// the colour spread over the planes.
 struct Pen {
-  int left, top, width, height;  // width and height: right - left, bottom - top
+  int left, top;
   bool clip;
+  int clip_left, clip_top, clip_right, clip_bottom;
   vga::ColourPlanes colour;
 };
+
+Pen MakePen() {
+  const Viewport& v = g_state.view;
+  const ClipRect& r = g_state.clip_rect;
+  Pen pen{v.left, v.top, v.clip || r.on, 0, 0, v.right - v.left, v.bottom - v.top, vga::SpreadColour(g_state.colour)};
+  if (!v.clip) {
+    pen.clip_left = r.left, pen.clip_top = r.top, pen.clip_right = r.right, pen.clip_bottom = r.bottom;
+  } else if (r.on) {
+    pen.clip_left = std::max(pen.clip_left, r.left);
+    pen.clip_top = std::max(pen.clip_top, r.top);
+    pen.clip_right = std::min(pen.clip_right, r.right);
+    pen.clip_bottom = std::min(pen.clip_bottom, r.bottom);
+  }
+  return pen;
+}
 
 // Pixels of one colour waiting to be written into one byte: neighbouring
 // pixels of a line mostly share their byte, and one masked write of the byte
@@ -64,8 +88,11 @@ inline void Flush(PendingByte& pending, const Pen& pen) {
 // clipping, because it would otherwise land in the neighbouring line; the
 // vertical position wraps with the 16-bit address like every other write.
 inline void PutPixel(PendingByte& pending, const Pen& pen, int x, int y) {
-  if (pen.clip && (static_cast<unsigned>(x) > static_cast<unsigned>(pen.width) ||
-                   static_cast<unsigned>(y) > static_cast<unsigned>(pen.height)))
+  // Compared as unsigned distances from the clip's left and top edges, so that
+  // a viewport set with its corners the wrong way round keeps the pixels it
+  // always kept.
+  if (pen.clip && (static_cast<unsigned>(x - pen.clip_left) > static_cast<unsigned>(pen.clip_right - pen.clip_left) ||
+                   static_cast<unsigned>(y - pen.clip_top) > static_cast<unsigned>(pen.clip_bottom - pen.clip_top)))
     return;
   const int sx = pen.left + x;
   if (static_cast<unsigned>(sx) >= static_cast<unsigned>(vga::kScreenWidth)) return;
@@ -90,16 +117,18 @@ void DrawLine(int x1, int y1, int x2, int y2) {
   const int major = along_x ? dx : dy;
   const int minor = along_x ? dy : dx;
   const bool thick = g_state.thickness == kThickWidth;
-  const Viewport& v = g_state.view;
-  const Pen pen{v.left, v.top, v.right - v.left, v.bottom - v.top, v.clip, vga::SpreadColour(g_state.colour)};
+  const Pen pen = MakePen();
+  // A clipping rectangle that leaves no pixel of the viewport draws nothing.
+  const ClipRect& rect = g_state.clip_rect;
+  if (rect.on && (pen.clip_right < pen.clip_left || pen.clip_bottom < pen.clip_top)) return;
 
   // A line whose every pixel (its thick neighbours included) falls outside
   // the clipping viewport draws nothing; much of a long track does, so it is
   // skipped whole instead of pixel by pixel.
   if (pen.clip) {
     const int reach = thick ? 1 : 0;
-    if (std::max(x1, x2) + reach < 0 || std::max(y1, y2) + reach < 0 || std::min(x1, x2) - reach > pen.width ||
-        std::min(y1, y2) - reach > pen.height)
+    if (std::max(x1, x2) + reach < pen.clip_left || std::max(y1, y2) + reach < pen.clip_top ||
+        std::min(x1, x2) - reach > pen.clip_right || std::min(y1, y2) - reach > pen.clip_bottom)
       return;
   }
 
@@ -127,8 +156,11 @@ void DrawLine(int x1, int y1, int x2, int y2) {
       last = std::min(last, major_start - low);
     }
   };
-  const int span = along_x ? pen.width : pen.height;
-  if (pen.clip && span >= 0) keep_between(0, span);
+  if (pen.clip) {
+    const int low = along_x ? pen.clip_left : pen.clip_top;
+    const int high = along_x ? pen.clip_right : pen.clip_bottom;
+    if (high >= low) keep_between(low, high);
+  }
   if (along_x) keep_between(-pen.left, vga::kScreenWidth - 1 - pen.left);
   if (first > last) {
     vga::NoteChange();
@@ -179,6 +211,7 @@ void DrawLine(int x1, int y1, int x2, int y2) {
 
 void ResetDrawingState() {
   g_state.view = Viewport{};
+  g_state.clip_rect = ClipRect{};
   g_state.colour = 15;
   g_state.background = 0;
   g_state.pattern = kPatterns[kSolidLine];
@@ -229,9 +262,14 @@ void ClearDevice() {
 
 void SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
   g_state.view = Viewport{x1, y1, x2, y2, clip};
+  g_state.clip_rect = ClipRect{};
   g_state.x = 0;
   g_state.y = 0;
 }
+
+void SetClipRect(int left, int top, int right, int bottom) { g_state.clip_rect = ClipRect{true, left, top, right, bottom}; }
+
+void ClearClipRect() { g_state.clip_rect = ClipRect{}; }
 
 void SetColor(int colour) { g_state.colour = static_cast<uint8_t>(colour & 15); }
 
