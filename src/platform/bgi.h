@@ -51,6 +51,11 @@ void SetLineStyle(int style, uint16_t pattern, int thickness);
 void MoveTo(int x, int y);
 void MoveRel(int dx, int dy);
 void LineRel(int dx, int dy);
+// The four sides of a diamond whose top corner is the current position:
+// LineRel(size, size), LineRel(-size, size), LineRel(-size, -size),
+// LineRel(size, -size), the same pixels and the same end position, drawn
+// as one shape where it can be.
+void Diamond(int size);
 // The current position, relative to the viewport.
 int GetX();
 int GetY();

@@ -196,8 +196,8 @@ std::array<uint32_t, 16> ColourTable();  // 0x00RRGGBB
 // 32-bit XRGB texture takes), `pitch` pixels per line.
 void RenderRgb(uint32_t* out, int pitch = kScreenWidth);
 
-// Grows by one with every change to what the adapter could show (video
-// memory, display start, palette registers, DAC), so that a host shows a
+// Grows with every write to video memory and every change of a register's
+// value (display start, palette registers, DAC), so that a host shows a
 // frame only when the picture may have changed.
 uint64_t ChangeCount();
 

@@ -54,6 +54,7 @@ struct DrawingPen {
   static void MoveTo(int x, int y) { bgi::MoveTo(x, y); }
   static void MoveRel(int dx, int dy) { bgi::MoveRel(dx, dy); }
   static void LineRel(int dx, int dy) { bgi::LineRel(dx, dy); }
+  static void Diamond(int size) { bgi::Diamond(size); }
 };
 
 // Keeps the current position as the line layer does (16 bits that wrap) and
@@ -74,6 +75,12 @@ struct MeasuringPen {
     MoveRel(dx, dy);
     box.Add({std::min<int>(x1, x) - reach, std::min<int>(y1, y) - reach, std::max<int>(x1, x) + reach,
              std::max<int>(y1, y) + reach});
+  }
+  void Diamond(int size) {
+    LineRel(size, size);
+    LineRel(-size, size);
+    LineRel(-size, -size);
+    LineRel(size, -size);
   }
 };
 
@@ -138,10 +145,7 @@ void TracePoint(const PointItem& d, Pen& pen) {
   const int size = d.Size;
   pen.Style(d.Colour, bgi::kSolidLine, size);
   pen.MoveTo(d.CentreX - ViewX(), d.CentreY - size - ViewY());
-  pen.LineRel(size, size);
-  pen.LineRel(-size, size);
-  pen.LineRel(-size, -size);
-  pen.LineRel(size, -size);
+  pen.Diamond(size);
 }
 
 template <class Item, void (*Trace)(const Item&, MeasuringPen&)>
