@@ -205,9 +205,14 @@ void RedrawChanges() {
       raster::RestoreAreaPart(g_strips[static_cast<std::size_t>(first + i)], 0, StripTop(i),
                               static_cast<int16_t>(area.left), static_cast<int16_t>(area.top),
                               static_cast<int16_t>(area.right), static_cast<int16_t>(area.bottom));
-    platform::bgi::SetClipRect(area.left, area.top, area.right, area.bottom);
-    RedrawItemsIn(area);
-    platform::bgi::ClearClipRect();
+    {
+      // Cleared again however the drawing ends.
+      struct ClipToArea {
+        explicit ClipToArea(const ItemBox& a) { platform::bgi::SetClipRect(a.left, a.top, a.right, a.bottom); }
+        ~ClipToArea() { platform::bgi::ClearClipRect(); }
+      } clip(area);
+      RedrawItemsIn(area);
+    }
     KeepComposition(area);
   } else {
     ForgetItemChanges();
