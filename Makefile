@@ -8,7 +8,7 @@ TEST_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Workers per fuzz target; empty: one per processor.
 FUZZ_WORKERS ?=
 # What each kind of build needs, on top of the packages of a plain build.
-BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libtomlplusplus-dev
+BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libtomlplusplus-dev gettext
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 # The test of the teacher's report opens the page in a headless browser; the
 # window's tests run MAIN on an X server of their own.
@@ -27,7 +27,15 @@ WINE_ENV = WINEPREFIX=$(CURDIR)/build/windows-wine WINEDEBUG=-all WINEDLLOVERRID
 WEB_PACKAGES = $(BUILD_PACKAGES) emscripten chromium nodejs
 export NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all build run test clang bench fuzz web test-web windows test-windows clean
+# The catalogs of the tools' texts brought up to date with the code: the
+# template po/kvtool.pot from the texts marked Tr() and N_(), merged into
+# every po/LANG.po, whose new entries then want a translation.
+po:
+	xgettext --from-code=UTF-8 --keyword=Tr --keyword=N_ --add-comments=TRANSLATORS --no-location \
+	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/lesson_text/*.cpp
+	for po in po/*.po; do msgmerge --quiet --update --backup=none "$$po" po/kvtool.pot; done
+
+.PHONY: all build run test po clang bench fuzz web test-web windows test-windows clean
 
 all: build
 

@@ -17,7 +17,7 @@ endif()
 file(GLOB web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/web/*.cpp)
 add_executable(kverti ${CMAKE_SOURCE_DIR}/src/web_main.cpp ${web_sources}
                       ${CMAKE_SOURCE_DIR}/src/window/window_host_rules.cpp)
-target_link_libraries(kverti PRIVATE kvcore)
+target_link_libraries(kverti PRIVATE kvcore kvlessontext)
 set_target_properties(kverti PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${KV_WEB_OUTPUT}
                       LINK_DEPENDS "${KV_WEB_DATA}/KVERTI.PCD;${KV_WEB_DATA}/lessons/demo.kve")
 target_link_options(kverti PRIVATE
@@ -28,7 +28,9 @@ target_link_options(kverti PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1
-  "-sEXPORTED_RUNTIME_METHODS=[callMain,FS]"
+  "-sEXPORTED_RUNTIME_METHODS=[callMain,FS,ccall]"
+  # main and the page's calls into the program (src/web_main.cpp).
+  "-sEXPORTED_FUNCTIONS=[_main,_kv_lesson_title,_kv_provide_lesson_text,_kv_page_closing]"
   "SHELL:--embed-file ${KV_WEB_DATA}/KVERTI.PCD@/kverti/KVERTI.PCD"
   "SHELL:--embed-file ${KV_WEB_DATA}/lessons@/kverti/lessons")
 

@@ -1,27 +1,18 @@
-// MAIN: the program on the window host. The shell runs the start-up and the
-// lesson; every end but the usage text comes back here as ProgramExit, the
-// only place that catches it, and its code becomes the exit code.
+// MAIN: the program on the window host, with the command line's arguments;
+// the single exit's code is the process's.
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/host.h"
-#include "window/window_host.h"
-#include "shell/exit.h"
+#include "platform/file_identity.h"
+#include "shell/program_resources.h"
 #include "shell/startup.h"
+#include "window/window_host.h"
 
 int main(int argc, char** argv) {
   platform::dos::PrepareConsole();
-  int code = 0;
-  {
-    platform::WindowHost host;
-    platform::SetHost(&host);
-    try {
-      shell::RunMain(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const shell::ProgramExit& exit) {
-      code = exit.code;
-    }
-    platform::SetHost(nullptr);
-  }
-  return code;
+  // KVERTI.PCD may lie beside the program as well as in the current folder.
+  shell::LookBesideProgram(platform::files::ExecutableFolder());
+  platform::WindowHost host;
+  return shell::RunOnHost(host, std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,27 +1,100 @@
-// The program in the browser: the web host plus the shell. The page calls
-// main with the lesson and the protocol it chose, as the command line would
-// give them; the end of the work comes back here as ProgramExit and is
-// handed to the page, which shows what the program printed.
+// The program in the browser: the web host plus the shell, and the calls the
+// page makes into the program besides main.
+//
+// The page calls main with the lesson and the protocol it chose, as the
+// command line would give them; the end of the work is handed back to the
+// page, which shows what the program printed. Before that the page asks for
+// its lessons' titles and has a teacher's lesson text compiled; when the tab
+// is closed or reloaded in the middle of the work, it ends the program from
+// where it stands, so that the protocol gets its closing lines.
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/cp866.h"
+#include "lesson/task.h"
+#include "lesson_text/lesson_text.h"
+#include "platform/files.h"
 #include "platform/host.h"
-#include "shell/exit.h"
 #include "shell/startup.h"
 #include "web/web_host.h"
 
-int main(int argc, char** argv) {
-  int code = 0;
-  {
-    platform::WebHost host;
-    platform::SetHost(&host);
-    try {
-      shell::RunMain(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const shell::ProgramExit& exit) {
-      code = exit.code;
-    }
-    platform::SetHost(nullptr);
+namespace {
+
+// Larger files are refused before they are parsed: no lesson text is near it.
+constexpr std::size_t kLargestLessonText = 1 << 20;
+// Larger than any lesson file the loader accepts, for the title only.
+constexpr std::size_t kLargestLessonFile = 16 << 20;
+
+// The answer of the last call, kept until the next one: the page copies it
+// out at once.
+std::string g_reply;
+
+bool g_running = false;
+
+}  // namespace
+
+// The page's calls, exported by the link (cmake/web.cmake).
+extern "C" {
+
+// The title (UTF-8) of the lesson in that file of the program's folder: a
+// lesson file's own, or that of a lesson text once it compiles; empty when
+// there is none.
+const char* kv_lesson_title(const char* path) {
+  g_reply.clear();
+  std::vector<uint8_t> bytes;
+  if (platform::files::ReadWholeFile(path, kLargestLessonFile, bytes) != platform::files::ReadResult::kRead)
+    return g_reply.c_str();
+  if (lesson_text::IsLessonText(path)) {
+    if (bytes.size() > kLargestLessonText) return g_reply.c_str();
+    lesson_text::Compiled compiled =
+        lesson_text::CompileLesson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path);
+    if (!compiled.ok()) return g_reply.c_str();
+    bytes = std::move(compiled.bytes);
   }
+  g_reply = base::ToUtf8(lesson::LessonTitle(bytes));
+  return g_reply.c_str();
+}
+
+// Compiles the lesson text in that file for the next run, which is then
+// started with that same name (as kvtool play runs a lesson text): empty
+// when it compiled, otherwise its faults, one a line.
+const char* kv_provide_lesson_text(const char* path) {
+  g_reply.clear();
+  lesson::ProvideLesson({}, {});
+  std::vector<uint8_t> text;
+  switch (platform::files::ReadWholeFile(path, kLargestLessonText + 1, text)) {
+    case platform::files::ReadResult::kRead: break;
+    case platform::files::ReadResult::kNotFound:
+    case platform::files::ReadResult::kFailed: g_reply = std::string(path) + ": cannot be read"; return g_reply.c_str();
+  }
+  if (text.size() > kLargestLessonText) {
+    g_reply = std::string(path) + ": a lesson text holds at most 1 MB";
+    return g_reply.c_str();
+  }
+  const lesson_text::Compiled compiled =
+      lesson_text::CompileLesson(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path);
+  for (const lesson_text::Diagnostic& d : compiled.errors) g_reply += d.Text() + "\n";
+  if (compiled.ok()) lesson::ProvideLesson(path, compiled.bytes);
+  return g_reply.c_str();
+}
+
+// The tab is going away while the program runs: it ends from where it
+// stands, as on the desktop when the window system goes, and the protocol
+// gets its closing lines before the page is gone. The end leaves through
+// the runtime's exit, which the page catches.
+void kv_page_closing() {
+  if (g_running) platform::EndImmediately();
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  platform::WebHost host;
+  g_running = true;
+  const int code = shell::RunOnHost(host, std::vector<std::string>(argv + 1, argv + argc));
+  g_running = false;
   platform::TellPageTheWorkEnded(code);
   return code;
 }

@@ -5,6 +5,7 @@
 // header with the signature "KV", then task blocks up to the end of the file,
 // each a 61-byte record followed by its conditions text, its bases and its
 // route points.
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
@@ -140,6 +141,14 @@ void ResetLesson() {
 std::string LessonFileName(const std::string& name) {
   // The name is not cut: a long path of today must open the file it names.
   return platform::files::ResolveName(base::DefaultExtension(name, "KVE"));
+}
+
+std::string LessonTitle(std::span<const uint8_t> file) {
+  if (file.size() < kHeaderBytes || file[0] != 'K' || file[1] != 'V') return {};
+  const std::span<const uint8_t> text = file.subspan(2, kHeaderBytes - 2);
+  const auto end = std::find(text.begin(), text.end(), uint8_t{0});
+  if (!std::all_of(end, text.end(), [](uint8_t b) { return b == 0; })) return {};
+  return std::string(text.begin(), end);
 }
 
 void ProvideLesson(const std::string& name, std::vector<uint8_t> bytes) {

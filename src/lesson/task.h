@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -180,6 +181,10 @@ std::string LessonFileName(const std::string& name);
 // reading a file, until another lesson is provided. An empty name provides
 // none. It outlives ResetLesson, so that a run of the program finds it.
 void ProvideLesson(const std::string& name, std::vector<uint8_t> bytes);
+// The title a lesson file carries in its header (code page 866): its text
+// when the header's free bytes are a text padded with zeros, otherwise (none,
+// other bytes, not a lesson) empty.
+std::string LessonTitle(std::span<const uint8_t> file);
 // The same from the bytes of a lesson file already in memory (the loader's
 // own second half; the fuzz target and the tools call it directly).
 [[nodiscard]] LessonError ParseLesson(const uint8_t* data, std::size_t size);

@@ -17,24 +17,28 @@
 
 #ifdef _WIN32
 #include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #else
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
 #include "base/cp866.h"
+#include "platform/file_identity.h"
 
 namespace platform::files {
 
 namespace fs = std::filesystem;
-
-namespace {
 
 // The name with every Latin and Russian capital letter made small: both
 // alphabets are folded in file names, so a lesson saved as УРОК.KVE opens as
 // урок. Names are UTF-8 here; any other
 // character, and any byte that is no character, is kept byte for byte, so
 // that only a difference of case is ever ignored.
-std::string FoldCase(std::string_view name) {
+std::string FoldNameCase(std::string_view name) {
   std::string out;
   out.reserve(name.size());
   for (std::size_t i = 0; i < name.size();) {
@@ -57,6 +61,8 @@ std::string FoldCase(std::string_view name) {
   }
   return out;
 }
+
+namespace {
 
 // The program's names are UTF-8 (on Windows the manifest makes UTF-8 the
 // code page of the C library's narrow names as well). The library's paths
@@ -97,10 +103,9 @@ bool FileExists(const std::string& name) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  std::error_code ec;
-  const bool same = fs::equivalent(PathOf(a), PathOf(b), ec);
-  return same && !ec;
+  const std::optional<FileIdentity> first = IdentityOf(a);
+  const std::optional<FileIdentity> second = IdentityOf(b);
+  return first && second && *first == *second;
 }
 
 bool EndsWithinLine(const std::string& name) {
@@ -123,11 +128,11 @@ std::string ResolveName(const std::string& name) {
   if (ec) return name;
   // Entries are compared in sorted order, so that the choice does not depend
   // on the order in which the folder happens to list them.
-  const std::string wanted = FoldCase(leaf);
+  const std::string wanted = FoldNameCase(leaf);
   std::string best;
   for (const fs::directory_entry& entry : it) {
     const std::string candidate = NameOf(entry.path().filename());
-    if (FoldCase(candidate) == wanted && (best.empty() || candidate < best)) best = candidate;
+    if (FoldNameCase(candidate) == wanted && (best.empty() || candidate < best)) best = candidate;
   }
   return best.empty() ? name : folder + best;
 }
@@ -255,6 +260,9 @@ std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>&
     if (fs::is_directory(status)) return name + ": is a folder";
     if (!fs::is_regular_file(status)) return name + ": is not a plain file (a device?)";
   }
+  // A device name, a read-only file and a name too long for the system are
+  // refused before anything is made.
+  if (std::string refusal = OutputRefusal(name, {}); !refusal.empty()) return refusal;
   const fs::path target = PathOf(name);
   if (!target.has_filename()) return name + ": names a folder, not a file";
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -274,6 +282,7 @@ std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>&
     leaf += ".part";
     temporary = NameOf(folder / PathOf(leaf));
     fd = CreateExclusively(temporary);
+    if (fd < 0 && errno == ENAMETOOLONG) return name + ": the name is too long for the system; nothing written";
     if (fd < 0 && errno != EEXIST) return name + ": cannot create a file in its folder";
   }
   if (fd < 0) return name + ": cannot create a file in its folder";
@@ -289,7 +298,9 @@ std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>&
   }
   fs::rename(PathOf(temporary), target, ec);
   if (ec) {
+    const bool too_long = ec == std::errc::filename_too_long;
     fs::remove(PathOf(temporary), ec);
+    if (too_long) return name + ": the name is too long for the system; nothing written";
     return name + ": cannot replace the file";
   }
   SyncFolder(folder);
@@ -348,44 +359,60 @@ int IoErrorCode(int error_number, int fallback) {
 
 namespace {
 
-// Asks the system to put what it holds of the file on the disk itself. A
-// file that cannot be put on a disk (a pipe, a terminal, a null device) has
-// nothing to lose and is not an error.
-bool SyncToDisk(std::FILE* file) {
-#ifdef _WIN32
-  if (_commit(_fileno(file)) == 0) return true;
-  return errno == EBADF || errno == EINVAL;
-#else
-  if (fsync(fileno(file)) == 0) return true;
-  return errno == EINVAL || errno == EROFS || errno == ENOTSUP;
-#endif
-}
-
 }  // namespace
 
-AppendFile::~AppendFile() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+AppendFile::~AppendFile() { Close(); }
 
 std::optional<int> AppendFile::Open(const std::string& name) {
-  if (file_ != nullptr) std::fclose(file_);
+  Close();
   errno = 0;
   file_ = std::fopen(name.c_str(), "ab");
   if (file_ == nullptr) return IoErrorCode(errno, 5);
+  sync_ = std::make_unique<BackgroundSync>(file_);
   return std::nullopt;
 }
 
-bool AppendFile::WriteDurably(std::string_view bytes) {
+bool AppendFile::LockExclusively() {
   if (file_ == nullptr) return false;
-  return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() && std::fflush(file_) == 0 &&
-         SyncToDisk(file_);
+#if defined(_WIN32)
+  // A lock on Windows keeps others from the bytes it covers: one byte far
+  // beyond any protocol's end is locked, so that the file itself stays
+  // readable (the report of a class may be made while a pupil works).
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_)));
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  OVERLAPPED where{};
+  where.Offset = 0;
+  where.OffsetHigh = 0x40000000;
+  return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
+#elif defined(__EMSCRIPTEN__)
+  return true;
+#else
+  int result;
+  do {
+    result = ::flock(fileno(file_), LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  // A file system without locks (some network folders) cannot tell; the
+  // protocol is still written there.
+  return result == 0 || errno == ENOLCK || errno == EOPNOTSUPP;
+#endif
 }
+
+bool AppendFile::Write(std::string_view bytes) {
+  if (file_ == nullptr) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0) return false;
+  sync_->Request();
+  return true;
+}
+
+bool AppendFile::WaitDurable() { return file_ != nullptr && sync_->Wait(); }
 
 bool AppendFile::Close() {
   if (file_ == nullptr) return true;
+  const bool synced = sync_->Finish();
+  sync_.reset();
   std::FILE* file = file_;
   file_ = nullptr;
-  return std::fclose(file) == 0;
+  return std::fclose(file) == 0 && synced;
 }
 
 }  // namespace platform::files

@@ -11,14 +11,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/png.h"
+#include "platform/background_sync.h"
 
 namespace platform::files {
+
+// The name with every Latin and Russian capital letter made small (UTF-8;
+// every other byte kept): two names that differ only in case fold alike.
+std::string FoldNameCase(std::string_view name);
 
 // The name to open: the given one when it exists as it stands or when nothing
 // matches, else the first entry of its folder whose name differs only in case.
@@ -107,13 +113,26 @@ class AppendFile {
   // failure the run-time I/O error code.
   std::optional<int> Open(const std::string& name);
   bool IsOpen() const { return file_ != nullptr; }
-  // Writes the bytes and puts them on the disk; false when that fails.
-  bool WriteDurably(std::string_view bytes);
-  // Closes the file; false when the close fails.
+  // Takes the file for this program alone until it is closed (an advisory
+  // lock that every program writing a protocol takes): false when another
+  // program holds it. Reading the file is not hindered.
+  bool LockExclusively();
+  // Hands the bytes to the system at once, so that a crash of the program
+  // loses none of them, and has them put on the disk in the background;
+  // false when the write fails (a failed sync shows at the next wait).
+  bool Write(std::string_view bytes);
+  // Waits until everything written is on the disk; false when a sync failed.
+  bool WaitDurable();
+  // Both: the bytes are on the disk when it returns true.
+  bool WriteDurably(std::string_view bytes) { return Write(bytes) && WaitDurable(); }
+  // Puts everything on the disk and closes the file; false when either fails.
   bool Close();
+  // The syncs made so far, for the benchmarks.
+  uint64_t Syncs() const { return sync_ ? sync_->Syncs() : 0; }
 
  private:
   std::FILE* file_ = nullptr;
+  std::unique_ptr<BackgroundSync> sync_;
 };
 
 }  // namespace platform::files

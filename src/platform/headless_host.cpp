@@ -11,6 +11,7 @@
 
 #include "base/scan_codes.h"
 #include "platform/keyboard_port.h"
+#include "platform/file_identity.h"
 #include "platform/screenshot.h"
 #include "platform/signals.h"
 
@@ -267,7 +268,13 @@ DateTime HeadlessHost::Now() {
   return now;
 }
 
-bool HeadlessHost::TakeShot(const std::string& path, std::string* error) { return WriteScreenshot(path, error); }
+bool HeadlessHost::TakeShot(const std::string& path, std::string* error) {
+  if (std::string refusal = files::OutputRefusal(path, protected_); !refusal.empty()) {
+    if (error != nullptr) *error = std::move(refusal);
+    return false;
+  }
+  return WriteScreenshot(path, error);
+}
 
 void HeadlessHost::WaitForInput() {
   EndIfAsked();

@@ -72,11 +72,16 @@ class HeadlessHost : public Host {
   bool GraphicsOpen() const { return graphics_open_; }
   size_t TokensLeft() const { return script_.size() - next_; }
 
-  // The visible picture as a PNG, now.
+  // The visible picture as a PNG, now; refused (false, the reason in
+  // *error) when the path is one of the files the run reads or writes.
   bool TakeShot(const std::string& path, std::string* error);
+  // The files the run reads or writes (the lesson, the key script, the
+  // protocol...), which no shot may replace.
+  void ProtectFiles(std::vector<std::string> names) { protected_ = std::move(names); }
 
  private:
   std::vector<ScriptToken> script_;
+  std::vector<std::string> protected_;
   size_t next_ = 0;
   DateTime start_;
   uint64_t frames_ = 0;

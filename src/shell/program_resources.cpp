@@ -10,8 +10,18 @@ namespace shell {
 namespace {
 
 ProgramResourceFile g_resources;
+std::string g_program_folder;
+std::string g_resource_name;
 
 }  // namespace
+
+std::string FindResourceFile(const std::string& name) {
+  const std::string here = platform::files::ResolveName(name);
+  if (platform::files::FileExists(here) || g_program_folder.empty() || name.find_first_of("/\\") != std::string::npos)
+    return here;
+  const std::string beside = platform::files::ResolveName(g_program_folder + "/" + name);
+  return platform::files::FileExists(beside) ? beside : here;
+}
 
 void ProgramResourceFile::ReportError(int code) { AbortWithMessage(resources::ResourceErrorMessage(code)); }
 
@@ -21,7 +31,12 @@ void ProgramResourceFile::ApplyPicturePalette(const uint8_t* palette768) {
 
 void OpenProgramResources(const std::string& name) {
   resources::UseResourceFile(&g_resources);
-  g_resources.Open(platform::files::ResolveName(name));
+  g_resource_name = FindResourceFile(name);
+  g_resources.Open(g_resource_name);
 }
+
+void LookBesideProgram(const std::string& folder) { g_program_folder = folder; }
+
+const std::string& ProgramResourceName() { return g_resource_name; }
 
 }  // namespace shell

@@ -16,7 +16,20 @@ class ProgramResourceFile final : public resources::ResourceFile {
 
 // Opens the program's resource file (found whatever the case of its name;
 // "kverti.pcd" in the current directory unless another is given) and puts it
-// in use. Its errors end the program.
+// in use. Its errors end the program. A name without a folder that is not in
+// the current directory is looked for in the folder LookBesideProgram names.
 void OpenProgramResources(const std::string& name = "kverti.pcd");
+
+// The folder of the program's executable, where the resource file is looked
+// for after the current directory (the programs set it; empty: nowhere else).
+void LookBesideProgram(const std::string& folder);
+
+// The file OpenProgramResources opens for that name: the resource file in
+// the current directory, else beside the program, else the name as it is
+// in the current directory (for the message that it is not found).
+std::string FindResourceFile(const std::string& name);
+
+// The name of the resource file as it was opened (or tried); empty before.
+const std::string& ProgramResourceName();
 
 }  // namespace shell

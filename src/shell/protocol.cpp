@@ -2,12 +2,15 @@
 // event lines and the closing lines.
 #include "shell/protocol.h"
 
+#include <cerrno>
+
 #include "base/cp866.h"
 #include "platform/dos.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "lesson/task.h"
 #include "shell/exit.h"
-#include "shell/startup.h"
+#include "shell/program_resources.h"
 
 namespace shell {
 
@@ -34,7 +37,7 @@ void WriteLine(std::string_view line) {
   if (!g_open) return;
   std::string bytes(line);
   bytes += "\r\n";
-  if (!g_file.WriteDurably(bytes)) ExitWithIoError(platform::files::kDiskWriteError);
+  if (!g_file.Write(bytes)) ExitWithIoError(platform::files::kDiskWriteError);
 }
 
 }  // namespace
@@ -43,30 +46,37 @@ bool ProtocolOpen() { return g_open; }
 
 const std::string& ProtocolName() { return g_name; }
 
-void OpenProtocol() {
-  const std::vector<std::string>& arguments = Arguments();
-  if (arguments.size() < 2) return;
+void OpenProtocol(const std::string& lesson, const std::string& protocol) {
   // The name is used as the system gives it, not cut: a long path of today
   // must open the file it names.
-  g_name = platform::files::ResolveName(arguments[1]);
-  // Appending to the lesson itself (the same file under a second name)
+  g_name = platform::files::ResolveName(protocol);
+  // A device name opens no file (its lines would be lost), and appending to
+  // the lesson or the resource file (the same file under a second name)
   // would destroy it: such a protocol cannot be made.
-  if (platform::files::SameFile(g_name, lesson::LessonFileName(arguments[0])))
+  if (platform::files::IsDeviceName(protocol) || platform::files::SameFile(g_name, lesson::LessonFileName(lesson)) ||
+      platform::files::SameFile(g_name, ProgramResourceName()))
     AbortWithMessage("Невозможно создать файл протокола"_cp);
   const bool existed = platform::files::FileExists(g_name);
-  // An earlier run whose last line was cut off gets its line end first, so
-  // that this run's first line stands on a line of its own.
-  const bool torn = platform::files::EndsWithinLine(g_name);
+  // A file that nobody may write stays so, whoever runs the program.
+  if (existed && platform::files::IsReadOnlyFile(g_name)) ExitWithIoError(platform::files::IoErrorCode(EACCES, 5));
   if (const std::optional<int> error = g_file.Open(g_name)) {
     if (existed) ExitWithIoError(*error);
     AbortWithMessage("Невозможно создать файл протокола"_cp);
   }
+  // One session at a time: a protocol that another program is writing is
+  // left to it, before a line of this run is written.
+  if (!g_file.LockExclusively()) {
+    g_file.Close();
+    AbortWithMessage("Невозможно создать файл протокола"_cp);
+  }
   g_open = true;
-  if (torn) WriteLine("");
+  // An earlier run whose last line was cut off gets its line end first, so
+  // that this run's first line stands on a line of its own.
+  if (platform::files::EndsWithinLine(g_name)) WriteLine("");
   // The lesson is named as it was given on the command line, converted from
   // the system's UTF-8 to the protocol's code page.
   WriteLine(std::string(line::kRunStarted) + ProtocolDate() + std::string(line::kRunStartedAt) + ProtocolTime() +
-            std::string(line::kRunStartedLesson) + PrintableName(base::FromUtf8(arguments[0])));
+            std::string(line::kRunStartedLesson) + PrintableName(base::FromUtf8(lesson)));
 }
 
 void WriteProtocolLine(std::string_view text) {
@@ -89,6 +99,10 @@ std::string ProtocolTime() {
 std::string ProtocolDate() {
   const platform::dos::Date date = platform::dos::GetDate();
   return TwoDigits(date.day) + "." + TwoDigits(date.month) + "." + std::to_string(date.year);
+}
+
+void WaitProtocolOnDisk() {
+  if (g_open && !g_file.WaitDurable()) ExitWithIoError(platform::files::kDiskWriteError);
 }
 
 void CloseProtocol() {

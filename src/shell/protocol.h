@@ -4,8 +4,11 @@
 // Lines are code page 866 and end with CR LF. The first line of a run names
 // the date, the time and the lesson; every event line starts with the time
 // "hh:mm:ss - "; the run ends with "Закончили работу" and a line of 33
-// hyphens, which the single exit writes. Each line is put on the disk as it
-// is written, so that neither a crash nor a power cut loses a pupil's work.
+// hyphens, which the single exit writes. Each line is handed to the system as
+// it is written, so that a crash of the program loses nothing; a thread of
+// its own puts the lines on the disk, and the end of every task and of the
+// work waits until they are there, so that a power cut costs at most the
+// last few milliseconds of lines.
 #pragma once
 
 #include <string>
@@ -33,14 +36,22 @@ bool ProtocolOpen();
 // The file name the protocol was opened (or tried) under; empty before.
 const std::string& ProtocolName();
 
-// Opens the protocol named by the second command-line argument, if there is
-// one, and writes the run's first line. A protocol that cannot be created
-// ends the program with "Невозможно создать файл протокола"; an existing one
-// that cannot be opened for appending ends it with the I/O error code.
-void OpenProtocol();
+// Opens the protocol file of that name for the run of the lesson of that
+// name and writes the run's first line. A protocol that cannot be created
+// (a device name, the lesson or the resource file itself, a file that
+// another program is writing a session into) ends the program with
+// "Невозможно создать файл протокола"; an existing one that cannot be
+// written ends it with the I/O error code. The file stays locked for this
+// program until the single exit closes it.
+void OpenProtocol(const std::string& lesson, const std::string& protocol);
 
-// Writes "hh:mm:ss - " + text as one line when the protocol is open.
+// Writes "hh:mm:ss - " + text as one line when the protocol is open. The
+// line goes to the system at once and onto the disk in the background: the
+// drawing never waits for a disk.
 void WriteProtocolLine(std::string_view text);
+// Waits until every line written is on the disk (the end of a task); a sync
+// that failed ends the program with the I/O error code.
+void WaitProtocolOnDisk();
 
 // The time of the clock as hh:mm:ss, the date as dd.mm.yyyy.
 std::string ProtocolTime();
@@ -49,7 +60,8 @@ std::string ProtocolDate();
 std::string TwoDigits(unsigned n);
 
 // The protocol's end, for the single exit: the line "Закончили работу" and
-// the hyphen line, then the file is closed. Nothing happens when it is not open.
+// the hyphen line, then the file is closed once everything is on the disk.
+// Nothing happens when it is not open.
 void CloseProtocol();
 
 // Closes the file without writing (the I/O error end) and forgets it.

@@ -23,11 +23,27 @@ constexpr std::string_view kHyphenLine = "---------------------------------";
 // How much of a damaged line the problem report quotes.
 constexpr std::size_t kQuotedBytes = 60;
 
-std::string Quote(std::string_view line) {
-  std::string text = base::ToUtf8(line.substr(0, kQuotedBytes));
-  if (line.size() > kQuotedBytes) text += "...";
+// The line's first bytes as text, control characters written as \xNN so that
+// a quote never acts on a terminal or a page.
+std::string Quote(std::string_view line, std::size_t length) {
+  const std::string_view shown = line.substr(0, kQuotedBytes);
+  std::string printable;
+  for (const char c : shown) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      printable += "\\x";
+      printable += kHex[b >> 4];
+      printable += kHex[b & 15];
+    } else {
+      printable += c;
+    }
+  }
+  std::string text = base::ToUtf8(printable);
+  if (length > shown.size()) text += "...";
   return "\"" + text + "\"";
 }
+std::string Quote(std::string_view line) { return Quote(line, line.size()); }
 
 // A whole decimal number as IntToText writes it: an optional minus sign and
 // digits, within [low, high].
@@ -173,32 +189,77 @@ bool ParseFirstLine(std::string_view line, ProtocolSession& session) {
   return true;
 }
 
-// Splits the text into lines, each without its line end.
-std::vector<std::string_view> Lines(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find('\n');
-    std::string_view line = bytes.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    bytes.remove_prefix(end + 1);
+// The whole reading kept, for ReadProtocol.
+class CollectingSink : public ProtocolSink {
+ public:
+  void SessionStarted(const ProtocolSession& session) override { reading.Sessions.push_back(session); }
+  void AttemptRead(TaskAttempt&& attempt) override { reading.Sessions.back().Attempts.push_back(std::move(attempt)); }
+  void SessionEnded(const ProtocolSession& session) override {
+    reading.Sessions.back().Closed = session.Closed;
+    reading.Sessions.back().EndTime = session.EndTime;
   }
-  return lines;
-}
+  void ProblemFound(ProtocolProblem&& problem) override { reading.Problems.push_back(std::move(problem)); }
+
+  ProtocolReading reading;
+};
+
+}  // namespace
 
 // The state of the reading between lines.
-class Reader {
+class ProtocolStreamReader::Reader {
  public:
-  ProtocolReading Read(std::string_view bytes) {
-    const std::vector<std::string_view> lines = Lines(bytes);
-    for (std::size_t i = 0; i < lines.size(); ++i) Take(static_cast<int>(i) + 1, lines[i]);
+  explicit Reader(ProtocolSink& sink) : sink_(sink) {}
+
+  void Feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const std::size_t end = bytes.find('\n');
+      const std::string_view piece = bytes.substr(0, end);
+      if (end == std::string_view::npos) {
+        Keep(piece);
+        return;
+      }
+      if (partial_length_ == 0) {
+        Line(piece);
+      } else {
+        Keep(piece);
+        Line(partial_);
+        partial_.clear();
+      }
+      partial_length_ = 0;
+      bytes.remove_prefix(end + 1);
+    }
+  }
+
+  void Finish() {
+    if (partial_length_ > 0) Line(partial_);
+    partial_.clear();
+    partial_length_ = 0;
     CloseSession();
-    return std::move(reading_);
   }
 
  private:
-  void Problem(int line, std::string what) { reading_.Problems.push_back({line, std::move(what)}); }
+  // A line's beginning kept until its end comes; no more of it than the
+  // longest line matched, and one byte to tell it is longer.
+  void Keep(std::string_view piece) {
+    const std::size_t room = kMaxProtocolLineBytes + 1 - std::min(partial_.size(), kMaxProtocolLineBytes + 1);
+    partial_.append(piece.substr(0, room));
+    partial_length_ += piece.size();
+  }
+
+  // One whole line (without its LF) and its length as written.
+  void Line(std::string_view line) {
+    const std::size_t length = partial_length_ == 0 ? line.size() : partial_length_;
+    ++number_;
+    if (line.ends_with('\r') && length == line.size()) line.remove_suffix(1);
+    if (length > kMaxProtocolLineBytes) {
+      Problem(number_, "a line longer than any of a protocol (over " + std::to_string(kMaxProtocolLineBytes) +
+                           " bytes), skipped: " + Quote(line, length));
+      return;
+    }
+    Take(number_, line);
+  }
+
+  void Problem(int line, std::string what) { sink_.ProblemFound({line, std::move(what)}); }
 
   void Take(int number, std::string_view line) {
     if (line.starts_with(kFirstLinePrefix)) {
@@ -211,6 +272,7 @@ class Reader {
       session.FirstLine = number;
       session_ = std::move(session);
       last_time_ = session_->StartTime;
+      sink_.SessionStarted(*session_);
       return;
     }
     if (line == kHyphenLine) {
@@ -288,24 +350,30 @@ class Reader {
     attempt_->End = end;
     attempt_->EndLine = line;
     if (end != AttemptEnd::kBrokenOff) attempt_->EndTime = time;
-    session_->Attempts.push_back(std::move(*attempt_));
+    sink_.AttemptRead(std::move(*attempt_));
     attempt_.reset();
   }
 
   void CloseSession() {
     if (!session_) return;
     CloseAttempt(AttemptEnd::kBrokenOff, 0, 0);
-    reading_.Sessions.push_back(std::move(*session_));
+    sink_.SessionEnded(*session_);
     session_.reset();
   }
 
-  ProtocolReading reading_;
+  ProtocolSink& sink_;
   std::optional<ProtocolSession> session_;
   std::optional<TaskAttempt> attempt_;
   int64_t last_time_ = 0;
+  int number_ = 0;              // the lines taken so far
+  std::string partial_;         // the beginning of a line split between pieces
+  std::size_t partial_length_ = 0;  // its length so far, all of it
 };
 
-}  // namespace
+ProtocolStreamReader::ProtocolStreamReader(ProtocolSink& sink) : reader_(std::make_unique<Reader>(sink)) {}
+ProtocolStreamReader::~ProtocolStreamReader() = default;
+void ProtocolStreamReader::Feed(std::string_view bytes) { reader_->Feed(bytes); }
+void ProtocolStreamReader::Finish() { reader_->Finish(); }
 
 std::optional<int> ParseProtocolTime(std::string_view text) {
   if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
@@ -316,6 +384,12 @@ std::optional<int> ParseProtocolTime(std::string_view text) {
   return *h * 3600 + *m * 60 + *s;
 }
 
-ProtocolReading ReadProtocol(std::string_view bytes) { return Reader().Read(bytes); }
+ProtocolReading ReadProtocol(std::string_view bytes) {
+  CollectingSink sink;
+  ProtocolStreamReader reader(sink);
+  reader.Feed(bytes);
+  reader.Finish();
+  return std::move(sink.reading);
+}
 
 }  // namespace shell

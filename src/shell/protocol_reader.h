@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +88,41 @@ struct ProtocolReading {
 
 // Reads the whole text of a protocol file. Lines may end with CR LF or LF.
 ProtocolReading ReadProtocol(std::string_view bytes);
+
+// The reading handed on as it goes, for a reader of protocols of any length
+// that keeps no more than the attempt being read.
+class ProtocolSink {
+ public:
+  virtual ~ProtocolSink() = default;
+  // A run's first line was read; its attempts follow.
+  virtual void SessionStarted(const ProtocolSession& session) = 0;
+  // An attempt of the run last started, whole.
+  virtual void AttemptRead(TaskAttempt&& attempt) = 0;
+  // The run is over: Closed and EndTime are final; Attempts is empty.
+  virtual void SessionEnded(const ProtocolSession& session) = 0;
+  virtual void ProblemFound(ProtocolProblem&& problem) = 0;
+};
+
+// Reads a protocol given in pieces of any size, a line possibly split across
+// two of them; the same reading as ReadProtocol, handed to the sink.
+class ProtocolStreamReader {
+ public:
+  explicit ProtocolStreamReader(ProtocolSink& sink);
+  ~ProtocolStreamReader();
+  ProtocolStreamReader(const ProtocolStreamReader&) = delete;
+  ProtocolStreamReader& operator=(const ProtocolStreamReader&) = delete;
+  void Feed(std::string_view bytes);
+  // The end of the text: the last line and the open run are closed.
+  void Finish();
+
+ private:
+  class Reader;
+  std::unique_ptr<Reader> reader_;
+};
+
+// The longest line the reader matches; a longer one is reported and skipped
+// (the program writes none so long).
+inline constexpr std::size_t kMaxProtocolLineBytes = 64 * 1024;
 
 // "hh:mm:ss" as seconds, or nothing when the text is not such a time.
 std::optional<int> ParseProtocolTime(std::string_view text);

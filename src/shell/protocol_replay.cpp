@@ -30,6 +30,8 @@ std::optional<ReplayMismatch> ReplayAttempt(const TaskAttempt& attempt, AttemptR
   std::bitset<256> legs;
   std::bitset<256> bases;
   TrackPoint ship;
+  // Room for every move at once: a long attempt's track never stands in memory twice.
+  replay.Moves.reserve(attempt.Events.size());
 
   auto step = [&](const ProtocolEvent& e, int8_t l, int8_t r) -> std::optional<ReplayMismatch> {
     if (!modes.PupilStepMode)

@@ -56,9 +56,10 @@ void RunLesson() {
     while (n <= lesson::TaskCount()) {
       const TaskOutcome outcome = PlayTask(static_cast<uint8_t>(n));
       WriteProtocolLine(simulation::OutcomeLine(outcome));
-      // Every protocol line is on the disk once it is written, so the
-      // task's lines are safe here; a line that could not be written has
-      // already ended the work with the I/O error.
+      // The task's lines are on the disk before the next task begins; a line
+      // that could not be written or put there ends the work with the I/O
+      // error.
+      WaitProtocolOnDisk();
       switch (outcome) {
         case TaskOutcome::kSolved:
         case TaskOutcome::kNextTask: ++n; break;

@@ -29,8 +29,6 @@ using namespace base::literals;
 
 namespace {
 
-std::vector<std::string> g_arguments;
-
 // The user ended the program from outside (the window closed, a signal, the
 // end of a key script): the work ends as it normally does.
 void QuitWithOk() { AbortWithMessage("Ok."_cp); }
@@ -50,8 +48,6 @@ void PrintUsage() {
 
 }  // namespace
 
-const std::vector<std::string>& Arguments() { return g_arguments; }
-
 void StartSubsystems(const std::string& resource_file) {
   raster::InitRasterScreen();
   std::set_new_handler(LowMemoryExit);
@@ -70,9 +66,8 @@ void StartSubsystems(const std::string& resource_file) {
 }
 
 void RunMain(const std::vector<std::string>& arguments) {
-  // What this file owns starts afresh, so that one process can run the
-  // program more than once (the tests do).
-  g_arguments = arguments;
+  // The protocol of an earlier run in this process is forgotten, so that
+  // one process can run the program more than once (the tests do).
   DropProtocol();
 
   StartSubsystems();
@@ -87,7 +82,7 @@ void RunMain(const std::vector<std::string>& arguments) {
   // errors show on the text screen and leave no trace in the protocol.
   LoadLessonOrExit(arguments[0]);
   StartGraphics();
-  OpenProtocol();
+  if (arguments.size() >= 2) OpenProtocol(arguments[0], arguments[1]);
   resources::SetDefaultPalette();
   ShowOpeningScreen();
   LoadSprites();

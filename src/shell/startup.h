@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class Host;
+}
+
 namespace shell {
 
 // Runs the program as MAIN with these command-line arguments (without the
@@ -11,8 +15,10 @@ namespace shell {
 // every other end throws ProgramExit through AbortWithMessage.
 void RunMain(const std::vector<std::string>& arguments);
 
-// The command line as RunMain received it.
-const std::vector<std::string>& Arguments();
+// Runs the program as MAIN on that host (the window, the page), which is the
+// program's host for the run and no longer afterwards. Every end comes back
+// as the exit code: the single exit's, or 0 after the usage text.
+int RunOnHost(platform::Host& host, const std::vector<std::string>& arguments);
 
 // The first step of the start-up: each subsystem sets its own state, the
 // allocation-failure handler is installed and the resource file is opened

@@ -77,6 +77,7 @@ void CarryOut(const Step& step, const Task& model) {
       break;
     case Kind::kSubmarineMark: seaview::AddMark(modes.SubmarineSprite, step.cell.X, step.cell.Y); break;
     case Kind::kShipOnTop: seaview::RaiseMark(modes.ShipSprite); break;
+    case Kind::kPencilOnTop: seaview::RaiseMark(modes.PencilSprite); break;
     case Kind::kTapes:
       instruments::SetTapeValue(instruments::Tape::kX, step.cell.X);
       instruments::SetTapeValue(instruments::Tape::kY, step.cell.Y);

@@ -84,7 +84,8 @@ TEST(LessonCommand, WarningsArePrintedAndFailOnlyWithStrict) {
       {"lesson check --strict good.toml", 0, "good.toml: no warnings\n"},
       {"lesson check far.toml", 0, "far.toml: task 1, leg 1 (0, 0) -> (9, 0): no allowed thrust pair sails (9, 0) in one move\n"},
       {"lesson check far.toml --strict", 1, "far.toml: task 1, leg 1 (0, 0) -> (9, 0): no allowed thrust pair sails (9, 0) in one move\n"},
-      {"lesson compile far.toml far.kve", 0,
+      {"lesson compile far.toml far.kve", 0, ""},  // compile only parses and encodes
+      {"lesson compile --check far.toml far.kve", 0,
        "kvtool lesson compile: far.toml: warning: task 1, leg 1 (0, 0) -> (9, 0): no allowed thrust pair sails (9, 0) in one move\n"},
       {"lesson check far.kve", 0, "far.kve: task 1, leg 1 (0, 0) -> (9, 0): no allowed thrust pair sails (9, 0) in one move\n"},
       {"lesson check nothing.kve", 1, "kvtool lesson: nothing.kve: no such file\n"},

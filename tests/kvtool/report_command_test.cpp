@@ -13,6 +13,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,38 +147,68 @@ std::vector<uint8_t> FromBase64(const std::string& text) {
   return out;
 }
 
-// One picture of the page: its task, its scroll position and its image.
+// One picture of the page: its attempt, its task, its scroll position and its
+// image (the page holds each picture once, in its style, and the attempts
+// that share it name it).
 struct PagePicture {
   int session = 0, attempt = 0, task = 0, scroll = 0;
+  int32_t end_x = 0, end_y = 0;
   base::IndexedImage image;
 };
 std::vector<PagePicture> Pictures(const std::string& page) {
+  std::map<std::string, std::vector<uint8_t>> images;
+  const std::regex style("\\.(pv\\d+-\\d+) \\{ background-image: url\\(\"data:image/png;base64,([^\"]*)\"\\); \\}");
+  for (auto m = std::sregex_iterator(page.begin(), page.end(), style); m != std::sregex_iterator(); ++m)
+    images[(*m)[1]] = FromBase64((*m)[2]);
   std::vector<PagePicture> pictures;
-  const std::regex attempt("<div class=\"attempt\" id=\"session-(\\d+)-(\\d+)\">\\n<h3>[^<]*задача (\\d+):");
-  const std::regex figure("<img class=\"chart\"[^>]*src=\"data:image/png;base64,([^\"]*)\"><figcaption>[^<]*"
-                          "положение карты (-?\\d+)</figcaption>");
+  const std::regex attempt("<figure class=\"attempt[^\"]*\" id=\"session-(\\d+)-(\\d+)\" data-task=\"(\\d+)\"");
+  const std::regex view("<div class=\"chart (pv\\d+-\\d+)\" data-scroll=\"(-?\\d+)\"");
+  const std::regex end("Корабль остановился в точке \\((-?\\d+); (-?\\d+)\\)");
   for (auto a = std::sregex_iterator(page.begin(), page.end(), attempt); a != std::sregex_iterator(); ++a) {
     const std::size_t from = static_cast<std::size_t>(a->position(0));
-    const std::size_t to = page.find("</div>", from);
+    const std::size_t to = page.find("</figure>", from);
     const std::string part = page.substr(from, to - from);
-    for (auto f = std::sregex_iterator(part.begin(), part.end(), figure); f != std::sregex_iterator(); ++f) {
+    std::smatch where;
+    const bool moved = std::regex_search(part, where, end);
+    for (auto f = std::sregex_iterator(part.begin(), part.end(), view); f != std::sregex_iterator(); ++f) {
       PagePicture p;
       p.session = std::stoi((*a)[1]);
       p.attempt = std::stoi((*a)[2]);
       p.task = std::stoi((*a)[3]);
       p.scroll = std::stoi((*f)[2]);
+      if (moved) {
+        p.end_x = std::stoi(where[1]);
+        p.end_y = std::stoi(where[2]);
+      }
       std::string error;
-      EXPECT_TRUE(base::DecodeIndexedPng(FromBase64((*f)[1]), p.image, &error)) << error;
+      EXPECT_TRUE(images.count((*f)[1])) << (*f)[1];
+      EXPECT_TRUE(base::DecodeIndexedPng(images[(*f)[1]], p.image, &error)) << error;
       pictures.push_back(std::move(p));
     }
   }
   return pictures;
 }
 
+// A task's chart: the screen pixels of a world unit along x and along y.
+struct Basis {
+  int xx, xy, yx, yy;
+};
+constexpr Basis Square(int unit) { return {unit, 0, 0, -unit}; }
+
+// Where a world point of the task is on the screen at the picture's scroll.
+struct ScreenPoint {
+  int x, y;
+};
+ScreenPoint OnScreen(const PagePicture& p, Basis b, int x, int y) {
+  return {x * b.xx + y * b.yx + 272 + 48, x * b.xy + y * b.yy - (80 * p.scroll - 160) + 80};
+}
+
 // The pixels of the picture that differ from kvtool preview of its task at
 // its scroll position, counted by colour; each must be a colour the report
-// draws the track in. The preview's picture is left in *preview.
-std::map<uint8_t, int> DrawnOverPreview(const std::string& lesson, const PagePicture& p, base::IndexedImage& preview) {
+// draws the track in, but near the ship's start and its end (the ship is
+// drawn where the attempt ended). The preview's picture is left in *preview.
+std::map<uint8_t, int> DrawnOverPreview(const std::string& lesson, const PagePicture& p, Basis unit,
+                                        base::IndexedImage& preview) {
   const std::set<uint8_t> track_colours = {base::colour::kRed, base::colour::kOrange, base::colour::kYellow};
   std::map<uint8_t, int> colours;
   const std::string name = "preview" + std::to_string(p.task) + "_" + std::to_string(p.scroll) + ".png";
@@ -190,13 +221,41 @@ std::map<uint8_t, int> DrawnOverPreview(const std::string& lesson, const PagePic
   EXPECT_EQ(p.image.height, preview.height);
   EXPECT_EQ(p.image.palette, preview.palette);
   if (p.image.pixels.size() != preview.pixels.size()) return colours;
+  const ScreenPoint start = OnScreen(p, unit, 0, 0), end = OnScreen(p, unit, p.end_x, p.end_y);
+  // The ship's sprite stands over its point.
+  auto near = [](int x, int y, ScreenPoint at) { return std::abs(x - at.x) <= 24 && y - at.y >= -32 && y - at.y <= 16; };
   for (std::size_t i = 0; i < preview.pixels.size(); ++i) {
     if (p.image.pixels[i] == preview.pixels[i]) continue;
+    const int x = static_cast<int>(i % 640), y = static_cast<int>(i / 640);
+    if (near(x, y, start) || near(x, y, end)) continue;
     ++colours[p.image.pixels[i]];
-    EXPECT_TRUE(track_colours.count(p.image.pixels[i]))
-        << "pixel " << i % 640 << "," << i / 640 << " has colour " << int(p.image.pixels[i]);
+    EXPECT_TRUE(track_colours.count(p.image.pixels[i])) << "pixel " << x << "," << y << " has colour "
+                                                        << int(p.image.pixels[i]);
   }
   return colours;
+}
+
+// Pixels near the point that differ from the preview in colours that are no
+// track's: the ship drawn there.
+int ShipPixels(const PagePicture& p, const base::IndexedImage& preview, ScreenPoint at) {
+  const std::set<uint8_t> track_colours = {base::colour::kRed, base::colour::kOrange, base::colour::kYellow};
+  int n = 0;
+  for (int y = std::max(80, at.y - 12); y <= std::min(399, at.y + 12); ++y) {
+    for (int x = std::max(0, at.x - 12); x <= std::min(639, at.x + 12); ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x);
+      n += p.image.pixels[i] != preview.pixels[i] && !track_colours.count(p.image.pixels[i]);
+    }
+  }
+  return n;
+}
+
+// Headless Chromium with a profile of its own in the current folder.
+CommandRun Chromium(const std::string& arguments) {
+  std::string command = "chromium --headless --disable-gpu --no-first-run --disable-background-networking "
+                        "--disable-component-update --disable-sync --user-data-dir='" +
+                        (fs::current_path() / "chromium-profile").string() + "' ";
+  if (::geteuid() == 0) command += "--no-sandbox ";
+  return kvtest::RunCommand(command + arguments + " 2>/dev/null");
 }
 
 class Report : public ::testing::Test {
@@ -224,15 +283,15 @@ TEST_F(Report, EveryRunAndAttemptWithTheCountsOfItsProtocol) {
   // One table of the three runs, in the order of the files and their lines.
   const std::vector<std::vector<std::string>> summary = TableRows(page, page.find("id=\"summary\""));
   ASSERT_EQ(summary.size(), 3u);
-  EXPECT_EQ(summary[0][1], "A.TXT");
+  EXPECT_EQ(summary[0][1], "A");
   EXPECT_EQ(summary[0][2], "02.01.2026");
   EXPECT_EQ(summary[0][3], "10:00:00");
   EXPECT_EQ(summary[0][4], "LESSON");
   EXPECT_EQ(summary[0][5], "2");  // both tasks solved
-  EXPECT_EQ(summary[1][1], "A.TXT");
+  EXPECT_EQ(summary[1][1], "A");
   EXPECT_EQ(summary[1][2], "03.01.2026");
   EXPECT_EQ(summary[1][5], "0");
-  EXPECT_EQ(summary[2][1], "B.TXT");
+  EXPECT_EQ(summary[2][1], "B");
   EXPECT_EQ(summary[2][5], "0");
 
   // Each run's attempts against the protocol's own lines.
@@ -285,23 +344,17 @@ TEST_F(Report, PicturesArePreviewsWithTheTrackDrawnOverThem) {
   // Five attempts; the one that goes up beyond the middle view has two views.
   ASSERT_EQ(pictures.size(), 6u);
 
-  // Where each attempt's track ends (session, attempt) in world units, for
-  // the attempts whose end is not under a mark, and the colour there: the
-  // track's, or the mark of the refused move tried from the end.
-  struct End {
-    int x, y;
-    uint8_t colour;
-  };
-  const std::map<std::pair<int, int>, End> ends = {{{1, 1}, {2, 1, base::colour::kRed}},
-                                                   {{2, 1}, {0, 6, base::colour::kYellow}},
-                                                   {{3, 1}, {3, 0, base::colour::kRed}},
-                                                   {{3, 2}, {2, 0, base::colour::kRed}}};
+  // Where each attempt's track ends (session, attempt) in world units; the
+  // ship is drawn there.
+  const std::map<std::pair<int, int>, std::pair<int, int>> ends = {
+      {{1, 1}, {2, 1}}, {{1, 2}, {3, 1}}, {{2, 1}, {0, 6}}, {{3, 1}, {3, 0}}, {{3, 2}, {2, 0}}};
   int end_points_seen = 0;
   for (const PagePicture& p : pictures) {
     SCOPED_TRACE("session " + std::to_string(p.session) + " attempt " + std::to_string(p.attempt) + " scroll " +
                  std::to_string(p.scroll));
+    const Basis unit = Square(p.task == 1 ? kUnit : 20);
     base::IndexedImage expected;
-    const std::map<uint8_t, int> colours = DrawnOverPreview("LESSON", p, expected);
+    const std::map<uint8_t, int> colours = DrawnOverPreview("LESSON", p, unit, expected);
     ASSERT_FALSE(colours.empty()) << "no track drawn";
     if (p.session == 1 && p.attempt == 2) {
       EXPECT_GT(colours.count(base::colour::kOrange), 0u) << "the right pupil's steps";
@@ -309,20 +362,19 @@ TEST_F(Report, PicturesArePreviewsWithTheTrackDrawnOverThem) {
     if (p.session == 1 && p.attempt == 1) {
       EXPECT_GT(colours.count(base::colour::kYellow), 0u) << "the refused launch";
     }
-
-    const auto end = ends.find({p.session, p.attempt});
-    if (end == ends.end()) continue;
-    // The track's end on the screen, when this view shows it.
-    const int unit = p.task == 1 ? kUnit : 20;
-    const int x = end->second.x * unit + 272 + 48;
-    const int y = -end->second.y * unit - (80 * p.scroll - 160) + 80;
-    if (y < 80 || y >= 400) continue;
+    ASSERT_TRUE(ends.count({p.session, p.attempt}));
+    EXPECT_EQ(std::make_pair(p.end_x, p.end_y), ends.at({p.session, p.attempt}));
+    // The ship where the track ends, when this view shows it, and no longer
+    // at the start.
+    const ScreenPoint end = OnScreen(p, unit, p.end_x, p.end_y), start = OnScreen(p, unit, 0, 0);
+    if (end.y < 80 || end.y >= 400) continue;
     ++end_points_seen;
-    const uint8_t at = p.image.pixels[static_cast<std::size_t>(y) * 640 + x];
-    EXPECT_EQ(at, end->second.colour) << "at " << x << "," << y;
-    EXPECT_NE(expected.pixels[static_cast<std::size_t>(y) * 640 + x], at);
+    EXPECT_GT(ShipPixels(p, expected, end), 20) << "at " << end.x << "," << end.y;
+    if (start.y >= 80 && start.y < 400) {
+      EXPECT_GT(ShipPixels(p, expected, start), 0);
+    }
   }
-  EXPECT_EQ(end_points_seen, 4);
+  EXPECT_EQ(end_points_seen, 5);
 }
 
 TEST_F(Report, DamagedLinesAreNamedAndSkipped) {
@@ -342,6 +394,44 @@ TEST_F(Report, DamagedLinesAreNamedAndSkipped) {
   const std::vector<std::vector<std::string>> summary = TableRows(page, page.find("id=\"summary\""));
   ASSERT_EQ(summary.size(), 1u);
   EXPECT_EQ(summary[0][6], "2");
+}
+
+// A run of 300 attempts without a move, a damaged line with a terminal's
+// escapes after every tenth: the page lists the run's first 100 attempts and
+// counts the rest, the attempts share one picture, and the terminal tells the
+// first 20 skipped lines and how many more; no control character reaches
+// either.
+TEST_F(Report, ManyAttemptsGiveABoundedPage) {
+  std::string text = "Сеанс работы начался 02.01.2026 в 10:00:00 с уроком LESSON\r\n"_cp.str();
+  for (int i = 0; i < 300; ++i) {
+    text += "10:00:01 - Начало задачи 1\r\n10:00:02 - Задача приведена в исходное состояние\r\n"_cp.str();
+    if (i % 10 == 0) text += "10:0\x1b[31m\x07\r\n";
+  }
+  kvtest::WriteBytes("MANY.TXT", std::vector<uint8_t>(text.begin(), text.end()));
+  const CommandRun run = Shell(kKvtool + " report LESSON MANY.TXT -o report.html");
+  ASSERT_EQ(run.code, 0) << run.output;
+  const std::string page = kvtest::ReadText("report.html");
+
+  const std::vector<std::vector<std::string>> rows = TableRows(page, page.find("class=\"sortable attempts\""));
+  EXPECT_EQ(rows.size(), 100u);
+  EXPECT_TRUE(Contains(page, "…и ещё 200 попыток без ходов.")) << page.substr(page.find("class=\"more\""), 200);
+  const std::vector<PagePicture> pictures = Pictures(page);
+  EXPECT_EQ(pictures.size(), 100u);
+  EXPECT_EQ(std::regex_search(page, std::regex("\\.pv2-1 ")), false) << "one picture for every attempt";
+  const std::vector<std::vector<std::string>> summary = TableRows(page, page.find("id=\"summary\""));
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary[0][6], "300");
+
+  // The skipped lines: all 30 on the page, 20 on the terminal, escaped.
+  EXPECT_TRUE(Contains(page, "MANY.TXT, строка 4: a damaged line, skipped: &quot;10:0\\x1B[31m\\x07&quot;"));
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 21) << run.output;
+  EXPECT_TRUE(Contains(run.output, "MANY.TXT:4: a damaged line, skipped: \"10:0\\x1B[31m\\x07\"")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "10 more skipped line(s)")) << run.output;
+  for (const std::string* shown : {&page, &run.output}) {
+    EXPECT_FALSE(std::any_of(shown->begin(), shown->end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\r';
+    }));
+  }
 }
 
 TEST_F(Report, AProtocolOfAnotherLessonStopsTheToolAtItsLine) {
@@ -381,13 +471,7 @@ TEST_F(Report, ChromiumShowsTheRunsAndSortsThemByAColumn) {
   // Nothing comes from outside the page.
   EXPECT_FALSE(std::regex_search(page, std::regex("(src|href)=\"(?!data:|#)")));
 
-  auto dump = [](const std::string& address) {
-    std::string command = "chromium --headless --disable-gpu --no-first-run --disable-background-networking "
-                          "--disable-component-update --disable-sync --user-data-dir='" +
-                          (fs::current_path() / "chromium-profile").string() + "' ";
-    if (::geteuid() == 0) command += "--no-sandbox ";
-    return Shell(command + "--dump-dom '" + address + "' 2>/dev/null");
-  };
+  auto dump = [](const std::string& address) { return Chromium("--dump-dom '" + address + "'"); };
   const std::string address = "file://" + (fs::current_path() / "report.html").string();
   // Column 7 is the number of moves: 6, 2 and 2 moves, the equal ones kept in order.
   struct Case {
@@ -417,11 +501,9 @@ TEST_F(Report, ChromiumShowsTheRunsAndSortsThemByAColumn) {
     }
   }
   const CommandRun shown = dump(address);
-  EXPECT_EQ(std::regex_search(shown.output, std::regex("<section class=\"session\"")), true);
-  std::size_t sections = 0;
-  for (std::size_t at = 0; (at = shown.output.find("<section class=\"session\"", at)) != std::string::npos; ++at)
-    ++sections;
-  EXPECT_EQ(sections, 3u);
+  std::size_t runs = 0;
+  for (std::size_t at = 0; (at = shown.output.find("<div class=\"session\"", at)) != std::string::npos; ++at) ++runs;
+  EXPECT_EQ(runs, 3u);
 }
 
 
@@ -475,8 +557,125 @@ TEST(ReportOfTheDemo, TracksEndWhereTheLaunchesEndAndPicturesArePreviews) {
   for (const PagePicture& p : pictures) {
     SCOPED_TRACE("task " + std::to_string(p.task) + " scroll " + std::to_string(p.scroll));
     base::IndexedImage preview;
-    EXPECT_FALSE(DrawnOverPreview("DEMO", p, preview).empty());
+    // The demo's charts: square, oblique, and the paper of 20 pixels a unit.
+    const Basis basis = p.task == 2 ? Basis{20, 0, 10, -17} : Square(20);
+    EXPECT_FALSE(DrawnOverPreview("DEMO", p, basis, preview).empty());
+    const ScreenPoint end = OnScreen(p, basis, p.end_x, p.end_y);
+    if (end.y >= 80 && end.y < 400 && (p.end_x != 0 || p.end_y != 0)) {
+      EXPECT_GT(ShipPixels(p, preview, end), 20);
+    }
   }
+}
+
+// A class of three pupils at the demo lesson, given as its lesson text: one
+// solves every task, one is moved on from task 2 by the teacher, one resets
+// task 1 and is stopped by the teacher in task 2. The page as Chromium shows
+// it names the lesson by its title and the pupils by their protocols, sums the
+// class up per task as the scripts played it, and prints a page per pupil
+// after the summary's; the table for a spreadsheet has the same numbers.
+TEST(ClassReport, ChromiumShowsTheClassAndPrintsAPagePerPupil) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not on PATH";
+  kvtest::ScratchFolder folder;
+  fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", "KVERTI.PCD");
+  fs::copy_file(fs::path(KV_SOURCE_DIR) / "lessons/demo.toml", "demo.toml");
+  const std::string task1 = "Space Esc  A A A ' Space Esc  Z Z Z Z ' Space Esc  Z / / / / / Space Esc\n";
+  const std::string task2 =
+      "Esc  A A A ' ' Space Esc  Z Z Z Z Z Z Z / Space  A A A Space Esc  A A A A A / / / / / Space  Z Z ' Space Esc\n";
+  const std::string task3 = "Esc  A ' Esc  / / Esc  ' ' Esc ' Esc\n";
+  const std::string end = "Esc Enter Alt+Q  Down Down Enter\n";
+  struct Pupil {
+    std::string name, keys;
+  };
+  const std::vector<Pupil> pupils = {
+      {"Иванов Петя 7Б", task1 + task2 + task3 + end},
+      {"Петрова Аня 7Б", task1 + "Esc  A A A Space  Alt+Q Enter\n" + task3 + end},
+      {"Сидоров Коля 7Б", "Space Esc  A A A Space F10 " + task1.substr(6) + "Esc  A A A Space  Alt+Q Down Down Down Enter\n"},
+  };
+  std::string protocols;
+  for (const Pupil& p : pupils) {
+    kvtest::WriteBytes("keys.txt", std::vector<uint8_t>(p.keys.begin(), p.keys.end()));
+    const CommandRun played =
+        Shell(kKvtool + " play --start '2026-01-02 10:00:00' --keys keys.txt demo.toml '" + p.name + ".TXT'");
+    ASSERT_EQ(played.code, 1) << played.output;
+    protocols += " '" + p.name + ".TXT'";
+  }
+  const CommandRun run = Shell(kKvtool + " report demo.toml" + protocols + " -o report.html --csv summary.csv");
+  ASSERT_EQ(run.code, 0) << run.output;
+
+  const CommandRun shown = Chromium("--dump-dom 'file://" + (fs::current_path() / "report.html").string() + "'");
+  ASSERT_EQ(shown.code, 0) << shown.output;
+  const std::string& dom = shown.output;
+  EXPECT_TRUE(Contains(dom, "<title>Демонстрационный урок</title>")) << dom.substr(0, 300);
+  EXPECT_TRUE(Contains(dom, "<h1>Демонстрационный урок</h1>"));
+  for (const Pupil& p : pupils) EXPECT_TRUE(Contains(dom, "<h2>" + p.name + "</h2>")) << p.name;
+
+  // Per task: pupils who solved it, who tried it, attempts, the medians, fuel
+  // run out, stopped by the teacher.
+  const std::vector<std::vector<std::string>> tasks = TableRows(dom, dom.find("id=\"tasks\""));
+  ASSERT_EQ(tasks.size(), 3u);
+  const std::vector<std::vector<std::string>> expected = {
+      {"1", "Задача 1. Маршрут.", "3 из 3", "3", "4", "", "3", "0", "0"},
+      {"2", "Задача 2. Базы на косой карте.", "1 из 3", "3", "3", "", "5", "0", "2"},
+      {"3", "Задача 3. Два ученика.", "2 из 3", "2", "2", "", "7", "0", "0"},
+  };
+  for (std::size_t t = 0; t < tasks.size(); ++t) {
+    SCOPED_TRACE("task " + std::to_string(t + 1));
+    ASSERT_EQ(tasks[t].size(), expected[t].size());
+    for (std::size_t c = 0; c < expected[t].size(); ++c) {
+      if (c == 5) continue;  // the time, below
+      EXPECT_EQ(tasks[t][c], expected[t][c]) << "column " << c;
+    }
+    EXPECT_TRUE(std::regex_match(tasks[t][5], std::regex("\\d+:\\d\\d"))) << tasks[t][5];
+  }
+
+  // The same numbers for a spreadsheet, after the byte order mark.
+  const std::string csv = kvtest::ReadText("summary.csv");
+  ASSERT_TRUE(csv.starts_with("\xEF\xBB\xBF")) << csv.substr(0, 10);
+  std::vector<std::vector<std::string>> rows;
+  std::stringstream lines(csv.substr(3));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> fields;
+    std::stringstream cells(line);
+    for (std::string field; std::getline(cells, field, ';');) fields.push_back(field);
+    rows.push_back(fields);
+  }
+  ASSERT_GE(rows.size(), 4u);
+  for (std::size_t t = 0; t < tasks.size(); ++t) {
+    SCOPED_TRACE("csv task " + std::to_string(t + 1));
+    const std::vector<std::string>& r = rows[t + 1];
+    ASSERT_EQ(r.size(), 10u);
+    EXPECT_EQ(r[0], tasks[t][0]);
+    EXPECT_EQ(r[1], tasks[t][1]);
+    EXPECT_EQ(r[2], "3");
+    EXPECT_EQ(r[3] + " из " + r[2], tasks[t][2]);
+    EXPECT_EQ(r[4], tasks[t][3]);
+    EXPECT_EQ(r[5], tasks[t][4]);
+    const std::string& shown_time = tasks[t][5];
+    const std::size_t colon = shown_time.find(':');
+    EXPECT_EQ(std::stoi(r[6]), std::stoi(shown_time.substr(0, colon)) * 60 + std::stoi(shown_time.substr(colon + 1)));
+    EXPECT_EQ(r[7], tasks[t][6]);
+    EXPECT_EQ(r[8], tasks[t][7]);
+    EXPECT_EQ(r[9], tasks[t][8]);
+  }
+  // A row per pupil: the tasks solved.
+  const std::vector<std::vector<std::string>> by_pupil = {
+      {"Иванов Петя 7Б", "3"}, {"Петрова Аня 7Б", "2"}, {"Сидоров Коля 7Б", "1"}};
+  for (std::size_t p = 0; p < by_pupil.size(); ++p) {
+    const std::vector<std::string>& r = rows.at(rows.size() - by_pupil.size() + p);
+    EXPECT_EQ(r.at(0), by_pupil[p][0]);
+    EXPECT_EQ(r.at(1), by_pupil[p][1]);
+  }
+
+  // Printed: the summary's page, then one page per pupil.
+  const CommandRun printed = Chromium("--no-pdf-header-footer --print-to-pdf='" +
+                                      (fs::current_path() / "report.pdf").string() + "' 'file://" +
+                                      (fs::current_path() / "report.html").string() + "'");
+  ASSERT_EQ(printed.code, 0) << printed.output;
+  const std::string pdf = kvtest::ReadText("report.pdf");
+  const std::regex page("/Type\\s*/Page[^s]");
+  const auto pages = std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator());
+  EXPECT_EQ(pages, 1 + static_cast<long>(pupils.size()));
 }
 
 }  // namespace

@@ -285,3 +285,33 @@ TEST(ProvidedLesson, IsLoadedUnderItsNameOnly) {
   EXPECT_EQ(lesson::TaskAt(1).route.size(), 1u);
   lesson::ResetLesson();
 }
+
+namespace {
+
+TEST(LessonTitle, IsTheHeadersTextPaddedWithZeros) {
+  const std::string title = "Урок 7Б"_cp;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::string title;
+  };
+  std::vector<uint8_t> titled = ExampleBytes();
+  std::copy(title.begin(), title.end(), titled.begin() + 2);
+  std::vector<uint8_t> full = ExampleBytes();
+  std::fill(full.begin() + 2, full.begin() + 34, uint8_t{'x'});
+  std::vector<uint8_t> not_padded = titled;
+  not_padded[33] = 1;
+  std::vector<uint8_t> not_a_lesson = titled;
+  not_a_lesson[0] = 'X';
+  const std::vector<Case> cases = {
+      {"a title", titled, title},
+      {"no title", ExampleBytes(), ""},
+      {"all 32 bytes", full, std::string(32, 'x')},
+      {"other bytes after the text", not_padded, ""},
+      {"not a lesson", not_a_lesson, ""},
+      {"a header cut short", std::vector<uint8_t>(titled.begin(), titled.begin() + 33), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lesson::LessonTitle(c.file), c.title) << c.what;
+}
+
+}  // namespace

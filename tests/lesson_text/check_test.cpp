@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lesson/lesson_writer.h"
 #include "lesson_text/lesson_check.h"
 #include "lesson_text/lesson_text.h"
 
@@ -105,10 +106,43 @@ TEST(CheckLesson, WarnsWhereThePupilWouldBeStuckAndOnlyThere) {
   }
 }
 
-TEST(CheckLesson, ALessonThatDoesNotLoadIsAnError) {
+// A key that changes nothing where it stands is warned about; the same key
+// where it acts is not.
+TEST(CheckLesson, WarnsWhereAKeyHasNoEffect) {
+  const std::vector<Case> cases = {
+      {"the grid in engine mode", "grid = true",
+       {"task 1: 'grid' has no effect in engine mode; the grid is drawn only in \"pupils\" mode"}},
+      {"the grid of pupils", "mode = \"pupils\"\ngrid = true", {}},
+      {"no prediction without an aid", "prediction = false",
+       {"task 1: 'prediction = false' has no effect without an aid; only a launch with the pencil or the axes "
+        "is checked against a prediction"}},
+      {"no prediction for pupils", "mode = \"pupils\"\naid = \"pencil\"\nprediction = false",
+       {"task 1: 'prediction = false' has no effect in \"pupils\" mode; no step is checked against a prediction"}},
+      // The axes still move and draw lines; only the launch goes unchecked.
+      {"an aid without prediction", "aid = \"axes\"\nprediction = false", {}},
+      {"an aid for pupils", "mode = \"pupils\"\naid = \"pencil\"", {}},
+      {"the origin by Home without tapes", "origin_by_home = true",
+       {"task 1: 'origin_by_home' has no effect without instruments; Home moves the origin of the coordinate "
+        "tapes"}},
+      {"the origin by Home with tapes", "instruments = true\norigin_by_home = true", {}},
+      {"the right pupil's colour in engine mode", "right_pupil_colour = true",
+       {"task 1: 'right_pupil_colour' has no effect in engine mode; it colours the steps of the right pupil"}},
+      {"disabled levels for pupils", "mode = \"pupils\"\nright_disabled = [1]\nleft_disabled = [2]",
+       {"task 1: 'left_disabled' has no effect in \"pupils\" mode; there are no thrust gauges",
+        "task 1: 'right_disabled' has no effect in \"pupils\" mode; there are no thrust gauges"}},
+      {"bases beside a route", "route = [[1, 0]]\nbases = [{ at = [0, 1] }]",
+       {"task 1: 'bases' have no effect in a task with a route; a route task neither shows nor counts them"}},
+      {"a fuel-out task without fuel", "fuel_out_task = 1", {"task 1: 'fuel_out_task' has no effect without 'fuel'"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Joined(Check("[[task]]\nconditions = \"Задача\"\n" + c.task + "\n")), Joined(c.warnings)) << c.what;
+}
+
+TEST(CheckLesson, ALessonThatCannotRunIsAnError) {
   const lesson_text::CheckResult result = lesson_text::CheckLesson({'K', 'X'});
   EXPECT_FALSE(result.ok());
   EXPECT_TRUE(result.warnings.empty());
+  EXPECT_EQ(lesson_text::CheckLesson(lesson::EncodeLesson({})).error, "the lesson has no tasks");
 }
 
 }  // namespace

@@ -168,7 +168,18 @@ TEST(CompileLesson, FaultsNameTheLineAndTheKey) {
        "bits that the task's own keys set"},
       {"title = \"Очень длинное название урока для детей\"\n", 1, "key 'title'", "the lesson keeps 32"},
       {"lesson = 1\n", 1, "key 'lesson'", "unknown key"},
+      // Control characters of the text are named as escapes, never sent to the terminal.
+      {"\"\\u001B[2J\" = 1\n" + Tasks(1), 1, "key '\\u001B[2J'", "unknown key"},
+      {"[[task]]\nconditions = \"\\u009B\"\n", 2, "task 1, key 'conditions'", "'\\u009B' is not in code page 866"},
       {"[[task]]\nconditions = \"\"\ndrift = [1, 2\n", 3, "", ""},  // a fault of the TOML itself
+      // A lesson that the program could not run.
+      {"title = \"Урок\"\n", 0, "key 'task'", "the lesson has no tasks"},
+      {"", 0, "key 'task'", "the lesson has no tasks"},
+      // The byte 0 would end a line of the conditions in the middle of the text.
+      {"[[task]]\nconditions = \"\"\"\nодна\\u0000две\n\"\"\"\n", 2, "task 1, key 'conditions'",
+       "holds a character 0"},
+      {"title = \"x\\U00000000\"\n" + Tasks(1), 1, "key 'title'", "holds a character 0"},
+      {Tasks(1) + "#" + std::string(lesson_text::kLargestLessonText, ' '), 0, "", "more than 1048576 bytes"},
       // Letters beyond ASCII outside a text or a comment.
       {"[[task]]\nconditions = \"\"\nфон = \"sea\"\n", 3, "", "'ф' stands outside a text"},
       {"# Урок\n[[task]]\nconditions = \"\"\"\n\"Кавычки\"\"\"\"  # конец\n"
@@ -199,6 +210,13 @@ TEST(CompileLesson, RussianTextsAndCommentsAndAByteOrderMarkAreRead) {
   EXPECT_EQ(std::string(bytes.begin() + 2, bytes.begin() + 10), Cp("Урок \"ё\""));
   EXPECT_EQ(std::string(bytes.begin() + 34 + lesson::kRecordBytes, bytes.end()),
             Cp("Строка \"\"") + '\0');
+}
+
+// The largest text the compiler reads compiles.
+TEST(CompileLesson, ATextOfTheLargestSizeCompiles) {
+  std::string text = Tasks(1) + "#";
+  text.resize(lesson_text::kLargestLessonText, ' ');
+  EXPECT_EQ(Compile(text).size(), 34u + lesson::kRecordBytes);
 }
 
 TEST(CompileLesson, EveryFaultOfATextIsReportedAtOnce) {

@@ -33,7 +33,7 @@ void ExpectRoundTrip(const std::vector<uint8_t>& bytes, const std::string& what)
 // backslashes, a last byte that is not 0), up to 32 bases and route points.
 std::vector<uint8_t> RandomLesson(std::mt19937& random) {
   auto byte = [&] { return static_cast<uint8_t>(random() & 0xFF); };
-  const int tasks = static_cast<int>(random() % 5);
+  const int tasks = 1 + static_cast<int>(random() % 4);
   std::vector<lesson::TaskSource> sources(static_cast<std::size_t>(tasks));
   for (lesson::TaskSource& t : sources) {
     for (uint8_t& b : t.record.bytes) b = byte();
@@ -77,7 +77,6 @@ TEST(RoundTrip, TheEdgesOfTheFormatComeBack) {
   lesson::TaskSource out_of_lesson;
   out_of_lesson.SetBasis(20, 0, 0, -20).SetByte(offset::kFuelFlags, 1).SetByte(offset::kFuelOutTask, 9);
   out_of_lesson.AddConditionLine("x");
-  ExpectRoundTrip(lesson::EncodeLesson({}), "no task");
   ExpectRoundTrip(lesson::EncodeLesson({empty}), "a record of zeros");
   ExpectRoundTrip(lesson::EncodeLesson({full, out_of_lesson}), "every field at its ends");
   ExpectRoundTrip(lesson::EncodeLesson(std::vector<lesson::TaskSource>(99, out_of_lesson)), "99 tasks");
@@ -112,26 +111,37 @@ TEST(RoundTrip, ATextComesBackAsTheSameLesson) {
   EXPECT_EQ(second.bytes, first.bytes);
 }
 
-TEST(RoundTrip, FilesTheProgramRefusesAreRefusedWithItsMessage) {
+// Files the program refuses are refused with its own message; a lesson
+// without tasks, which the program loads but cannot run, and one whose text
+// would be too long for the compiler are refused too, so that what
+// decompiles compiles back.
+TEST(RoundTrip, FilesThatCannotComeBackAreRefused) {
   using base::ToUtf8;
   std::vector<uint8_t> bad_signature = lesson::EncodeLesson({});
   bad_signature[1] = 'W';
   std::vector<uint8_t> cut = lesson::EncodeLesson({lesson::TaskSource{}.AddConditionLine("abc")});
   cut.pop_back();
+  // Conditions of control characters, each written back as a six-letter escape.
+  lesson::TaskSource controls;
+  controls.conditions = std::string(0xFFFF, '\x01');
+  controls.conditions.back() = '\0';
   const struct {
     std::vector<uint8_t> bytes;
-    lesson::LessonError error;
+    std::string error;
   } cases[] = {
-      {bad_signature, lesson::LessonError::kBadLesson},
-      {cut, lesson::LessonError::kReadError},
-      {std::vector<uint8_t>{'K', 'V'}, lesson::LessonError::kReadError},
+      {bad_signature, ToUtf8(lesson::LessonErrorMessage(lesson::LessonError::kBadLesson))},
+      {cut, ToUtf8(lesson::LessonErrorMessage(lesson::LessonError::kReadError))},
+      {std::vector<uint8_t>{'K', 'V'}, ToUtf8(lesson::LessonErrorMessage(lesson::LessonError::kReadError))},
+      {lesson::EncodeLesson({}), "the lesson has no tasks"},
+      {lesson::EncodeLesson({controls, controls, controls}), "more than the 1048576 that the compiler reads"},
   };
   for (const auto& c : cases) {
     const lesson_text::Decompiled text = lesson_text::DecompileLesson(c.bytes);
     EXPECT_FALSE(text.ok());
     EXPECT_TRUE(text.text.empty());
-    EXPECT_EQ(text.error, ToUtf8(lesson::LessonErrorMessage(c.error)));
+    EXPECT_NE(text.error.find(c.error), std::string::npos) << text.error;
   }
+  ExpectRoundTrip(lesson::EncodeLesson({controls, controls}), "the longest text of control characters");
 }
 
 }  // namespace

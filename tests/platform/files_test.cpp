@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../fixtures.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 
 namespace {
@@ -66,6 +67,17 @@ TEST(Files, SameFileAndATornLastLine) {
   kvtest::WriteBytes("empty.txt", {});
   EXPECT_FALSE(platform::files::EndsWithinLine("empty.txt"));
   EXPECT_FALSE(platform::files::EndsWithinLine("missing.txt"));
+}
+
+// The names Windows keeps for devices, refused as outputs on every system.
+TEST(Files, DeviceNamesInAnyCaseWithAnyExtensionInAnyFolder) {
+  for (const char* name : {"con", "CON", "nul.txt", "Aux.log.bak", "prn", "com1", "COM9.png", "lpt1.x", "LPT9",
+                           "conin$", "CONOUT$.txt", "aux .txt", "com1:", "folder/nul.txt", "c:\\dir\\Con.txt",
+                           "nul/x.txt"})
+    EXPECT_TRUE(platform::files::IsDeviceName(name)) << name;
+  for (const char* name : {"", "console.txt", "com0", "com10", "lpt", "com", "nul_", "anul.txt", "auxiliary",
+                           "my.con", "x/connect/y.txt", "./protocol.txt", "../lesson.kve"})
+    EXPECT_FALSE(platform::files::IsDeviceName(name)) << name;
 }
 
 }  // namespace

@@ -197,6 +197,66 @@ TEST(ProtocolReader, TimesGoOnPastMidnightAndPlainLineEndsAreRead) {
   EXPECT_EQ(r.Sessions[0].EndTime - r.Sessions[0].StartTime, 25);
 }
 
+// Everything a reading holds, as text, to compare two readings whole.
+std::string Described(const shell::ProtocolReading& r) {
+  std::string text;
+  for (const shell::ProtocolSession& s : r.Sessions) {
+    text += "run " + std::to_string(s.FirstLine) + " " + s.Date + " " + std::to_string(s.StartTime) + "-" +
+            std::to_string(s.EndTime) + (s.Closed ? " closed" : "") + "\n";
+    for (const shell::TaskAttempt& a : s.Attempts) {
+      text += " task " + std::to_string(a.Task) + " " + std::to_string(a.StartLine) + "-" +
+              std::to_string(a.EndLine) + " end " + std::to_string(static_cast<int>(a.End)) + "\n";
+      for (const shell::ProtocolEvent& e : a.Events)
+        text += "  " + std::to_string(e.Line) + " " + std::to_string(static_cast<int>(e.Kind)) + " " +
+                std::to_string(e.X) + "," + std::to_string(e.Y) + " " + std::to_string(e.Number) + "\n";
+    }
+  }
+  for (const shell::ProtocolProblem& p : r.Problems) text += "problem " + std::to_string(p.Line) + " " + p.What + "\n";
+  return text;
+}
+
+// A protocol given in pieces of any size reads as the whole text does; a
+// line longer than any of a protocol is skipped, whole, and a quoted line
+// shows its control characters as \xNN.
+TEST(ProtocolReader, PiecesOfAnySizeReadAsTheWholeText) {
+  std::string text = Protocol({kFirst, "09:07:03 - Начало задачи 1", "09:07:04 - Уплыл в точку 2,-3"});
+  text += "09:07:05 - \x1b[2J\x07\r\n";
+  text += "09:07:06 - Уплыл в точку 1," + std::string(shell::kMaxProtocolLineBytes, '0') + "\r\n";
+  text += Protocol({"09:07:07 - Задача решена", "09:07:08 - Закончили работу", kHyphens, kFirst}) + "\n\n";
+  text += base::FromUtf8("09:07:09 - Начало задачи 2\r");  // the last line without its line feed
+  const shell::ProtocolReading whole = shell::ReadProtocol(text);
+  ASSERT_EQ(whole.Problems.size(), 2u);
+  EXPECT_EQ(whole.Problems[0].Line, 4);
+  EXPECT_NE(whole.Problems[0].What.find("\"09:07:05 - \\x1B[2J\\x07\""), std::string::npos) << whole.Problems[0].What;
+  EXPECT_EQ(whole.Problems[1].Line, 5);
+  EXPECT_NE(whole.Problems[1].What.find("over 65536 bytes"), std::string::npos) << whole.Problems[1].What;
+  ASSERT_EQ(whole.Sessions.size(), 2u);
+  ASSERT_EQ(whole.Sessions[0].Attempts.size(), 1u);
+  EXPECT_EQ(whole.Sessions[0].Attempts[0].Events.size(), 1u);
+  EXPECT_EQ(whole.Sessions[0].Attempts[0].End, AttemptEnd::kSolved);
+  ASSERT_EQ(whole.Sessions[1].Attempts.size(), 1u);
+  EXPECT_EQ(whole.Sessions[1].Attempts[0].StartLine, 12);
+
+  struct Sink : shell::ProtocolSink {
+    void SessionStarted(const shell::ProtocolSession& s) override { reading.Sessions.push_back(s); }
+    void AttemptRead(shell::TaskAttempt&& a) override { reading.Sessions.back().Attempts.push_back(std::move(a)); }
+    void SessionEnded(const shell::ProtocolSession& s) override {
+      reading.Sessions.back().Closed = s.Closed;
+      reading.Sessions.back().EndTime = s.EndTime;
+    }
+    void ProblemFound(shell::ProtocolProblem&& p) override { reading.Problems.push_back(std::move(p)); }
+    shell::ProtocolReading reading;
+  };
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096}, text.size()}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    Sink sink;
+    shell::ProtocolStreamReader reader(sink);
+    for (std::size_t at = 0; at < text.size(); at += piece) reader.Feed(std::string_view(text).substr(at, piece));
+    reader.Finish();
+    EXPECT_EQ(Described(sink.reading), Described(whole));
+  }
+}
+
 // Replays run against a lesson of three tasks: engines with a route of two
 // legs, pupils' steps with a drift and bases, and engines with a hidden base.
 class ProtocolReplay : public ::testing::Test {

@@ -75,6 +75,7 @@ std::string Describe(const Step& s) {
     case Kind::kHideLeg: return "hide " + std::to_string(s.number);
     case Kind::kSubmarineMark: return "submarine " + Point(s.cell);
     case Kind::kShipOnTop: return "ship on top";
+    case Kind::kPencilOnTop: return "pencil on top";
     case Kind::kTapes: return "tapes " + Point(s.cell);
     case Kind::kFuel: return "fuel " + std::to_string(s.number);
     case Kind::kGauge: return (s.engine == simulation::Engine::kLeft ? "L" : "R") + std::to_string(s.number);
@@ -174,10 +175,10 @@ TEST(TaskModel, AMoveOffTheFieldIsRefusedAndTheShipStays) {
   // The field reaches 13.6 units right and 24 down from the origin.
   simulation::Task task = Make(t);
   EXPECT_EQ(Play(task, "A A Space / Space"),
-            (Lines{"L1", "L2", "Попытка плыть в точку 20,0 - выход за рабочее поле", "[off the edge]", "R-1",
-                   "Попытка плыть в точку 20,30 - выход за рабочее поле", "[off the edge]"}));
+            (Lines{"L1", "L2", "ship on top", "Попытка плыть в точку 20,0 - выход за рабочее поле", "[off the edge]",
+                   "R-1", "ship on top", "Попытка плыть в точку 20,30 - выход за рабочее поле", "[off the edge]"}));
   EXPECT_EQ(task.Ship(), (simulation::WorldPoint{0, 0}));
-  EXPECT_EQ(Play(task, "Z Space"), (Lines{"L1", "Попытка плыть в точку 10,30 - выход за рабочее поле",
+  EXPECT_EQ(Play(task, "Z Space"), (Lines{"L1", "ship on top", "Попытка плыть в точку 10,30 - выход за рабочее поле",
                                           "[off the edge]"}));
   EXPECT_EQ(Play(task, "' Space"), (Lines{"R0", "slide 10,0", "Уплыл в точку 10,0"}));
   EXPECT_EQ(task.ShipCell(), (simulation::Cell{10, 0}));
@@ -214,7 +215,7 @@ TEST(TaskModel, TheAidsStopAtTheirEdges) {
   pencil.SetByte(offset::kModeFlags, flag::kPencilAid);
   // 100 pixels a unit up: the pencil at (0, 1) is 100 pixels up, (0, 4) 400,
   // (0, 5) beyond the field's top.
-  EXPECT_EQ(Play(pencil, "; ; ; ;"), (Lines{"pencil 0,2", "pencil 0,3", "pencil 0,4"}));
+  EXPECT_EQ(Play(pencil, "; ; ; ;"), (Lines{"pencil 0,2", "pencil 0,3", "pencil 0,4", "pencil on top"}));
 }
 
 TEST(TaskModel, UserLinesRunFromWherePlusWasPressed) {

@@ -28,10 +28,15 @@ const TYPES = {
   '.wasm': 'application/wasm',
 };
 
-// The page's folder over HTTP on a free port of 127.0.0.1.
-export async function serve(folder = WEB_DIR) {
+// The page's folder over HTTP on a free port of 127.0.0.1; `extra` maps
+// further paths (as "/lessons.txt") to their contents, served beside it.
+export async function serve(folder = WEB_DIR, extra = {}) {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    if (Object.hasOwn(extra, path)) {
+      response.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(extra[path]);
+      return;
+    }
     const file = normalize(join(folder, path === '/' ? 'index.html' : path));
     if (!file.startsWith(folder) || !existsSync(file)) {
       response.writeHead(404).end();
@@ -100,4 +105,32 @@ export function kvtoolPlay(folder, lesson, script) {
 export function linesWithoutTimes(bytes) {
   return new TextDecoder('ibm866').decode(bytes).split('\r\n').filter((line, i, all) => !(i === all.length - 1 && line === ''))
     .map((line) => line.replace(/\d\d\.\d\d\.\d{4} в \d\d:\d\d:\d\d/, 'DATE в TIME').replace(/^\d\d:\d\d:\d\d - /, ''));
+}
+
+// Waits until the program sleeps in a key wait after the `count`th began,
+// or has ended.
+export async function untilKeyWait(page, count) {
+  await page.waitForFunction((n) => window.kverti.ended || (window.kverti.waiting && window.kverti.keyWaits >= n),
+                             count, { timeout: 60000 });
+}
+
+// Presses the keys one after another, each once the program waits for it.
+export async function pressKeys(page, keys) {
+  for (const key of keys) {
+    const waits = (await page.evaluate(() => window.kverti.keyWaits)) + 1;
+    await page.keyboard.press(key);
+    await untilKeyWait(page, waits);
+  }
+}
+
+// A new page of the browser (or of a browser context) at the url, once the
+// program is loaded; the page's script errors are collected.
+export async function openPage(browser, url) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  const started = Date.now();
+  await page.goto(url);
+  await page.waitForFunction(() => window.kverti.ready, null, { timeout: 60000 });
+  return { page, errors, loadMs: Date.now() - started };
 }

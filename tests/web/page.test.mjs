@@ -9,8 +9,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { browserKey, kvtoolPlay, launch, linesWithoutTimes, missingTools, scriptWords, serve, SOURCE_DIR, WEB_DIR }
-  from './harness.mjs';
+import { browserKey, kvtoolPlay, launch, linesWithoutTimes, missingTools, openPage, scriptWords, serve, SOURCE_DIR,
+  untilKeyWait } from './harness.mjs';
 
 const missing = missingTools();
 if (missing !== null) console.log(`# web tests skipped: ${missing}`);
@@ -53,24 +53,9 @@ async function compareCanvas(page, pngBytes) {
   }, Buffer.from(pngBytes).toString('base64'));
 }
 
-// Waits until the program sleeps in a key wait after the `count`th began,
-// or has ended.
-async function untilKeyWait(page, count) {
-  await page.waitForFunction((n) => window.kverti.ended || (window.kverti.waiting && window.kverti.keyWaits >= n),
-                             count, { timeout: 60000 });
-}
-
-async function openPage(browser, url) {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  const started = Date.now();
-  await page.goto(url);
-  await page.waitForFunction(() => window.kverti.ready, null, { timeout: 60000 });
-  return { page, errors, loadMs: Date.now() - started };
-}
-
-describe('the program in the browser', { skip: missing !== null }, () => {
+// The tests are independent of each other (a page and a browser context
+// each), and run at once: most of their time is the program's opening screen.
+describe('the program in the browser', { skip: missing !== null, concurrency: true }, () => {
   let server;
   let browser;
   let folder;

@@ -148,6 +148,11 @@ std::vector<PlayCase> PlayCases() {
        "demo.kve", "Урок.KVE", "урок Протокол.txt", "Space Esc shot:Снимок.png A Space", "Ok.\n"},
       {"a lesson that is not there", "", "", "нет protocol.txt", "Space", "Файл урока не найден\n"},
   };
+  // Names that Windows keeps for devices: no protocol can be made of them
+  // (a line written there would be lost), on either system.
+  for (const char* device : {"aux.txt", "nul.txt", "con.txt"})
+    cases.push_back({std::string("the device name ") + device + " as the protocol", "demo.kve", "demo.kve",
+                     std::string("demo.kve ") + device, "Space shot:never.png", "Невозможно создать файл протокола\n"});
   // Every other sample lesson that comes with the program: its first task
   // opened, a launch and the help page.
   std::vector<std::string> others;
@@ -399,6 +404,120 @@ TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
               (std::vector<std::string>{"Начало задачи 1", "Уплыл в точку 3,1", "Закончил участок маршрута номер 1",
                                         "Закончили работу", std::string(33, '-')}));
   }
+}
+
+// No output replaces a file the command reads, whatever name reaches it
+// (another case, a hard link: on Windows the file's identity decides), a
+// read-only file or a device, and a name too long for the system is refused:
+// the Windows programs refuse as the native ones do, and every file stays as
+// it was.
+TEST(Wine, NoToolWritesOverItsInputAReadOnlyFileOrADevice) {
+  KV_NEED_WINE();
+  const fs::path windows = WindowsFolder();
+  const std::string too_long = "lesson decompile demo.kve " + std::string(300, 'n') + ".toml";
+  const std::string cases[] = {
+      too_long,
+      "lesson decompile demo.kve DEMO.KVE",
+      "lesson decompile demo.kve ./hard.kve",
+      "preview demo.kve --task 1 Demo.kve",
+      "report demo.kve p.txt -o P.TXT",
+      "play --keys-text 'Space shot:kverti.pcd' demo.kve",
+      "play --keys-text Space demo.kve hard.kve",
+      "lesson decompile demo.kve ro.out",
+      "play --keys-text Space demo.kve ro.out",
+      "fonts Con.png",
+      "preview demo.kve --task 1 'LPT1 .png'",
+  };
+  kvtest::ScratchFolder scratch;
+  for (const std::string side : {"native", "wine"}) {
+    const fs::path folder = scratch.path() / side;
+    fs::create_directories(folder);
+    fs::copy_file(windows / "KVERTI.PCD", folder / "KVERTI.PCD");
+    fs::copy_file(windows / "lessons" / "demo.kve", folder / "demo.kve");
+    fs::create_hard_link(folder / "demo.kve", folder / "hard.kve");
+    kvtest::WriteBytes(folder / "ro.out", {'k', 'e', 'p', 't'});
+    fs::permissions(folder / "ro.out", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  const std::string native = Quoted(std::string(KV_BINARY_DIR) + "/bin/kvtool");
+  const std::string wine = WineEnvironment() + " wine " + Quoted((windows / "kvtool.exe").string());
+  for (const std::string side : {"native", "wine"})
+    ASSERT_EQ(RunIn(scratch.path() / side, (side == "native" ? native : wine) + " play --keys-text Space demo.kve p.txt").code, 1);
+  for (const std::string& arguments : cases) {
+    SCOPED_TRACE(arguments.substr(0, 80));
+    for (const std::string side : {"native", "wine"}) {
+      const fs::path folder = scratch.path() / side;
+      const std::map<std::string, std::string> before = FilesOf(folder);
+      const Outcome run = RunIn(folder, (side == "native" ? native : wine) + " " + arguments);
+      EXPECT_NE(run.code, 0) << side << ": " << run.output;
+      EXPECT_TRUE(FilesOf(folder) == before) << side;
+    }
+  }
+}
+
+// A path of more than 300 characters (the programs' manifest declares long
+// paths): the protocol, a shot and a compiled lesson go where it names, as
+// the native programs write them.
+TEST(Wine, PathsLongerThan300CharactersWork) {
+  KV_NEED_WINE();
+  const fs::path windows = WindowsFolder();
+  std::string deep;
+  for (char c = 'a'; c <= 'f'; ++c) deep += std::string(50, c) + "/";
+  ASSERT_GT(deep.size() + std::string("protocol.txt").size(), 300u);
+  kvtest::ScratchFolder scratch;
+  std::map<std::string, std::map<std::string, std::string>> files;
+  for (const std::string side : {"native", "wine"}) {
+    const fs::path folder = scratch.path() / side;
+    fs::create_directories(folder / deep);
+    fs::copy_file(windows / "KVERTI.PCD", folder / "KVERTI.PCD");
+    fs::copy_file(windows / "lessons" / "demo.kve", folder / "demo.kve");
+    const std::string program =
+        side == "native" ? Quoted(std::string(KV_BINARY_DIR) + "/bin/kvtool")
+                         : WineEnvironment() + " wine " + Quoted((windows / "kvtool.exe").string());
+    const Outcome played = RunIn(folder, program + " play --start '2026-01-02 10:00:00' --keys-text " +
+                                             Quoted("Space Esc A A A ' Space shot:" + deep + "shot.png") +
+                                             " demo.kve " + deep + "protocol.txt");
+    EXPECT_EQ(played.code, 1) << side;
+    const Outcome decompiled = RunIn(folder, program + " lesson decompile demo.kve " + deep + "demo.toml");
+    EXPECT_EQ(decompiled.code, 0) << side << kvtest::ReadText(scratch.path() / "err.log");
+    files[side] = FilesOf(folder / deep);
+  }
+  EXPECT_EQ(files["native"].size(), 3u);
+  EXPECT_TRUE(files["wine"] == files["native"]);
+}
+
+// One session per protocol: while kvtool.exe play writes a protocol, a
+// second program given it refuses before it writes a line.
+TEST(Wine, ASecondProgramOnAProtocolInUseRefuses) {
+  KV_NEED_WINE();
+  const fs::path windows = WindowsFolder();
+  kvtest::ScratchFolder scratch;
+  fs::copy_file(windows / "KVERTI.PCD", scratch.path() / "KVERTI.PCD");
+  fs::copy_file(windows / "lessons" / "demo.kve", scratch.path() / "demo.kve");
+  // The help page and back, far longer than the test lets the run go on.
+  std::string keys = "Space Esc";
+  for (int i = 0; i < 200000; ++i) keys += " F1 Esc";
+  kvtest::WriteBytes(scratch.path() / "long.txt", std::vector<uint8_t>(keys.begin(), keys.end()));
+  const char* prefix = std::getenv("WINEPREFIX");
+  const std::vector<std::string> environment = {
+      "WINEPREFIX=" + (prefix != nullptr ? std::string(prefix) : std::string(KV_BINARY_DIR) + "/wine-prefix"),
+      "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+  Child first(scratch.path(), environment,
+              {"wine", (windows / "kvtool.exe").string(), "play", "--keys", "long.txt", "demo.kve", "shared.txt"});
+  ASSERT_GT(first.pid(), 0);
+  const fs::path protocol = scratch.path() / "shared.txt";
+  ASSERT_TRUE(WaitFor([&] { return kvtest::ReadText(protocol).find("\r\n") != std::string::npos || !first.Running(); }));
+  ASSERT_TRUE(first.Running()) << kvtest::ReadText(scratch.path() / "out.txt");
+  const std::string before = kvtest::ReadText(protocol);
+
+  const Outcome second = RunIn(scratch.path(), WineEnvironment() + " wine " + Quoted((windows / "kvtool.exe").string()) +
+                                                   " play --keys-text Space demo.kve shared.txt");
+  EXPECT_EQ(second.code, 1);
+  EXPECT_EQ(second.output, "Невозможно создать файл протокола\r\n");
+  EXPECT_TRUE(first.Running()) << "the first run ended before the second was refused";
+  // Only the first run's lines: its session's first line, once.
+  const std::string after = kvtest::ReadText(protocol);
+  EXPECT_EQ(after.compare(0, before.size(), before), 0);
+  EXPECT_EQ(after.find("Сеанс работы начался"_cp.str(), 1), std::string::npos);
 }
 
 }  // namespace

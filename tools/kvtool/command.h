@@ -24,6 +24,11 @@ const std::vector<Command>& Commands();
 // Prints "kvtool NAME: message" to standard error and returns 1.
 int Fail(const std::string& command, const std::string& message);
 
+// The resource file of a command: KVERTI.PCD of the folder given with
+// --pcd, or without one that of the current directory, else the one beside
+// kvtool.
+std::string ResourceFileName(const std::string& pcd_folder);
+
 }  // namespace kvtool
 
 #define KVTOOL_CONCAT2(a, b) a##b

@@ -8,10 +8,13 @@
 // copied out into the picture.
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "options.h"
+#include "platform/file_identity.h"
 #include "platform/vga.h"
 #include "raster/draw.h"
 #include "raster/fonts.h"
@@ -92,7 +95,7 @@ void CheckArt(int font, std::string& missing, std::string& stray) {
   }
 }
 
-int Help() {
+void Help() {
   std::cout << "Usage: kvtool fonts [--scale N] [--font N] OUT.png\n\n"
                "Draws the 256 glyphs of each of the three fonts (8 x 8, 8 x 16, 16 x 16) through the\n"
                "program's own text drawing, white on blue in a grid labelled with the codes, and\n"
@@ -102,35 +105,31 @@ int Help() {
                "that should be blank but are not, are listed on standard error.\n\n"
                "  --scale N   enlarge every pixel N times (1..8, default 2)\n"
                "  --font N    draw only font N (1, 2 or 3)\n";
-  return 0;
 }
 
 int RunFonts(const std::vector<std::string>& arguments) {
-  std::string out;
+  std::optional<std::string> scale_text, font_text;
+  Options options;
+  options.Value("--scale", &scale_text, "a number from 1 to 8").Value("--font", &font_text, "1, 2 or 3");
+  if (const std::optional<int> end = ReadOptions(options, arguments, kName, Help, 1)) return *end;
   int scale = 2;
   int only = 0;  // all three fonts
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    if (a == "--help" || a == "-h") return Help();
-    if (a == "--scale") {
-      if (i + 1 >= arguments.size()) return Fail(kName, "--scale needs a number from 1 to 8");
-      const std::string& n = arguments[++i];
-      if (n.size() != 1 || n[0] < '1' || n[0] > '8') return Fail(kName, "--scale needs a number from 1 to 8, not '" + n + "'");
-      scale = n[0] - '0';
-    } else if (a == "--font") {
-      if (i + 1 >= arguments.size()) return Fail(kName, "--font needs 1, 2 or 3");
-      const std::string& n = arguments[++i];
-      if (n != "1" && n != "2" && n != "3") return Fail(kName, "--font needs 1, 2 or 3, not '" + n + "'");
-      only = n[0] - '0';
-    } else if (!a.empty() && a[0] == '-') {
-      return Fail(kName, "unknown option '" + a + "' (see kvtool fonts --help)");
-    } else if (out.empty()) {
-      out = a;
-    } else {
-      return Fail(kName, "one output file only (see kvtool fonts --help)");
-    }
+  if (scale_text) {
+    const std::string& n = *scale_text;
+    if (n.size() != 1 || n[0] < '1' || n[0] > '8') return Fail(kName, "--scale needs a number from 1 to 8, not '" + n + "'");
+    scale = n[0] - '0';
   }
-  if (out.empty()) return Fail(kName, "no output file given (see kvtool fonts --help)");
+  if (font_text) {
+    const std::string& n = *font_text;
+    if (n != "1" && n != "2" && n != "3") return Fail(kName, "--font needs 1, 2 or 3, not '" + n + "'");
+    only = n[0] - '0';
+  }
+  if (options.Plain().size() > 1) return Fail(kName, "one output file only (see kvtool fonts --help)");
+  if (options.Plain().empty()) return Fail(kName, "no output file given (see kvtool fonts --help)");
+  const std::string& out = options.Plain()[0];
+  // Drawn from the program's own fonts; the sheet replaces no file it must
+  // not (a device, a read-only file).
+  if (const std::string refusal = platform::files::OutputRefusal(out, {}); !refusal.empty()) return Fail(kName, refusal);
 
   platform::vga::SetGraphicsMode();
   raster::InitRasterScreen();

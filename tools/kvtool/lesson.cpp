@@ -2,14 +2,17 @@
 // a lesson file, decompile writes a lesson file back as a text, and check
 // tells before class whether every task can be solved and its conditions fit.
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "lesson/task.h"
 #include "lesson_source.h"
+#include "options.h"
 #include "lesson_text/lesson_check.h"
 #include "lesson_text/lesson_text.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 
 namespace kvtool {
@@ -23,33 +26,33 @@ constexpr std::size_t kLargestInput = 64u << 20;
 
 void PrintHelp() {
   std::cout
-      << "Usage: kvtool lesson compile LESSON.toml OUT.KVE [--strict]\n"
+      << "Usage: kvtool lesson compile LESSON.toml OUT.KVE [--check] [--strict]\n"
          "       kvtool lesson decompile FILE.KVE [OUT.toml]\n"
          "       kvtool lesson check FILE.KVE|LESSON.toml [--strict]\n"
          "\n"
          "compile    writes the lesson file of a lesson text; its faults are named with the\n"
-         "           file, the line and the key, and no file is written. The warnings of\n"
-         "           check are printed too.\n"
+         "           file, the line and the key, and no file is written. With --check the\n"
+         "           warnings of check are printed too.\n"
          "decompile  writes a lesson file as a lesson text (to standard output without\n"
          "           OUT.toml); compiling that text gives the same file byte for byte.\n"
          "check      warns about conditions lines longer than 39 characters or more than 28\n"
          "           lines, a field beyond 128 world units, a route leg that retraces an\n"
-         "           earlier one, a leg that no allowed move sails and a base that cannot\n"
-         "           be reached within the field and the fuel.\n"
+         "           earlier one, a leg that no allowed move sails, a base that cannot be\n"
+         "           reached within the field and the fuel, and a key that has no effect\n"
+         "           where it stands (grid in engine mode, for one).\n"
          "\n"
-         "  --strict   warnings make the exit code 1, as errors do\n"
+         "  --check    (compile) check the lesson as check does\n"
+         "  --strict   warnings make the exit code 1, as errors do (and compile checks)\n"
          "\n"
          "Exit code: 0 done (warnings printed), 1 errors (or warnings with --strict),\n"
          "2 a wrong command line. kvtool play and kvtool preview take a lesson text too.\n";
 }
 
-int Usage(const std::string& message) {
-  std::cerr << "kvtool lesson: " << message << " (see kvtool lesson --help)\n";
-  return 2;
-}
+int Usage(const std::string& message) { return UsageFault(kName, message, 2); }
 
-bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  switch (platform::files::ReadWholeFile(path, kLargestInput, bytes)) {
+bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+               std::size_t largest = kLargestInput) {
+  switch (platform::files::ReadWholeFile(path, largest, bytes)) {
     case platform::files::ReadResult::kRead: return true;
     case platform::files::ReadResult::kNotFound: error = path + ": no such file"; return false;
     case platform::files::ReadResult::kFailed: error = path + ": cannot be read"; return false;
@@ -57,19 +60,32 @@ bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string
   return false;
 }
 
-int Compile(const std::string& in, const std::string& out, bool strict) {
+// True (the refusal printed) when out may not be written from in.
+bool OutputRefused(const std::string& in, const std::string& out) {
+  const std::string refusal = platform::files::OutputRefusal(out, {in});
+  if (!refusal.empty()) Fail(kName, refusal);
+  return !refusal.empty();
+}
+
+// Parses and encodes; the checks run only when asked for (--strict asks too).
+int Compile(const std::string& in, const std::string& out, bool check, bool strict) {
+  if (OutputRefused(in, out)) return 1;
   std::vector<uint8_t> bytes;
   std::string error;
   if (!CompileLessonFile(in, bytes, error, "lesson compile")) return error.empty() ? 1 : Fail(kName, error);
-  const lesson_text::CheckResult check = lesson_text::CheckLesson(bytes);
-  for (const std::string& w : check.warnings) std::cerr << "kvtool lesson compile: " << in << ": warning: " << w << "\n";
-  if (strict && !check.warnings.empty()) return 1;
+  if (check || strict) {
+    const lesson_text::CheckResult result = lesson_text::CheckLesson(bytes);
+    for (const std::string& w : result.warnings)
+      std::cerr << "kvtool lesson compile: " << in << ": warning: " << w << "\n";
+    if (strict && !result.warnings.empty()) return 1;
+  }
   const std::string written = platform::files::WriteFileSafely(out, bytes);
   if (!written.empty()) return Fail(kName, written);
   return 0;
 }
 
 int Decompile(const std::string& in, const std::string& out) {
+  if (!out.empty() && OutputRefused(in, out)) return 1;
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadInput(in, bytes, error)) return Fail(kName, error);
@@ -102,26 +118,19 @@ int Check(const std::string& in, bool strict) {
 }
 
 int RunLessonCommand(const std::vector<std::string>& arguments) {
-  std::vector<std::string> plain;
-  bool strict = false;
-  for (const std::string& a : arguments) {
-    if (a == "--help" || a == "-h") {
-      PrintHelp();
-      return 0;
-    }
-    if (a == "--strict")
-      strict = true;
-    else if (a.size() > 1 && a[0] == '-')
-      return Usage("unknown option '" + a + "'");
-    else
-      plain.push_back(a);
-  }
+  bool strict = false, check = false;
+  Options options;
+  options.Flag("--strict", &strict);
+  options.Flag("--check", &check);
+  if (const std::optional<int> end = ReadOptions(options, arguments, kName, PrintHelp, 2)) return *end;
+  const std::vector<std::string>& plain = options.Plain();
   if (plain.empty()) return Usage("compile, decompile or check?");
   const std::string& verb = plain[0];
   if (verb == "compile") {
     if (plain.size() != 3) return Usage("compile wants LESSON.toml OUT.KVE");
-    return Compile(plain[1], plain[2], strict);
+    return Compile(plain[1], plain[2], check, strict);
   }
+  if (check) return Usage("--check belongs to compile");
   if (verb == "decompile") {
     if (plain.size() != 2 && plain.size() != 3) return Usage("decompile wants FILE.KVE [OUT.toml]");
     if (strict) return Usage("--strict belongs to compile and check");
@@ -139,7 +148,8 @@ int RunLessonCommand(const std::vector<std::string>& arguments) {
 bool CompileLessonFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
                        const std::string& command) {
   std::vector<uint8_t> text;
-  if (!ReadInput(path, text, error)) return false;
+  // One byte beyond the compiler's limit is enough for it to refuse the text.
+  if (!ReadInput(path, text, error, lesson_text::kLargestLessonText + 1)) return false;
   const lesson_text::Compiled compiled =
       lesson_text::CompileLesson(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path);
   if (!compiled.ok()) {
@@ -151,8 +161,17 @@ bool CompileLessonFile(const std::string& path, std::vector<uint8_t>& bytes, std
   return true;
 }
 
+void NameMissingLesson(const std::string& name, const std::string& command) {
+  const std::string file = lesson::LessonFileName(name);
+  if (!platform::files::FileExists(file))
+    std::cerr << "kvtool " << command << ": the lesson " << name << " is not found: there is no file " << file << "\n";
+}
+
 bool ProvideLessonText(const std::string& name, const std::string& command) {
-  if (!lesson_text::IsLessonText(name)) return true;
+  if (!lesson_text::IsLessonText(name)) {
+    NameMissingLesson(name, command);
+    return true;
+  }
   std::vector<uint8_t> bytes;
   std::string error;
   if (!CompileLessonFile(name, bytes, error, command)) {

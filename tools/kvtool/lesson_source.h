@@ -14,10 +14,14 @@ namespace kvtool {
 bool CompileLessonFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
                        const std::string& command);
 
+// Says on standard error, naming it, that a lesson is not found, when no
+// file of that name is there (the program's own message names none).
+void NameMissingLesson(const std::string& name, const std::string& command);
+
 // For a lesson text: compiles it, prints its warnings and makes the program's
 // lesson loader find the compiled lesson under that name. Any other name is
 // left to the loader. False (the faults printed) when the text does not
-// compile.
+// compile. A lesson file that is not there is named on standard error.
 bool ProvideLessonText(const std::string& name, const std::string& command);
 
 }  // namespace kvtool

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "command.h"
+#include "platform/file_identity.h"
+#include "shell/program_resources.h"
+#include "translate.h"
 
 namespace kvtool {
 
@@ -16,13 +19,14 @@ std::vector<Command>& Registry() {
 }
 
 void PrintHelp() {
-  std::cout << "Usage: kvtool COMMAND [ARGUMENTS]\n\n"
-               "Tools for the executor's lessons, pictures and fonts.\n\nCommands:\n";
+  std::cout << Tr("Usage: kvtool COMMAND [ARGUMENTS]") << "\n\n"
+            << Tr("Tools for the executor's lessons, pictures and fonts.") << "\n\n"
+            << Tr("Commands:") << "\n";
   for (const Command& c : Registry()) {
-    std::printf("  %-10s %s\n", c.name, c.summary);
+    std::printf("  %-10s %s\n", c.name, Tr(c.summary));
     if (c.details != nullptr) {
       // Each line of the details is indented under the summary.
-      std::string_view rest(c.details);
+      std::string_view rest(Tr(c.details));
       while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
@@ -31,7 +35,7 @@ void PrintHelp() {
       }
     }
   }
-  std::cout << "\n'kvtool COMMAND --help' tells more about each.\n";
+  std::cout << "\n" << Tr("'kvtool COMMAND --help' tells more about each.") << "\n";
 }
 }  // namespace
 
@@ -47,10 +51,17 @@ int Fail(const std::string& command, const std::string& message) {
   return 1;
 }
 
+std::string ResourceFileName(const std::string& pcd_folder) {
+  return pcd_folder.empty() ? shell::FindResourceFile("kverti.pcd") : pcd_folder + "/kverti.pcd";
+}
+
 }  // namespace kvtool
 
 int main(int argc, char** argv) {
+  kvtool::StartTranslations();
   std::vector<std::string> args(argv + 1, argv + argc);
+  // KVERTI.PCD may lie beside kvtool as well as in the current folder.
+  shell::LookBesideProgram(platform::files::ExecutableFolder());
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     kvtool::PrintHelp();
     return args.empty() ? 2 : 0;
@@ -58,6 +69,6 @@ int main(int argc, char** argv) {
   for (const kvtool::Command& c : kvtool::Commands()) {
     if (args[0] == c.name) return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
   }
-  std::cerr << "kvtool: unknown command '" << args[0] << "' (see kvtool --help)\n";
+  std::cerr << kvtool::Tr("kvtool: unknown command '{0}' (see kvtool --help)", {args[0]}) << "\n";
   return 2;
 }

@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "options.h"
+#include "platform/file_identity.h"
 #include "platform/vga.h"
 #include "raster/screen.h"
 #include "resources/picture.h"
@@ -84,11 +87,25 @@ class ToolResourceFile final : public resources::ResourceFile {
   uint8_t palette_[768] = {};
 };
 
-int List(const std::vector<std::string>& args) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << kListHelp;
-    return 0;
-  }
+// Reads the plain arguments of an action into args; none when the action
+// goes on, else the exit code (its help or the fault printed).
+std::optional<int> ReadArguments(const std::vector<std::string>& arguments, const char* help,
+                                 std::vector<std::string>& args) {
+  Options options;
+  if (const std::optional<int> end = ReadOptions(options, arguments, "pcd", [help] { std::cout << help; }, 1))
+    return end;
+  args = options.Plain();
+  return std::nullopt;
+}
+
+// The path of a manifest's PNG: relative to the manifest's folder.
+std::string PicturePath(const fs::path& folder, const std::string& file) {
+  return (fs::path(file).is_absolute() ? fs::path(file) : folder / file).string();
+}
+
+int List(const std::vector<std::string>& arguments) {
+  std::vector<std::string> args;
+  if (const std::optional<int> end = ReadArguments(arguments, kListHelp, args)) return *end;
   if (args.size() != 1) return Fail("pcd", std::string("list takes one FILE\n") + kListHelp);
   try {
     ToolResourceFile file(args[0]);
@@ -111,13 +128,13 @@ int List(const std::vector<std::string>& args) {
   return 0;
 }
 
-int Extract(const std::vector<std::string>& args) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << kExtractHelp;
-    return 0;
-  }
+int Extract(const std::vector<std::string>& arguments) {
+  std::vector<std::string> args;
+  if (const std::optional<int> end = ReadArguments(arguments, kExtractHelp, args)) return *end;
   if (args.size() != 3) return Fail("pcd", std::string("extract takes FILE NAME OUT.png\n") + kExtractHelp);
   const std::string& path = args[0];
+  if (const std::string refusal = platform::files::OutputRefusal(args[2], {path}); !refusal.empty())
+    return Fail("pcd", refusal);
   const std::string name = base::FromUtf8(args[1]);
   try {
     ToolResourceFile file(path);
@@ -213,11 +230,9 @@ std::vector<ManifestLine> ReadManifest(const std::string& path) {
   return lines;
 }
 
-int Build(const std::vector<std::string>& args) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << kBuildHelp;
-    return 0;
-  }
+int Build(const std::vector<std::string>& arguments) {
+  std::vector<std::string> args;
+  if (const std::optional<int> end = ReadArguments(arguments, kBuildHelp, args)) return *end;
   if (args.size() != 2) return Fail("pcd", std::string("build takes OUT.PCD MANIFEST\n") + kBuildHelp);
   const std::string& out_path = args[0];
   const std::string& manifest = args[1];
@@ -225,6 +240,11 @@ int Build(const std::vector<std::string>& args) {
     const fs::path folder = fs::path(manifest).parent_path();
     std::vector<resources::PackedEntry> entries;
     const std::vector<ManifestLine> lines = ReadManifest(manifest);
+    // The resource file may replace neither the manifest nor a picture.
+    std::vector<std::string> inputs = {manifest};
+    for (const ManifestLine& line : lines) inputs.push_back(PicturePath(folder, line.file));
+    if (const std::string refusal = platform::files::OutputRefusal(out_path, inputs); !refusal.empty())
+      throw ToolError(refusal);
     // The program's directory holds no more rows than this; a file with more
     // would lose its last pictures when it is read.
     if (lines.size() > static_cast<std::size_t>(resources::kMaxDirectoryRows))
@@ -238,7 +258,7 @@ int Build(const std::vector<std::string>& args) {
       for (const resources::PackedEntry& e : entries)
         if (e.name == name) throw ToolError(where + "the name " + line.name + " is given twice");
 
-      const std::string png = (fs::path(line.file).is_absolute() ? fs::path(line.file) : folder / line.file).string();
+      const std::string png = PicturePath(folder, line.file);
       base::IndexedImage image;
       std::string error;
       if (!platform::files::ReadIndexedPng(png, image, &error)) throw ToolError(where + error);

@@ -8,12 +8,15 @@
 
 #include "command.h"
 #include "lesson_source.h"
+#include "options.h"
 #include "lesson/task.h"
 #include "platform/headless_host.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/signals.h"
 #include "shell/exit.h"
+#include "shell/program_resources.h"
 #include "shell/startup.h"
 
 namespace kvtool {
@@ -27,7 +30,9 @@ void PrintPlayHelp() {
       << "Usage: kvtool play [--keys FILE | --keys-text TEXT] [--start \"YYYY-MM-DD HH:MM:SS\"] [--] LESSON [PROTOCOL]\n"
          "\n"
          "Runs the executor exactly as MAIN would with LESSON [PROTOCOL] (KVERTI.PCD from the\n"
-         "current directory, the same console messages, the same exit code), without a window.\n"
+         "current directory or beside kvtool, the same console messages, the same exit code),\n"
+         "without a window. No shot replaces the lesson, the key script, KVERTI.PCD or the\n"
+         "protocol.\n"
          "A LESSON ending in .toml is a lesson text: it is compiled in memory first, its\n"
          "warnings printed, and a text that does not compile ends the play with exit code 1.\n"
          "\n"
@@ -84,36 +89,12 @@ int Play(const std::vector<std::string>& arguments) {
   std::optional<std::string> keys_file;
   std::optional<std::string> keys_text;
   std::optional<std::string> start_text;
-  std::vector<std::string> program_arguments;
-
-  bool options_ended = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    // After "--" every word is the program's, so that a lesson whose name
-    // begins with "-" can be given.
-    if (options_ended) {
-      program_arguments.push_back(a);
-      continue;
-    }
-    if (a == "--" && program_arguments.empty()) {
-      options_ended = true;
-      continue;
-    }
-    if (a == "--help" || a == "-h") {
-      PrintPlayHelp();
-      return 0;
-    }
-    if (a == "--keys" || a == "--keys-text" || a == "--start") {
-      if (i + 1 >= arguments.size()) return UsageError(a + " needs a value");
-      const std::string& value = arguments[++i];
-      std::optional<std::string>& slot = a == "--keys" ? keys_file : a == "--keys-text" ? keys_text : start_text;
-      if (slot) return UsageError(a + " given twice");
-      slot = value;
-      continue;
-    }
-    if (a.size() > 1 && a[0] == '-' && program_arguments.empty()) return UsageError("unknown option " + platform::QuoteWord(a));
-    program_arguments.push_back(a);
-  }
+  // After the lesson every word is the program's, so that a protocol whose
+  // name begins with "-" can be given; "--" lets a lesson so named come.
+  Options options;
+  options.Value("--keys", &keys_file).Value("--keys-text", &keys_text).Value("--start", &start_text).DashWordsAfterPlain();
+  if (const std::optional<int> end = ReadOptions(options, arguments, "play", PrintPlayHelp, kUsageError)) return *end;
+  const std::vector<std::string>& program_arguments = options.Plain();
   if (keys_file && keys_text) return UsageError("--keys and --keys-text exclude each other");
 
   std::string script_text;
@@ -133,11 +114,28 @@ int Play(const std::vector<std::string>& arguments) {
     return UsageError("--start wants \"YYYY-MM-DD HH:MM:SS\", a real date and time, not " + platform::QuoteWord(*start_text));
   }
 
+  // No shot may replace a file the run reads or its protocol: refused
+  // before the run, for the files that are there; during the run the host
+  // refuses a shot of a file made since (the protocol).
+  std::vector<std::string> inputs = {lesson::LessonFileName(program_arguments[0]), shell::FindResourceFile("kverti.pcd")};
+  if (keys_file) inputs.push_back(*keys_file);
+  if (program_arguments.size() >= 2) {
+    if (keys_file && platform::files::SameFile(platform::files::ResolveName(program_arguments[1]), *keys_file))
+      return UsageError("the protocol " + platform::QuoteWord(program_arguments[1]) + " is the key script");
+    inputs.push_back(program_arguments[1]);
+  }
+  for (const platform::ScriptToken& token : script.tokens) {
+    if (token.kind != platform::ScriptToken::Kind::kShot) continue;
+    const std::string refusal = platform::files::OutputRefusal(token.path, inputs);
+    if (!refusal.empty()) return UsageError("shot:" + refusal);
+  }
+
   // A lesson text is compiled before the run; its faults end the play as a
   // wrong command line does.
   if (!ProvideLessonText(program_arguments[0], "play")) return 1;
 
   platform::HeadlessHost host(std::move(script.tokens), start);
+  host.ProtectFiles(inputs);
   platform::SetHost(&host);
   int code = 0;
   try {

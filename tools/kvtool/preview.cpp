@@ -4,16 +4,19 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "lesson_source.h"
+#include "options.h"
 #include "base/scan_codes.h"
 #include "dialogs/help.h"
 #include "dialogs/message_box.h"
 #include "lesson/task.h"
 #include "platform/crt.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/headless_host.h"
 #include "platform/keyboard_port.h"
@@ -45,7 +48,8 @@ void PrintHelp() {
                "  --scroll S    the view scrolled S steps of 80 rows, -4 (top of the field)\n"
                "                .. 4 (bottom); default 0, the middle\n"
                "  --conditions  the task's conditions box over the screen, as it opens\n"
-               "  --pcd FOLDER  where KVERTI.PCD is; default the current directory\n";
+               "  --pcd FOLDER  where KVERTI.PCD is; default the current directory, then\n"
+               "                kvtool's own folder\n";
 }
 
 bool ParseInt(const std::string& text, int low, int high, int& out) {
@@ -57,41 +61,23 @@ bool ParseInt(const std::string& text, int low, int high, int& out) {
   return true;
 }
 
-struct Options {
+struct PreviewOptions {
   std::string lesson;
   std::string out;
-  std::string pcd_folder = ".";
+  std::string pcd_folder;  // empty: the current directory, then beside kvtool
   int task = 0;
   int scroll = 0;
   bool conditions = false;
 };
 
 // Fills the options; an empty result means they are good.
-std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
-  std::vector<std::string> plain;
-  bool have_task = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (a == "--task") {
-      if (!has_value || !ParseInt(args[++i], 1, 255, o.task)) return "--task needs a task number from 1";
-      have_task = true;
-    } else if (a == "--scroll") {
-      if (!has_value || !ParseInt(args[++i], -4, 4, o.scroll)) return "--scroll needs a step from -4 to 4";
-    } else if (a == "--conditions") {
-      o.conditions = true;
-    } else if (a == "--pcd") {
-      if (!has_value) return "--pcd needs a folder";
-      o.pcd_folder = args[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option '" + a + "' (see kvtool preview --help)";
-    } else {
-      plain.push_back(a);
-    }
-  }
-  if (plain.size() != 2 || !have_task) return "usage: kvtool preview LESSON --task N OUT.png [--scroll S]";
-  o.lesson = plain[0];
-  o.out = plain[1];
+std::string ParseOptions(const Options& options, const std::optional<std::string>& task,
+                         const std::optional<std::string>& scroll, PreviewOptions& o) {
+  if (task && !ParseInt(*task, 1, 255, o.task)) return "--task needs a task number from 1";
+  if (scroll && !ParseInt(*scroll, -4, 4, o.scroll)) return "--scroll needs a step from -4 to 4";
+  if (options.Plain().size() != 2 || !task) return "usage: kvtool preview LESSON --task N OUT.png [--scroll S]";
+  o.lesson = options.Plain()[0];
+  o.out = options.Plain()[1];
   return {};
 }
 
@@ -114,7 +100,7 @@ class PreviewHost : public platform::HeadlessHost {
   std::string shot_error;
 };
 
-int Preview(const Options& o) {
+int Preview(const PreviewOptions& o) {
   PreviewHost host;
   platform::SetHost(&host);
   struct HostReset {
@@ -122,7 +108,7 @@ int Preview(const Options& o) {
   } host_reset;
   try {
     // The start-up's own state, as the program sets it before the lesson.
-    shell::StartSubsystems(o.pcd_folder + "/kverti.pcd");
+    shell::StartSubsystems(ResourceFileName(o.pcd_folder));
     shell::LoadLessonOrExit(o.lesson);
     if (o.task > lesson::TaskCount())
       return Fail(kName, "the lesson has " + std::to_string(lesson::TaskCount()) + " task(s); there is no task " +
@@ -150,15 +136,21 @@ int Preview(const Options& o) {
 }
 
 int RunPreviewCommand(const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      PrintHelp();
-      return 0;
-    }
-  }
-  Options o;
-  const std::string problem = ParseOptions(args, o);
+  std::optional<std::string> task, scroll, pcd;
+  PreviewOptions o;
+  Options options;
+  options.Value("--task", &task, "a task number from 1")
+      .Value("--scroll", &scroll, "a step from -4 to 4")
+      .Flag("--conditions", &o.conditions)
+      .Value("--pcd", &pcd, "a folder");
+  if (const std::optional<int> end = ReadOptions(options, args, kName, PrintHelp, 1)) return *end;
+  const std::string problem = ParseOptions(options, task, scroll, o);
   if (!problem.empty()) return Fail(kName, problem);
+  o.pcd_folder = pcd.value_or("");
+  // The picture may replace none of the files it is made from.
+  const std::string refusal =
+      platform::files::OutputRefusal(o.out, {lesson::LessonFileName(o.lesson), ResourceFileName(o.pcd_folder)});
+  if (!refusal.empty()) return Fail(kName, refusal);
   if (!ProvideLessonText(o.lesson, kName)) return 1;
   const int code = Preview(o);
   lesson::ProvideLesson({}, {});

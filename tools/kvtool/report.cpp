@@ -1,28 +1,41 @@
 // kvtool report: a lesson and its protocols turned into one page for the
-// teacher: every run, every attempt at a task with how it ended and its
-// counts, and the task's chart, drawn by the program itself, with the
-// pupil's track over it.
+// teacher: the class's summary per task, every run, every attempt at a task
+// with how it ended and its counts, and the task's chart, drawn by the program
+// itself, with the pupil's track over it and the ship where the attempt ended.
+//
+// A protocol is read in pieces and each attempt handled as soon as it is read,
+// so that nothing grows with the protocol but the attempt being read; the page
+// shows a bounded number of runs, attempts, pictures and skipped lines and
+// counts the rest, and attempts with the same track share one picture.
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
-#include <set>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command.h"
+#include "lesson_source.h"
+#include "options.h"
 #include "report_page.h"
 #include "base/colours.h"
 #include "base/cp866.h"
 #include "base/png.h"
 #include "dialogs/message_box.h"
 #include "lesson/task.h"
+#include "lesson_text/lesson_text.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/headless_host.h"
 #include "platform/screenshot.h"
 #include "seaview/chart.h"
 #include "seaview/drawn_items.h"
 #include "seaview/field.h"
+#include "seaview/marks.h"
 #include "shell/exit.h"
 #include "shell/prepare_task.h"
 #include "shell/protocol.h"
@@ -38,61 +51,81 @@ using namespace base::literals;
 
 constexpr const char* kName = "report";
 // A protocol longer than this is not a pupil's work.
-constexpr std::size_t kMaxProtocolBytes = 64u << 20;
+constexpr uint64_t kMaxProtocolBytes = 64u << 20;
+// How much of a protocol is read at a time.
+constexpr std::size_t kReadPiece = 1u << 20;
+
+// What one page shows at most; the rest is counted.
+constexpr int kMaxViews = 150;            // pictures of the charts, over all the different tracks
+constexpr int kMaxListedSessions = 300;   // runs
+constexpr int kMaxListedAttempts = 1000;  // attempts, over all the runs
+constexpr int kMaxAttemptsPerRun = 100;
+constexpr int kMaxListedProblems = 100;   // skipped lines
+// Skipped lines told on the terminal.
+constexpr int kMaxToldProblems = 20;
 
 void PrintHelp() {
-  std::cout << "Usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--png DIR] [--pcd FOLDER]\n\n"
+  std::cout << "Usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR] [--pcd FOLDER]\n\n"
                "Reads the protocols of a lesson (each may hold many runs, appended one after\n"
-               "another) and writes one HTML page for the teacher: a table of all the runs,\n"
-               "sortable by clicking a column, and for every run each attempt at a task with\n"
-               "its outcome, its moves, its moves refused at the field's edge, the route legs\n"
-               "and bases done, its time, and the task's screen as the program draws it with\n"
-               "the pupil's track over it (refused moves marked where they were tried). The\n"
-               "page holds its pictures itself and opens alone in any browser.\n\n"
+               "another; each protocol is one pupil's, named after its file without the\n"
+               "extension) and writes one HTML page for the teacher: the lesson's title, a\n"
+               "summary of the class per task (pupils who solved it, attempts, median time\n"
+               "and moves to a solution, attempts that ran out of fuel or that the teacher\n"
+               "ended), a table of all the runs, sortable by clicking a column, and for every\n"
+               "pupil each attempt at a task with its outcome, its moves, its moves refused at\n"
+               "the field's edge, the route legs and bases done, its time, and the task's\n"
+               "screen as the program draws it with the pupil's track over it (refused moves\n"
+               "marked where they were tried) and the ship where the attempt ended. Printed,\n"
+               "the page gives the summary first and a page to each pupil. The page holds its\n"
+               "pictures itself and opens alone in any browser.\n\n"
+               "A LESSON ending in .toml is a lesson text, compiled in memory first.\n\n"
                "  -o FILE       the page to write\n"
+               "  --csv FILE    also write the summary as a table for a spreadsheet (UTF-8)\n"
                "  --png DIR     also write each picture into DIR as a PNG\n"
-               "  --pcd FOLDER  where KVERTI.PCD is; default the current directory\n\n"
+               "  --pcd FOLDER  where KVERTI.PCD is; default the current directory, then\n"
+               "                kvtool's own folder\n\n"
+               "A page shows at most " << kMaxListedSessions << " runs, " << kMaxListedAttempts
+            << " attempts and " << kMaxViews << " pictures; the rest is counted.\n"
                "A damaged line is reported and skipped. A protocol that cannot belong to the\n"
                "lesson (a task it does not have, a pupil's step in a task of engines) ends the\n"
                "tool with a message naming the file and the line, and no page is written.\n";
 }
 
-struct Options {
+struct ReportOptions {
   std::string lesson;
   std::vector<std::string> protocols;
   std::string out;
+  std::string csv;
   std::string png_folder;
-  std::string pcd_folder = ".";
+  std::string pcd_folder;  // empty: the current directory, then beside kvtool
 };
 
-std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
-  std::vector<std::string> plain;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (a == "-o" || a == "--png" || a == "--pcd") {
-      if (!has_value) return a + " needs a value";
-      std::string& slot = a == "-o" ? o.out : a == "--png" ? o.png_folder : o.pcd_folder;
-      slot = args[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
-      return "unknown option '" + a + "' (see kvtool report --help)";
-    } else {
-      plain.push_back(a);
-    }
-  }
-  if (plain.size() < 2 || o.out.empty())
-    return "usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--png DIR]";
+// Reads the options; none when they are good, else the exit code (the help
+// or the fault printed).
+std::optional<int> ParseOptions(const std::vector<std::string>& args, ReportOptions& o) {
+  std::optional<std::string> out, csv, png, pcd;
+  Options options;
+  options.Value("-o", &out).Value("--csv", &csv).Value("--png", &png).Value("--pcd", &pcd);
+  if (const std::optional<int> end = ReadOptions(options, args, kName, PrintHelp, 1)) return end;
+  const std::vector<std::string>& plain = options.Plain();
+  if (plain.size() < 2 || !out)
+    return Fail(kName, "usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR]");
+  o.out = *out;
+  o.csv = csv.value_or("");
+  o.png_folder = png.value_or("");
+  o.pcd_folder = pcd.value_or("");
   o.lesson = plain[0];
   o.protocols.assign(plain.begin() + 1, plain.end());
-  return {};
+  return std::nullopt;
 }
 
-// A run read and replayed, before its pictures are drawn.
-struct ReadSession {
-  std::string file;
-  shell::ProtocolSession session;
-  std::vector<shell::AttemptReplay> replays;
-};
+// The files a report is made from, which none of its outputs may replace.
+std::vector<std::string> Inputs(const ReportOptions& o) {
+  std::vector<std::string> inputs = o.protocols;
+  inputs.push_back(lesson::LessonFileName(o.lesson));
+  inputs.push_back(ResourceFileName(o.pcd_folder));
+  return inputs;
+}
 
 std::string OutcomeText(shell::AttemptEnd end) {
   switch (end) {
@@ -107,6 +140,46 @@ std::string OutcomeText(shell::AttemptEnd end) {
     case shell::AttemptEnd::kBrokenOff: return "протокол обрывается";
   }
   return {};
+}
+
+// The outcomes that the teacher chooses from the teacher's menu.
+bool StoppedByTeacher(shell::AttemptEnd end) {
+  return end == shell::AttemptEnd::kEndOfWork || end == shell::AttemptEnd::kPreviousTask ||
+         end == shell::AttemptEnd::kTaskByNumber || end == shell::AttemptEnd::kNextTask;
+}
+
+// The lesson's title as its file keeps it (in the header, padded with zeros),
+// or the lesson's name when it has none.
+std::string LessonTitle(const std::string& lesson) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (lesson_text::IsLessonText(lesson)) {
+    if (!CompileLessonFile(lesson, bytes, error, kName)) bytes.clear();
+  } else if (platform::files::ReadWholeFile(lesson::LessonFileName(lesson), 64, bytes) !=
+             platform::files::ReadResult::kRead) {
+    bytes.clear();
+  }
+  constexpr std::size_t kTitleStart = 2, kTitleEnd = 34;
+  if (bytes.size() >= kTitleEnd) {
+    const std::string header(bytes.begin() + kTitleStart, bytes.begin() + kTitleEnd);
+    const std::size_t end = header.find('\0');
+    const bool padded = end == std::string::npos ||
+                        std::all_of(header.begin() + static_cast<std::ptrdiff_t>(end), header.end(),
+                                    [](char c) { return c == '\0'; });
+    if (padded && end != 0) return base::ToUtf8(header.substr(0, end));
+  }
+  return fs::path(lesson).stem().string();
+}
+
+// The first line of the task's conditions.
+std::string TaskTitle(int task) {
+  const std::vector<uint8_t>& conditions = lesson::TaskAt(task).conditions;
+  std::string line;
+  for (const uint8_t b : conditions) {
+    if (b == 0 || b == 255) break;
+    line += static_cast<char>(b);
+  }
+  return base::ToUtf8(line);
 }
 
 // The scroll positions whose views show every chart row from top to bottom:
@@ -176,26 +249,83 @@ void TrackRows(const shell::AttemptReplay& replay, int& top, int& bottom) {
   for (const shell::RefusedMove& r : replay.Refused) take(r.At);
 }
 
+// The names of the views of one track, from the top down.
+std::vector<std::string> ViewNames(std::size_t count) {
+  if (count < 2) return std::vector<std::string>(count);
+  std::vector<std::string> names;
+  for (std::size_t v = 0; v < count; ++v) {
+    if (v == 0)
+      names.push_back("верхняя часть поля");
+    else if (v + 1 == count)
+      names.push_back("нижняя часть поля");
+    else if (count == 3)
+      names.push_back("средняя часть поля");
+    else
+      names.push_back("часть поля " + std::to_string(v + 1) + "-я сверху");
+  }
+  return names;
+}
+
 // The task's screen at its start, as kvtool preview draws it, with the
-// attempt's track; one picture per view the track needs.
-std::vector<report::Picture> DrawAttempt(int task, const shell::AttemptReplay& replay) {
+// attempt's track and the ship where it ended; one view per part of the
+// field the track needs.
+report::Picture DrawAttempt(int task, const shell::AttemptReplay& replay) {
   shell::StartTaskScreen(static_cast<uint8_t>(task));
   dialogs::DrawHintLine();
+  const int items_before = seaview::ItemCount();
   DrawTrack(replay);
+  seaview::HideAllMarks();
+  const int ship = seaview::RaiseMark(lesson::Modes().ShipSprite);
+  if (ship != seaview::kNoMark)
+    seaview::SetMarkWorldPosition(static_cast<uint8_t>(ship), static_cast<float>(replay.End.X),
+                                  static_cast<float>(replay.End.Y));
   int top = 0, bottom = 0;
   TrackRows(replay, top, bottom);
-  std::vector<report::Picture> pictures;
-  for (const int s : ViewsFor(top, bottom)) {
-    seaview::SetScrollStep(static_cast<int8_t>(s));
+  report::Picture picture;
+  picture.Moves = static_cast<int>(replay.Moves.size());
+  // Each move is a segment and a diamond; the chart holds a bounded number of
+  // items, and the moves past them are not drawn.
+  picture.DrawnMoves = seaview::ItemCount() < seaview::kMaxItems
+                           ? picture.Moves
+                           : std::min(picture.Moves, (seaview::kMaxItems - items_before) / 2);
+  const std::vector<int> scrolls = ViewsFor(top, bottom);
+  const std::vector<std::string> names = ViewNames(scrolls.size());
+  for (std::size_t v = 0; v < scrolls.size(); ++v) {
+    seaview::SetScrollStep(static_cast<int8_t>(scrolls[v]));
     seaview::ApplyScrollStep();
     seaview::FullRedraw();
-    report::Picture picture;
-    picture.Scroll = s;
+    report::View view;
+    view.Name = names[v];
+    view.Scroll = scrolls[v];
     std::string error;
-    if (!base::EncodeIndexedPng(platform::CaptureScreen(), picture.Png, &error)) throw std::runtime_error(error);
-    pictures.push_back(std::move(picture));
+    if (!base::EncodeIndexedPng(platform::CaptureScreen(), view.Png, &error)) throw std::runtime_error(error);
+    picture.Views.push_back(std::move(view));
   }
-  return pictures;
+  return picture;
+}
+
+// What makes two attempts' pictures the same: the task and the whole track,
+// as two independent 64-bit hashes.
+using PictureKey = std::pair<uint64_t, uint64_t>;
+PictureKey KeyOf(int task, const shell::AttemptReplay& replay) {
+  uint64_t a = 0xcbf29ce484222325u, b = 0x9e3779b97f4a7c15u;
+  auto take = [&](int64_t value) {
+    const auto v = static_cast<uint64_t>(value);
+    for (int shift = 0; shift < 64; shift += 8) {
+      a = (a ^ ((v >> shift) & 0xFF)) * 0x100000001b3u;
+    }
+    b ^= v + 0x9e3779b97f4a7c15u + (b << 6) + (b >> 2);
+    b = (b ^ (b >> 31)) * 0xbf58476d1ce4e5b9u;
+  };
+  take(task);
+  take(static_cast<int64_t>(replay.Moves.size()));
+  for (const shell::TrackMove& m : replay.Moves) {
+    take(m.From.X), take(m.From.Y), take(m.To.X), take(m.To.Y), take(m.RightPupilStep);
+  }
+  take(static_cast<int64_t>(replay.Refused.size()));
+  for (const shell::RefusedMove& r : replay.Refused) take(r.At.X), take(r.At.Y), take(r.Towards.X), take(r.Towards.Y);
+  take(replay.End.X), take(replay.End.Y);
+  return {a, b};
 }
 
 // A date dd.mm.yyyy and a start in seconds as one number that grows with time.
@@ -211,128 +341,357 @@ std::string TimeOfDay(int64_t t) {
   return two(t / 3600) + ":" + two(t / 60 % 60) + ":" + two(t % 60);
 }
 
-report::SessionEntry Entry(const ReadSession& r) {
-  report::SessionEntry s;
-  s.File = r.file;
-  s.Line = r.session.FirstLine;
-  s.Date = r.session.Date;
-  s.Start = TimeOfDay(r.session.StartTime);
-  s.SortKey = SortKey(r.session.Date, r.session.StartTime);
-  s.Lesson = base::ToUtf8(r.session.Lesson);
-  s.Closed = r.session.Closed;
-  s.Seconds = r.session.EndTime - r.session.StartTime;
-  std::set<int> solved;
-  for (std::size_t k = 0; k < r.session.Attempts.size(); ++k) {
-    const shell::TaskAttempt& attempt = r.session.Attempts[k];
-    const shell::AttemptReplay& replay = r.replays[k];
+// The messages of the terminal, gathered and written at once: the first
+// skipped lines, then how many more there were.
+class Messages {
+ public:
+  void Problem(const std::string& file, int line, const std::string& what) {
+    if (++problems_ <= kMaxToldProblems) Say(file + ":" + std::to_string(line) + ": " + what);
+  }
+  void Say(const std::string& text) { text_ += "kvtool report: " + report::Printable(text) + "\n"; }
+  void Flush() {
+    if (problems_ > kMaxToldProblems)
+      Say(std::to_string(problems_ - kMaxToldProblems) + " more skipped line(s) not told here; the page lists the first " +
+          std::to_string(kMaxListedProblems));
+    problems_ = std::min(problems_, int64_t{kMaxToldProblems});
+    std::cerr << text_ << std::flush;
+    text_.clear();
+  }
+
+ private:
+  std::string text_;
+  int64_t problems_ = 0;
+};
+
+// A protocol that does not belong to the lesson.
+struct Mismatch {
+  std::string message;
+};
+
+// One pupil's record of one task, for the class's summary.
+struct TaskRecordOfPupil {
+  int64_t attempts = 0, fuel_out = 0, stopped = 0;
+  int64_t seconds = 0, moves = 0;  // up to the first solution
+  bool solved = false;
+};
+
+// The page built as the protocols are read.
+class ReportBuilder : public shell::ProtocolSink {
+ public:
+  ReportBuilder(report::Page& page, Messages& messages) : page_(page), messages_(messages) {}
+
+  // The next protocol, one pupil's (a pupil named again gets its runs added).
+  void StartFile(const std::string& file) {
+    file_ = file;
+    const std::string name = fs::path(file).stem().string();
+    auto found = std::find_if(page_.Pupils.begin(), page_.Pupils.end(),
+                              [&](const report::PupilEntry& p) { return p.Name == name; });
+    if (found == page_.Pupils.end()) {
+      report::PupilEntry pupil;
+      pupil.Name = name;
+      pupil.Tasks.resize(lesson::TaskCount());
+      page_.Pupils.push_back(std::move(pupil));
+      records_.emplace_back(lesson::TaskCount());
+      found = page_.Pupils.end() - 1;
+    }
+    pupil_ = static_cast<std::size_t>(found - page_.Pupils.begin());
+    if (std::find(found->Files.begin(), found->Files.end(), file) == found->Files.end()) found->Files.push_back(file);
+  }
+
+  void SessionStarted(const shell::ProtocolSession& session) override {
+    report::PupilEntry& pupil = page_.Pupils[pupil_];
+    ++pupil.SessionCount;
+    ++sessions_in_file_;
+    solved_in_session_.reset();
+    session_ = report::SessionEntry{};
+    report::SessionEntry& s = session_;
+    s.File = file_;
+    s.Pupil = pupil.Name;
+    s.Line = session.FirstLine;
+    s.Date = session.Date;
+    s.Start = TimeOfDay(session.StartTime);
+    s.SortKey = SortKey(session.Date, session.StartTime);
+    s.Lesson = base::ToUtf8(session.Lesson);
+    listed_ = listed_sessions_ < kMaxListedSessions;
+    if (listed_) ++listed_sessions_;
+  }
+
+  void AttemptRead(shell::TaskAttempt&& attempt) override {
+    shell::AttemptReplay replay;
+    if (const auto mismatch = shell::ReplayAttempt(attempt, &replay))
+      throw Mismatch{file_ + ":" + std::to_string(mismatch->Line) + ": " + mismatch->What};
+    const bool solved = attempt.End == shell::AttemptEnd::kSolved;
+    const int64_t seconds = attempt.EndTime - attempt.StartTime;
+    const auto moves = static_cast<int64_t>(replay.Moves.size());
+
+    report::PupilEntry& pupil = page_.Pupils[pupil_];
+    ++pupil.AttemptCount;
+    report::PupilTask& task = pupil.Tasks[static_cast<std::size_t>(attempt.Task - 1)];
+    ++task.Attempts;
+    task.Solved = task.Solved || solved;
+    TaskRecordOfPupil& record = records_[pupil_][static_cast<std::size_t>(attempt.Task - 1)];
+    ++record.attempts;
+    record.fuel_out += attempt.End == shell::AttemptEnd::kFuelOut;
+    record.stopped += StoppedByTeacher(attempt.End);
+    if (!record.solved) {
+      record.seconds += seconds;
+      record.moves += moves;
+      record.solved = solved;
+    }
+
+    report::SessionEntry& s = session_;
+    ++s.AttemptCount;
+    s.Moves += moves;
+    s.Refused += static_cast<int64_t>(replay.Refused.size());
+    if (solved) solved_in_session_.set(static_cast<std::size_t>(attempt.Task));
+    if (!listed_) {
+      ++pupil.UnlistedSessionAttempts;
+      return;
+    }
+    if (s.Attempts.size() >= static_cast<std::size_t>(kMaxAttemptsPerRun) || listed_attempts_ >= kMaxListedAttempts) {
+      ++s.Unlisted.Count;
+      s.Unlisted.Solved += solved;
+      s.Unlisted.WithoutMoves += moves == 0 && replay.Refused.empty();
+      return;
+    }
+    ++listed_attempts_;
     report::AttemptEntry a;
+    a.Number = static_cast<int>(s.AttemptCount);
     a.Task = attempt.Task;
     a.Line = attempt.StartLine;
     a.Outcome = OutcomeText(attempt.End);
-    a.Solved = attempt.End == shell::AttemptEnd::kSolved;
-    if (a.Solved) solved.insert(a.Task);
-    a.Moves = static_cast<int>(replay.Moves.size());
+    a.Solved = solved;
+    a.Moves = static_cast<int>(moves);
     a.Refused = static_cast<int>(replay.Refused.size());
     a.LegsDone = replay.LegsDone;
     a.LegCount = replay.LegCount;
     a.BasesDone = replay.BasesDone;
     a.BaseCount = replay.BaseCount;
-    a.Seconds = attempt.EndTime - attempt.StartTime;
+    a.Seconds = seconds;
     a.EndX = replay.End.X;
     a.EndY = replay.End.Y;
+    a.Picture = PictureFor(attempt.Task, replay);
+    if (a.Picture < 0) ++page_.AttemptsWithoutPicture;
     s.Attempts.push_back(std::move(a));
   }
-  s.TasksSolved = static_cast<int>(solved.size());
-  return s;
+
+  void SessionEnded(const shell::ProtocolSession& session) override {
+    report::PupilEntry& pupil = page_.Pupils[pupil_];
+    session_.Closed = session.Closed;
+    session_.Seconds = session.EndTime - session.StartTime;
+    session_.TasksSolved = static_cast<int>(solved_in_session_.count());
+    pupil.Seconds += session_.Seconds;
+    if (listed_)
+      pupil.Sessions.push_back(std::move(session_));
+    else
+      ++pupil.UnlistedSessions;
+    session_ = report::SessionEntry{};
+  }
+
+  void ProblemFound(shell::ProtocolProblem&& problem) override {
+    messages_.Problem(file_, problem.Line, problem.What);
+    if (page_.Problems.size() < static_cast<std::size_t>(kMaxListedProblems))
+      page_.Problems.push_back({file_, problem.Line, std::move(problem.What)});
+    else
+      ++page_.UnlistedProblems;
+  }
+
+  // The runs read from the file since StartFile.
+  int64_t SessionsInFile() {
+    const int64_t n = sessions_in_file_;
+    sessions_in_file_ = 0;
+    return n;
+  }
+
+  // The class's summary, the pupils' last attempts marked: once every
+  // protocol is read.
+  void Finish() {
+    const int tasks = lesson::TaskCount();
+    for (int t = 1; t <= tasks; ++t) {
+      report::TaskSummary summary;
+      summary.Task = t;
+      summary.Title = TaskTitle(t);
+      summary.Pupils = static_cast<int>(page_.Pupils.size());
+      std::vector<int64_t> seconds, moves;
+      for (const std::vector<TaskRecordOfPupil>& pupil : records_) {
+        const TaskRecordOfPupil& r = pupil[static_cast<std::size_t>(t - 1)];
+        summary.Tried += r.attempts > 0;
+        summary.Attempts += r.attempts;
+        summary.FuelOut += r.fuel_out;
+        summary.Stopped += r.stopped;
+        if (r.solved) {
+          ++summary.Solved;
+          seconds.push_back(r.seconds);
+          moves.push_back(r.moves);
+        }
+      }
+      summary.MedianSeconds = report::Median(seconds);
+      summary.MedianMoves = report::Median(moves);
+      page_.Tasks.push_back(std::move(summary));
+    }
+    for (report::PupilEntry& pupil : page_.Pupils) {
+      std::map<int, report::AttemptEntry*> last;
+      for (report::SessionEntry& s : pupil.Sessions)
+        for (report::AttemptEntry& a : s.Attempts)
+          if (a.Picture >= 0) last[a.Task] = &a;
+      for (const auto& [task, attempt] : last) attempt->Final = true;
+    }
+  }
+
+ private:
+  // The picture of the track: one drawn before for the same track, or a new
+  // one while the page has room for it; -1 when it has none.
+  int PictureFor(int task, const shell::AttemptReplay& replay) {
+    const PictureKey key = KeyOf(task, replay);
+    const auto found = pictures_.find(key);
+    if (found != pictures_.end()) return found->second;
+    if (views_ >= kMaxViews) return -1;
+    report::Picture picture = DrawAttempt(task, replay);
+    if (views_ + static_cast<int>(picture.Views.size()) > kMaxViews) {
+      views_ = kMaxViews;
+      return -1;
+    }
+    views_ += static_cast<int>(picture.Views.size());
+    const int index = static_cast<int>(page_.Pictures.size());
+    page_.Pictures.push_back(std::move(picture));
+    pictures_.emplace(key, index);
+    return index;
+  }
+
+  report::Page& page_;
+  Messages& messages_;
+  std::vector<std::vector<TaskRecordOfPupil>> records_;  // by pupil, by task - 1
+  std::string file_;
+  std::size_t pupil_ = 0;
+  report::SessionEntry session_;  // the run being read
+  bool listed_ = false;           // whether the page lists it
+  std::bitset<256> solved_in_session_;
+  int64_t sessions_in_file_ = 0;
+  int listed_sessions_ = 0;
+  int listed_attempts_ = 0;
+  int views_ = 0;
+  std::map<PictureKey, int> pictures_;
+};
+
+// Reads the protocol in pieces into the builder; empty, or why it cannot.
+std::string ReadProtocolFile(const std::string& file, ReportBuilder& builder) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::path(file), ec)) return file + ": cannot be read";
+  platform::files::RandomAccessFile in;
+  if (!in.Open(file)) return file + ": cannot be read";
+  const std::optional<uint64_t> size = in.Size();
+  if (!size) return file + ": cannot be read";
+  if (*size > kMaxProtocolBytes) return file + ": too long for a protocol";
+  builder.StartFile(file);
+  shell::ProtocolStreamReader reader(builder);
+  std::vector<uint8_t> piece(kReadPiece);
+  for (uint64_t at = 0; at < *size;) {
+    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(kReadPiece, *size - at));
+    if (!in.ReadAt(at, piece.data(), count)) return file + ": cannot be read";
+    reader.Feed(std::string_view(reinterpret_cast<const char*>(piece.data()), count));
+    at += count;
+  }
+  reader.Finish();
+  return {};
 }
 
-int Report(const Options& o) {
+// Each listed attempt's pictures into the folder, named after the run and
+// the attempt.
+std::string WritePictures(const report::Page& page, const std::string& folder, const std::vector<std::string>& inputs) {
+  std::error_code ec;
+  fs::create_directories(fs::path(folder), ec);
+  std::size_t session = 0;
+  for (const report::PupilEntry& pupil : page.Pupils) {
+    for (const report::SessionEntry& s : pupil.Sessions) {
+      ++session;
+      for (const report::AttemptEntry& a : s.Attempts) {
+        if (a.Picture < 0) continue;
+        const std::vector<report::View>& views = page.Pictures[static_cast<std::size_t>(a.Picture)].Views;
+        for (std::size_t v = 0; v < views.size(); ++v) {
+          std::string name = "session" + std::to_string(session) + "-attempt" + std::to_string(a.Number);
+          if (views.size() > 1) name += "-view" + std::to_string(v + 1);
+          const std::string path = (fs::path(folder) / (name + ".png")).string();
+          std::string error = platform::files::OutputRefusal(path, inputs);
+          if (error.empty()) error = platform::files::WriteFileSafely(path, views[v].Png);
+          if (!error.empty()) return error;
+        }
+      }
+    }
+  }
+  return {};
+}
+
+int Report(const ReportOptions& o) {
   platform::HeadlessHost host({}, platform::DateTime{2026, 1, 1, 8, 0, 0, 0});
   platform::SetHost(&host);
   struct HostReset {
     ~HostReset() { platform::SetHost(nullptr); }
   } host_reset;
+  Messages messages;
   try {
-    shell::StartSubsystems(o.pcd_folder + "/kverti.pcd");
+    shell::StartSubsystems(ResourceFileName(o.pcd_folder));
     shell::LoadLessonOrExit(o.lesson);
-
-    // Every protocol is read and replayed before anything is drawn, so that
-    // a protocol of another lesson stops the tool before it has done work.
-    std::vector<ReadSession> read;
-    std::vector<report::ProblemEntry> problems;
-    for (const std::string& file : o.protocols) {
-      std::vector<uint8_t> bytes;
-      const platform::files::ReadResult result = platform::files::ReadWholeFile(file, kMaxProtocolBytes + 1, bytes);
-      if (result != platform::files::ReadResult::kRead) return Fail(kName, file + ": cannot be read");
-      if (bytes.size() > kMaxProtocolBytes) return Fail(kName, file + ": too long for a protocol");
-      shell::ProtocolReading reading =
-          shell::ReadProtocol(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-      for (const shell::ProtocolProblem& p : reading.Problems) {
-        std::cerr << "kvtool report: " << file << ":" << p.Line << ": " << p.What << "\n";
-        problems.push_back({file, p.Line, p.What});
-      }
-      if (reading.Sessions.empty()) std::cerr << "kvtool report: " << file << ": no run of a lesson in it\n";
-      for (shell::ProtocolSession& session : reading.Sessions) {
-        ReadSession r{file, std::move(session), {}};
-        for (const shell::TaskAttempt& attempt : r.session.Attempts) {
-          shell::AttemptReplay replay;
-          if (const auto mismatch = shell::ReplayAttempt(attempt, &replay))
-            return Fail(kName, file + ":" + std::to_string(mismatch->Line) + ": " + mismatch->What +
-                                   "; is it a protocol of " + o.lesson + "?");
-          r.replays.push_back(std::move(replay));
-        }
-        read.push_back(std::move(r));
-      }
-    }
-
     shell::StartGraphicsForTasks();
-    std::vector<report::SessionEntry> sessions;
-    for (const ReadSession& r : read) {
-      report::SessionEntry entry = Entry(r);
-      for (std::size_t k = 0; k < r.replays.size(); ++k)
-        entry.Attempts[k].Pictures = DrawAttempt(r.session.Attempts[k].Task, r.replays[k]);
-      sessions.push_back(std::move(entry));
+
+    report::Page page;
+    page.Lesson = o.lesson;
+    page.Title = LessonTitle(o.lesson);
+    ReportBuilder builder(page, messages);
+    for (const std::string& file : o.protocols) {
+      std::string error;
+      try {
+        error = ReadProtocolFile(file, builder);
+      } catch (const Mismatch& m) {
+        messages.Flush();
+        return Fail(kName, report::Printable(m.message + "; is it a protocol of " + o.lesson + "?"));
+      }
+      if (!error.empty()) {
+        messages.Flush();
+        return Fail(kName, report::Printable(error));
+      }
+      if (builder.SessionsInFile() == 0) messages.Say(file + ": no run of a lesson in it");
     }
+    builder.Finish();
+    messages.Flush();
 
     if (!o.png_folder.empty()) {
-      std::error_code ec;
-      fs::create_directories(o.png_folder, ec);
-      for (std::size_t i = 0; i < sessions.size(); ++i) {
-        for (std::size_t k = 0; k < sessions[i].Attempts.size(); ++k) {
-          const std::vector<report::Picture>& pictures = sessions[i].Attempts[k].Pictures;
-          for (std::size_t v = 0; v < pictures.size(); ++v) {
-            std::string name = "session" + std::to_string(i + 1) + "-attempt" + std::to_string(k + 1);
-            if (pictures.size() > 1) name += "-view" + std::to_string(v + 1);
-            const std::string path = (fs::path(o.png_folder) / (name + ".png")).string();
-            const std::string error = platform::files::WriteFileSafely(path, pictures[v].Png);
-            if (!error.empty()) return Fail(kName, error);
-          }
-        }
-      }
+      const std::string error = WritePictures(page, o.png_folder, Inputs(o));
+      if (!error.empty()) return Fail(kName, report::Printable(error));
     }
-    const std::string page = report::BuildPage(o.lesson, sessions, problems);
-    const std::string error = platform::files::WriteFileSafely(o.out, std::vector<uint8_t>(page.begin(), page.end()));
-    if (!error.empty()) return Fail(kName, error);
+    if (!o.csv.empty()) {
+      const std::string csv = report::BuildCsv(page);
+      const std::string error = platform::files::WriteFileSafely(o.csv, std::vector<uint8_t>(csv.begin(), csv.end()));
+      if (!error.empty()) return Fail(kName, report::Printable(error));
+    }
+    const std::string text = report::BuildPage(page);
+    const std::string error = platform::files::WriteFileSafely(o.out, std::vector<uint8_t>(text.begin(), text.end()));
+    if (!error.empty()) return Fail(kName, report::Printable(error));
   } catch (const shell::ProgramExit& e) {
+    messages.Flush();
     // The program's own message is already on the console.
     return e.code == 0 ? 1 : e.code;
   } catch (const std::exception& e) {
-    return Fail(kName, e.what());
+    messages.Flush();
+    return Fail(kName, report::Printable(e.what()));
   }
   return 0;
 }
 
 int RunReportCommand(const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      PrintHelp();
-      return 0;
-    }
+  ReportOptions o;
+  if (const std::optional<int> end = ParseOptions(args, o)) return *end;
+  // The page and the table may replace none of the files they are made from.
+  for (const std::string& output : {o.out, o.csv}) {
+    if (output.empty()) continue;
+    if (const std::string refusal = platform::files::OutputRefusal(output, Inputs(o)); !refusal.empty())
+      return Fail(kName, report::Printable(refusal));
   }
-  Options o;
-  const std::string problem = ParseOptions(args, o);
-  if (!problem.empty()) return Fail(kName, problem);
-  return Report(o);
+  if (!o.png_folder.empty() && platform::files::IsDeviceName(o.png_folder))
+    return Fail(kName, report::Printable(o.png_folder + ": is a name kept for a device, not a folder; nothing written"));
+  if (!ProvideLessonText(o.lesson, kName)) return 1;
+  const int code = Report(o);
+  lesson::ProvideLesson({}, {});
+  return code;
 }
 
 }  // namespace

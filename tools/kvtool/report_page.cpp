@@ -1,8 +1,11 @@
-// The report page put together as text: the style, the sortable table of the
-// runs, the runs with their attempts and pictures, the skipped lines, and the
-// script that sorts a table when its column heading is clicked.
+// The report page put together as text: the style (the screen's and the
+// printed page's), the class's summary per task, the sortable table of the
+// runs, each pupil's runs with their attempts and pictures, the skipped lines,
+// and the script that sorts a table when its column heading is clicked; and
+// the summary as a table for a spreadsheet.
 #include "report_page.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "shell/protocol.h"
@@ -57,21 +60,45 @@ constexpr std::string_view kScript = R"(
 constexpr std::string_view kStyle = R"(
 body { font-family: sans-serif; margin: 1.5em; color: #222; }
 table { border-collapse: collapse; margin: 0.5em 0 1em; }
-th, td { border: 1px solid #bbb; padding: 0.25em 0.6em; text-align: left; }
-td.n { text-align: right; }
+th, td { border: 1px solid #bbb; padding: 0.25em 0.6em; text-align: left; vertical-align: top; }
+td.n { text-align: right; white-space: nowrap; }
 table.sortable th { cursor: pointer; background: #eef; user-select: none; }
+#tasks th { background: #eef; }
 th[aria-sort=ascending]::after { content: " \25B2"; }
 th[aria-sort=descending]::after { content: " \25BC"; }
 tr.solved td.outcome { color: #070; font-weight: bold; }
-section.session { border-top: 2px solid #88a; margin-top: 2em; }
-figure { display: inline-block; margin: 0.5em 1em 0.5em 0; vertical-align: top; }
-figure img { width: 640px; height: 480px; image-rendering: pixelated; border: 1px solid #888; }
+section.pupil { border-top: 3px solid #88a; margin-top: 2em; }
+div.session { margin-top: 1em; }
+.note, .more { color: #555; }
+figure { display: inline-block; margin: 0.5em 1em 0.5em 0; vertical-align: top; max-width: 642px; }
+.chart { width: 640px; height: 480px; border: 1px solid #888; background-size: 100% 100%;
+         image-rendering: pixelated; margin-bottom: 2px; }
+figcaption { font-size: 0.9em; }
 .problems li { color: #a00; }
+@media print {
+  @page { size: A4; margin: 12mm; }
+  * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+  body { margin: 0; font-size: 8.5pt; }
+  h1 { font-size: 15pt; margin: 0 0 0.3em; }
+  h2 { font-size: 12pt; margin: 0.4em 0 0.2em; }
+  h3 { font-size: 9.5pt; margin: 0.5em 0 0.1em; }
+  table { margin: 0.2em 0 0.5em; }
+  th, td { padding: 0.05em 0.35em; }
+  table.sortable th { background: none; }
+  th[aria-sort]::after { content: none; }
+  .screen-only, .attempt:not(.final) { display: none; }
+  section.pupil { break-before: page; border-top: none; margin-top: 0; }
+  div.session { margin-top: 0.3em; }
+  figure { width: 58mm; margin: 0.2em 1.5mm 0 0; break-inside: avoid; }
+  .chart { width: 58mm; height: 43.5mm; }
+  figcaption { font-size: 7.5pt; }
+  tr { break-inside: avoid; }
+}
 )";
 
 std::string Cell(const std::string& text) { return "<td>" + EscapeHtml(text) + "</td>"; }
 std::string NumberCell(int64_t value) {
-  return "<td class=\"n\" data-v=\"" + std::to_string(value) + "\">" + std::to_string(value) + "</td>";
+  return "<td class=\"n\" data-v=\"" + std::to_string(value) + "\">" + Grouped(value) + "</td>";
 }
 std::string CountCell(int done, int total) {
   if (total == 0) return "<td class=\"n\" data-v=\"-1\">—</td>";
@@ -82,81 +109,256 @@ std::string TimeCell(int64_t seconds) {
   return "<td class=\"n\" data-v=\"" + std::to_string(seconds) + "\">" + Duration(seconds) + "</td>";
 }
 
-int TotalMoves(const SessionEntry& s, bool refused) {
-  int n = 0;
-  for (const AttemptEntry& a : s.Attempts) n += refused ? a.Refused : a.Moves;
-  return n;
+// A median as a teacher reads it: a whole number, or one with a half.
+std::string Decimal(double value) {
+  const auto halves = static_cast<int64_t>(value * 2 + 0.5);
+  return Grouped(halves / 2) + (halves % 2 != 0 ? ",5" : "");
 }
 
 std::string SessionAnchor(std::size_t index) { return "session-" + std::to_string(index + 1); }
-
-void SummaryTable(std::string& page, const std::vector<SessionEntry>& sessions) {
-  page += "<table id=\"summary\" class=\"sortable\">\n<thead><tr><th>№</th><th>Протокол</th><th>Дата</th>"
-          "<th>Начало</th><th>Урок</th><th>Решено задач</th><th>Попыток</th><th>Ходов</th>"
-          "<th>Выходов за поле</th><th>Время</th></tr></thead>\n<tbody>\n";
-  for (std::size_t i = 0; i < sessions.size(); ++i) {
-    const SessionEntry& s = sessions[i];
-    page += "<tr data-order=\"" + std::to_string(i) + "\">";
-    page += "<td class=\"n\" data-v=\"" + std::to_string(i + 1) + "\"><a href=\"#" + SessionAnchor(i) + "\">" +
-            std::to_string(i + 1) + "</a></td>";
-    page += Cell(s.File);
-    page += "<td data-v=\"" + std::to_string(s.SortKey) + "\">" + EscapeHtml(s.Date) + "</td>";
-    page += Cell(s.Start) + Cell(s.Lesson);
-    page += NumberCell(s.TasksSolved) + NumberCell(static_cast<int64_t>(s.Attempts.size()));
-    page += NumberCell(TotalMoves(s, false)) + NumberCell(TotalMoves(s, true)) + TimeCell(s.Seconds);
-    page += "</tr>\n";
-  }
-  page += "</tbody></table>\n";
+std::string PupilAnchor(std::size_t index) { return "pupil-" + std::to_string(index + 1); }
+std::string ViewClass(std::size_t picture, std::size_t view) {
+  return "pv" + std::to_string(picture + 1) + "-" + std::to_string(view + 1);
 }
 
-void SessionSection(std::string& page, const SessionEntry& s, std::size_t index) {
-  page += "<section class=\"session\" id=\"" + SessionAnchor(index) + "\">\n";
-  page += "<h2>" + std::to_string(index + 1) + ". " + EscapeHtml(s.File) + ": " + EscapeHtml(s.Date) + " в " +
-          EscapeHtml(s.Start) + ", урок " + EscapeHtml(s.Lesson) + "</h2>\n";
-  page += "<p>Строка " + std::to_string(s.Line) + " протокола. Решено задач: " + std::to_string(s.TasksSolved) +
-          ", попыток: " + std::to_string(s.Attempts.size()) + ", время работы: " + Duration(s.Seconds) +
-          (s.Closed ? "." : "; протокол не закрыт (работа оборвалась).") + "</p>\n";
-  if (s.Attempts.empty()) {
-    page += "</section>\n";
-    return;
+void TaskTable(std::string& out, const Page& page) {
+  out += "<h2>Итоги класса по задачам</h2>\n<table id=\"tasks\">\n<thead><tr><th>Задача</th><th>Условие</th>"
+         "<th>Решили</th><th>Пробовали</th><th>Попыток</th><th>Время до решения</th><th>Ходов до решения</th>"
+         "<th>Кончилось топливо</th><th>Остановил учитель</th></tr></thead>\n<tbody>\n";
+  for (const TaskSummary& t : page.Tasks) {
+    out += "<tr>" + NumberCell(t.Task) + Cell(t.Title);
+    out += "<td class=\"n\" data-v=\"" + std::to_string(t.Solved) + "\">" + std::to_string(t.Solved) + " из " +
+           std::to_string(t.Pupils) + "</td>";
+    out += NumberCell(t.Tried) + NumberCell(t.Attempts);
+    out += "<td class=\"n\">" +
+           (t.MedianSeconds ? Duration(static_cast<int64_t>(*t.MedianSeconds + 0.5)) : std::string("—")) + "</td>";
+    out += "<td class=\"n\">" + (t.MedianMoves ? Decimal(*t.MedianMoves) : std::string("—")) + "</td>";
+    out += NumberCell(t.FuelOut) + NumberCell(t.Stopped) + "</tr>\n";
   }
-  page += "<table class=\"sortable attempts\">\n<thead><tr><th>Попытка</th><th>Задача</th><th>Итог</th>"
-          "<th>Ходов</th><th>Выходов за поле</th><th>Участков маршрута</th><th>Баз</th><th>Время</th>"
-          "<th>Конец пути</th></tr></thead>\n<tbody>\n";
-  for (std::size_t k = 0; k < s.Attempts.size(); ++k) {
-    const AttemptEntry& a = s.Attempts[k];
-    page += std::string("<tr") + (a.Solved ? " class=\"solved\"" : "") + " data-order=\"" + std::to_string(k) +
-            "\">";
-    page += "<td class=\"n\" data-v=\"" + std::to_string(k + 1) + "\"><a href=\"#" + SessionAnchor(index) + "-" +
-            std::to_string(k + 1) + "\">" + std::to_string(k + 1) + "</a></td>";
-    page += NumberCell(a.Task) + "<td class=\"outcome\">" + EscapeHtml(a.Outcome) + "</td>";
-    page += NumberCell(a.Moves) + NumberCell(a.Refused) + CountCell(a.LegsDone, a.LegCount) +
-            CountCell(a.BasesDone, a.BaseCount) + TimeCell(a.Seconds);
-    page += "<td class=\"end\">" + std::to_string(a.EndX) + "," + std::to_string(a.EndY) + "</td></tr>\n";
-  }
-  page += "</tbody></table>\n";
-  for (std::size_t k = 0; k < s.Attempts.size(); ++k) {
-    const AttemptEntry& a = s.Attempts[k];
-    const std::string title = "Попытка " + std::to_string(k + 1) + ", задача " + std::to_string(a.Task) + ": " +
-                              EscapeHtml(a.Outcome);
-    page += "<div class=\"attempt\" id=\"" + SessionAnchor(index) + "-" + std::to_string(k + 1) + "\">\n<h3>" +
-            title + "</h3>\n";
-    for (const Picture& p : a.Pictures) {
-      page += "<figure><img class=\"chart\" alt=\"" + title + "\" src=\"data:image/png;base64," + Base64(p.Png) +
-              "\"><figcaption>Строка " + std::to_string(a.Line) + " протокола; положение карты " +
-              std::to_string(p.Scroll) + "</figcaption></figure>\n";
+  out += "</tbody></table>\n<p class=\"note\">Решили и пробовали — число учеников. Время и ходы до решения — "
+         "медианы по решившим: всё время и все ходы их попыток до первого решения. Кончилось топливо и "
+         "остановил учитель (через меню учителя) — число попыток.</p>\n";
+}
+
+void RunsTable(std::string& out, const Page& page) {
+  out += "<h2>Сеансы работы</h2>\n<table id=\"summary\" class=\"sortable\">\n<thead><tr><th>№</th><th>Ученик</th>"
+         "<th>Дата</th><th>Начало</th><th>Урок</th><th>Решено задач</th><th>Попыток</th><th>Ходов</th>"
+         "<th>Выходов за поле</th><th>Время</th></tr></thead>\n<tbody>\n";
+  std::size_t i = 0;
+  int64_t unlisted = 0;
+  for (const PupilEntry& pupil : page.Pupils) {
+    unlisted += pupil.UnlistedSessions;
+    for (const SessionEntry& s : pupil.Sessions) {
+      out += "<tr data-order=\"" + std::to_string(i) + "\">";
+      out += "<td class=\"n\" data-v=\"" + std::to_string(i + 1) + "\"><a href=\"#" + SessionAnchor(i) + "\">" +
+             std::to_string(i + 1) + "</a></td>";
+      out += Cell(s.Pupil);
+      out += "<td data-v=\"" + std::to_string(s.SortKey) + "\">" + EscapeHtml(s.Date) + "</td>";
+      out += Cell(s.Start) + Cell(s.Lesson);
+      out += NumberCell(s.TasksSolved) + NumberCell(s.AttemptCount);
+      out += NumberCell(s.Moves) + NumberCell(s.Refused) + TimeCell(s.Seconds);
+      out += "</tr>\n";
+      ++i;
     }
-    page += "</div>\n";
   }
-  page += "</section>\n";
+  out += "</tbody></table>\n";
+  if (unlisted > 0)
+    out += "<p class=\"more\">…и ещё " + Counted(unlisted, "сеанс", "сеанса", "сеансов") +
+           ", которых страница не показывает; их попытки учтены в итогах.</p>\n";
+  out += "<p class=\"screen-only note\">Щелчок по заголовку столбца сортирует таблицу.</p>\n";
+}
+
+std::string UnlistedText(const UnlistedAttempts& u) {
+  std::string text = "…и ещё " + Counted(u.Count, "попытка", "попытки", "попыток");
+  if (u.WithoutMoves == u.Count) return text + " без ходов.";
+  text += ", которых таблица не показывает";
+  std::vector<std::string> parts;
+  if (u.Solved > 0) parts.push_back("решено " + Grouped(u.Solved));
+  if (u.WithoutMoves > 0) parts.push_back("без ходов " + Grouped(u.WithoutMoves));
+  if (!parts.empty()) {
+    text += ": ";
+    for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? ", " : "") + parts[i];
+  }
+  return text + ".";
+}
+
+// The words under a picture: the task, how the attempt went and where the
+// ship stopped.
+std::string Caption(const AttemptEntry& a) {
+  std::string text = "Задача " + std::to_string(a.Task) + ", попытка " + std::to_string(a.Number) + ": " +
+                     a.Outcome + ". Время " + Duration(a.Seconds) + ", " + Counted(a.Moves, "ход", "хода", "ходов") +
+                     ".";
+  if (a.Moves == 0)
+    text += " Корабль не сдвинулся с места.";
+  else
+    text += " Корабль остановился в точке (" + std::to_string(a.EndX) + "; " + std::to_string(a.EndY) + ").";
+  return text;
+}
+
+void AttemptFigures(std::string& out, const Page& page, const SessionEntry& s, std::size_t index) {
+  for (const AttemptEntry& a : s.Attempts) {
+    const std::string caption = EscapeHtml(Caption(a));
+    out += std::string("<figure class=\"attempt") + (a.Final ? " final" : "") + "\" id=\"" + SessionAnchor(index) +
+           "-" + std::to_string(a.Number) + "\" data-task=\"" + std::to_string(a.Task) + "\"";
+    if (a.Picture >= 0) out += " data-picture=\"" + std::to_string(a.Picture + 1) + "\"";
+    out += ">\n";
+    if (a.Picture >= 0) {
+      const Picture& picture = page.Pictures[static_cast<std::size_t>(a.Picture)];
+      for (std::size_t v = 0; v < picture.Views.size(); ++v) {
+        std::string label = caption;
+        if (!picture.Views[v].Name.empty()) label += " " + EscapeHtml(picture.Views[v].Name) + ".";
+        out += "<div class=\"chart " + ViewClass(static_cast<std::size_t>(a.Picture), v) + "\" data-scroll=\"" +
+               std::to_string(picture.Views[v].Scroll) + "\" role=\"img\" aria-label=\"" + label + "\"></div>\n";
+      }
+      out += "<figcaption>" + caption;
+      if (picture.Views.size() > 1) {
+        out += " Рисунки сверху вниз: ";
+        for (std::size_t v = 0; v < picture.Views.size(); ++v)
+          out += (v > 0 ? ", " : "") + EscapeHtml(picture.Views[v].Name);
+        out += ".";
+      }
+      if (picture.DrawnMoves < picture.Moves)
+        out += " На карте первые " + Grouped(picture.DrawnMoves) + " из " + Grouped(picture.Moves) + " ходов.";
+    } else {
+      out += "<figcaption>" + caption + " Рисунка нет: страница показывает не больше " +
+             std::to_string(page.Pictures.size()) + " разных рисунков.";
+    }
+    out += " Строка " + std::to_string(a.Line) + " протокола.</figcaption></figure>\n";
+  }
+}
+
+void SessionPart(std::string& out, const Page& page, const SessionEntry& s, std::size_t index) {
+  out += "<div class=\"session\" id=\"" + SessionAnchor(index) + "\">\n";
+  out += "<h3>Сеанс " + std::to_string(index + 1) + ": " + EscapeHtml(s.Date) + " в " + EscapeHtml(s.Start) +
+         ", урок " + EscapeHtml(s.Lesson) + "</h3>\n";
+  out += "<p>Решено задач: " + std::to_string(s.TasksSolved) + ", " +
+         Counted(s.AttemptCount, "попытка", "попытки", "попыток") + ", время работы " + Duration(s.Seconds) +
+         (s.Closed ? "." : "; работа оборвалась (протокол не закрыт).") + " Файл " + EscapeHtml(s.File) +
+         ", строка " + std::to_string(s.Line) + ".</p>\n";
+  if (!s.Attempts.empty()) {
+    out += "<table class=\"sortable attempts\">\n<thead><tr><th>Попытка</th><th>Задача</th><th>Итог</th>"
+           "<th>Ходов</th><th>Выходов за поле</th><th>Участков маршрута</th><th>Баз</th><th>Время</th>"
+           "<th>Конец пути</th></tr></thead>\n<tbody>\n";
+    for (std::size_t k = 0; k < s.Attempts.size(); ++k) {
+      const AttemptEntry& a = s.Attempts[k];
+      out += std::string("<tr") + (a.Solved ? " class=\"solved\"" : "") + " data-order=\"" + std::to_string(k) +
+             "\">";
+      out += "<td class=\"n\" data-v=\"" + std::to_string(a.Number) + "\"><a href=\"#" + SessionAnchor(index) +
+             "-" + std::to_string(a.Number) + "\">" + std::to_string(a.Number) + "</a></td>";
+      out += NumberCell(a.Task) + "<td class=\"outcome\">" + EscapeHtml(a.Outcome) + "</td>";
+      out += NumberCell(a.Moves) + NumberCell(a.Refused) + CountCell(a.LegsDone, a.LegCount) +
+             CountCell(a.BasesDone, a.BaseCount) + TimeCell(a.Seconds);
+      out += "<td class=\"end\">" + std::to_string(a.EndX) + "," + std::to_string(a.EndY) + "</td></tr>\n";
+    }
+    out += "</tbody></table>\n";
+  }
+  if (s.Unlisted.Count > 0) out += "<p class=\"more\">" + UnlistedText(s.Unlisted) + "</p>\n";
+  AttemptFigures(out, page, s, index);
+  out += "</div>\n";
+}
+
+void PupilPart(std::string& out, const Page& page, const PupilEntry& pupil, std::size_t index,
+               std::size_t& session_index) {
+  out += "<section class=\"pupil\" id=\"" + PupilAnchor(index) + "\">\n<h2>" + EscapeHtml(pupil.Name) + "</h2>\n";
+  std::string solved;
+  for (std::size_t t = 0; t < pupil.Tasks.size(); ++t)
+    if (pupil.Tasks[t].Solved) solved += (solved.empty() ? "" : ", ") + std::to_string(t + 1);
+  out += "<p>Решено задач: " + std::to_string(pupil.TasksSolved()) + " из " + std::to_string(pupil.Tasks.size()) +
+         (solved.empty() ? "" : " (" + solved + ")") + "; " +
+         Counted(pupil.AttemptCount, "попытка", "попытки", "попыток") + ", " +
+         Counted(pupil.SessionCount, "сеанс", "сеанса", "сеансов") + ", время работы " + Duration(pupil.Seconds) +
+         ".</p>\n";
+  for (const SessionEntry& s : pupil.Sessions) SessionPart(out, page, s, session_index++);
+  if (pupil.UnlistedSessions > 0)
+    out += "<p class=\"more\">…и ещё " + Counted(pupil.UnlistedSessions, "сеанс", "сеанса", "сеансов") + " (" +
+           Counted(pupil.UnlistedSessionAttempts, "попытка", "попытки", "попыток") + "), которых страница не показывает.</p>\n";
+  out += "</section>\n";
+}
+
+void ProblemList(std::string& out, const Page& page) {
+  if (page.Problems.empty()) return;
+  out += "<section class=\"problems\">\n<h2>Пропущенные строки протоколов</h2>\n<ul class=\"problems\">\n";
+  for (const ProblemEntry& p : page.Problems)
+    out += "<li>" + EscapeHtml(p.File) + ", строка " + std::to_string(p.Line) + ": " + EscapeHtml(p.What) + "</li>\n";
+  out += "</ul>\n";
+  if (page.UnlistedProblems > 0)
+    out += "<p class=\"more\">…и ещё " + Counted(page.UnlistedProblems, "пропущенная строка", "пропущенные строки",
+                                                  "пропущенных строк") + ".</p>\n";
+  out += "</section>\n";
+}
+
+// A field of the table for a spreadsheet: quoted when it holds a separator,
+// a quote or a line end.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+std::string CsvNumber(const std::optional<double>& value) {
+  if (!value) return {};
+  const auto halves = static_cast<int64_t>(*value * 2 + 0.5);
+  return std::to_string(halves / 2) + (halves % 2 != 0 ? ",5" : "");
 }
 
 }  // namespace
 
-std::string EscapeHtml(const std::string& text) {
+int PupilEntry::TasksSolved() const {
+  int n = 0;
+  for (const PupilTask& t : Tasks) n += t.Solved;
+  return n;
+}
+
+std::string Printable(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
+  auto escape = [&](unsigned b) {
+    out += "\\x";
+    out += kHex[(b >> 4) & 15];
+    out += kHex[b & 15];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (b < 0x20 || b == 0x7F)
+        escape(b);
+      else
+        out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // A whole, shortest UTF-8 sequence of a character that is not a control.
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    bool valid = length > 0 && b < 0xF5 && i + length <= text.size();
+    char32_t c = length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    const char32_t lowest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    valid = valid && c >= lowest && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    if (!valid) {
+      escape(b);
+      ++i;
+    } else if (c < 0xA0) {  // the second set of control characters
+      escape(static_cast<unsigned>(c));
+      i += length;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::string EscapeHtml(const std::string& text) {
+  const std::string printable = Printable(text);
+  std::string out;
+  out.reserve(printable.size());
+  for (const char c : printable) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -167,6 +369,32 @@ std::string EscapeHtml(const std::string& text) {
     }
   }
   return out;
+}
+
+std::string Counted(int64_t n, const char* one, const char* few, const char* many) {
+  const int64_t tens = n % 100, units = n % 10;
+  const char* noun = (tens >= 11 && tens <= 14) ? many : units == 1 ? one : (units >= 2 && units <= 4) ? few : many;
+  return Grouped(n) + " " + noun;
+}
+
+std::string Grouped(int64_t n) {
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  // The thousands parted by a no-break space, so that a count never breaks
+  // across two lines.
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += "\u00A0";
+    out += digits[i];
+  }
+  return n < 0 ? "-" + out : out;
+}
+
+std::optional<double> Median(std::vector<int64_t> values) {
+  if (values.empty()) return std::nullopt;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  if (values.size() % 2 != 0) return static_cast<double>(values[mid]);
+  return (static_cast<double>(values[mid - 1]) + static_cast<double>(values[mid])) / 2;
 }
 
 std::string Base64(const std::vector<uint8_t>& bytes) {
@@ -201,25 +429,62 @@ std::string Duration(int64_t seconds) {
   return std::to_string(m) + ":" + two(s);
 }
 
-std::string BuildPage(const std::string& lesson, const std::vector<SessionEntry>& sessions,
-                      const std::vector<ProblemEntry>& problems) {
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>Отчёт по уроку " +
-      EscapeHtml(lesson) + "</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
-  page += "<h1>Отчёт по уроку " + EscapeHtml(lesson) + "</h1>\n";
-  page += "<p>Сеансов: <span id=\"session-count\">" + std::to_string(sessions.size()) +
-          "</span>. Щелчок по заголовку столбца сортирует таблицу.</p>\n";
-  SummaryTable(page, sessions);
-  if (!problems.empty()) {
-    page += "<h2>Пропущенные строки</h2>\n<ul class=\"problems\">\n";
-    for (const ProblemEntry& p : problems)
-      page += "<li>" + EscapeHtml(p.File) + ", строка " + std::to_string(p.Line) + ": " + EscapeHtml(p.What) +
-              "</li>\n";
-    page += "</ul>\n";
+std::string BuildPage(const Page& page) {
+  std::string pictures;
+  for (std::size_t p = 0; p < page.Pictures.size(); ++p)
+    for (std::size_t v = 0; v < page.Pictures[p].Views.size(); ++v) {
+      pictures += '.';
+      pictures += ViewClass(p, v);
+      pictures += " { background-image: url(\"data:image/png;base64,";
+      pictures += Base64(page.Pictures[p].Views[v].Png);
+      pictures += "\"); }\n";
+    }
+  std::string out = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+                    EscapeHtml(page.Title) + "</title>\n<style>" + std::string(kStyle) + pictures +
+                    "</style>\n</head>\n<body>\n";
+  out += "<h1>" + EscapeHtml(page.Title) + "</h1>\n";
+  int64_t sessions = 0, attempts = 0;
+  for (const PupilEntry& p : page.Pupils) {
+    sessions += p.SessionCount;
+    attempts += p.AttemptCount;
   }
-  for (std::size_t i = 0; i < sessions.size(); ++i) SessionSection(page, sessions[i], i);
-  page += "<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
-  return page;
+  out += "<p>Отчёт по уроку " + EscapeHtml(page.Lesson) + ": " +
+         Counted(static_cast<int64_t>(page.Pupils.size()), "ученик", "ученика", "учеников") + ", " +
+         Counted(sessions, "сеанс", "сеанса", "сеансов") + ", " + Counted(attempts, "попытка", "попытки", "попыток") +
+         ".</p>\n";
+  TaskTable(out, page);
+  RunsTable(out, page);
+  if (page.AttemptsWithoutPicture > 0)
+    out += "<p class=\"more\">У " + Counted(page.AttemptsWithoutPicture, "попытки", "попыток", "попыток") +
+           " нет рисунка: страница показывает не больше " + std::to_string(page.Pictures.size()) +
+           " разных рисунков.</p>\n";
+  std::size_t session_index = 0;
+  for (std::size_t i = 0; i < page.Pupils.size(); ++i) PupilPart(out, page, page.Pupils[i], i, session_index);
+  ProblemList(out, page);
+  out += "<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
+  return out;
+}
+
+std::string BuildCsv(const Page& page) {
+  std::string out = "\xEF\xBB\xBF";
+  out += "Задача;Условие;Учеников;Решили;Пробовали;Попыток;Время до решения, медиана (с);"
+         "Ходов до решения, медиана;Кончилось топливо (попыток);Остановил учитель (попыток)\r\n";
+  for (const TaskSummary& t : page.Tasks) {
+    out += std::to_string(t.Task) + ";" + CsvField(Printable(t.Title)) + ";" + std::to_string(t.Pupils) + ";" +
+           std::to_string(t.Solved) + ";" + std::to_string(t.Tried) + ";" + std::to_string(t.Attempts) + ";" +
+           CsvNumber(t.MedianSeconds) + ";" + CsvNumber(t.MedianMoves) + ";" + std::to_string(t.FuelOut) + ";" +
+           std::to_string(t.Stopped) + "\r\n";
+  }
+  out += "\r\nУченик;Решено задач;Попыток;Сеансов;Время работы (с)";
+  for (const TaskSummary& t : page.Tasks) out += ";Задача " + std::to_string(t.Task);
+  out += "\r\n";
+  for (const PupilEntry& p : page.Pupils) {
+    out += CsvField(Printable(p.Name)) + ";" + std::to_string(p.TasksSolved()) + ";" + std::to_string(p.AttemptCount) +
+           ";" + std::to_string(p.SessionCount) + ";" + std::to_string(p.Seconds);
+    for (const PupilTask& t : p.Tasks) out += t.Solved ? ";решена" : t.Attempts > 0 ? ";не решена" : ";";
+    out += "\r\n";
+  }
+  return out;
 }
 
 }  // namespace kvtool::report

@@ -1,23 +1,36 @@
-// The teacher's report as one HTML page: a table of every run of every
-// protocol, sortable by any column, then each run with its attempts at the
-// tasks, how each ended, its counts and its charts with the pupil's track.
-// The page holds everything it shows (pictures as data: addresses, its own
-// small script), so that it opens alone in any browser.
+// The teacher's report as one HTML page: the lesson's title, a summary of the
+// class per task, a table of every run, sortable by any column, then a part
+// for each pupil with the runs, the attempts at the tasks with their outcomes
+// and counts, and the charts with the pupil's track and the ship where each
+// attempt ended. Printed, the summary takes the first page and each pupil a
+// page of their own. The page holds everything it shows (pictures as data:
+// addresses, its own small script), so that it opens alone in any browser;
+// a picture that several attempts share is held once.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kvtool::report {
 
 // One picture of an attempt: the task's screen at one scroll position.
-struct Picture {
+struct View {
   std::vector<uint8_t> Png;
-  int Scroll = 0;
+  std::string Name;  // which part of the field it shows, UTF-8; empty when one view shows it all
+  int Scroll = 0;    // the view's scroll position
+};
+
+// The pictures of one track: one view, or several one under the other.
+struct Picture {
+  std::vector<View> Views;
+  int DrawnMoves = 0;  // the moves drawn, when the chart could not hold them all
+  int Moves = 0;
 };
 
 struct AttemptEntry {
+  int Number = 0;         // the attempt's place in its run, from 1
   int Task = 0;
   int Line = 0;           // the line of "Начало задачи"
   std::string Outcome;    // UTF-8
@@ -28,11 +41,20 @@ struct AttemptEntry {
   int BasesDone = 0, BaseCount = 0;
   int64_t Seconds = 0;
   int32_t EndX = 0, EndY = 0;
-  std::vector<Picture> Pictures;
+  int Picture = -1;       // in Page::Pictures; -1 when the page has room for no more
+  bool Final = false;     // the pupil's last attempt at the task that the page shows
+};
+
+// Attempts of a run beyond those the page lists: counted only.
+struct UnlistedAttempts {
+  int64_t Count = 0;
+  int64_t Solved = 0;
+  int64_t WithoutMoves = 0;
 };
 
 struct SessionEntry {
   std::string File;       // the protocol as named on the command line
+  std::string Pupil;      // UTF-8
   int Line = 0;           // its first line
   std::string Date;       // dd.mm.yyyy
   std::string Start;      // hh:mm:ss
@@ -41,7 +63,44 @@ struct SessionEntry {
   bool Closed = false;
   int64_t Seconds = 0;
   int TasksSolved = 0;    // different tasks solved
-  std::vector<AttemptEntry> Attempts;
+  int64_t AttemptCount = 0;
+  int64_t Moves = 0, Refused = 0;
+  std::vector<AttemptEntry> Attempts;  // the first of them
+  UnlistedAttempts Unlisted;
+};
+
+// One pupil's tasks, over all their runs.
+struct PupilTask {
+  int64_t Attempts = 0;
+  bool Solved = false;
+};
+
+struct PupilEntry {
+  std::string Name;  // UTF-8: the protocol's file name without its extension
+  std::vector<std::string> Files;
+  std::vector<SessionEntry> Sessions;  // the runs the page lists
+  int64_t UnlistedSessions = 0;
+  int64_t UnlistedSessionAttempts = 0;
+  int64_t SessionCount = 0;
+  int64_t AttemptCount = 0;
+  int64_t Seconds = 0;
+  std::vector<PupilTask> Tasks;  // by task number - 1
+  int TasksSolved() const;
+};
+
+// The class at one task.
+struct TaskSummary {
+  int Task = 0;
+  std::string Title;     // the first line of its conditions, UTF-8
+  int Pupils = 0;        // pupils of the report
+  int Tried = 0;         // pupils who made an attempt
+  int Solved = 0;        // pupils who solved it
+  int64_t Attempts = 0;
+  // Medians over the pupils who solved it: the time and the moves of all their
+  // attempts at it up to the first solution.
+  std::optional<double> MedianSeconds, MedianMoves;
+  int64_t FuelOut = 0;   // attempts that ended with the fuel run out
+  int64_t Stopped = 0;   // attempts the teacher ended from the teacher's menu
 };
 
 // A damaged or misplaced line that was skipped.
@@ -51,15 +110,38 @@ struct ProblemEntry {
   std::string What;  // UTF-8
 };
 
-// The whole page, UTF-8.
-std::string BuildPage(const std::string& lesson, const std::vector<SessionEntry>& sessions,
-                      const std::vector<ProblemEntry>& problems);
+struct Page {
+  std::string Title;   // UTF-8: the lesson's title, or its name
+  std::string Lesson;  // the lesson as named on the command line
+  std::vector<TaskSummary> Tasks;
+  std::vector<PupilEntry> Pupils;
+  std::vector<Picture> Pictures;
+  int64_t AttemptsWithoutPicture = 0;  // listed attempts whose picture found no room
+  std::vector<ProblemEntry> Problems;  // the first of them
+  int64_t UnlistedProblems = 0;
+};
 
-// Text made safe inside HTML elements and attribute values.
+// The whole page, UTF-8.
+std::string BuildPage(const Page& page);
+// The summary per task, and a row per pupil, as a spreadsheet reads it:
+// UTF-8 with a byte order mark, fields separated by semicolons.
+std::string BuildCsv(const Page& page);
+
+// Text made safe inside HTML elements and attribute values; control
+// characters and bytes that are not UTF-8 are shown as \xNN.
 std::string EscapeHtml(const std::string& text);
+// Text that a terminal shows as it stands: control characters (a terminal's
+// escapes among them) and bytes that are not UTF-8 written as \xNN.
+std::string Printable(const std::string& text);
 // Standard base64 with padding.
 std::string Base64(const std::vector<uint8_t>& bytes);
 // A duration as m:ss, or h:mm:ss from an hour on.
 std::string Duration(int64_t seconds);
+// A count with its noun in the right Russian form: 1 попытка, 3 попытки, 5 попыток.
+std::string Counted(int64_t n, const char* one, const char* few, const char* many);
+// A whole number with its thousands apart: 9 950, 10 000.
+std::string Grouped(int64_t n);
+// The median of the values (the mean of the middle two for an even count).
+std::optional<double> Median(std::vector<int64_t> values);
 
 }  // namespace kvtool::report

@@ -54,6 +54,75 @@ void CheckConditions(const std::string& task, std::vector<std::string>& warnings
                        std::to_string(kConditionsLines));
 }
 
+// Keys that change nothing in the task where they stand: each warning names
+// the key as a lesson text writes it and says why it has no effect.
+
+void CheckGrid(const std::string& task, std::vector<std::string>& warnings) {
+  const lesson::TaskModes& modes = lesson::Modes();
+  if (modes.GridShown && !modes.PupilStepMode)
+    warnings.push_back(task + ": 'grid' has no effect in engine mode; the grid is drawn only in \"pupils\" mode");
+}
+
+// A launch is checked against the aim point only in engine mode with an aid;
+// elsewhere there is no prediction to leave out. The aid itself is never
+// without effect: the pencil and the axes move and draw in every mode.
+void CheckPrediction(const std::string& task, std::vector<std::string>& warnings) {
+  const lesson::TaskModes& modes = lesson::Modes();
+  if (modes.PredictionRequired) return;
+  if (modes.PupilStepMode)
+    warnings.push_back(task + ": 'prediction = false' has no effect in \"pupils\" mode; no step is checked "
+                              "against a prediction");
+  else if (!modes.PencilAid && !modes.AxesAid)
+    warnings.push_back(task + ": 'prediction = false' has no effect without an aid; only a launch with the "
+                              "pencil or the axes is checked against a prediction");
+}
+
+void CheckOriginByHome(const std::string& task, std::vector<std::string>& warnings) {
+  const lesson::TaskModes& modes = lesson::Modes();
+  if (modes.ManualOrigin && !modes.InstrumentsShown)
+    warnings.push_back(task + ": 'origin_by_home' has no effect without instruments; Home moves the origin of "
+                              "the coordinate tapes");
+}
+
+void CheckRightPupilColour(const std::string& task, std::vector<std::string>& warnings) {
+  if ((lesson::Record().TrackFlags() & lesson::flag::kRightPupilColour) && !lesson::Modes().PupilStepMode)
+    warnings.push_back(task + ": 'right_pupil_colour' has no effect in engine mode; it colours the steps of the "
+                              "right pupil");
+}
+
+// Without gauges the disabled levels are never offered anyway.
+void CheckDisabledLevels(const std::string& task, std::vector<std::string>& warnings) {
+  if (!lesson::Modes().PupilStepMode) return;
+  const lesson::TaskRecord& record = lesson::Record();
+  const std::pair<const char*, uint32_t> sets[] = {{"left_disabled", record.LeftDisabledLevels()},
+                                                   {"right_disabled", record.RightDisabledLevels()}};
+  for (const auto& [key, set] : sets)
+    if (set != 0)
+      warnings.push_back(task + ": '" + key + "' has no effect in \"pupils\" mode; there are no thrust gauges");
+}
+
+void CheckBasesBesideRoute(const std::string& task, std::vector<std::string>& warnings) {
+  const lesson::CurrentTask& current = lesson::Current();
+  if (current.modes.RouteTask && current.base_count > 0)
+    warnings.push_back(task +
+                       ": 'bases' have no effect in a task with a route; a route task neither shows nor counts them");
+}
+
+void CheckFuelOutWithoutFuel(const std::string& task, std::vector<std::string>& warnings) {
+  if (!lesson::Modes().FuelInUse && lesson::Record().FuelOutTask() != 0)
+    warnings.push_back(task + ": 'fuel_out_task' has no effect without 'fuel'");
+}
+
+void CheckKeysWithoutEffect(const std::string& task, std::vector<std::string>& warnings) {
+  CheckGrid(task, warnings);
+  CheckPrediction(task, warnings);
+  CheckOriginByHome(task, warnings);
+  CheckRightPupilColour(task, warnings);
+  CheckDisabledLevels(task, warnings);
+  CheckBasesBesideRoute(task, warnings);
+  CheckFuelOutWithoutFuel(task, warnings);
+}
+
 void CheckRoute(const std::string& task, const simulation::Task& model, std::vector<std::string>& warnings) {
   const std::vector<simulation::Displacement> moves = model.Moves();
   const int count = model.LegCount();
@@ -164,6 +233,11 @@ CheckResult CheckLesson(const std::vector<uint8_t>& bytes) {
     return result;
   }
   const int count = lesson::TaskCount();
+  if (count == 0) {
+    lesson::ResetLesson();
+    result.error = "the lesson has no tasks";
+    return result;
+  }
   for (int n = 1; n <= count; ++n) {
     if (lesson::SelectTask(static_cast<unsigned>(n)) != lesson::LessonError::kNone) break;
     const std::string task = "task " + std::to_string(n);
@@ -172,6 +246,7 @@ CheckResult CheckLesson(const std::vector<uint8_t>& bytes) {
     std::vector<std::string>& warnings = result.warnings;
 
     CheckConditions(task, warnings);
+    CheckKeysWithoutEffect(task, warnings);
     if (modes.FuelInUse && (record.FuelOutTask() < 1 || record.FuelOutTask() > count))
       warnings.push_back(task + ": the fuel-out task " + std::to_string(record.FuelOutTask()) +
                          " is not in the lesson; the work ends when the fuel runs out");

@@ -1,7 +1,7 @@
 // The checks a teacher runs before class: whether each task of a lesson can
 // be solved at all with the steps, thrust levels, field and fuel it gives,
-// and whether its conditions fit their box. The rules are the program's own:
-// those of the task model.
+// whether its conditions fit their box, and which of its keys have no effect
+// where they stand. The rules are the program's own: those of the task model.
 #pragma once
 
 #include <cstdint>

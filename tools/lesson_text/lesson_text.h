@@ -6,6 +6,7 @@
 // a decompiled file needs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ struct Compiled {
   bool ok() const { return errors.empty(); }
 };
 
+// The longest lesson text the compiler reads: a longer one is refused before
+// it is parsed. A whole class's lesson fits many times over.
+inline constexpr std::size_t kLargestLessonText = 1u << 20;
+
 // Compiles a lesson text; file_name is only used to name the faults.
 Compiled CompileLesson(std::string_view toml_text, const std::string& file_name);
 
@@ -38,7 +43,9 @@ struct Decompiled {
   bool ok() const { return error.empty(); }
 };
 
-// The lesson text of the bytes of a lesson file that the program loads.
+// The lesson text of the bytes of a lesson file that the program loads. A
+// file without tasks, or one whose text would be longer than the compiler
+// reads, is refused: what decompiles compiles back.
 Decompiled DecompileLesson(const std::vector<uint8_t>& bytes);
 
 // Whether a name is that of a lesson text (it ends in .toml, in any case).

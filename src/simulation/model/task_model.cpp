@@ -259,6 +259,9 @@ void Task::MoveShip(int8_t left, int8_t right, Result& out) {
   const long double to_x = ship_.x + static_cast<long double>(step.Dx);
   const long double to_y = ship_.y + static_cast<long double>(step.Dy);
   if (!OnField(to_x, to_y)) {
+    // The ship's mark comes to the top of the drawing order as for a move,
+    // though it stays where it is.
+    out.steps.push_back(PlainStep(Step::Kind::kShipOnTop));
     // The point asked for, its parts cut towards zero.
     out.steps.push_back(EventStep(std::string(event::kRefusedMove) +
                                   Point(lesson::SaturateToInt16(to_x), lesson::SaturateToInt16(to_y)) +
@@ -357,6 +360,9 @@ void Task::MoveAim(int8_t dx, int8_t dy, Result& out) {
       jump.to = pencil_;
       aim_ = pencil_;
       out.steps.push_back(std::move(jump));
+    } else {
+      // Refused at the field's edge, the pencil still comes to the top.
+      out.steps.push_back(PlainStep(Step::Kind::kPencilOnTop));
     }
   }
   if (modes.AxesAid) {

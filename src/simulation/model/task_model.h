@@ -96,6 +96,7 @@ struct Step {
     kHideLeg,       // the sailed leg `number` goes off the chart
     kSubmarineMark, // a submarine's mark comes up at `cell`
     kShipOnTop,     // the ship's mark is drawn over every other mark
+    kPencilOnTop,   // and the pencil's
     kTapes,         // the coordinate tapes show `cell`
     kFuel,          // the fuel display shows `number`
     kGauge,         // the gauge of `engine` shows level `number`

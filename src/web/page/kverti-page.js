@@ -13,6 +13,7 @@
   const HEIGHT = 480;
   const ROOT = '/kverti';           // the program's folder: KVERTI.PCD and lessons/ are packed in there
   const STORAGE_PREFIX = 'kverti.protocol:';
+  const LOCK_PREFIX = 'kverti.protocol:';
   const LAST_PROTOCOL = 'kverti.last-protocol';
 
   const $ = (id) => document.getElementById(id);
@@ -32,8 +33,18 @@
     eventsTaken: 0,    // calls for the next event: every wake-up of a wait makes one
     protocolPath: null,
     protocolName: null,
+    protocolWritten: false,  // the program wrote to the protocol in this page
+    storageBehind: false,    // the storage lacks lines that the program wrote
   };
   window.kverti = state;
+
+  // How much of the program's protocol file is in the storage: the first
+  // `storedUpTo` bytes. Each write adds what came after them to what the
+  // storage holds at that moment, never the page's whole copy, so that a
+  // second tab writing the same name cannot wipe out the first one's lines.
+  let storedUpTo = 0;
+  // Ends this page's hold on the protocol's name.
+  let releaseName = null;
 
   // Key events wait here until the program takes them; `wake` resumes a
   // program that sleeps for want of one.
@@ -52,6 +63,15 @@
   function setStatus(text) { $('status').textContent = text; }
 
   function print(text) { $('console').textContent += text + '\n'; }
+
+  // A notice over the picture: the pupil sees it wherever the eyes are.
+  // `download` adds the protocol's download button to it.
+  function showNotice(text, download) {
+    $('notice-text').textContent = text;
+    $('notice-download').hidden = !download;
+    $('notice').hidden = false;
+  }
+  function hideNotice() { $('notice').hidden = true; }
 
   // The screen's whole factor: the largest that fits the stage in device
   // pixels, so that every pixel of the picture is a square of real pixels.
@@ -85,19 +105,53 @@
     return bytes;
   }
 
+  // The storage as a page may find it: absent, refused, or full. Reading
+  // gives null where there is nothing to read; writing says whether it took.
+  function storageGet(key) {
+    try { return window.localStorage.getItem(key); } catch (error) { return null; }
+  }
+  function storageSet(key, value) {
+    try {
+      window.localStorage.setItem(key, value);
+      return true;
+    } catch (error) {
+      return false;
+    }
+  }
+
   function storedProtocol(name) {
-    const text = window.localStorage.getItem(STORAGE_PREFIX + name);
+    const text = storageGet(STORAGE_PREFIX + name);
     return text === null ? null : stringToBytes(text);
   }
 
+  // The program's own copy of the protocol: every line it wrote, whatever
+  // the storage took.
+  function programsProtocol() {
+    try { return Module.FS.readFile(state.protocolPath); } catch (error) { return null; }
+  }
+
+  const STORAGE_FAILED = 'Протокол не сохраняется в браузере: в его хранилище нет места. ' +
+    'Все строки протокола есть в программе — скачайте протокол, пока эта вкладка открыта.';
+
   // The protocol goes to the storage with every write: the program writes
-  // each line as it happens, so closing the tab loses none.
+  // each line as it happens, so closing the tab loses none. What the storage
+  // did not take is offered again with the next write.
   function keepProtocol() {
-    try {
-      const bytes = Module.FS.readFile(state.protocolPath);
-      window.localStorage.setItem(STORAGE_PREFIX + state.protocolName, bytesToString(bytes));
-    } catch (error) {
-      setStatus('Протокол не сохраняется в браузере: ' + error.message);
+    const bytes = programsProtocol();
+    if (bytes === null || bytes.length <= storedUpTo) return;
+    const key = STORAGE_PREFIX + state.protocolName;
+    const now = storageGet(key) || '';
+    if (storageSet(key, now + bytesToString(bytes.subarray(storedUpTo)))) {
+      storedUpTo = bytes.length;
+      if (state.storageBehind) {
+        state.storageBehind = false;
+        hideNotice();
+        setStatus('Протокол снова сохраняется в браузере');
+      }
+    } else if (!state.storageBehind) {
+      state.storageBehind = true;
+      showNotice(STORAGE_FAILED, true);
+      setStatus(STORAGE_FAILED);
     }
   }
 
@@ -106,14 +160,62 @@
     const write = FS.write;
     FS.write = function (stream) {
       const written = write.apply(this, arguments);
-      if (state.protocolPath !== null && stream.path === state.protocolPath) keepProtocol();
+      if (state.protocolPath !== null && stream.path === state.protocolPath) {
+        state.protocolWritten = true;
+        keepProtocol();
+      }
       return written;
     };
+  }
+
+  // Holds the protocol's name for this page until the work ends or the page
+  // goes: the release, or null when another tab holds it. Without the
+  // browser's locks (a page not served from localhost or over https, or
+  // locks refused) the name is not held, and the storage's appending alone
+  // keeps the lines.
+  function holdName(name) {
+    const unheld = () => {};
+    if (!navigator.locks) return Promise.resolve(unheld);
+    return new Promise((resolve) => {
+      navigator.locks.request(LOCK_PREFIX + name, { ifAvailable: true }, (lock) => {
+        if (lock === null) {
+          resolve(null);
+          return undefined;
+        }
+        return new Promise((release) => resolve(release));
+      }).catch(() => resolve(unheld));
+    });
+  }
+
+  // A name like `name` that no tab holds and the storage has no protocol of.
+  async function freeName(name) {
+    const held = new Set();
+    if (navigator.locks) {
+      const { held: locks } = await navigator.locks.query();
+      for (const lock of locks) held.add(lock.name);
+    }
+    const dot = name.lastIndexOf('.');
+    const stem = dot > 0 ? name.slice(0, dot) : name;
+    const extension = dot > 0 ? name.slice(dot) : '';
+    for (let n = 2; ; ++n) {
+      const candidate = stem + '-' + n + extension;
+      if (!held.has(LOCK_PREFIX + candidate) && storageGet(STORAGE_PREFIX + candidate) === null) return candidate;
+    }
   }
 
   function protocolName() { return $('protocol-name').value.trim(); }
 
   function validName(name) { return name !== '' && name !== '.' && name !== '..' && !/[\/\\]/.test(name); }
+
+  // The protocol of that name as it is to be downloaded: the storage's,
+  // which holds what every tab wrote, unless this page's program wrote lines
+  // the storage did not take; then the program's own copy, which holds the
+  // lines kept before the work began and every line of the work.
+  function protocolToDownload(name) {
+    const ours = name === state.protocolName && state.protocolWritten;
+    if (ours && state.storageBehind) return programsProtocol();
+    return storedProtocol(name) || (ours ? programsProtocol() : null);
+  }
 
   function download(bytes, name, type) {
     const link = document.createElement('a');
@@ -125,17 +227,116 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
+  function downloadProtocol() {
+    const name = state.protocolName || protocolName();
+    const bytes = validName(name) ? protocolToDownload(name) : null;
+    if (bytes === null) {
+      setStatus('Протокола «' + name + '» в этом браузере нет');
+      return;
+    }
+    // The bytes as the program wrote them, code page 866, like the desktop's.
+    download(bytes, name, 'text/plain;charset=cp866');
+  }
+
+  function titleOf(path) {
+    try { return Module.ccall('kv_lesson_title', 'string', ['string'], [path]); } catch (error) { return ''; }
+  }
+
+  function lessonOption(value, path, name) {
+    const option = document.createElement('option');
+    option.value = value;
+    const title = titleOf(path);
+    option.textContent = title === '' ? name : title + ' (' + name + ')';
+    return option;
+  }
+
+  // The lessons packed into the program, each under its title.
   function listLessons() {
     const select = $('lesson');
     const names = Module.FS.readdir(ROOT + '/lessons').filter((n) => /\.kve$/i.test(n)).sort();
-    for (const name of names) {
-      const option = document.createElement('option');
-      option.value = name;
-      option.textContent = name;
-      select.appendChild(option);
-    }
+    for (const name of names) select.appendChild(lessonOption(name, 'lessons/' + name, name));
     const demo = names.find((n) => n.toLowerCase() === 'demo.kve');
     if (demo) select.value = demo;
+  }
+
+  // A class's lessons served beside the page: the file lessons.txt names
+  // them, one a line (a path below the page's folder; "#" begins a comment),
+  // lesson files or lesson texts. They are fetched into the program's folder
+  // class/ and come first in the list. A page without that file offers the
+  // packed lessons alone.
+  const CLASS_LIST = 'lessons.txt';
+  async function listClassLessons() {
+    let list;
+    try {
+      const response = await fetch(CLASS_LIST, { cache: 'no-cache' });
+      if (!response.ok) return [];
+      list = await response.text();
+    } catch (error) {
+      return [];
+    }
+    const problems = [];
+    const group = document.createElement('optgroup');
+    group.label = 'Уроки класса';
+    const taken = new Set();
+    for (const line of list.split(/\r?\n/)) {
+      const path = line.replace(/#.*/, '').trim();
+      if (path === '') continue;
+      const name = path.slice(path.lastIndexOf('/') + 1);
+      // Only a file below the page's folder, never another site's.
+      if (/^[\/\\]|\\|:|(^|\/)\.\.?(\/|$)/.test(path) || !/\.(kve|toml)$/i.test(name) || taken.has(name.toLowerCase())) {
+        problems.push(path);
+        continue;
+      }
+      try {
+        const response = await fetch(path.split('/').map(encodeURIComponent).join('/'), { cache: 'no-cache' });
+        if (!response.ok) throw new Error(response.status);
+        Module.FS.writeFile(ROOT + '/class/' + name, new Uint8Array(await response.arrayBuffer()));
+      } catch (error) {
+        problems.push(path);
+        continue;
+      }
+      taken.add(name.toLowerCase());
+      group.appendChild(lessonOption('class/' + name, 'class/' + name, name));
+    }
+    if (group.children.length > 0) {
+      const select = $('lesson');
+      const packed = document.createElement('optgroup');
+      packed.label = 'Уроки программы';
+      while (select.firstChild) packed.appendChild(select.firstChild);
+      select.append(group, packed);
+      select.value = group.firstChild.value;
+    }
+    return problems;
+  }
+
+  // The lesson as the program names it, for a value of the list: a packed
+  // lesson by its file name, a class's lesson by its path.
+  function lessonPath(value) { return value.includes('/') ? value : 'lessons/' + value; }
+
+  // A link may name the lesson and the protocol: ?lesson=demo&protocol=Иванов.txt.
+  // The lesson is one of the list, named by its file with or without the
+  // extension.
+  function takeLinkChoices() {
+    const parameters = new URLSearchParams(window.location.search);
+    const lesson = parameters.get('lesson');
+    if (lesson !== null) {
+      const stem = (name) => name.slice(name.lastIndexOf('/') + 1).toLowerCase().replace(/\.(kve|toml)$/, '');
+      const wanted = lesson.trim().toLowerCase();
+      const options = [...$('lesson').options];
+      const option = options.find((o) => o.value.slice(o.value.lastIndexOf('/') + 1).toLowerCase() === wanted) ||
+        options.find((o) => stem(o.value) === stem(wanted));
+      if (option) {
+        $('lesson').value = option.value;
+      } else {
+        return 'Урока «' + lesson + '» из ссылки среди уроков страницы нет; выберите урок';
+      }
+    }
+    const protocol = parameters.get('protocol');
+    if (protocol !== null) {
+      if (!validName(protocol.trim())) return 'Имя протокола из ссылки не годится: одно имя файла, без папок';
+      $('protocol-name').value = protocol.trim();
+    }
+    return null;
   }
 
   function makeFolder(path) {
@@ -143,46 +344,94 @@
   }
 
   // The lesson as the program's argument: a bundled one, or the teacher's
-  // own file, copied into the program's folder first.
+  // own file, copied into the program's folder first; a lesson text is
+  // compiled there. Null when the lesson text does not compile: its faults
+  // are shown instead.
   async function chosenLesson() {
     const own = $('own-lesson').files;
+    let lesson;
     if (own && own.length > 0) {
       const file = own[0];
-      makeFolder(ROOT + '/own');
-      Module.FS.writeFile(ROOT + '/own/' + file.name, new Uint8Array(await file.arrayBuffer()));
-      return 'own/' + file.name;
+      if (!validName(file.name)) throw new Error('имя файла урока не годится');
+      lesson = 'own/' + file.name;
+      Module.FS.writeFile(ROOT + '/' + lesson, new Uint8Array(await file.arrayBuffer()));
+    } else {
+      lesson = lessonPath($('lesson').value);
     }
-    return 'lessons/' + $('lesson').value;
+    if (/\.toml$/i.test(lesson)) {
+      const faults = Module.ccall('kv_provide_lesson_text', 'string', ['string'], [lesson]);
+      if (faults !== '') {
+        setStatus('Урок «' + lesson + '» не собран, работа не начата');
+        $('console').textContent = faults;
+        return null;
+      }
+    }
+    return lesson;
   }
 
+  function lockChoices(locked) {
+    for (const id of ['lesson', 'own-lesson', 'protocol-name', 'start']) $(id).disabled = locked;
+  }
+
+  let starting = false;
   async function start(event) {
     event.preventDefault();
     if (state.ended) {
       window.location.reload();
       return;
     }
-    if (!state.ready || state.running) return;
+    if (!state.ready || state.running || starting) return;
     const name = protocolName();
     if (!validName(name)) {
       setStatus('Имя протокола: одно имя файла, без папок');
       return;
     }
-    const lesson = await chosenLesson();
+    starting = true;
+    lockChoices(true);
+    try {
+      const lesson = await chosenLesson();
+      if (lesson === null) return;
+      const release = await holdName(name);
+      if (release === null) {
+        const other = await freeName(name);
+        $('protocol-name').value = other;
+        const text = 'Протокол «' + name + '» уже пишется в другой вкладке. ' +
+          'Возьмите другое имя, например «' + other + '», и нажмите «Начать».';
+        showNotice(text, false);
+        setStatus(text);
+        return;
+      }
+      releaseName = release;
+      hideNotice();
+      run(lesson, name);
+    } finally {
+      starting = false;
+      if (!state.running && !state.ended) lockChoices(false);
+    }
+  }
+
+  function run(lesson, name) {
     makeFolder(ROOT + '/protocols');
-    // A protocol of that name is appended to, as on the desktop.
+    // A protocol of that name is appended to, as on the desktop: the program
+    // finds what the storage holds in its file.
     const path = ROOT + '/protocols/' + name;
     const kept = storedProtocol(name);
-    if (kept !== null) Module.FS.writeFile(path, kept);
+    if (kept !== null) {
+      Module.FS.writeFile(path, kept);
+    } else {
+      try { Module.FS.unlink(path); } catch (error) { /* there is none */ }
+    }
+    storedUpTo = kept === null ? 0 : kept.length;
     state.protocolPath = path;
     state.protocolName = name;
-    window.localStorage.setItem(LAST_PROTOCOL, name);
+    state.protocolWritten = false;
+    state.storageBehind = false;
+    storageSet(LAST_PROTOCOL, name);
 
     state.running = true;
-    for (const id of ['lesson', 'own-lesson', 'protocol-name', 'start']) $(id).disabled = true;
     $('end-work').disabled = false;
     setStatus('Урок ' + lesson + ', протокол ' + name);
     $('console').textContent = '';
-    Module.FS.chdir(ROOT);
     Module.callMain([lesson, 'protocols/' + name]);
   }
 
@@ -223,12 +472,20 @@
       state.running = false;
       state.ended = true;
       state.exitCode = code;
+      if (releaseName !== null) releaseName();
+      releaseName = null;
       canvas.hidden = true;
       $('console').hidden = false;
       $('end-work').disabled = true;
       $('start').textContent = 'Начать заново';
       $('start').disabled = false;
-      setStatus('Работа закончена. Протокол «' + state.protocolName + '» можно скачать.');
+      if (!state.protocolWritten) {
+        setStatus('Работа не начиналась, протокол «' + state.protocolName + '» не записан.');
+      } else if (state.storageBehind) {
+        setStatus('Работа закончена. ' + STORAGE_FAILED);
+      } else {
+        setStatus('Работа закончена. Протокол «' + state.protocolName + '» можно скачать.');
+      }
     },
   };
 
@@ -255,6 +512,22 @@
     if (state.running) canvas.focus();
   });
 
+  // The tab closed or reloaded in the middle of the work: the program ends
+  // where it stands and writes the protocol's closing lines, as closing the
+  // window does on the desktop. Its end leaves through the runtime's exit.
+  window.addEventListener('pagehide', () => {
+    if (!state.running) return;
+    state.running = false;
+    state.closed = true;
+    try {
+      Module.ccall('kv_page_closing', null, [], []);
+    } catch (error) {
+      // The program's exit: nothing is left to do.
+    }
+  });
+  // A page kept by the browser after that has no program any more.
+  window.addEventListener('pageshow', (event) => { if (event.persisted && state.closed) window.location.reload(); });
+
   $('start-form').addEventListener('submit', (event) => {
     start(event).catch((error) => setStatus('Не удалось начать: ' + error.message));
   });
@@ -269,15 +542,15 @@
     }, 'image/png');
     if (state.running) canvas.focus();
   });
-  $('download-protocol').addEventListener('click', () => {
-    const name = state.protocolName || protocolName();
-    const bytes = validName(name) ? storedProtocol(name) : null;
-    if (bytes === null) {
-      setStatus('Протокола «' + name + '» в этом браузере нет');
-      return;
-    }
-    // The bytes as the program wrote them, code page 866, like the desktop's.
-    download(bytes, name, 'text/plain;charset=cp866');
+  for (const id of ['download-protocol', 'notice-download']) {
+    $(id).addEventListener('click', () => {
+      downloadProtocol();
+      if (state.running) canvas.focus();
+    });
+  }
+  $('notice-hide').addEventListener('click', () => {
+    hideNotice();
+    if (state.running) canvas.focus();
   });
   $('clear-protocol').addEventListener('click', () => {
     const name = state.protocolName || protocolName();
@@ -286,7 +559,13 @@
       return;
     }
     if (validName(name) && window.confirm('Стереть протокол «' + name + '» из браузера?')) {
-      window.localStorage.removeItem(STORAGE_PREFIX + name);
+      try { window.localStorage.removeItem(STORAGE_PREFIX + name); } catch (error) { /* no storage: nothing kept */ }
+      if (name === state.protocolName) {
+        // The program's copy goes too: nothing of it is offered any more.
+        state.protocolWritten = false;
+        state.storageBehind = false;
+        hideNotice();
+      }
       setStatus('Протокол «' + name + '» стёрт');
     }
   });
@@ -294,19 +573,25 @@
   // program writes the protocol's closing lines and stops.
   $('end-work').addEventListener('click', () => { if (state.running) push({ kind: 5 }); });
 
-  const last = window.localStorage.getItem(LAST_PROTOCOL);
+  const last = storageGet(LAST_PROTOCOL);
   if (last !== null && validName(last)) $('protocol-name').value = last;
 
   window.Module = {
     kvPage,
     print,
     printErr: print,
-    onRuntimeInitialized() {
+    async onRuntimeInitialized() {
+      Module.FS.chdir(ROOT);
+      makeFolder(ROOT + '/own');
+      makeFolder(ROOT + '/class');
       listLessons();
+      const problems = await listClassLessons();
       watchProtocolWrites();
       state.ready = true;
       $('start').disabled = false;
-      setStatus('Выберите урок и имя протокола и нажмите «Начать»');
+      const unlisted = problems.length === 0 ? null
+        : 'Не взяты из ' + CLASS_LIST + ': ' + problems.join(', ');
+      setStatus(takeLinkChoices() || unlisted || 'Выберите урок и имя протокола и нажмите «Начать»');
     },
   };
 })();

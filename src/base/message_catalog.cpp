@@ -1,0 +1,57 @@
+// Reading the message object format: a header of 32-bit words (the magic
+// number 0x950412de, the revision, the number of strings, the offsets of the
+// table of originals and of the table of translations), each table entry a
+// length and an offset of a NUL-ended string.
+#include "base/message_catalog.h"
+
+namespace base {
+namespace {
+
+constexpr uint32_t kMagic = 0x950412de;
+constexpr uint32_t kSwappedMagic = 0xde120495;
+
+}  // namespace
+
+std::optional<MessageCatalog> MessageCatalog::Parse(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 28) return std::nullopt;
+  auto word_at = [&](std::size_t at, bool big) -> std::optional<uint32_t> {
+    if (at > bytes.size() || bytes.size() - at < 4) return std::nullopt;
+    const uint32_t b0 = bytes[at], b1 = bytes[at + 1], b2 = bytes[at + 2], b3 = bytes[at + 3];
+    return big ? (b0 << 24 | b1 << 16 | b2 << 8 | b3) : (b3 << 24 | b2 << 16 | b1 << 8 | b0);
+  };
+  const uint32_t magic = *word_at(0, false);
+  if (magic != kMagic && magic != kSwappedMagic) return std::nullopt;
+  const bool big = magic == kSwappedMagic;
+  const uint32_t revision = *word_at(4, big);
+  // Major revisions other than 0 and 1 are of another layout.
+  if ((revision >> 16) > 1) return std::nullopt;
+  const uint32_t count = *word_at(8, big);
+  const uint32_t originals = *word_at(12, big);
+  const uint32_t translations = *word_at(16, big);
+  auto string_at = [&](uint32_t table, uint32_t i) -> std::optional<std::string_view> {
+    const auto length = word_at(static_cast<std::size_t>(table) + 8u * i, big);
+    const auto offset = word_at(static_cast<std::size_t>(table) + 8u * i + 4, big);
+    if (!length || !offset || *offset > bytes.size() || bytes.size() - *offset <= *length) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()) + *offset, *length);
+  };
+  MessageCatalog catalog;
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto original = string_at(originals, i);
+    const auto translation = string_at(translations, i);
+    if (!original || !translation) return std::nullopt;
+    // The entry of the empty original is the catalog's header, and plural
+    // entries hold their forms one after another, NUL-separated.
+    if (original->empty()) continue;
+    const std::string_view first = original->substr(0, original->find('\0'));
+    const std::string_view form = translation->substr(0, translation->find('\0'));
+    if (!form.empty()) catalog.entries_.emplace(std::string(first), std::string(form));
+  }
+  return catalog;
+}
+
+std::string_view MessageCatalog::Translate(std::string_view original) const {
+  const auto found = entries_.find(std::string(original));
+  return found == entries_.end() ? original : std::string_view(found->second);
+}
+
+}  // namespace base
