@@ -1,7 +1,10 @@
 // The small line-drawing library behind the sloped lines of the sea chart:
-// graphics start through the host, a clipping viewport, colour, line style
-// and thickness, the current position, and Bresenham lines drawn pixel by
-// pixel into video lines from 0 (drawing offset 0).
+// graphics start through the host, a clipping viewport and rectangle, colour,
+// line style and thickness, the current position, and Bresenham lines into
+// video lines from 0 (drawing offset 0). Each line sets exactly the pixels
+// of its walk, step by step, but writes them a byte at a time: a small line
+// through a bitmap of its box, a long solid one along x as runs, a point's
+// diamond as one shape made by the same steps.
 #include "platform/bgi.h"
 
 #include <algorithm>
