@@ -161,11 +161,12 @@ void PutSprite(const SpriteBlockData* sprite, int16_t x, int16_t y) {
     // Each sprite byte falls into two screen bytes: its top 8 - shift bits
     // into the low part of screen byte k, its low bits into the top of k + 1.
     auto spread = [&](const uint8_t* run, int k) {
-      const int here = k < w ? run[k] >> shift : 0;
-      const int before = (k > 0 && shift > 0) ? run[k - 1] << (8 - shift) : 0;
-      return static_cast<uint8_t>(here | before);
+      const unsigned here = k < w ? run[k] : 0u;
+      const unsigned before = k > 0 ? run[k - 1] : 0u;
+      return static_cast<uint8_t>(((before << 8 | here) >> shift) & 0xFFu);
     };
     for (int k = 0; k < touched; ++k) {
+      // Most bytes at a sprite's edges are transparent: the mask first.
       const uint8_t m = spread(mask, k);
       if (m == 0) continue;
       // The four planes of the byte at once: the sprite's bits where its mask
