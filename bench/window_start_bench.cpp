@@ -1,9 +1,10 @@
 // How soon a window appears and what the program then holds, side by side
-// with a bare SDL2 program (bare_sdl_window): each run starts the program on
-// an X server of its own (Xvfb), times it from the start to the map of its
-// window, and reads its resident memory once it sits idle at a key wait (no
-// processor time for half a second), before ending it with SIGTERM. MAIN runs
-// the demo lesson. Skipped where Xvfb or the programs are missing.
+// with a bare SDL2 program (bare_sdl_window, with SDL's default renderer and
+// with a window only): each run starts the program on an X server of its own
+// (Xvfb), times it from the start to the map of its window, and reads its
+// resident memory once it sits idle at a key wait (no processor time for half
+// a second), before ending it with SIGTERM. MAIN runs the demo lesson.
+// Skipped where Xvfb or the programs are missing.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -111,41 +113,55 @@ Run StartAndMeasure(const std::vector<std::string>& argv, const std::string& fol
   return run;
 }
 
-void Measure(benchmark::State& state, const std::vector<std::string>& argv, const std::string& folder) {
-  if (Server().display().empty()) {
-    state.SkipWithError("no Xvfb");
-    return;
-  }
-  if (!fs::exists(argv[0])) {
-    state.SkipWithError(("missing " + argv[0]).c_str());
-    return;
-  }
-  long rss = 0;
-  for (auto _ : state) {
-    const Run run = StartAndMeasure(argv, folder);
-    if (run.map_seconds < 0) {
-      state.SkipWithError("no window was mapped");
-      return;
-    }
-    state.SetIterationTime(run.map_seconds);
-    rss = std::max(rss, run.rss_kib);
-  }
-  state.counters["rss_MB"] = static_cast<double>(rss) / 1024.0;
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 const std::string kBin = std::string(KV_BINARY_DIR) + "/bin";
 
-void BM_WindowMapped_Main(benchmark::State& state) {
+// The three programs in turn in every round, so that a slow moment of the
+// machine falls on all of them alike; the medians of the rounds, and the
+// ratios of MAIN's to the bare program's.
+void BM_WindowMapped(benchmark::State& state) {
+  if (Server().display().empty()) {
+    state.SkipWithError("no Xvfb");
+    return;
+  }
   const fs::path protocol = fs::temp_directory_path() / ("window_start_bench_" + std::to_string(getpid()) + ".txt");
-  Measure(state, {kBin + "/MAIN", "lessons/demo.kve", protocol.string()}, kBin);
+  const std::vector<std::vector<std::string>> programs = {
+      {kBin + "/MAIN", "lessons/demo.kve", protocol.string()},
+      {kBin + "/bare_sdl_window"},
+      {kBin + "/bare_sdl_window", "window"},
+  };
+  for (const auto& argv : programs) {
+    if (!fs::exists(argv[0])) {
+      state.SkipWithError(("missing " + argv[0]).c_str());
+      return;
+    }
+  }
+  std::vector<double> map_ms[3];
+  long rss_kib[3] = {0, 0, 0};
+  for (auto _ : state) {
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      const Run run = StartAndMeasure(programs[p], kBin);
+      if (run.map_seconds < 0) {
+        state.SkipWithError("no window was mapped");
+        return;
+      }
+      map_ms[p].push_back(run.map_seconds * 1000.0);
+      rss_kib[p] = std::max(rss_kib[p], run.rss_kib);
+    }
+  }
+  const double main_ms = Median(map_ms[0]), bare_ms = Median(map_ms[1]), window_ms = Median(map_ms[2]);
+  state.counters["main_map_ms"] = main_ms;
+  state.counters["bare_map_ms"] = bare_ms;
+  state.counters["bare_window_only_map_ms"] = window_ms;
+  state.counters["main_to_bare"] = bare_ms > 0 ? main_ms / bare_ms : 0;
+  state.counters["main_to_window_only"] = window_ms > 0 ? main_ms / window_ms : 0;
+  state.counters["main_rss_MB"] = static_cast<double>(rss_kib[0]) / 1024.0;
+  state.counters["bare_rss_MB"] = static_cast<double>(rss_kib[1]) / 1024.0;
 }
-void BM_WindowMapped_BareSdl(benchmark::State& state) { Measure(state, {kBin + "/bare_sdl_window"}, kBin); }
-void BM_WindowMapped_BareSdlNoRenderer(benchmark::State& state) {
-  Measure(state, {kBin + "/bare_sdl_window", "window"}, kBin);
-}
-// Taken in turn, so that a slow moment of the machine falls on all of them.
-BENCHMARK(BM_WindowMapped_BareSdl)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowMapped_BareSdlNoRenderer)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowMapped_Main)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowMapped)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
