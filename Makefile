@@ -28,16 +28,24 @@ WINE_ENV = WINEPREFIX=$(CURDIR)/build/windows-wine WINEDEBUG=-all WINEDLLOVERRID
 # release build; its tests drive Debian's Chromium from node.
 WEB_PACKAGES = $(BUILD_PACKAGES) emscripten chromium nodejs
 export NODE_PATH ?= /usr/share/nodejs
+# The packages a school installs: the Debian package (dpkg-shlibdeps from
+# dpkg-dev, lintian), the Windows Installer package (Debian's msitools), and
+# their tests, which install them for real (the .msi under Wine).
+DEB_PACKAGES = $(BUILD_PACKAGES) dpkg-dev lintian
+# The package test asks the desktop's own tools what a lesson file is and
+# what opens it.
+DEB_PACKAGES += shared-mime-info desktop-file-utils xdg-utils
+MSI_PACKAGES = $(WINDOWS_PACKAGES) wixl msitools
 
 # The catalogs of the tools' texts brought up to date with the code: the
 # template po/kvtool.pot from the texts marked Tr() and N_(), merged into
 # every po/LANG.po, whose new entries then want a translation.
 po:
-	xgettext --from-code=UTF-8 --keyword=Tr --keyword=N_ --add-comments=TRANSLATORS --no-location \
-	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/lesson_text/*.cpp
+	xgettext --from-code=UTF-8 --keyword=Tr --keyword=N_ --add-comments=TRANSLATORS --no-location --sort-output \
+	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/kvtool/*.h tools/lesson_text/*.cpp src/*/*.cpp
 	for po in po/*.po; do msgmerge --quiet --update --backup=none "$$po" po/kvtool.pot; done
 
-.PHONY: all build run test po clang bench fuzz web test-web windows test-windows clean
+.PHONY: all build run test po clang bench fuzz web test-web bench-web windows test-windows deb msi test-packages clean
 
 all: build
 
@@ -107,6 +115,36 @@ test-web: web
 	@command -v npm >/dev/null 2>&1 || sh tools/install-deps.sh npm
 	cd tests/web && npm ci --no-audit --no-fund
 	cd tests/web && npm test
+
+# The page's frames and its main thread's work during the opening fades, in
+# headless Chromium (bench/web_frames.mjs), BENCH_WEB_RUNS runs.
+BENCH_WEB_RUNS ?= 3
+bench-web: web
+	@command -v npm >/dev/null 2>&1 || sh tools/install-deps.sh npm
+	cd tests/web && npm ci --no-audit --no-fund
+	node bench/web_frames.mjs $(BENCH_WEB_RUNS)
+
+# build/kverti_VERSION_amd64.deb, checked by lintian (packaging/deb.sh).
+deb:
+	@sh tools/install-deps.sh $(DEB_PACKAGES)
+	cmake --preset release
+	cmake --build --preset release
+	sh packaging/deb.sh
+
+# build/windows/kverti-VERSION.msi from the Windows folder (packaging/msi.sh).
+msi: windows
+	@sh tools/install-deps.sh $(MSI_PACKAGES)
+	sh packaging/msi.sh
+
+# The packages installed, run and removed: the .deb into a throwaway root,
+# the .msi under Wine (packaging/test-packages.sh). The .msi is made and
+# tested where the cross compiler, wixl and Wine are installed (make msi
+# and make test-windows install them); otherwise that part is skipped with
+# the reason.
+test-packages: deb
+	if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wixl >/dev/null && \
+	   command -v wine >/dev/null; then $(MAKE) msi; fi
+	sh packaging/test-packages.sh
 
 clean:
 	rm -rf build build-asan build-clang build-bench build-fuzz build-web build-windows

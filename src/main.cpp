@@ -11,7 +11,8 @@
 
 int main(int argc, char** argv) {
   platform::dos::PrepareConsole();
-  // KVERTI.PCD may lie beside the program as well as in the current folder.
+  // KVERTI.PCD may lie beside the program, or in the data folder of an
+  // installation, as well as in the current folder.
   shell::LookBesideProgram(platform::files::ExecutableFolder());
   platform::WindowHost host;
   return shell::RunOnHost(host, std::vector<std::string>(argv + 1, argv + argc));

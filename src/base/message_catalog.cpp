@@ -4,6 +4,8 @@
 // length and an offset of a NUL-ended string.
 #include "base/message_catalog.h"
 
+#include <utility>
+
 namespace base {
 namespace {
 
@@ -47,6 +49,35 @@ std::optional<MessageCatalog> MessageCatalog::Parse(const std::vector<uint8_t>& 
     if (!form.empty()) catalog.entries_.emplace(std::string(first), std::string(form));
   }
   return catalog;
+}
+
+namespace {
+
+std::optional<MessageCatalog> g_catalog;
+
+}  // namespace
+
+void SetMessageCatalog(std::optional<MessageCatalog> catalog) { g_catalog = std::move(catalog); }
+
+const char* Tr(const char* english) {
+  if (!g_catalog) return english;
+  return g_catalog->Translate(english).data();
+}
+
+std::string Tr(const char* english, std::initializer_list<std::string_view> values) {
+  const std::string_view pattern = Tr(english);
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '0' &&
+        pattern[i + 1] <= '9') {
+      const std::size_t k = static_cast<std::size_t>(pattern[i + 1] - '0');
+      if (k < values.size()) out.append(*(values.begin() + k));
+      i += 2;
+      continue;
+    }
+    out.push_back(pattern[i]);
+  }
+  return out;
 }
 
 std::string_view MessageCatalog::Translate(std::string_view original) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,18 @@ class MessageCatalog {
  private:
   std::unordered_map<std::string, std::string> entries_;
 };
+
+// The catalog that the texts of the tools are translated through: a tool
+// sets it at its start; without one (the program itself, the tests) every
+// text stays as written, in English.
+void SetMessageCatalog(std::optional<MessageCatalog> catalog);
+// The text in the catalog's language.
+const char* Tr(const char* english);
+// The text with {0}, {1}, ... replaced by the values; a translation may put
+// them in another order.
+std::string Tr(const char* english, std::initializer_list<std::string_view> values);
+// Marks a text for the catalogs without translating it where it stands (a
+// table's entry, translated where it is shown).
+constexpr const char* N_(const char* english) { return english; }
 
 }  // namespace base

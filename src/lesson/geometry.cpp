@@ -66,6 +66,29 @@ FieldBounds ComputeFieldBounds(const TaskRecord& record) {
   return b;
 }
 
+std::pair<int, int> FieldRunAt(const TaskRecord& record, int x, int y_min, int y_max) {
+  // Each coordinate of the rounded image is monotonic in y, so the points
+  // whose coordinate lies in [low, high] are a run, found by halving.
+  auto run = [&](auto coordinate, int low, int high) {
+    auto at = [&](int y) { return static_cast<int>(coordinate(WorldToChart(record, x, y))); };
+    const bool rising = at(y_max) >= at(y_min);
+    auto search = [&](auto holds) {  // the first y from y_min on where holds() turns true; y_max + 1 if never
+      int a = y_min, b = y_max + 1;
+      while (a < b) {
+        const int m = a + (b - a) / 2;
+        if (holds(at(m))) b = m;
+        else a = m + 1;
+      }
+      return a;
+    };
+    if (rising) return std::pair{search([&](int v) { return v >= low; }), search([&](int v) { return v > high; }) - 1};
+    return std::pair{search([&](int v) { return v <= high; }), search([&](int v) { return v < low; }) - 1};
+  };
+  const auto across = run([](ChartPoint p) { return p.x; }, kFieldLeft, kFieldRight);
+  const auto down = run([](ChartPoint p) { return p.y; }, kFieldTop, kFieldBottom);
+  return {std::max(across.first, down.first), std::min(across.second, down.second)};
+}
+
 int16_t FloorToInt(long double x) {
   long double f;
   if (x > 0) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "lesson/task.h"
@@ -41,6 +42,10 @@ bool ChartToWorld(const TaskRecord& record, int16_t px, int16_t py, float& x, fl
 // Whether the chart image of the world point lies on the field (edges included).
 bool PointInField(const TaskRecord& record, long double x, long double y);
 FieldBounds ComputeFieldBounds(const TaskRecord& record);
+// The whole y from y_min to y_max of the points (x, y) on the field. The
+// chart image of the line is straight, so they form one run: first..last,
+// first > last when there are none.
+std::pair<int, int> FieldRunAt(const TaskRecord& record, int x, int y_min, int y_max);
 // Mathematical floor, held within 16 bits.
 int16_t FloorToInt(long double x);
 // Held within 16 bits; NaN becomes 0.

@@ -1,6 +1,7 @@
 // The program's own resource file and its opening at start-up.
 #include "shell/program_resources.h"
 
+#include "platform/data_folders.h"
 #include "platform/files.h"
 #include "resources/palette.h"
 #include "shell/exit.h"
@@ -17,10 +18,12 @@ std::string g_resource_name;
 
 std::string FindResourceFile(const std::string& name) {
   const std::string here = platform::files::ResolveName(name);
-  if (platform::files::FileExists(here) || g_program_folder.empty() || name.find_first_of("/\\") != std::string::npos)
-    return here;
-  const std::string beside = platform::files::ResolveName(g_program_folder + "/" + name);
-  return platform::files::FileExists(beside) ? beside : here;
+  if (platform::files::FileExists(here) || name.find_first_of("/\\") != std::string::npos) return here;
+  for (const std::string& folder : platform::files::DataFoldersBeside(g_program_folder)) {
+    const std::string there = platform::files::ResolveName(folder + "/" + name);
+    if (platform::files::FileExists(there)) return there;
+  }
+  return here;
 }
 
 void ProgramResourceFile::ReportError(int code) { AbortWithMessage(resources::ResourceErrorMessage(code)); }

@@ -75,6 +75,9 @@ TEST(LessonCommand, WarningsArePrintedAndFailOnlyWithStrict) {
   kvtest::ScratchFolder folder;
   Write("far.toml", kUnsolvable);
   Write("good.toml", kGood);
+  // Each base is one move from the start, and they are two moves apart.
+  Write("bases.toml", std::string(kGood) + "[[task]]\nconditions = \"Базы\"\nfuel = 1\n"
+                      "bases = [{ at = [2, 2] }, { at = [-3, -3] }]\n");
   const struct {
     std::string arguments;
     int code;
@@ -87,6 +90,8 @@ TEST(LessonCommand, WarningsArePrintedAndFailOnlyWithStrict) {
       {"lesson compile far.toml far.kve", 0, ""},  // compile only parses and encodes
       {"lesson compile --check far.toml far.kve", 0,
        "kvtool lesson compile: far.toml: warning: task 1, leg 1 (0, 0) -> (9, 0): no allowed thrust pair sails (9, 0) in one move\n"},
+      {"lesson check --strict bases.toml", 1,
+       "bases.toml: task 2: the bases cannot all be reached with 1 unit of fuel: bases 1 and 2 are 2 moves apart\n"},
       {"lesson check far.kve", 0, "far.kve: task 1, leg 1 (0, 0) -> (9, 0): no allowed thrust pair sails (9, 0) in one move\n"},
       {"lesson check nothing.kve", 1, "kvtool lesson: nothing.kve: no such file\n"},
       {"lesson frobnicate x", 2, "kvtool lesson: unknown lesson command 'frobnicate' (see kvtool lesson --help)\n"},

@@ -1,15 +1,23 @@
 // The lesson checker: it warns, naming the task and the leg or base, about
 // what would stop a pupil (a leg no move sails, a base out of reach of the
-// field or the fuel, a retraced leg) and about conditions that do not fit
-// their box, and stays quiet about tasks that can be solved.
+// field or the fuel, bases that cannot all be visited in one voyage, a
+// retraced leg) and about conditions that do not fit their box, and stays
+// quiet about tasks that can be solved.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "lesson/lesson_writer.h"
+#include "lesson/task.h"
 #include "lesson_text/lesson_check.h"
 #include "lesson_text/lesson_text.h"
+#include "simulation/model/task_model.h"
 
 namespace {
 
@@ -91,6 +99,23 @@ TEST(CheckLesson, WarnsWhereThePupilWouldBeStuckAndOnlyThere) {
       {"a base off the field", "bases = [{ at = [20, 0] }]",
        {"task 1, base 1 (20, 0): cannot be reached within the field"}},
       {"a base at the start needs a move away and back", "bases = [{ at = [0, 0] }]", {}},
+      // Each base is one move from the start, but two moves apart.
+      {"bases farther apart than the tank", "fuel = 1\nbases = [{ at = [2, 2] }, { at = [-3, -3] }]",
+       {"task 1: the bases cannot all be reached with 1 unit of fuel: bases 1 and 2 are 2 moves apart"}},
+      {"a floating base reached with the last unit refills", "fuel = 2\nbases = [{ at = [3, 0] }, { at = [-3, 0] }]",
+       {}},
+      {"two submarines two moves apart need fuel left for the second Enter",
+       "fuel = 2\nbases = [{ at = [3, 0], hidden = true }, { at = [-3, 0], hidden = true }]",
+       {"task 1: the bases cannot all be reached with 2 units of fuel: bases 1 and 2 are 2 moves apart "
+        "(base 2 is hidden: an Enter there needs fuel left after the move)"}},
+      {"a submarine first, then the floating base with the last unit",
+       "fuel = 2\nbases = [{ at = [3, 0] }, { at = [-3, 0], hidden = true }]", {}},
+      // The drift carries every move 1..7 units to the right.
+      {"moves one way only: a base the other way must come first",
+       "drift = [4, 0]\nbases = [{ at = [5, 0] }, { at = [2, 3] }]", {}},
+      {"moves one way only: neither base leads to the other",
+       "drift = [4, 0]\nbases = [{ at = [2, 3] }, { at = [3, -3] }]",
+       {"task 1: the bases cannot all be reached: no moves lead from base 1 to base 2 or back"}},
       {"a field too large for the tapes", "chart = { x = [1, 0], y = [0, -1] }",
        {"task 1: the field reaches x -272..272, y -479..481, beyond the -128..127 that positions and tapes hold"}},
       {"too many conditions lines", long_text, {"task 1: the conditions have 29 lines; the box shows 28"}},
@@ -105,6 +130,133 @@ TEST(CheckLesson, WarnsWhereThePupilWouldBeStuckAndOnlyThere) {
     EXPECT_EQ(Joined(warnings), Joined(c.warnings)) << c.what;
   }
 }
+
+// What the real model lets a pupil do in a small task, found by trying
+// every key in every state it can reach (the ship's point, the fuel, the
+// bases still to do): whether some keys solve it, and which bases some keys
+// reach. A launch is taken with the gauges set to each pair of levels first.
+struct Search {
+  bool solved = false;
+  std::set<int> found;
+};
+
+Search Explore(const lesson::CurrentTask& current) {
+  using simulation::Command;
+  using simulation::Engine;
+  Search out;
+  const simulation::Task start(current);
+  const int range = current.record.ThrustRange();
+  std::vector<std::vector<Command>> moves;
+  if (start.Modes().PupilStepMode) {
+    for (Command c : {Command::kLeftUp, Command::kLeftDown, Command::kRightUp, Command::kRightDown}) moves.push_back({c});
+  } else {
+    for (int l = -range; l <= range; ++l)
+      for (int r = -range; r <= range; ++r) {
+        std::vector<Command> keys;
+        for (int i = 0; i < std::abs(l); ++i) keys.push_back(l > 0 ? Command::kLeftUp : Command::kLeftDown);
+        for (int i = 0; i < std::abs(r); ++i) keys.push_back(r > 0 ? Command::kRightUp : Command::kRightDown);
+        keys.push_back(Command::kLaunch);
+        moves.push_back(keys);
+      }
+  }
+  moves.push_back({Command::kSubmarine});
+  std::set<std::tuple<int, int, int, unsigned long>> seen;
+  std::vector<simulation::Task> queue{start};
+  for (std::size_t next = 0; next < queue.size() && !out.solved; ++next) {
+    for (const std::vector<Command>& keys : moves) {
+      simulation::Task task = queue[next];
+      if (!task.Modes().PupilStepMode)  // the gauges back at 0 first
+        for (Engine e : {Engine::kLeft, Engine::kRight})
+          for (int8_t level = task.Level(e); level != 0; level = task.Level(e))
+            task.Do(level > 0 ? (e == Engine::kLeft ? Command::kLeftDown : Command::kRightDown)
+                              : (e == Engine::kLeft ? Command::kLeftUp : Command::kRightUp));
+      simulation::Result result;
+      for (Command c : keys) result = task.Do(c);
+      for (int b = 1; b <= task.BaseCount(); ++b)
+        if (!task.RemainingBases().test(static_cast<std::size_t>(b))) out.found.insert(b);
+      if (result.outcome == simulation::TaskOutcome::kSolved) out.solved = true;
+      if (result.outcome) continue;
+      if (seen.insert({task.ShipCell().X, task.ShipCell().Y, task.Fuel(), task.RemainingBases().to_ulong()}).second)
+        queue.push_back(task);
+    }
+  }
+  return out;
+}
+
+// Small random tasks: the check warns about a base exactly when no keys
+// reach it, and about the task at all exactly when no keys solve it.
+TEST(CheckLesson, AgreesWithEveryWayThroughSmallTasks) {
+  std::mt19937 random(2026);
+  auto pick = [&](int low, int high) { return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1)); };
+  // The last chart is steep and narrow: its field runs far along a slant.
+  const char* charts[] = {"{ x = [40, 0], y = [0, -40] }", "{ x = [35, 10], y = [12, -30] }",
+                          "{ x = [30, -15], y = [5, -45] }", "{ x = [60, 7], y = [43, 7] }"};
+  int solved = 0, unsolved = 0, unsolved_whole = 0;  // unsolved_whole: though every base can be reached
+  for (int n = 0; n < 200; ++n) {
+    const int chart = pick(0, 3);
+    std::string text = "[[task]]\nconditions = \"x\"\nchart = " + std::string(charts[chart]) + "\n";
+    const bool pupils = pick(0, 3) == 0;
+    int drift[2] = {0, 0};
+    if (pupils) {
+      text += "mode = \"pupils\"\n";
+    } else {
+      text += "thrust_range = 1\n";
+      if (pick(0, 2) == 0) {
+        drift[0] = pick(-1, 1);
+        drift[1] = pick(-1, 1);
+        text += "drift = [" + std::to_string(drift[0]) + ", " + std::to_string(drift[1]) + "]\n";
+      }
+    }
+    const int left[2] = {pick(-2, 2), pick(-2, 2)}, right[2] = {pick(-2, 2), pick(-2, 2)};
+    text += "left_engine = [" + std::to_string(left[0]) + ", " + std::to_string(left[1]) + "]\n";
+    text += "right_engine = [" + std::to_string(right[0]) + ", " + std::to_string(right[1]) + "]\n";
+    if (const int f = pick(0, 9); f > 2 || chart == 3) text += "fuel = " + std::to_string(f == 3 ? 0 : pick(1, 3)) + "\n";
+    text += "bases = [";
+    const int bases = pick(1, 4);
+    for (int b = 0; b < bases; ++b) {
+      // Mostly a move or two from the start, so that the fuel is what counts.
+      int x = 0, y = 0;
+      if (pick(0, 7) == 0) {
+        x = pick(-4, 4);
+        y = pick(-5, 5);
+      } else {
+        for (int m = pick(0, 2) == 0 ? 2 : 1; m > 0; --m) {
+          const int l = pick(-1, 1), r = pupils ? 0 : pick(-1, 1);
+          x += l * left[0] + r * right[0] + (pupils ? 0 : drift[0]);
+          y += l * left[1] + r * right[1] + (pupils ? 0 : drift[1]);
+        }
+      }
+      text += std::string(b ? ", " : "") + "{ at = [" + std::to_string(x) + ", " + std::to_string(y) + "]" +
+              (pick(0, 3) == 0 ? ", hidden = true" : "") + " }";
+    }
+    text += "]\n";
+
+    const lesson_text::Compiled c = lesson_text::CompileLesson(text, "r.toml");
+    ASSERT_TRUE(c.ok()) << text;
+    std::set<int> warned;
+    bool any = false;
+    for (const std::string& w : lesson_text::CheckLesson(c.bytes).warnings) {
+      if (w.rfind("task 1, base ", 0) == 0) warned.insert(std::stoi(w.substr(13)));
+      any = any || w.rfind("task 1, base ", 0) == 0 || w.rfind("task 1: the bases ", 0) == 0;
+    }
+    ASSERT_EQ(lesson::ParseLesson(c.bytes.data(), c.bytes.size()), lesson::LessonError::kNone);
+    ASSERT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
+    const Search search = Explore(lesson::Current());
+    lesson::ResetLesson();
+    std::set<int> missed;
+    for (int b = 1; b <= bases; ++b)
+      if (!search.solved && search.found.count(b) == 0) missed.insert(b);
+    EXPECT_EQ(warned, missed) << text;
+    EXPECT_EQ(any, !search.solved) << text;
+    ++(search.solved ? solved : unsolved);
+    if (!search.solved && missed.empty()) ++unsolved_whole;
+  }
+  // Every kind came up.
+  EXPECT_GT(solved, 20);
+  EXPECT_GT(unsolved_whole, 10);
+  EXPECT_GT(unsolved - unsolved_whole, 10);
+}
+
 
 // A key that changes nothing where it stands is warned about; the same key
 // where it acts is not.

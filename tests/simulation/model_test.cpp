@@ -334,6 +334,29 @@ TEST(TaskModel, TheMovesOfATaskAreItsGaugesPairsOrThePupilsSteps) {
   EXPECT_EQ(Make(t).Moves(), (std::vector<simulation::Displacement>{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}));
 }
 
+// The runs of the field's columns hold exactly the points OnField takes, on
+// square, oblique, steep and fine charts.
+TEST(TaskModel, TheFieldsColumnsAreTheRunsOfItsPoints) {
+  const int charts[][4] = {{20, 0, 0, -20}, {20, 0, 10, -17}, {6, 0, 1, -6}, {3, 40, 1, 20}, {-7, 1, 30, 9}, {2, -50, 1, 3}};
+  for (const auto& c : charts) {
+    TaskSource t = Plain();
+    t.SetBasis(c[0], c[1], c[2], c[3]);
+    const simulation::Task task = Make(t);
+    const lesson::FieldBounds& b = task.Bounds();
+    const std::vector<simulation::Task::FieldRun> runs = task.FieldColumns();
+    ASSERT_EQ(runs.size(), static_cast<std::size_t>(b.x_max - b.x_min + 1));
+    int points = 0;
+    for (int x = b.x_min; x <= b.x_max; ++x)
+      for (int y = b.y_min; y <= b.y_max; ++y) {
+        const simulation::Task::FieldRun& run = runs[static_cast<std::size_t>(x - b.x_min)];
+        ASSERT_EQ(task.OnField(x, y), run.first <= y && y <= run.last) << c[0] << " " << c[1] << " " << c[2] << " "
+                                                                       << c[3] << ": " << x << ", " << y;
+        points += task.OnField(x, y) ? 1 : 0;
+      }
+    EXPECT_GT(points, 0);
+  }
+}
+
 // The gauges' levels: where each starts, and a press up or down.
 uint32_t Off(std::initializer_list<int> levels) {
   uint32_t set = 0;

@@ -521,3 +521,52 @@ TEST(Wine, ASecondProgramOnAProtocolInUseRefuses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The teachers' tools speak Russian under Windows too, from the catalogs in
+// the folder's locale/, and English where the language asks for it.
+TEST(Wine, KvtoolSpeaksRussianByDefaultAndEnglishWhereAsked) {
+  KV_NEED_WINE();
+  const fs::path windows = WindowsFolder();
+  kvtest::ScratchFolder scratch;
+  const std::string kvtool = WineEnvironment() + " wine " + Quoted((windows / "kvtool.exe").string());
+  const std::string arguments = " preview lesson.kve --task 0 out.png 2>&1)";
+  const Outcome russian = RunIn(scratch.path(), "(env -u LANGUAGE LANG=ru_RU.UTF-8 " + kvtool + arguments);
+  EXPECT_EQ(russian.output, WindowsLines("kvtool preview: --task требует номер задачи, начиная с 1\n"));
+  const Outcome english = RunIn(scratch.path(), "(env -u LANGUAGE LANG=en_US.UTF-8 " + kvtool + arguments);
+  EXPECT_EQ(english.output, WindowsLines("kvtool preview: --task needs a task number from 1\n"));
+}
+
+// REPORT.BAT makes the report of the lesson and protocols given to it (as a
+// drop onto it gives them), beside the first protocol.
+TEST(Wine, ReportBatWritesTheReportBesideTheProtocols) {
+  KV_NEED_WINE();
+  const fs::path windows = WindowsFolder();
+  kvtest::ScratchFolder scratch;
+  const fs::path folder = scratch.path() / "class";
+  fs::create_directories(folder);
+  const std::string native = Quoted(std::string(KV_BINARY_DIR) + "/bin/kvtool");
+  fs::copy_file(windows / "KVERTI.PCD", folder / "KVERTI.PCD");
+  for (const char* pupil : {"pupil-a", "pupil-b"})
+    RunIn(folder, native + " play --start '2026-01-02 10:00:00' --keys-text 'Esc Esc A Space Esc' " +
+                      Quoted((windows / "lessons" / "demo.kve").string()) + " " + pupil + ".txt");
+  fs::remove(folder / "KVERTI.PCD");
+  const Outcome run =
+      RunIn(windows, "REPORT_NO_OPEN=1 " + WineEnvironment() + " wine cmd /c REPORT.BAT lessons\\\\demo.kve " +
+                         Quoted("Z:" + (folder / "pupil-a.txt").string()) + " " +
+                         Quoted("Z:" + (folder / "pupil-b.txt").string()));
+  EXPECT_EQ(run.code, 0) << run.output;
+  ASSERT_TRUE(fs::exists(folder / "REPORT.html")) << run.output;
+  for (const char* pupil : {"pupil-a", "pupil-b"})
+    EXPECT_NE(kvtest::ReadText(folder / "REPORT.html").find(pupil), std::string::npos) << pupil;
+  // A folder dropped with the lesson gives its protocols.
+  fs::remove(folder / "REPORT.html");
+  const Outcome by_folder = RunIn(windows, "REPORT_NO_OPEN=1 " + WineEnvironment() + " wine cmd /c REPORT.BAT " +
+                                               Quoted("Z:" + folder.string()) + " " + Quoted("lessons\\demo.kve"));
+  EXPECT_EQ(by_folder.code, 0) << by_folder.output;
+  ASSERT_TRUE(fs::exists(folder / "REPORT.html")) << by_folder.output;
+  EXPECT_NE(kvtest::ReadText(folder / "REPORT.html").find("pupil-b"), std::string::npos);
+}
+
+}  // namespace

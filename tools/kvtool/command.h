@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "translate.h"
+
 namespace kvtool {
 
 // Runs the subcommand with its arguments (without the subcommand's name);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command.h"
+#include "kverti_version.h"
 #include "platform/file_identity.h"
 #include "shell/program_resources.h"
 #include "translate.h"
@@ -21,6 +22,7 @@ std::vector<Command>& Registry() {
 void PrintHelp() {
   std::cout << Tr("Usage: kvtool COMMAND [ARGUMENTS]") << "\n\n"
             << Tr("Tools for the executor's lessons, pictures and fonts.") << "\n\n"
+            << "  --version  " << Tr("the version of kvtool") << "\n\n"
             << Tr("Commands:") << "\n";
   for (const Command& c : Registry()) {
     std::printf("  %-10s %s\n", c.name, Tr(c.summary));
@@ -60,11 +62,16 @@ std::string ResourceFileName(const std::string& pcd_folder) {
 int main(int argc, char** argv) {
   kvtool::StartTranslations();
   std::vector<std::string> args(argv + 1, argv + argc);
-  // KVERTI.PCD may lie beside kvtool as well as in the current folder.
+  // KVERTI.PCD may lie beside kvtool, or in the data folder of an
+  // installation, as well as in the current folder.
   shell::LookBesideProgram(platform::files::ExecutableFolder());
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     kvtool::PrintHelp();
     return args.empty() ? 2 : 0;
+  }
+  if (args[0] == "--version") {
+    std::cout << "kvtool " KVERTI_VERSION "\n";
+    return 0;
   }
   for (const kvtool::Command& c : kvtool::Commands()) {
     if (args[0] == c.name) return c.run(std::vector<std::string>(args.begin() + 1, args.end()));

@@ -1,5 +1,6 @@
 // The options of the kvtool commands.
 #include "options.h"
+#include "translate.h"
 
 #include <iostream>
 
@@ -43,7 +44,7 @@ Options::Result Options::Parse(const std::vector<std::string>& arguments) {
     if (option == nullptr) {
       const bool dash_word = word.size() > 1 && word[0] == '-';
       if (dash_word && !(dash_words_after_plain_ && !plain_.empty())) {
-        fault_ = "unknown option " + platform::QuoteWord(word);
+        fault_ = Tr("unknown option {0}", {platform::QuoteWord(word)});
         return Result::kFault;
       }
       plain_.push_back(word);
@@ -54,11 +55,11 @@ Options::Result Options::Parse(const std::vector<std::string>& arguments) {
       continue;
     }
     if (i + 1 >= arguments.size()) {
-      fault_ = word + " needs " + option->needs;
+      fault_ = Tr("{0} needs {1}", {word, Tr(option->needs.c_str())});
       return Result::kFault;
     }
     if (option->value->has_value()) {
-      fault_ = word + " given twice";
+      fault_ = Tr("{0} given twice", {word});
       return Result::kFault;
     }
     *option->value = arguments[++i];
@@ -67,7 +68,7 @@ Options::Result Options::Parse(const std::vector<std::string>& arguments) {
 }
 
 int UsageFault(const std::string& command, const std::string& fault, int exit_code) {
-  std::cerr << "kvtool " << command << ": " << fault << " (see kvtool " << command << " --help)\n";
+  std::cerr << Tr("kvtool {0}: {1} (see kvtool {0} --help)", {command, fault}) << "\n";
   return exit_code;
 }
 

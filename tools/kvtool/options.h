@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "translate.h"
+
 namespace kvtool {
 
 class Options {
@@ -19,7 +21,7 @@ class Options {
   // An option with a value, the word after it; `needs` says what it wants
   // when the word is missing ("--task needs a task number from 1"). An
   // option given twice is refused.
-  Options& Value(std::string name, std::optional<std::string>* value, std::string needs = "a value");
+  Options& Value(std::string name, std::optional<std::string>* value, std::string needs = N_("a value"));
   // After the first plain argument a word that begins with "-" is a plain
   // argument too (a lesson run's protocol may be named so).
   Options& DashWordsAfterPlain();

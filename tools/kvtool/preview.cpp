@@ -11,24 +11,12 @@
 #include "command.h"
 #include "lesson_source.h"
 #include "options.h"
-#include "base/scan_codes.h"
-#include "dialogs/help.h"
-#include "dialogs/message_box.h"
 #include "lesson/task.h"
-#include "platform/crt.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
-#include "platform/headless_host.h"
-#include "platform/keyboard_port.h"
 #include "platform/screenshot.h"
-#include "raster/screen.h"
-#include "resources/resource_file.h"
-#include "seaview/chart.h"
-#include "seaview/sea_view.h"
 #include "shell/exit.h"
-#include "shell/prepare_task.h"
-#include "shell/startup.h"
-#include "support/keyboard_driver.h"
+#include "shell/task_preview.h"
 
 namespace kvtool {
 namespace {
@@ -36,7 +24,7 @@ namespace {
 constexpr const char* kName = "preview";
 
 void PrintHelp() {
-  std::cout << "Usage: kvtool preview LESSON --task N OUT.png [--scroll S] [--conditions] [--pcd FOLDER]\n\n"
+  std::cout << Tr("Usage: kvtool preview LESSON --task N OUT.png [--scroll S] [--conditions] [--pcd FOLDER]\n\n"
                "Writes the 640 x 480 screen of task N of the lesson as the pupil sees it when\n"
                "the task starts (field, grid, route legs, bases, marks, the instruments and\n"
                "the hint line, once the conditions are closed) as an indexed PNG, palette\n"
@@ -49,7 +37,7 @@ void PrintHelp() {
                "                .. 4 (bottom); default 0, the middle\n"
                "  --conditions  the task's conditions box over the screen, as it opens\n"
                "  --pcd FOLDER  where KVERTI.PCD is; default the current directory, then\n"
-               "                kvtool's own folder\n";
+               "                kvtool's own folder\n");
 }
 
 bool ParseInt(const std::string& text, int low, int high, int& out) {
@@ -73,61 +61,23 @@ struct PreviewOptions {
 // Fills the options; an empty result means they are good.
 std::string ParseOptions(const Options& options, const std::optional<std::string>& task,
                          const std::optional<std::string>& scroll, PreviewOptions& o) {
-  if (task && !ParseInt(*task, 1, 255, o.task)) return "--task needs a task number from 1";
-  if (scroll && !ParseInt(*scroll, -4, 4, o.scroll)) return "--scroll needs a step from -4 to 4";
-  if (options.Plain().size() != 2 || !task) return "usage: kvtool preview LESSON --task N OUT.png [--scroll S]";
+  if (task && !ParseInt(*task, 1, 255, o.task)) return Tr("--task needs a task number from 1");
+  if (scroll && !ParseInt(*scroll, -4, 4, o.scroll)) return Tr("--scroll needs a step from -4 to 4");
+  if (options.Plain().size() != 2 || !task) return Tr("usage: kvtool preview LESSON --task N OUT.png [--scroll S]");
   o.lesson = options.Plain()[0];
   o.out = options.Plain()[1];
   return {};
 }
 
-// The headless host of the preview: the first time the program waits for a
-// key (the conditions box is up) the screen is shot, and every wait is
-// answered with Esc, which closes the box.
-class PreviewHost : public platform::HeadlessHost {
- public:
-  PreviewHost() : HeadlessHost({}, platform::DateTime{2026, 1, 1, 8, 0, 0, 0}) {}
-  void WaitForInput() override {
-    if (!shot_taken) {
-      shot_taken = true;
-      if (!TakeShot(shot_path, &shot_error) && shot_error.empty()) shot_error = shot_path + ": cannot be written";
-    }
-    platform::keyboard::DeliverScanCode(base::scan::kEsc);
-    platform::keyboard::DeliverScanCode(base::scan::kEsc | base::scan::kReleaseBit);
-  }
-  std::string shot_path;
-  bool shot_taken = false;
-  std::string shot_error;
-};
-
 int Preview(const PreviewOptions& o) {
-  PreviewHost host;
-  platform::SetHost(&host);
-  struct HostReset {
-    ~HostReset() { platform::SetHost(nullptr); }
-  } host_reset;
   try {
-    // The start-up's own state, as the program sets it before the lesson.
-    shell::StartSubsystems(ResourceFileName(o.pcd_folder));
-    shell::LoadLessonOrExit(o.lesson);
-    if (o.task > lesson::TaskCount())
-      return Fail(kName, "the lesson has " + std::to_string(lesson::TaskCount()) + " task(s); there is no task " +
-                             std::to_string(o.task));
-    shell::StartGraphicsForTasks();
-    shell::StartTaskScreen(static_cast<uint8_t>(o.task));
-    for (int s = 0; s < o.scroll; ++s) seaview::PageView(seaview::kPageDown);
-    for (int s = 0; s > o.scroll; --s) seaview::PageView(seaview::kPageUp);
-    dialogs::DrawHintLine();
-    std::string error;
-    if (o.conditions) {
-      host.shot_path = o.out;
-      support::InstallKeyboard();
-      dialogs::ShowConditions();
-      support::RemoveKeyboard();
-    }
-    // A task without conditions shows no box and waits for no key.
-    if (!host.shot_taken && !platform::WriteScreenshot(o.out, &error)) return Fail(kName, error);
-    if (host.shot_taken && !host.shot_error.empty()) return Fail(kName, host.shot_error);
+    const std::string problem = shell::DrawTaskPreview(
+        {ResourceFileName(o.pcd_folder), o.lesson, o.task, o.scroll, o.conditions}, [&](std::string& error) {
+          if (platform::WriteScreenshot(o.out, &error)) return true;
+          if (error.empty()) error = Tr("{0}: cannot be written", {o.out});
+          return false;
+        });
+    if (!problem.empty()) return Fail(kName, problem);
   } catch (const shell::ProgramExit& e) {
     // The program's own message is already on the console.
     return e.code == 0 ? 1 : e.code;
@@ -139,10 +89,10 @@ int RunPreviewCommand(const std::vector<std::string>& args) {
   std::optional<std::string> task, scroll, pcd;
   PreviewOptions o;
   Options options;
-  options.Value("--task", &task, "a task number from 1")
-      .Value("--scroll", &scroll, "a step from -4 to 4")
+  options.Value("--task", &task, N_("a task number from 1"))
+      .Value("--scroll", &scroll, N_("a step from -4 to 4"))
       .Flag("--conditions", &o.conditions)
-      .Value("--pcd", &pcd, "a folder");
+      .Value("--pcd", &pcd, N_("a folder"));
   if (const std::optional<int> end = ReadOptions(options, args, kName, PrintHelp, 1)) return *end;
   const std::string problem = ParseOptions(options, task, scroll, o);
   if (!problem.empty()) return Fail(kName, problem);
@@ -159,6 +109,6 @@ int RunPreviewCommand(const std::vector<std::string>& args) {
 
 }  // namespace
 
-KVTOOL_COMMAND("preview", "the starting screen of one task of a lesson as a PNG", RunPreviewCommand);
+KVTOOL_COMMAND("preview", N_("the starting screen of one task of a lesson as a PNG"), RunPreviewCommand);
 
 }  // namespace kvtool

@@ -39,6 +39,7 @@
 #include "shell/exit.h"
 #include "shell/prepare_task.h"
 #include "shell/protocol.h"
+#include "simulation/model/events.h"
 #include "shell/protocol_reader.h"
 #include "shell/protocol_replay.h"
 #include "shell/startup.h"
@@ -65,7 +66,7 @@ constexpr int kMaxListedProblems = 100;   // skipped lines
 constexpr int kMaxToldProblems = 20;
 
 void PrintHelp() {
-  std::cout << "Usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR] [--pcd FOLDER]\n\n"
+  std::cout << Tr("Usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR] [--pcd FOLDER]\n\n"
                "Reads the protocols of a lesson (each may hold many runs, appended one after\n"
                "another; each protocol is one pupil's, named after its file without the\n"
                "extension) and writes one HTML page for the teacher: the lesson's title, a\n"
@@ -84,11 +85,11 @@ void PrintHelp() {
                "  --png DIR     also write each picture into DIR as a PNG\n"
                "  --pcd FOLDER  where KVERTI.PCD is; default the current directory, then\n"
                "                kvtool's own folder\n\n"
-               "A page shows at most " << kMaxListedSessions << " runs, " << kMaxListedAttempts
-            << " attempts and " << kMaxViews << " pictures; the rest is counted.\n"
+               "A page shows at most {0} runs, {1} attempts and {2} pictures; the rest is counted.\n"
                "A damaged line is reported and skipped. A protocol that cannot belong to the\n"
                "lesson (a task it does not have, a pupil's step in a task of engines) ends the\n"
-               "tool with a message naming the file and the line, and no page is written.\n";
+               "tool with a message naming the file and the line, and no page is written.\n",
+                  {std::to_string(kMaxListedSessions), std::to_string(kMaxListedAttempts), std::to_string(kMaxViews)});
 }
 
 struct ReportOptions {
@@ -109,7 +110,7 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, ReportOpti
   if (const std::optional<int> end = ReadOptions(options, args, kName, PrintHelp, 1)) return end;
   const std::vector<std::string>& plain = options.Plain();
   if (plain.size() < 2 || !out)
-    return Fail(kName, "usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR]");
+    return Fail(kName, Tr("usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR]"));
   o.out = *out;
   o.csv = csv.value_or("");
   o.png_folder = png.value_or("");
@@ -127,19 +128,13 @@ std::vector<std::string> Inputs(const ReportOptions& o) {
   return inputs;
 }
 
+// The protocol's own line for the end, as the teacher knows it.
 std::string OutcomeText(shell::AttemptEnd end) {
   switch (end) {
-    case shell::AttemptEnd::kSolved: return base::ToUtf8("Задача решена"_cp);
-    case shell::AttemptEnd::kFuelOut: return base::ToUtf8("Кончилось топливо"_cp);
-    case shell::AttemptEnd::kEndOfWork: return base::ToUtf8("Выход по запросу с клавиатуры"_cp);
-    case shell::AttemptEnd::kReset: return base::ToUtf8("Задача приведена в исходное состояние"_cp);
-    case shell::AttemptEnd::kPreviousTask: return base::ToUtf8("Переход к предыдущей задаче через меню"_cp);
-    case shell::AttemptEnd::kTaskByNumber: return base::ToUtf8("Переход к задаче через меню по номеру"_cp);
-    case shell::AttemptEnd::kNextTask: return base::ToUtf8("Переход к следующей задаче через меню"_cp);
-    case shell::AttemptEnd::kWorkEnded: return base::ToUtf8("Закончили работу"_cp);
+    case shell::AttemptEnd::kWorkEnded: return base::ToUtf8(shell::line::kWorkEnded);
     case shell::AttemptEnd::kBrokenOff: return "протокол обрывается";
+    default: return base::ToUtf8(simulation::OutcomeLine(static_cast<simulation::TaskOutcome>(end)));
   }
-  return {};
 }
 
 // The outcomes that the teacher chooses from the teacher's menu.
@@ -351,8 +346,8 @@ class Messages {
   void Say(const std::string& text) { text_ += "kvtool report: " + report::Printable(text) + "\n"; }
   void Flush() {
     if (problems_ > kMaxToldProblems)
-      Say(std::to_string(problems_ - kMaxToldProblems) + " more skipped line(s) not told here; the page lists the first " +
-          std::to_string(kMaxListedProblems));
+      Say(Tr("{0} more skipped line(s) not told here; the page lists the first {1}",
+             {std::to_string(problems_ - kMaxToldProblems), std::to_string(kMaxListedProblems)}));
     problems_ = std::min(problems_, int64_t{kMaxToldProblems});
     std::cerr << text_ << std::flush;
     text_.clear();
@@ -643,13 +638,13 @@ int Report(const ReportOptions& o) {
         error = ReadProtocolFile(file, builder);
       } catch (const Mismatch& m) {
         messages.Flush();
-        return Fail(kName, report::Printable(m.message + "; is it a protocol of " + o.lesson + "?"));
+        return Fail(kName, report::Printable(Tr("{0}; is it a protocol of {1}?", {m.message, o.lesson})));
       }
       if (!error.empty()) {
         messages.Flush();
         return Fail(kName, report::Printable(error));
       }
-      if (builder.SessionsInFile() == 0) messages.Say(file + ": no run of a lesson in it");
+      if (builder.SessionsInFile() == 0) messages.Say(Tr("{0}: no run of a lesson in it", {file}));
     }
     builder.Finish();
     messages.Flush();
@@ -687,7 +682,8 @@ int RunReportCommand(const std::vector<std::string>& args) {
       return Fail(kName, report::Printable(refusal));
   }
   if (!o.png_folder.empty() && platform::files::IsDeviceName(o.png_folder))
-    return Fail(kName, report::Printable(o.png_folder + ": is a name kept for a device, not a folder; nothing written"));
+    return Fail(kName, report::Printable(
+                           Tr("{0}: is a name kept for a device, not a folder; nothing written", {o.png_folder})));
   if (!ProvideLessonText(o.lesson, kName)) return 1;
   const int code = Report(o);
   lesson::ProvideLesson({}, {});
@@ -696,7 +692,7 @@ int RunReportCommand(const std::vector<std::string>& args) {
 
 }  // namespace
 
-KVTOOL_COMMAND("report", "a lesson's protocols as one page for the teacher, tracks drawn on the charts",
+KVTOOL_COMMAND("report", N_("a lesson's protocols as one page for the teacher, tracks drawn on the charts"),
                RunReportCommand);
 
 }  // namespace kvtool

@@ -16,7 +16,6 @@ namespace kvtool {
 namespace {
 
 std::string g_language = "ru";
-std::optional<base::MessageCatalog> g_catalog;
 
 std::optional<base::MessageCatalog> LoadCatalog(const std::string& language) {
   namespace fs = std::filesystem;
@@ -38,28 +37,7 @@ std::optional<base::MessageCatalog> LoadCatalog(const std::string& language) {
 void StartTranslations() {
   // Russian is the teachers' language; English where the user asks for it.
   g_language = platform::UserLanguage() == "en" ? "en" : "ru";
-  if (g_language != "en") g_catalog = LoadCatalog(g_language);
-}
-
-const char* Tr(const char* english) {
-  if (!g_catalog) return english;
-  return g_catalog->Translate(english).data();
-}
-
-std::string Tr(const char* english, std::initializer_list<std::string_view> values) {
-  const std::string_view pattern = Tr(english);
-  std::string out;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '0' &&
-        pattern[i + 1] <= '9') {
-      const std::size_t k = static_cast<std::size_t>(pattern[i + 1] - '0');
-      if (k < values.size()) out.append(*(values.begin() + k));
-      i += 2;
-      continue;
-    }
-    out.push_back(pattern[i]);
-  }
-  return out;
+  base::SetMessageCatalog(g_language == "en" ? std::nullopt : LoadCatalog(g_language));
 }
 
 const std::string& Language() { return g_language; }

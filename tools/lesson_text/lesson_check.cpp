@@ -5,9 +5,11 @@
 #include "lesson_text/lesson_check.h"
 
 #include <algorithm>
-#include <queue>
-#include <set>
-#include <tuple>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "base/cp866.h"
@@ -33,6 +35,37 @@ std::string Pair(int x, int y) {
   out.append(std::to_string(x)).append(", ").append(std::to_string(y)).push_back(')');
   return out;
 }
+
+// A walk's length that nothing limits, or no walk at all.
+constexpr int kFar = std::numeric_limits<int>::max();
+
+// How many moves a walk can make on a full tank, by the model's fuel rules:
+// the last of them may stop on a floating base, whose refill comes before
+// the task could end; a hidden base needs the task still running after the
+// move that arrives, for the Enter (0: an Enter where the ship stands). At
+// the start the first command is taken whatever the tank holds; after a
+// refill the task goes on only when the full tank does not end it (-1:
+// nothing more happens).
+struct TankReach {
+  int floating = kFar;
+  int hidden = kFar;
+};
+
+TankReach MovesOnAFullTank(const simulation::Task& model, bool refilled) {
+  int16_t fuel = model.FullTank();
+  if (refilled && model.FuelOut(fuel)) return {-1, -1};
+  for (int moves = 1;; ++moves) {
+    const int16_t next = model.FuelAfterMove(fuel);
+    if (model.FuelOut(next)) return {moves, moves - 1};
+    if (next == fuel) return {};  // the tank never changes
+    fuel = next;
+  }
+}
+
+// Whether a walk of `walk` moves exists and keeps within `most`.
+bool Within(int walk, int most) { return walk != kFar && walk <= most; }
+
+std::string MovesText(int n) { return std::to_string(n) + (n == 1 ? " move" : " moves"); }
 
 void CheckConditions(const std::string& task, std::vector<std::string>& warnings) {
   const std::vector<uint8_t>& list = *lesson::Current().conditions;
@@ -140,86 +173,390 @@ void CheckRoute(const std::string& task, const simulation::Task& model, std::vec
     else if (!model.OnField(s.ToX, s.ToY))
       warnings.push_back(leg + ": ends outside the field");
   }
-  if (model.Modes().FuelInUse && count > model.FullTank())
+  // The legs do not refill the tank.
+  const int lasts = MovesOnAFullTank(model, false).floating;
+  if (count > lasts)
     warnings.push_back(task + ": the route needs " + std::to_string(count) + " moves; the fuel lasts " +
-                       std::to_string(model.FullTank()));
+                       std::to_string(lasts));
 }
 
-// Which bases the ship can reach from the origin over whole points of the
-// field, each move paid with a unit of fuel when fuel is in use: stopping on
-// a floating base fills the tank, and so does calling up a submarine, which
-// needs fuel left after the move (an empty tank ends the task first). The
-// bases' points are looked up in a table of the field's points, so that a
-// step costs the same whatever the number of bases.
+// The whole points around a task's field as bits, with margins as wide as
+// the longest moves, so that every move from a point of the field (or the
+// origin, where the ship starts) lands in the table. The table's lines run
+// along a basis of the world's whole points chosen for the field's shape
+// (short, nearly square steps across it, found by reducing the basis under
+// the spread of the field's points), so that even a field drawn on a steep
+// oblique chart fills its table. Walks over it go breadth first, a layer a
+// move; the moves that share their step across the lines are taken in
+// strips of up to 64 neighbouring steps along them, one window of the
+// table's bits each, so that a point costs a few word operations instead of
+// one look-up per move.
+class FieldWalks {
+ public:
+  FieldWalks(const simulation::Task& model, const std::vector<simulation::Displacement>& all_moves) {
+    const lesson::FieldBounds& bounds = model.Bounds();
+    const std::vector<simulation::Task::FieldRun> runs = model.FieldColumns();
+    ChooseBasis(bounds.x_min, runs);
+    // The table's extent: the field's points and the origin.
+    long long a_min = 0, a_max = 0, b_min = 0, b_max = 0;
+    auto widen = [&](int x, int y) {
+      const auto [a, b] = Across(x, y);
+      a_min = std::min(a_min, a), a_max = std::max(a_max, a), b_min = std::min(b_min, b), b_max = std::max(b_max, b);
+    };
+    for (std::size_t c = 0; c < runs.size(); ++c)
+      if (runs[c].first <= runs[c].last) {
+        // The ends of a run bound it along both lines of the table.
+        widen(bounds.x_min + static_cast<int>(c), runs[c].first);
+        widen(bounds.x_min + static_cast<int>(c), runs[c].last);
+      }
+    const long long lines = a_max - a_min + 1, length = b_max - b_min + 1;
+    // A move longer than the table never joins two of its points.
+    std::vector<std::pair<long long, long long>> moves;
+    long long margin_a = 0, margin_b = 0;
+    for (const simulation::Displacement& d : all_moves) {
+      const auto [a, b] = Across(d.Dx, d.Dy);
+      if (std::llabs(a) >= lines || std::llabs(b) >= length) continue;
+      moves.emplace_back(a, b);
+      margin_a = std::max(margin_a, std::llabs(a));
+      margin_b = std::max(margin_b, std::llabs(b));
+    }
+    a_min_ = a_min - margin_a;
+    b_min_ = b_min - margin_b;
+    lines_ = lines + 2 * margin_a;
+    stride_ = static_cast<std::size_t>(length + 2 * margin_b);
+    const std::size_t points = static_cast<std::size_t>(lines_) * stride_;
+    // Windows read up to 63 bits past a move's point, and a word beyond.
+    const std::size_t words = points / 64 + 3;
+    blocked_.assign(words, ~uint64_t{0});
+    for (std::size_t c = 0; c < runs.size(); ++c) {
+      const int x = bounds.x_min + static_cast<int>(c);
+      for (int y = runs[c].first; y <= runs[c].last; ++y) Clear(blocked_, Index(x, y));
+    }
+    seen_.resize(words);
+    target_bits_.assign(words, 0);
+    forward_ = Strips(moves, 1);
+    backward_ = Strips(moves, -1);
+  }
+
+  // The point (x, y) must lie in the table.
+  std::size_t Index(int x, int y) const {
+    const auto [a, b] = Across(x, y);
+    return static_cast<std::size_t>(a - a_min_) * stride_ + static_cast<std::size_t>(b - b_min_);
+  }
+  // Whether a move may stop at the point (x, y).
+  bool Open(int x, int y) const {
+    const auto [a, b] = Across(x, y);
+    return a >= a_min_ && a - a_min_ < lines_ && b >= b_min_ && static_cast<std::size_t>(b - b_min_) < stride_ &&
+           !Test(blocked_, Index(x, y));
+  }
+
+  // The fewest moves from the point `source` to each of the points
+  // `targets` (a walk of one move at least, so that a target on the source
+  // is reached by coming back to it), the moves taken backwards when
+  // `reversed`; kFar where no walk of at most `cap` moves gets there.
+  std::vector<int> Walks(std::size_t source, bool reversed, int cap, const std::vector<std::size_t>& targets) {
+    std::vector<int> found(targets.size(), kFar);
+    std::size_t left = targets.size();
+    for (std::size_t t : targets) Set(target_bits_, t);
+    seen_ = blocked_;
+    const std::vector<Strip>& strips = reversed ? backward_ : forward_;
+    frontier_.assign(1, source);
+    for (int depth = 1; depth <= cap && left > 0 && !frontier_.empty(); ++depth) {
+      next_.clear();
+      for (std::size_t p : frontier_) {
+        for (const Strip& s : strips) {
+          const std::size_t at = p + s.offset;  // wraps below 0 and back: the margin keeps it in the table
+          uint64_t fresh = ~Window(seen_, at) & s.mask;
+          while (fresh != 0) {
+            const std::size_t q = at + static_cast<std::size_t>(std::countr_zero(fresh));
+            fresh &= fresh - 1;
+            Set(seen_, q);
+            next_.push_back(q);
+            if (!Test(target_bits_, q)) continue;
+            for (std::size_t t = 0; t < targets.size(); ++t)
+              if (targets[t] == q && found[t] == kFar) {
+                found[t] = depth;
+                --left;
+              }
+          }
+        }
+      }
+      frontier_.swap(next_);
+    }
+    for (std::size_t t : targets) Clear(target_bits_, t);
+    return found;
+  }
+
+ private:
+  // The moves of one x step whose y steps lie in dy .. dy + 63: bit k of
+  // the mask for y step dy + k; offset, the first one's step in the table.
+  struct Strip {
+    std::size_t offset = 0;
+    uint64_t mask = 0;
+  };
+
+  std::vector<Strip> Strips(const std::vector<std::pair<long long, long long>>& moves, int sign) const {
+    std::vector<std::pair<long long, long long>> steps;
+    for (const auto& [a, b] : moves) steps.emplace_back(sign * a, sign * b);
+    std::sort(steps.begin(), steps.end());
+    std::vector<Strip> strips;
+    for (std::size_t i = 0; i < steps.size();) {
+      const auto [a, b] = steps[i];
+      Strip s;
+      s.offset = static_cast<std::size_t>(a * static_cast<long long>(stride_) + b);
+      for (; i < steps.size() && steps[i].first == a && steps[i].second - b < 64; ++i)
+        s.mask |= uint64_t{1} << (steps[i].second - b);
+      strips.push_back(s);
+    }
+    return strips;
+  }
+
+  // The basis (u, v) of the world's whole points whose steps suit the
+  // field: each step as short as it can be, measured against the spread of
+  // the field's points (their covariance), so that the field spans few of
+  // them either way; u and v are reduced as a pair of lattice vectors are.
+  // A field of fewer than three points, or on a line, keeps the world's axes.
+  void ChooseBasis(int x_min, const std::vector<simulation::Task::FieldRun>& runs) {
+    long double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (std::size_t c = 0; c < runs.size(); ++c) {
+      if (runs[c].first > runs[c].last) continue;
+      const long double x = x_min + static_cast<long double>(c), f = runs[c].first, l = runs[c].last;
+      const long double k = l - f + 1, y = (f + l) / 2 * k;
+      // The sum of the squares of f..l.
+      const long double yy = (l * (l + 1) * (2 * l + 1) - (f - 1) * f * (2 * f - 1)) / 6;
+      n += k, sx += k * x, sy += y, sxx += k * x * x, syy += yy, sxy += x * y;
+    }
+    if (n < 3) return;
+    const long double cxx = sxx / n - sx / n * (sx / n), cyy = syy / n - sy / n * (sy / n);
+    const long double cxy = sxy / n - sx / n * (sy / n);
+    if (cxx * cyy - cxy * cxy <= 1e-9L * std::max(cxx * cyy, 1.0L)) return;
+    // The length of a step against the spread: w' C^-1 w, but for a factor.
+    auto norm = [&](const Vector& w) {
+      const long double x = static_cast<long double>(w.x), y = static_cast<long double>(w.y);
+      return cyy * x * x - 2 * cxy * x * y + cxx * y * y;
+    };
+    auto dot = [&](const Vector& p, const Vector& q) {
+      return cyy * static_cast<long double>(p.x) * static_cast<long double>(q.x) -
+             cxy * (static_cast<long double>(p.x) * static_cast<long double>(q.y) +
+                    static_cast<long double>(p.y) * static_cast<long double>(q.x)) +
+             cxx * static_cast<long double>(p.y) * static_cast<long double>(q.y);
+    };
+    Vector u{1, 0}, v{0, 1};
+    if (norm(u) > norm(v)) std::swap(u, v);
+    for (int round = 0; round < 64; ++round) {
+      const long long m = std::llround(dot(u, v) / norm(u));
+      v = {v.x - m * u.x, v.y - m * u.y};
+      if (norm(v) >= norm(u)) break;
+      std::swap(u, v);
+    }
+    // The coordinates of w in (u, v): the inverse of a matrix of
+    // determinant +1 or -1.
+    const long long det = u.x * v.y - u.y * v.x;
+    to_a_ = {v.y * det, -v.x * det};
+    to_b_ = {-u.y * det, u.x * det};
+  }
+
+  // The table's coordinates of a world point or move: the line and the
+  // place along it.
+  std::pair<long long, long long> Across(long long x, long long y) const {
+    return {to_a_.x * x + to_a_.y * y, to_b_.x * x + to_b_.y * y};
+  }
+
+  static bool Test(const std::vector<uint64_t>& bits, std::size_t i) { return (bits[i / 64] >> (i % 64) & 1) != 0; }
+  static void Set(std::vector<uint64_t>& bits, std::size_t i) { bits[i / 64] |= uint64_t{1} << (i % 64); }
+  static void Clear(std::vector<uint64_t>& bits, std::size_t i) { bits[i / 64] &= ~(uint64_t{1} << (i % 64)); }
+  // Bits i .. i + 63.
+  static uint64_t Window(const std::vector<uint64_t>& bits, std::size_t i) {
+    const std::size_t w = i / 64;
+    const unsigned shift = i % 64;
+    return shift == 0 ? bits[w] : (bits[w] >> shift) | (bits[w + 1] << (64 - shift));
+  }
+
+  struct Vector {
+    long long x = 0, y = 0;
+  };
+  Vector to_a_{1, 0}, to_b_{0, 1};  // the rows of the change to the table's coordinates
+  long long a_min_ = 0, b_min_ = 0, lines_ = 0;
+  std::size_t stride_ = 0;  // points a line
+  std::vector<uint64_t> blocked_;  // off the field
+  std::vector<uint64_t> seen_;
+  std::vector<uint64_t> target_bits_;
+  std::vector<Strip> forward_, backward_;
+  std::vector<std::size_t> frontier_, next_;
+};
+
+// Whether the pupil can visit every base of the task in one walk from the
+// origin: a floating base by stopping on it, a hidden one by an Enter where
+// it lies, each arrival refilling the tank, which must not run dry between
+// them. Bases may be visited again, so this asks only which bases can be
+// sailed to from which within a full tank (any way over the field): the
+// task can be solved when the start reaches every base and, of any two
+// bases, one reaches the other, so that the groups of bases that reach one
+// another line up one after the other. Sailing from a base to a base is
+// answered from walks over the field from the origin and back to it where
+// these bound the distance well enough, by a walk from the base elsewhere.
 void CheckBases(const std::string& task, const simulation::Task& model, std::vector<std::string>& warnings) {
   const lesson::CurrentTask& current = model.Data();
   const int count = model.BaseCount();
-  const lesson::FieldBounds box = model.Bounds();
+  const lesson::FieldBounds& box = model.Bounds();
   if (box.x_min > box.x_max || box.y_min > box.y_max) return;
-  const std::vector<simulation::Displacement> moves = model.Moves();
-  const int width = box.x_max - box.x_min + 1, height = box.y_max - box.y_min + 1;
-  const std::size_t points = static_cast<std::size_t>(width) * height;
-  auto index = [&](int x, int y) { return static_cast<std::size_t>(x - box.x_min) * height + (y - box.y_min); };
-  auto inside = [&](int x, int y) { return x >= box.x_min && x <= box.x_max && y >= box.y_min && y <= box.y_max; };
+  FieldWalks field(model, model.Moves());
+  const bool fuel = current.modes.FuelInUse;
+  const TankReach at_start = MovesOnAFullTank(model, false), refilled = MovesOnAFullTank(model, true);
 
-  std::vector<int8_t> in_field(points, -1);
-  auto on_field = [&](int x, int y) {
-    if (!inside(x, y)) return false;
-    int8_t& known = in_field[index(x, y)];
-    if (known < 0) known = model.OnField(x, y) ? 1 : 0;
-    return known == 1;
+  // The visits to make: the floating bases of a point, reached by a stop
+  // there, and its hidden ones, found by an Enter there, each once however
+  // many bases they are. The ship stands at the origin from the start;
+  // elsewhere only on the field.
+  struct Visit {
+    std::size_t point = 0;
+    bool at_origin = false;
+    bool hidden = false;
+    int base = 0;  // the first of them, from 1
   };
-  // What stands on each point: bit 1 a floating base, bit 2 a hidden one.
-  constexpr uint8_t kFloating = 1, kHidden = 2;
-  std::vector<uint8_t> base_at(points, 0);
+  std::vector<Visit> visits;
+  std::vector<int> visit_of(static_cast<std::size_t>(count), -1);
   for (int b = 0; b < count; ++b) {
     const lesson::BaseEntry& base = current.bases[static_cast<std::size_t>(b)];
-    if (!inside(base.X, base.Y)) continue;
-    uint8_t& here = base_at[index(base.X, base.Y)];
-    if (model.FloatingBaseAt(base.X, base.Y)) here |= kFloating;
-    if (model.HiddenBaseAt(base.X, base.Y)) here |= kHidden;
+    const bool origin = base.X == 0 && base.Y == 0;
+    const bool hidden = base.Hidden();
+    if (!(hidden ? model.HiddenBaseAt(base.X, base.Y) : model.FloatingBaseAt(base.X, base.Y))) continue;
+    if (!field.Open(base.X, base.Y) && !(hidden && origin)) continue;
+    const std::size_t point = field.Index(base.X, base.Y);
+    auto same = std::find_if(visits.begin(), visits.end(),
+                             [&](const Visit& v) { return v.point == point && v.hidden == hidden; });
+    if (same == visits.end()) {
+      visits.push_back({point, origin, hidden, b + 1});
+      same = visits.end() - 1;
+    }
+    visit_of[static_cast<std::size_t>(b)] = static_cast<int>(same - visits.begin());
   }
+  const std::size_t n = visits.size();
+  std::vector<std::size_t> points;
+  for (const Visit& v : visits) points.push_back(v.point);
+  auto limit = [&](const TankReach& reach, const Visit& to) { return to.hidden ? reach.hidden : reach.floating; };
 
-  const bool fuel = current.modes.FuelInUse;
-  const int full = fuel ? model.FullTank() : 1;
-  // The most fuel the ship can have standing on each point (-1: never there).
-  std::vector<int> best(points, -1);
-  std::vector<bool> stopped(points, false);  // arrived by a move
-  std::priority_queue<std::tuple<int, int, int>> queue;
-  if (inside(0, 0)) {
-    best[index(0, 0)] = full;
-    queue.emplace(full, 0, 0);
-  }
-  while (!queue.empty()) {
-    const auto [f, x, y] = queue.top();
-    queue.pop();
-    if (f < best[index(x, y)] || f == 0) continue;
-    for (const simulation::Displacement& d : moves) {
-      const int nx = x + d.Dx, ny = y + d.Dy;
-      if (!on_field(nx, ny)) continue;
-      const std::size_t i = index(nx, ny);
-      int nf = model.FuelAfterMove(static_cast<int16_t>(f));
-      stopped[i] = true;
-      if ((base_at[i] & kFloating) != 0 || (nf > 0 && (base_at[i] & kHidden) != 0)) nf = full;
-      if (nf > best[i]) {
-        best[i] = nf;
-        queue.emplace(nf, nx, ny);
+  // From the origin and back to it (a stop at the origin takes a walk that
+  // comes back there).
+  const std::size_t origin = field.Index(0, 0);
+  const std::vector<int> from_origin = field.Walks(origin, false, kFar, points);
+  const std::vector<int> to_origin = field.Walks(origin, true, kFar, points);
+  // The fewest moves between the origin and each visit's point.
+  auto from0 = [&](std::size_t v) { return visits[v].at_origin ? 0 : from_origin[v]; };
+  auto to0 = [&](std::size_t v) { return visits[v].at_origin ? 0 : to_origin[v]; };
+  // The walk from the ship standing at u's point that makes visit v: none
+  // for an Enter there; the walk from the origin when u is there.
+  auto known = [&](std::optional<std::size_t> u, std::size_t v) -> std::optional<int> {
+    const bool same = u ? visits[*u].point == visits[v].point : visits[v].at_origin;
+    if (same && visits[v].hidden) return 0;
+    if (!u || visits[*u].at_origin) return from_origin[v];
+    return std::nullopt;
+  };
+
+  // Which visits each visit leads to within a full tank, for the visits
+  // the start leads to, found from the start outwards.
+  std::vector<uint64_t> edges(n, 0);
+  uint64_t reached = 0;
+  std::vector<std::size_t> queue;
+  for (std::size_t v = 0; v < n; ++v)
+    if (Within(*known(std::nullopt, v), limit(at_start, visits[v]))) {
+      reached |= uint64_t{1} << v;
+      queue.push_back(v);
+    }
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    const std::size_t u = queue[next];
+    std::vector<std::size_t> open;  // the pairs the walks from the origin leave open
+    int cap = 0;
+    for (std::size_t v = 0; v < n; ++v) {
+      if (v == u) continue;
+      const int most = limit(refilled, visits[v]);
+      if (const std::optional<int> walk = known(u, v)) {
+        if (Within(*walk, most)) edges[u] |= uint64_t{1} << v;
+        continue;
+      }
+      // By way of the origin at most; at least what the two walks from the
+      // origin and back to it differ by.
+      const int ub = to0(u) == kFar || from0(v) == kFar ? kFar : to0(u) + from0(v);
+      int lb = 1;
+      if ((from0(u) != kFar && from0(v) == kFar) || (to0(u) == kFar && to0(v) != kFar)) {
+        lb = kFar;
+      } else {
+        if (from0(u) != kFar) lb = std::max(lb, from0(v) - from0(u));
+        if (to0(v) != kFar) lb = std::max(lb, to0(u) - to0(v));
+      }
+      if (!Within(lb, most)) continue;
+      if (Within(ub, most)) {
+        edges[u] |= uint64_t{1} << v;
+      } else {
+        open.push_back(v);
+        cap = std::max(cap, most);
       }
     }
+    if (!open.empty()) {
+      std::vector<std::size_t> targets;
+      for (std::size_t v : open) targets.push_back(visits[v].point);
+      const std::vector<int> walks = field.Walks(visits[u].point, false, cap, targets);
+      for (std::size_t i = 0; i < open.size(); ++i)
+        if (Within(walks[i], limit(refilled, visits[open[i]]))) edges[u] |= uint64_t{1} << open[i];
+    }
+    for (std::size_t v = 0; v < n; ++v)
+      if ((edges[u] >> v & 1) != 0 && (reached >> v & 1) == 0) {
+        reached |= uint64_t{1} << v;
+        queue.push_back(v);
+      }
   }
 
   for (int b = 0; b < count; ++b) {
+    const int visit = visit_of[static_cast<std::size_t>(b)];
+    if (visit >= 0 && (reached >> visit & 1) != 0) continue;
     const lesson::BaseEntry& base = current.bases[static_cast<std::size_t>(b)];
-    bool reached = false;
-    if (inside(base.X, base.Y)) {
-      const std::size_t i = index(base.X, base.Y);
-      // A floating base counts when a move stops on it; a submarine when the
-      // ship stands over it with the task still running.
-      reached = base.Hidden() ? (best[i] > 0 || (base.X == 0 && base.Y == 0)) : stopped[i];
+    warnings.push_back(task + ", base " + std::to_string(b + 1) + " " + Pair(base.X, base.Y) + ": cannot be " +
+                       (base.Hidden() ? "found" : "reached") + " within the field" + (fuel ? " and the fuel" : ""));
+  }
+
+  // Of the visits the start leads to, two of which neither leads to the other.
+  std::vector<uint64_t> closure(n, 0);
+  for (std::size_t v = 0; v < n; ++v) closure[v] = edges[v] | uint64_t{1} << v;
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t v = 0; v < n; ++v)
+      if ((closure[v] >> k & 1) != 0) closure[v] |= closure[k];
+  for (std::size_t a = 0; a < n; ++a) {
+    if ((reached >> a & 1) == 0) continue;
+    for (std::size_t b = a + 1; b < n; ++b) {
+      if ((reached >> b & 1) == 0 || (closure[a] >> b & 1) != 0 || (closure[b] >> a & 1) != 0) continue;
+      auto walk = [&](std::size_t from, std::size_t to) {
+        if (const std::optional<int> w = known(from, to)) return *w;
+        return field.Walks(visits[from].point, false, kFar, {visits[to].point})[0];
+      };
+      const int there = walk(a, b), back = walk(b, a);
+      const std::string first = "base " + std::to_string(visits[a].base);
+      const std::string second = "base " + std::to_string(visits[b].base);
+      std::string why;
+      if (there == kFar && back == kFar)
+        why = "no moves lead from " + first + " to " + second + " or back";
+      else if (there == back)
+        why = "bases " + std::to_string(visits[a].base) + " and " + std::to_string(visits[b].base) + " are " +
+              MovesText(there) + " apart";
+      else if (back == kFar)
+        why = second + " is " + MovesText(there) + " from " + first + ", and no moves lead back";
+      else if (there == kFar)
+        why = first + " is " + MovesText(back) + " from " + second + ", and no moves lead back";
+      else
+        why = second + " is " + MovesText(there) + " from " + first + ", and " + first + " " + MovesText(back) +
+              " from " + second;
+      // A hidden base that the fuel would reach if it floated.
+      for (const auto& [to, moves] : {std::pair{b, there}, std::pair{a, back}})
+        if (visits[to].hidden && Within(moves, refilled.floating)) {
+          why += " (base " + std::to_string(visits[to].base) +
+                 " is hidden: an Enter there needs fuel left after the move)";
+          break;
+        }
+      const int16_t tank = model.FullTank();
+      warnings.push_back(task + ": the bases cannot all be reached" +
+                         (fuel ? " with " + std::to_string(tank) + (tank == 1 ? " unit" : " units") + " of fuel" : "") +
+                         ": " + why);
+      return;
     }
-    if (!reached)
-      warnings.push_back(task + ", base " + std::to_string(b + 1) + " " + Pair(base.X, base.Y) + ": cannot be " +
-                         (base.Hidden() ? "found" : "reached") + " within the field" + (fuel ? " and the fuel" : ""));
   }
 }
 

@@ -3,25 +3,10 @@ rem The teacher's report of a class: drop the lesson file and the protocols
 rem (or a folder of them) onto this file together. The report is written as
 rem REPORT.html beside the first protocol and opened in the browser.
 chcp 65001 >nul
-setlocal EnableDelayedExpansion
 set "lesson="
 set "protocols="
 set "first="
-for %%A in (%*) do (
-  if exist "%%~A\*" (
-    for %%P in ("%%~A\*.txt") do (
-      set protocols=!protocols! "%%~fP"
-      if not defined first set "first=%%~dpP"
-    )
-  ) else if /i "%%~xA"==".kve" (
-    set "lesson=%%~fA"
-  ) else if /i "%%~xA"==".toml" (
-    set "lesson=%%~fA"
-  ) else (
-    set protocols=!protocols! "%%~fA"
-    if not defined first set "first=%%~dpA"
-  )
-)
+for %%A in (%*) do call :take "%%~A"
 if not defined lesson (
   echo Перетащите на REPORT.BAT файл урока ^(.kve или .toml^) вместе с протоколами
   echo или с папкой протоколов.
@@ -41,4 +26,27 @@ if errorlevel 1 (
   exit /b 1
 )
 echo Отчёт записан: %first%REPORT.html
-start "" "%first%REPORT.html"
+if not defined REPORT_NO_OPEN start "" "%first%REPORT.html"
+exit /b 0
+
+rem One dropped name: a folder gives its protocols, a .kve or .toml file is
+rem the lesson, any other file a protocol.
+:take
+if exist "%~f1\*" goto take_folder
+if /i "%~x1"==".kve" goto take_lesson
+if /i "%~x1"==".toml" goto take_lesson
+call :protocol "%~1"
+goto :eof
+:take_lesson
+set "lesson=%~f1"
+goto :eof
+:take_folder
+pushd "%~f1"
+for %%P in (*.txt) do call :protocol "%%~fP"
+popd
+goto :eof
+
+:protocol
+set protocols=%protocols% "%~f1"
+if not defined first set "first=%~dp1"
+goto :eof

@@ -14,7 +14,7 @@ native=$root/build/bin
 out=$root/build/windows
 folder=$out/kverti
 
-for f in "$cross/MAIN.exe" "$cross/kvtool.exe" "$native/KVERTI.PCD" "$native/lessons"; do
+for f in "$cross/MAIN.exe" "$cross/kvtool.exe" "$native/KVERTI.PCD" "$native/lessons" "$native/locale"; do
   [ -e "$f" ] || { echo "package: $f is missing (run make windows)" >&2; exit 1; }
 done
 
@@ -23,6 +23,8 @@ mkdir -p "$folder"
 cp "$cross/MAIN.exe" "$cross/kvtool.exe" "$native/KVERTI.PCD" "$folder/"
 cp -r "$native/lessons" "$folder/lessons"
 cp "$root/lessons/"*.toml "$folder/lessons/"
+# The catalogs of kvtool's texts, which it finds beside itself.
+cp -r "$native/locale" "$folder/locale"
 printf '\357\273\277' >"$folder/README.txt"
 sed 's/$/\r/' "$root/tools/windows/README.txt" >>"$folder/README.txt"
 sed 's/$/\r/' "$root/tools/windows/DEMO.BAT" >"$folder/DEMO.BAT"

@@ -116,11 +116,25 @@ bool Task::LegHasOwnLine(int leg) const {
 
 bool Task::OnField(long double x, long double y) const { return lesson::PointInField(task_.record, x, y); }
 
+std::vector<Task::FieldRun> Task::FieldColumns() const {
+  std::vector<FieldRun> runs;
+  if (bounds_.x_min > bounds_.x_max || bounds_.y_min > bounds_.y_max) return runs;
+  for (int x = bounds_.x_min; x <= bounds_.x_max; ++x) {
+    const auto [first, last] = lesson::FieldRunAt(task_.record, x, bounds_.y_min, bounds_.y_max);
+    FieldRun run;
+    if (first <= last) run = {static_cast<int16_t>(first), static_cast<int16_t>(last)};
+    runs.push_back(run);
+  }
+  return runs;
+}
+
 int16_t Task::FullTank() const { return task_.modes.FuelInUse ? task_.record.FuelAmount() : 0; }
 
 int16_t Task::FuelAfterMove(int16_t fuel) const {
   return task_.modes.FuelInUse && fuel > 0 ? static_cast<int16_t>(fuel - 1) : fuel;
 }
+
+bool Task::FuelOut(int16_t fuel) const { return task_.modes.FuelInUse && fuel == 0; }
 
 bool Task::FloatingBaseAt(int16_t x, int16_t y) const {
   return task_.modes.BasesTask && !FloatingBasesAt(task_.bases.data(), task_.base_count, x, y).empty();
@@ -218,7 +232,7 @@ void Task::EndTests(Result& out) const {
     out.outcome = TaskOutcome::kSolved;
   } else if (modes.BasesTask && remaining_bases_.none()) {
     out.outcome = TaskOutcome::kSolved;
-  } else if (modes.FuelInUse && fuel_ == 0) {
+  } else if (FuelOut(fuel_)) {
     out.steps.push_back(NoticeStep(Notice::kFuelOut));
     out.outcome = TaskOutcome::kFuelOut;
   }

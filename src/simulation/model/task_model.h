@@ -168,13 +168,25 @@ class Task {
   std::vector<Displacement> Moves() const;
   // Whether the whole world point lies on the field.
   bool OnField(long double x, long double y) const;
+  // The whole points of the field on each line of constant x, from
+  // Bounds().x_min to Bounds().x_max. The chart image of such a line is
+  // straight, so its points on the field form one run of y, from `first` to
+  // `last` (none when first > last), the points OnField takes.
+  struct FieldRun {
+    int16_t first = 1;
+    int16_t last = 0;
+  };
+  std::vector<FieldRun> FieldColumns() const;
   // The rules of the fuel and the bases as the commands apply them, for a
   // search over the task's moves: the tank after a refill, the fuel after one
   // move (one unit whatever the thrust; an empty tank stays empty; unchanged
-  // without fuel), and whether a stop at a whole point reaches a floating base
-  // or an Enter there finds a hidden one (each refills the tank).
+  // without fuel), whether a tank that holds `fuel` once a command is done
+  // ends the task (after any refill the command brought), and whether a stop
+  // at a whole point reaches a floating base or an Enter there finds a hidden
+  // one (each refills the tank).
   int16_t FullTank() const;
   int16_t FuelAfterMove(int16_t fuel) const;
+  bool FuelOut(int16_t fuel) const;
   bool FloatingBaseAt(int16_t x, int16_t y) const;
   bool HiddenBaseAt(int16_t x, int16_t y) const;
 
