@@ -88,6 +88,11 @@ async function allSent(page) {
   }, null, { timeout: 90000, polling: 200 });
 }
 
+// The keys of a recording, without their times.
+function keyWords(text) {
+  return text.split('\n').map((line) => /^@\+\S+\s+(?:test:\d+\s+)?(\S+)/.exec(line.trim())).filter(Boolean).map((m) => m[1]);
+}
+
 // The last task begun in a protocol's lines.
 function lastTask(lines) {
   const starts = lines.filter((l) => l.startsWith('Начало задачи '));
@@ -98,6 +103,7 @@ describe('a class on kvtool serve', { skip: missing !== null }, () => {
   let browser;
   let playFolder;
   const expected = [];
+  const expectedKeys = [];
   before(async () => {
     browser = await launch();
     // kvtool play on the lesson under the name the pages give it.
@@ -107,7 +113,9 @@ describe('a class on kvtool serve', { skip: missing !== null }, () => {
     copyFileSync(LESSON, join(playFolder, 'class/demo.kve'));
     for (let i = 0; i < PUPILS; ++i) {
       rmSync(join(playFolder, 'protocol.txt'), { force: true });
-      expected.push(linesWithoutTimes(kvtoolPlay(playFolder, 'class/demo.kve', script(i)).protocol));
+      rmSync(join(playFolder, 'protocol.keys'), { force: true });
+      expected.push(linesWithoutTimes(kvtoolPlay(playFolder, 'class/demo.kve', `${script(i)} shot:${playFolder}/end-${i}.png`).protocol));
+      expectedKeys.push(keyWords(readFileSync(join(playFolder, 'protocol.keys'), 'latin1')));
     }
   });
   after(async () => {
@@ -160,6 +168,8 @@ describe('a class on kvtool serve', { skip: missing !== null }, () => {
       for (let i = 0; i < PUPILS; ++i) {
         const collected = linesWithoutTimes(readFileSync(join(folder, `Ученик ${i} 7Б.txt`)));
         assert.deepEqual(collected, expected[i], `pupil ${i}'s protocol on the server`);
+        assert.deepEqual(keyWords(readFileSync(join(folder, `Ученик ${i} 7Б.keys`), 'latin1')), expectedKeys[i],
+                         `pupil ${i}'s recording on the server`);
         assert.deepEqual(pupils[i].errors, [], `pupil ${i}'s page`);
       }
 
@@ -173,6 +183,15 @@ describe('a class on kvtool serve', { skip: missing !== null }, () => {
       for (let i = 0; i < PUPILS; ++i) {
         assert.deepEqual(shown.get(`Ученик ${i} 7Б`), { task: lastTask(expected[i]), state: 'Закончил работу' }, `pupil ${i} on the teacher's page`);
       }
+      // A pupil's screen, replayed in the teacher's browser from the
+      // recording that pupil's page sent: where kvtool play's run ends.
+      const watched = 1;
+      await teacher.locator('#class tbody tr', { hasText: `Ученик ${watched} 7Б` }).locator('button.watch').click();
+      const frame = await (await teacher.waitForSelector('#screen-frame')).contentFrame();
+      await frame.waitForFunction((n) => window.kvertiWatch && window.kvertiWatch.state.given === n && window.kverti.waiting,
+                                  expectedKeys[watched].length, { timeout: 60000, polling: 100 });
+      assert.deepEqual(await compareCanvas(frame, readFileSync(join(playFolder, `end-${watched}.png`))),
+                       { size: '640x480', differing: 0, first: null }, 'the watched screen');
       await teacher.close();
     } finally {
       await Promise.all(pupils.map(({ context }) => context.close()));
