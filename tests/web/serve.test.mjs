@@ -317,6 +317,22 @@ describe('a pupil\'s screen on the teacher\'s page', { skip: missing !== null },
       await send(half + 2, lines.slice(half + 2));
       await shows(words.length, 'end.png');
       await teacher.close();
+
+      // A key that the program found by a key test: here the first one,
+      // which cuts the opening screen short.
+      const quick = ['session:2026-01-02T10:00:00.00 lesson:class/demo.kve fnv1a64:2c9054804851e41d', 'clock@+0.00',
+                     '@+0.50 test:1 Space', '@+2.00 Esc', '@+3.00 A', '@+3.50 Space', '@+4.00 Esc'];
+      writeFileSync(join(folder, 'play/quick.keys'), [...quick, `shot:${folder}/quick.png`].join('\n') + '\n');
+      spawnSync(KVTOOL, ['play', '--keys', join(folder, 'play/quick.keys'), 'class/demo.kve'], { cwd: join(folder, 'play') });
+      const second = await (await post('api/join', { name: 'Ученик 2', class: '7Б' })).json();
+      const r = await post('api/append', { token: second.token, keys: { first: 0, lines: quick.map((l) => Buffer.from(l + '\n').toString('base64')) } });
+      assert.equal(r.status, 200);
+      const watching = await browser.newPage();
+      await watching.goto(`${server.url}index.html?watch=1&lesson=demo.kve#key=${server.key}`);
+      await watching.waitForFunction(() => window.kvertiWatch && window.kvertiWatch.state.given === 5 && window.kverti.waiting,
+                                     null, { timeout: 60000, polling: 100 });
+      assert.deepEqual(await compareCanvas(watching, readFileSync(join(folder, 'quick.png'))),
+                       { size: '640x480', differing: 0, first: null }, 'a key found by a key test');
     } finally {
       await browser.close();
       await server.stop();

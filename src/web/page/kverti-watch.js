@@ -84,6 +84,9 @@
 
   // One key at each of the program's waits: a key given before the program
   // waits could meet a message box that drops it, which the pupil's did not.
+  // A key that the program found by a key test instead (test:N: one that cut
+  // the opening screen short) is given at the next wait as well, which
+  // leaves the screen as the pupil's.
   let waitsAtLastKey = -1;
   function feed() {
     if (!page.state.running || state.given >= keys.length) return;
