@@ -3,6 +3,7 @@
 // through the catalogs the build makes from po/.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "../fixtures.h"
@@ -40,6 +41,42 @@ TEST(Translations, RussianByDefaultEnglishWhereTheLocaleAsks) {
   // The help of a command as well.
   EXPECT_EQ(Kvtool("LANG=ru_RU.UTF-8", "preview --help").output.rfind("Вызов: kvtool preview УРОК", 0), 0u);
   EXPECT_EQ(Kvtool("LANG=en_US.UTF-8", "preview --help").output.rfind("Usage: kvtool preview LESSON", 0), 0u);
+}
+
+// What a teacher reads about a lesson: the check's warnings and the compiler's
+// faults, whole lines alike in both languages.
+TEST(Translations, TheLessonToolsWarningsAndFaultsInBothLanguages) {
+  kvtest::ScratchFolder folder;
+  // Each base of task 2 is one move from the start, but they are two moves
+  // apart, and the tank holds one.
+  std::ofstream("unsolvable.toml") << "[[task]]\nconditions = \"Одна база\"\nbases = [{ at = [2, 2] }]\n"
+                                      "[[task]]\nconditions = \"Две базы\"\nfuel = 1\n"
+                                      "bases = [{ at = [2, 2] }, { at = [-3, -3] }]\n";
+  std::ofstream("faulty.toml") << "[[task]]\nconditions = \"Задача\"\nfuel = 300\n";
+  const struct {
+    const char* arguments;
+    const char* russian;
+    const char* english;
+    int code;
+  } cases[] = {
+      {"lesson check unsolvable.toml",
+       "unsolvable.toml: задача 2: не все базы достижимы с запасом топлива 1: базы 1 и 2 находятся в 2 ходах друг "
+       "от друга\n",
+       "unsolvable.toml: task 2: the bases cannot all be reached with 1 unit of fuel: bases 1 and 2 are 2 moves "
+       "apart\n",
+       0},
+      {"lesson compile faulty.toml out.kve",
+       "kvtool lesson compile: faulty.toml:3: задача 1, ключ 'fuel': 300 вне пределов 0..255\n",
+       "kvtool lesson compile: faulty.toml:3: task 1, key 'fuel': 300 is outside 0..255\n", 1},
+  };
+  for (const auto& c : cases) {
+    const kvtest::CommandRun russian = Kvtool("LANG=ru_RU.UTF-8", c.arguments);
+    EXPECT_EQ(russian.output, c.russian) << c.arguments;
+    EXPECT_EQ(russian.code, c.code) << c.arguments;
+    const kvtest::CommandRun english = Kvtool("LANG=en_US.UTF-8", c.arguments);
+    EXPECT_EQ(english.output, c.english) << c.arguments;
+    EXPECT_EQ(english.code, c.code) << c.arguments;
+  }
 }
 
 }  // namespace
