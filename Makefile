@@ -43,7 +43,7 @@ po:
 	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/kvtool/*.h tools/lesson_text/*.cpp src/*/*.cpp
 	for po in po/*.po; do msgmerge --quiet --update --backup=none "$$po" po/kvtool.pot; done
 
-.PHONY: all build run test po clang bench fuzz web test-web windows test-windows deb msi test-packages clean
+.PHONY: all build run test po clang bench fuzz web test-web bench-web windows test-windows deb msi test-packages clean
 
 all: build
 
@@ -113,6 +113,14 @@ test-web: web
 	@command -v npm >/dev/null 2>&1 || sh tools/install-deps.sh npm
 	cd tests/web && npm ci --no-audit --no-fund
 	cd tests/web && npm test
+
+# The page's frames and its main thread's work during the opening fades, in
+# headless Chromium (bench/web_frames.mjs), BENCH_WEB_RUNS runs.
+BENCH_WEB_RUNS ?= 3
+bench-web: web
+	@command -v npm >/dev/null 2>&1 || sh tools/install-deps.sh npm
+	cd tests/web && npm ci --no-audit --no-fund
+	node bench/web_frames.mjs $(BENCH_WEB_RUNS)
 
 # build/kverti_VERSION_amd64.deb, checked by lintian (packaging/deb.sh).
 deb:

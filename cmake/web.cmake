@@ -14,9 +14,10 @@ if(NOT EXISTS ${KV_WEB_DATA}/KVERTI.PCD)
   message(FATAL_ERROR "${KV_WEB_DATA}/KVERTI.PCD is missing: the native build (make build) makes it")
 endif()
 
+set(KV_WEB_EDITOR_EXPORTS
+    _kv_editor_layout,_kv_editor_reply,_kv_editor_data,_kv_editor_data_size,_kv_editor_compile,_kv_editor_load,_kv_editor_decompile,_kv_editor_check,_kv_editor_preview,_kv_editor_pixels,_kv_editor_world_to_screen,_kv_editor_screen_to_world,_kv_editor_chart_to_screen,_kv_editor_screen_to_chart)
 file(GLOB web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/web/*.cpp)
-add_executable(kverti ${CMAKE_SOURCE_DIR}/src/web_main.cpp ${web_sources}
-                      ${CMAKE_SOURCE_DIR}/src/window/window_host_rules.cpp)
+add_executable(kverti ${CMAKE_SOURCE_DIR}/src/web_main.cpp ${CMAKE_SOURCE_DIR}/src/web_editor.cpp ${web_sources})
 target_link_libraries(kverti PRIVATE kvcore kvlessontext)
 set_target_properties(kverti PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${KV_WEB_OUTPUT}
                       LINK_DEPENDS "${KV_WEB_DATA}/KVERTI.PCD;${KV_WEB_DATA}/lessons/demo.kve")
@@ -29,13 +30,14 @@ target_link_options(kverti PRIVATE
   -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=[callMain,FS,ccall]"
-  # main and the page's calls into the program (src/web_main.cpp).
-  "-sEXPORTED_FUNCTIONS=[_main,_kv_lesson_title,_kv_provide_lesson_text,_kv_page_closing]"
+  # main and the page's calls into the program (src/web_main.cpp), and the
+  # lesson editor's (src/web_editor.cpp).
+  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_kv_lesson_title,_kv_provide_lesson_text,_kv_page_closing,${KV_WEB_EDITOR_EXPORTS}]"
   "SHELL:--embed-file ${KV_WEB_DATA}/KVERTI.PCD@/kverti/KVERTI.PCD"
   "SHELL:--embed-file ${KV_WEB_DATA}/lessons@/kverti/lessons")
 
 # The page itself: copied as it stands.
-set(KV_WEB_PAGE_FILES index.html kverti-page.js kverti.css)
+set(KV_WEB_PAGE_FILES index.html kverti-page.js kverti.css editor.html editor.js editor-lesson.js editor.css)
 set(web_page_outputs "")
 foreach(file IN LISTS KV_WEB_PAGE_FILES)
   add_custom_command(

@@ -2,6 +2,7 @@
 // picture into colours.
 #include "platform/vga.h"
 
+#include <bit>
 #include <cstring>
 
 namespace platform::vga {
@@ -108,14 +109,24 @@ std::array<uint32_t, 16> ColourTable() {
   return table;
 }
 
-void RenderRgb(uint32_t* out, int pitch) {
-  const std::array<uint32_t, 16> colours = ColourTable();
+void RenderRgb(uint32_t* out, int pitch) { RenderWithColours(ColourTable(), out, pitch); }
+
+void RenderWithColours(const std::array<uint32_t, 16>& colours, uint32_t* out, int pitch) {
+  // Two pixels at a time: the colours of every pair of colour numbers, the
+  // left one first in memory, so that a byte column is four stores.
+  std::array<uint64_t, 256> pairs{};
+  for (unsigned n = 0; n < 256; ++n) {
+    const uint32_t left = colours[n & 15], right = colours[n >> 4];
+    const uint64_t pair = std::endian::native == std::endian::little ? (uint64_t{right} << 32) | left
+                                                                     : (uint64_t{left} << 32) | right;
+    pairs[n] = pair;
+  }
   uint16_t address = detail::g_adapter.display_start;
   for (int y = 0; y < kScreenHeight; ++y) {
     uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * pitch;
-    for (int x = 0; x < kBytesPerLine; ++x, ++address) {
-      uint32_t n = Nibbles(address);
-      for (int i = 0; i < 8; ++i, n >>= 4) *row++ = colours[n & 15];
+    for (int x = 0; x < kBytesPerLine; ++x, ++address, row += 8) {
+      const uint32_t n = Nibbles(address);
+      for (int i = 0; i < 4; ++i) std::memcpy(row + 2 * i, &pairs[(n >> (8 * i)) & 0xff], sizeof(uint64_t));
     }
   }
 }

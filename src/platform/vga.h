@@ -194,6 +194,9 @@ std::array<uint32_t, 16> ColourTable();  // 0x00RRGGBB
 // The visible picture as 640 x 480 pixels of 0x00RRGGBB (the layout that a
 // 32-bit XRGB texture takes), `pitch` pixels per line.
 void RenderRgb(uint32_t* out, int pitch = kScreenWidth);
+// The visible picture as 640 x 480 pixels, each the entry of `colours` for
+// its colour number, whatever the layout of the entries.
+void RenderWithColours(const std::array<uint32_t, 16>& colours, uint32_t* out, int pitch = kScreenWidth);
 
 // Grows by one with every change to what the adapter could show (video
 // memory, display start, palette registers, DAC), so that a host shows a

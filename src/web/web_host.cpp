@@ -1,12 +1,12 @@
 // The browser host on emscripten: the picture handed to the page's canvas,
-// the waits as sleeps that give the browser its turn, and the page's key
-// events through the key router to the keyboard driver.
+// the frames on the display's frames, the other waits as sleeps that give
+// the browser its turn, and the page's key events through the key router to
+// the keyboard driver.
 #include "web/web_host.h"
 
 #include <emscripten.h>
 
-#include <algorithm>
-#include <cmath>
+#include <array>
 
 #include "platform/keyboard_port.h"
 #include "platform/vga.h"
@@ -14,8 +14,6 @@
 namespace platform {
 
 namespace {
-
-constexpr uint64_t kTicksPerSecond = 1'000'000;  // the frame clock counts microseconds
 
 // The page (page/kverti.js) keeps the key events in a queue of its own until
 // the program takes them; these calls are its side of the bargain.
@@ -36,9 +34,17 @@ EM_ASYNC_JS(void, kv_wait_for_event, (), {
   await Module.kvPage.nextEvent();
 });
 
-// The picture as 640 x 480 pixels 0x00RRGGBB, into the canvas.
+// The picture as 640 x 480 pixels of four bytes R, G, B, A on the
+// WebAssembly's memory, into the canvas as it stands: no copy but the
+// canvas's own.
 EM_JS(void, kv_present, (const uint32_t* pixels, int width, int height), {
-  Module.kvPage.present(HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height), width, height);
+  Module.kvPage.present(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+});
+
+// Sleeps until the browser's next display frame; its moment on the clock of
+// emscripten_get_now, in milliseconds.
+EM_ASYNC_JS(double, kv_next_frame, (), {
+  return await Module.kvPage.nextFrame();
 });
 
 // The program waits for its key for the `count`th time: the page may show
@@ -55,8 +61,7 @@ uint64_t NowMicroseconds() { return static_cast<uint64_t>(emscripten_get_now() *
 
 }  // namespace
 
-WebHost::WebHost()
-    : picture_(static_cast<size_t>(vga::kScreenWidth) * vga::kScreenHeight), clock_(kTicksPerSecond) {}
+WebHost::WebHost() : picture_(static_cast<size_t>(vga::kScreenWidth) * vga::kScreenHeight) {}
 
 bool WebHost::OpenGraphics() {
   graphics_open_ = true;
@@ -81,7 +86,15 @@ void WebHost::ShowIfNeeded() {
   // taken for shown.
   shown_change_count_ = vga::ChangeCount();
   shown_once_ = true;
-  vga::RenderRgb(picture_.data());
+  // The 16 colours as the canvas's bytes R, G, B, A: one table for the
+  // whole picture, which the planes are spread through in one pass.
+  std::array<uint32_t, 16> colours{};
+  const std::array<uint32_t, 16> rgb = vga::ColourTable();
+  for (size_t c = 0; c < colours.size(); ++c) {
+    const uint32_t red = (rgb[c] >> 16) & 0xff, green = (rgb[c] >> 8) & 0xff, blue = rgb[c] & 0xff;
+    colours[c] = 0xff000000u | (blue << 16) | (green << 8) | red;
+  }
+  vga::RenderWithColours(colours, picture_.data());
   kv_present(picture_.data(), vga::kScreenWidth, vga::kScreenHeight);
 }
 
@@ -143,8 +156,21 @@ void WebHost::WaitUntil(uint64_t deadline) {
 }
 
 void WebHost::WaitFrame() {
-  ShowIfNeeded();
-  WaitUntil(clock_.NextFrame(NowMicroseconds()));
+  TakeEvents();
+  CheckQuit();
+  // A frame that would never be shown ends at once, its picture with the
+  // next one's.
+  if (pacer_.StartFrame(emscripten_get_now())) return;
+  // The picture goes into the canvas just before the wait: in a fade that is
+  // still in the turn of the display frame that ended the last wait, which
+  // the browser draws after it.
+  for (;;) {
+    ShowIfNeeded();
+    const bool shown = pacer_.DisplayFrame(kv_next_frame());
+    TakeEvents();
+    CheckQuit();
+    if (shown) return;
+  }
 }
 
 void WebHost::Delay(unsigned milliseconds) {

@@ -1,12 +1,13 @@
 // The browser host: the program in a web page, compiled to WebAssembly.
 //
 // The picture of the video adapter goes into a canvas of 640 x 480, which
-// the page scales by a whole factor; the vertical retrace is a 60 Hz frame
-// clock of our own on the browser's timer; the page's key events reach the
-// keyboard driver as the scan codes of a PC keyboard. The program keeps its
-// single blocking thread: every wait hands control back to the browser
-// (ASYNCIFY) and resumes when its moment or a key comes, so an idle lesson
-// costs the machine nothing. The page's "end the work" ends the program
+// the page scales by a whole factor; the vertical retrace is the browser's
+// display frame (its animation frame), paced to the program's 60 Hz
+// (web_frames.h); the page's key events reach the keyboard driver as the
+// scan codes of a PC keyboard. The program keeps its single blocking
+// thread: every wait hands control back to the browser (ASYNCIFY) and
+// resumes when its moment or a key comes, so an idle lesson costs the
+// machine nothing. The page's "end the work" ends the program
 // through the single exit, as closing the window does.
 #pragma once
 
@@ -14,8 +15,8 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "web/web_frames.h"
 #include "web/web_keys.h"
-#include "window/window_host_rules.h"
 
 namespace platform {
 
@@ -26,7 +27,8 @@ class WebHost : public Host {
   bool DisplayPresent() override { return true; }
   bool OpenGraphics() override;
   void CloseGraphics() override;
-  // Shows the picture if it changed, then sleeps until the next frame tick.
+  // Shows the picture if it changed, then sleeps until the display frame
+  // that shows the program's next frame.
   void WaitFrame() override;
   // Shows the picture if it changed, tells the page that the program waits
   // for a key, then sleeps until a key event comes.
@@ -50,7 +52,7 @@ class WebHost : public Host {
   bool shown_once_ = false;
   uint64_t key_waits_ = 0;
   std::vector<uint32_t> picture_;
-  window_rules::FrameClock clock_;
+  web_frames::FramePacer pacer_;
   web_keys::KeyRouter keys_;
 };
 

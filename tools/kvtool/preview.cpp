@@ -11,24 +11,12 @@
 #include "command.h"
 #include "lesson_source.h"
 #include "options.h"
-#include "base/scan_codes.h"
-#include "dialogs/help.h"
-#include "dialogs/message_box.h"
 #include "lesson/task.h"
-#include "platform/crt.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
-#include "platform/headless_host.h"
-#include "platform/keyboard_port.h"
 #include "platform/screenshot.h"
-#include "raster/screen.h"
-#include "resources/resource_file.h"
-#include "seaview/chart.h"
-#include "seaview/sea_view.h"
 #include "shell/exit.h"
-#include "shell/prepare_task.h"
-#include "shell/startup.h"
-#include "support/keyboard_driver.h"
+#include "shell/task_preview.h"
 
 namespace kvtool {
 namespace {
@@ -81,53 +69,15 @@ std::string ParseOptions(const Options& options, const std::optional<std::string
   return {};
 }
 
-// The headless host of the preview: the first time the program waits for a
-// key (the conditions box is up) the screen is shot, and every wait is
-// answered with Esc, which closes the box.
-class PreviewHost : public platform::HeadlessHost {
- public:
-  PreviewHost() : HeadlessHost({}, platform::DateTime{2026, 1, 1, 8, 0, 0, 0}) {}
-  void WaitForInput() override {
-    if (!shot_taken) {
-      shot_taken = true;
-      if (!TakeShot(shot_path, &shot_error) && shot_error.empty()) shot_error = Tr("{0}: cannot be written", {shot_path});
-    }
-    platform::keyboard::DeliverScanCode(base::scan::kEsc);
-    platform::keyboard::DeliverScanCode(base::scan::kEsc | base::scan::kReleaseBit);
-  }
-  std::string shot_path;
-  bool shot_taken = false;
-  std::string shot_error;
-};
-
 int Preview(const PreviewOptions& o) {
-  PreviewHost host;
-  platform::SetHost(&host);
-  struct HostReset {
-    ~HostReset() { platform::SetHost(nullptr); }
-  } host_reset;
   try {
-    // The start-up's own state, as the program sets it before the lesson.
-    shell::StartSubsystems(ResourceFileName(o.pcd_folder));
-    shell::LoadLessonOrExit(o.lesson);
-    if (o.task > lesson::TaskCount())
-      return Fail(kName, Tr("the lesson has {0} task(s); there is no task {1}",
-                            {std::to_string(lesson::TaskCount()), std::to_string(o.task)}));
-    shell::StartGraphicsForTasks();
-    shell::StartTaskScreen(static_cast<uint8_t>(o.task));
-    for (int s = 0; s < o.scroll; ++s) seaview::PageView(seaview::kPageDown);
-    for (int s = 0; s > o.scroll; --s) seaview::PageView(seaview::kPageUp);
-    dialogs::DrawHintLine();
-    std::string error;
-    if (o.conditions) {
-      host.shot_path = o.out;
-      support::InstallKeyboard();
-      dialogs::ShowConditions();
-      support::RemoveKeyboard();
-    }
-    // A task without conditions shows no box and waits for no key.
-    if (!host.shot_taken && !platform::WriteScreenshot(o.out, &error)) return Fail(kName, error);
-    if (host.shot_taken && !host.shot_error.empty()) return Fail(kName, host.shot_error);
+    const std::string problem = shell::DrawTaskPreview(
+        {ResourceFileName(o.pcd_folder), o.lesson, o.task, o.scroll, o.conditions}, [&](std::string& error) {
+          if (platform::WriteScreenshot(o.out, &error)) return true;
+          if (error.empty()) error = Tr("{0}: cannot be written", {o.out});
+          return false;
+        });
+    if (!problem.empty()) return Fail(kName, problem);
   } catch (const shell::ProgramExit& e) {
     // The program's own message is already on the console.
     return e.code == 0 ? 1 : e.code;

@@ -19,7 +19,6 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
   const context = canvas.getContext('2d', { alpha: false });
-  const image = context.createImageData(WIDTH, HEIGHT);
 
   // What the page knows of the program, for the page itself and its tests.
   const state = {
@@ -59,6 +58,17 @@
       resume();
     }
   }
+
+  // The program's wait for a display frame, while it waits for one.
+  let frameWait = null;
+  // A page hidden meanwhile gets no display frame: the wait ends now.
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden && frameWait !== null) {
+      const resume = frameWait;
+      frameWait = null;
+      resume(performance.now());
+    }
+  });
 
   function setStatus(text) { $('status').textContent = text; }
 
@@ -339,6 +349,26 @@
     return null;
   }
 
+  // The lesson editor's "try it" (editor.html): the task it left in the
+  // storage is the lesson, started at once, and a link leads back to the
+  // editor. True when there is one.
+  function takeEditorTask() {
+    if (new URLSearchParams(window.location.search).get('editor') !== 'try') return false;
+    const kept = storageGet('kverti.editor.try');
+    if (kept === null) return false;
+    const name = 'Задача из редактора.kve';
+    Module.FS.writeFile(ROOT + '/own/' + name, stringToBytes(kept));
+    const option = lessonOption('own/' + name, 'own/' + name, name);
+    $('lesson').prepend(option);
+    $('lesson').value = option.value;
+    const back = document.createElement('a');
+    back.href = 'editor.html';
+    back.id = 'back-to-editor';
+    back.textContent = 'Вернуться в редактор';
+    $('session-buttons').prepend(back);
+    return true;
+  }
+
   function makeFolder(path) {
     try { Module.FS.mkdir(path); } catch (error) { /* it is there already */ }
   }
@@ -445,17 +475,29 @@
       state.waiting = true;
       return new Promise((resolve) => { wake = resolve; });
     },
+    // The program's picture, bytes R, G, B, A on its memory: the canvas
+    // copies it as it stands. The program hands it over only when it
+    // changed, and in its frames just after the display frame began.
     present(pixels, width, height) {
-      const data = image.data;
-      for (let i = 0, j = 0; i < width * height; ++i, j += 4) {
-        const p = pixels[i];
-        data[j] = (p >>> 16) & 0xff;
-        data[j + 1] = (p >>> 8) & 0xff;
-        data[j + 2] = p & 0xff;
-        data[j + 3] = 0xff;
-      }
-      context.putImageData(image, 0, 0);
+      context.putImageData(new ImageData(pixels, width, height), 0, 0);
       ++state.presented;
+    },
+    // The moment of the next display frame. A hidden page gets no display
+    // frames: its program's frames then come from the timer, at the pace
+    // the browser allows a hidden page.
+    nextFrame() {
+      return new Promise((resolve) => {
+        if (document.hidden) {
+          setTimeout(() => resolve(performance.now()), 1000 / 60);
+          return;
+        }
+        frameWait = resolve;
+        requestAnimationFrame((moment) => {
+          if (frameWait !== resolve) return;
+          frameWait = null;
+          resolve(moment);
+        });
+      });
     },
     keyWait(count) { state.keyWaits = count; },
     // Graphics on: the canvas instead of the text; off: the text again.
@@ -586,12 +628,14 @@
       makeFolder(ROOT + '/class');
       listLessons();
       const problems = await listClassLessons();
+      const trying = takeEditorTask();
       watchProtocolWrites();
       state.ready = true;
       $('start').disabled = false;
       const unlisted = problems.length === 0 ? null
         : 'Не взяты из ' + CLASS_LIST + ': ' + problems.join(', ');
       setStatus(takeLinkChoices() || unlisted || 'Выберите урок и имя протокола и нажмите «Начать»');
+      if (trying) $('start-form').requestSubmit();
     },
   };
 })();
