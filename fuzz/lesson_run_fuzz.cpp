@@ -5,6 +5,11 @@
 // expected (the script used up, an internal error, a task number beyond the
 // table); anything the sanitizers see is a fault.
 //
+// The program is deterministic, and this target holds it to that: the run's
+// recording (PROT.keys, beside the protocol) is replayed as kvtool replay
+// replays it, and the replay must write the same protocol, byte for byte,
+// and end on the same screen; a difference is a fault (the target aborts).
+//
 // Two settings keep a game cheap enough for a million of them in ten
 // minutes on every processor (make fuzz):
 // - The copies of video memory rows (hundreds of thousands a game, each of
@@ -30,9 +35,11 @@
 #include "platform/files.h"
 #include "platform/headless_host.h"
 #include "platform/host.h"
+#include "platform/screenshot.h"
 #include "resources/picture.h"
 #include "resources/resource_file.h"
 #include "shell/exit.h"
+#include "shell/recording.h"
 #include "shell/startup.h"
 
 namespace {
@@ -119,6 +126,26 @@ bool PrepareFolder() {
   return platform::files::WriteFileSafely("KVERTI.PCD", SmallResources()).empty();
 }
 
+std::vector<uint8_t> FileBytes(const char* name) {
+  std::vector<uint8_t> bytes;
+  if (platform::files::ReadWholeFile(name, 64u << 20, bytes) != platform::files::ReadResult::kRead) bytes.clear();
+  return bytes;
+}
+
+// Runs the program as MAIN would on the headless host; returns the screen it
+// ended on.
+base::IndexedImage Run(std::vector<platform::ScriptToken> script, const platform::DateTime& start, const char* protocol) {
+  platform::HeadlessHost host(std::move(script), start);
+  platform::SetHost(&host);
+  try {
+    shell::RunMain({"LESSON", protocol});
+  } catch (const shell::ProgramExit&) {
+  }
+  base::IndexedImage screen = platform::CaptureScreen();
+  platform::SetHost(nullptr);
+  return screen;
+}
+
 }  // namespace
 
 extern "C" const char* __asan_default_options() { return "replace_intrin=0"; }
@@ -138,17 +165,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   platform::ParsedKeyScript keys = platform::ParseKeyScript(script);
   if (!keys.ok()) std::abort();
 
-  // Each run starts its protocol anew, so that it stays small.
+  // Each run starts its protocol and its recording anew, so that they stay
+  // small.
   std::error_code ignored;
-  fs::remove("PROT.TXT", ignored);
+  for (const char* name : {"PROT.TXT", "PROT.keys", "AGAIN.TXT"}) fs::remove(name, ignored);
   platform::DateTime start;
   start.year = 2026, start.month = 3, start.day = 5, start.hour = 9, start.minute = 7;
-  platform::HeadlessHost host(std::move(keys.tokens), start);
-  platform::SetHost(&host);
-  try {
-    shell::RunMain({"LESSON", "PROT.TXT"});
-  } catch (const shell::ProgramExit&) {
-  }
-  platform::SetHost(nullptr);
+  const base::IndexedImage screen = Run(std::move(keys.tokens), start, "PROT.TXT");
+
+  // A lesson that did not load has no protocol, and no recording either.
+  const std::vector<uint8_t> protocol = FileBytes("PROT.TXT");
+  if (protocol.empty()) return 0;
+  const std::vector<uint8_t> recorded = FileBytes("PROT.keys");
+  const shell::Recording recording = shell::ReadRecording(std::string(recorded.begin(), recorded.end()));
+  if (recording.sessions.size() != 1 || !recording.damage.empty() || !recording.sessions[0].damage.empty()) std::abort();
+  shell::SetRecordingEnabled(false);
+  const base::IndexedImage replayed = Run(recording.sessions[0].tokens, recording.sessions[0].start, "AGAIN.TXT");
+  shell::SetRecordingEnabled(true);
+  if (FileBytes("AGAIN.TXT") != protocol) std::abort();
+  if (replayed.pixels != screen.pixels || replayed.palette != screen.palette) std::abort();
   return 0;
 }

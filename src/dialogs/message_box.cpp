@@ -82,7 +82,7 @@ void MessageBox(std::span<const uint8_t> list, int16_t top, uint8_t back, uint8_
   }
 
   // A key typed before the box was there must not close it unread.
-  while (platform::crt::KeyPressed()) platform::crt::ReadKey();
+  platform::crt::DiscardWaitingKeys();
 
   raster::FillBox(left, top, right, static_cast<int16_t>(top + h - 1), back);
   DrawBevel(left, top, w, h, dark, light);

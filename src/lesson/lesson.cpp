@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/cp866.h"
+#include "base/digest.h"
 #include "base/text.h"
 #include "lesson/task.h"
 #include "platform/files.h"
@@ -35,6 +36,8 @@ CurrentTask g_current;
 uint8_t g_current_task_number = 0;
 std::string g_provided_name;
 std::vector<uint8_t> g_provided_bytes;
+// The digest of the bytes the last load read, good or bad.
+uint64_t g_digest = 0;
 
 // A lesson file that ends before its last task does is a read error.
 struct CutShort {};
@@ -174,6 +177,7 @@ LessonError LoadLesson(const std::string& name) {
 
 LessonError ParseLesson(const uint8_t* data, std::size_t size) {
   ResetLesson();
+  g_digest = base::Fnv1a64(std::span<const uint8_t>(data, size));
   LessonError error;
   try {
     error = ParseTasks(std::span<const uint8_t>(data, size));
@@ -183,6 +187,8 @@ LessonError ParseLesson(const uint8_t* data, std::size_t size) {
   if (error != LessonError::kNone) ResetLesson();
   return error;
 }
+
+uint64_t LessonDigest() { return g_digest; }
 
 uint16_t TaskCount() { return static_cast<uint16_t>(g_table.size()); }
 

@@ -188,6 +188,10 @@ std::string LessonTitle(std::span<const uint8_t> file);
 // The same from the bytes of a lesson file already in memory (the loader's
 // own second half; the fuzz target and the tools call it directly).
 [[nodiscard]] LessonError ParseLesson(const uint8_t* data, std::size_t size);
+// The FNV-1a 64 digest (base/digest.h) of the bytes that the last load or
+// parse read, whether they made a lesson or not: what a recording names the
+// lesson by.
+uint64_t LessonDigest();
 uint16_t TaskCount();
 // The number of the task being run. The run of the lesson sets it when a task
 // starts (and to 1 before the final menu); the menus show it in their number

@@ -13,6 +13,11 @@ namespace {
 // The scan code of a key without a character, kept for the ReadKey after
 // the one that returned 0.
 uint8_t g_pending_scan = 0;
+KeyTakenHandler g_key_taken = nullptr;
+// Key tests since the last key taken; whether the last test found a key.
+unsigned g_tests = 0;
+bool g_test_found = false;
+bool g_discarding = false;
 
 bool TestForKey(uint16_t& ax) {
   keyboard::Registers r;
@@ -31,15 +36,33 @@ uint16_t ReadFromServices() {
 
 }  // namespace
 
-void InitCrt() { g_pending_scan = 0; }
+void InitCrt() {
+  g_pending_scan = 0;
+  g_tests = 0;
+  g_test_found = false;
+  g_discarding = false;
+}
+
+void SetKeyTakenHandler(KeyTakenHandler handler) { g_key_taken = handler; }
+
+unsigned KeyTestsSinceTake() { return g_tests; }
 
 bool KeyPressed() {
   // The second half of an extended key counts as a waiting key, so that a
   // loop that empties the keyboard reads both halves.
   if (g_pending_scan != 0) return true;
+  if (!g_discarding) ++g_tests;
   CurrentHost().Poll();
   uint16_t ax = 0;
-  return TestForKey(ax);
+  const bool found = TestForKey(ax);
+  if (!g_discarding) g_test_found = found;
+  return found;
+}
+
+void DiscardWaitingKeys() {
+  g_discarding = true;
+  while (KeyPressed()) ReadKey();
+  g_discarding = false;
 }
 
 char ReadKey() {
@@ -49,13 +72,21 @@ char ReadKey() {
     return static_cast<char>(scan);
   }
   uint16_t ax = 0;
+  bool waited = false;
   for (;;) {
     CurrentHost().Poll();
     if (TestForKey(ax)) {
       ax = ReadFromServices();
       break;
     }
+    waited = true;
     CurrentHost().WaitForInput();
+  }
+  if (!g_discarding) {
+    const unsigned tests = g_test_found && !waited ? g_tests : 0;
+    g_tests = 0;
+    g_test_found = false;
+    if (g_key_taken != nullptr) g_key_taken(ax, tests);
   }
   const auto character = static_cast<uint8_t>(ax & 0xFF);
   if (character == 0) g_pending_scan = static_cast<uint8_t>(ax >> 8);

@@ -19,8 +19,20 @@ void PrepareConsole() {
 }
 
 
+namespace {
+ClockObserver g_clock_observer = nullptr;
+
+DateTime ReadClock() {
+  const DateTime now = CurrentHost().ProgramClock();
+  if (g_clock_observer != nullptr) g_clock_observer(now);
+  return now;
+}
+}  // namespace
+
+void SetClockObserver(ClockObserver observer) { g_clock_observer = observer; }
+
 Date GetDate() {
-  const DateTime now = CurrentHost().Now();
+  const DateTime now = ReadClock();
   const std::chrono::year_month_day ymd{std::chrono::year{now.year}, std::chrono::month{static_cast<unsigned>(now.month)},
                                         std::chrono::day{static_cast<unsigned>(now.day)}};
   // Day of the week as the system counts it: 0 Sunday .. 6 Saturday.
@@ -30,7 +42,7 @@ Date GetDate() {
 }
 
 Time GetTime() {
-  const DateTime now = CurrentHost().Now();
+  const DateTime now = ReadClock();
   return {static_cast<uint8_t>(now.hour), static_cast<uint8_t>(now.minute), static_cast<uint8_t>(now.second),
           static_cast<uint8_t>(now.hundredths)};
 }

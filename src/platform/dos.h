@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/host.h"
+
 namespace platform::dos {
 
 struct Date {
@@ -19,5 +21,10 @@ void PrepareConsole();
 
 Date GetDate();
 Time GetTime();
+
+// Hears every reading of the clock that GetDate and GetTime make (the
+// recording keeps them: the clock is the program's one input besides the keys).
+using ClockObserver = void (*)(const DateTime& reading);
+void SetClockObserver(ClockObserver observer);
 
 }  // namespace platform::dos

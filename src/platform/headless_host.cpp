@@ -5,11 +5,13 @@
 #include "base/cp866.h"
 
 #include <cctype>
+#include <optional>
 #include <chrono>
 #include <iostream>
 #include <utility>
 
 #include "base/scan_codes.h"
+#include "platform/crt.h"
 #include "platform/keyboard_port.h"
 #include "platform/file_identity.h"
 #include "platform/screenshot.h"
@@ -122,6 +124,86 @@ bool ReadNumber(std::string_view text, size_t at, size_t digits, int& out) {
   return true;
 }
 
+
+// "+12.345" or "-0.5": a signed time in seconds with at most three decimals,
+// as milliseconds.
+bool ParseTime(std::string_view text, int64_t& milliseconds) {
+  if (text.size() < 2 || (text[0] != '+' && text[0] != '-')) return false;
+  const bool negative = text[0] == '-';
+  size_t i = 1;
+  int64_t seconds = 0;
+  size_t digits = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+    if (++digits > 12) return false;
+    seconds = seconds * 10 + (text[i++] - '0');
+  }
+  if (digits == 0) return false;
+  int64_t fraction = 0;
+  if (i < text.size()) {
+    if (text[i++] != '.') return false;
+    size_t decimals = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+      if (++decimals > 3) return false;
+      fraction = fraction * 10 + (text[i++] - '0');
+    }
+    if (decimals == 0 || i != text.size()) return false;
+    for (; decimals < 3; ++decimals) fraction *= 10;
+  }
+  milliseconds = (seconds * 1000 + fraction) * (negative ? -1 : 1);
+  return true;
+}
+
+// "2026-12-21T10:00:00.95".
+bool ParseSessionStart(std::string_view text, DateTime& out) {
+  if (text.size() != 22 || text[10] != 'T' || text[19] != '.') return false;
+  std::string date(text.substr(0, 19));
+  date[10] = ' ';
+  int hundredths = 0;
+  if (!ParseDateTime(date, out) || !ReadNumber(text, 20, 2, hundredths)) return false;
+  out.hundredths = hundredths;
+  return true;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool DecodeName(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
+    if (high < 0 || low < 0) return false;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return !out.empty();
+}
+
+bool ParseDigest(std::string_view text, uint64_t& digest) {
+  if (text.size() != 16) return false;
+  digest = 0;
+  for (char c : text) {
+    const int v = HexValue(c);
+    if (v < 0) return false;
+    digest = digest * 16 + static_cast<uint64_t>(v);
+  }
+  return true;
+}
+
+std::chrono::sys_time<std::chrono::milliseconds> TimePoint(const DateTime& t) {
+  using namespace std::chrono;
+  const sys_days day{year_month_day{year{t.year}, month{static_cast<unsigned>(t.month)}, std::chrono::day{static_cast<unsigned>(t.day)}}};
+  return day + hours{t.hour} + minutes{t.minute} + seconds{t.second} + milliseconds{t.hundredths * 10};
+}
+
 }  // namespace
 
 std::string QuoteWord(std::string_view word) {
@@ -149,6 +231,15 @@ std::string QuoteWord(std::string_view word) {
 
 ParsedKeyScript ParseKeyScript(std::string_view text) {
   ParsedKeyScript result;
+  auto fail = [&result](std::string message) {
+    result.error = std::move(message);
+    result.tokens.clear();
+    return result;
+  };
+  // A key's time and key test, waiting for the key word they belong to.
+  std::optional<int64_t> pending_time;
+  unsigned pending_tests = 0;
+  std::string pending_word;
   size_t i = 0;
   while (i < text.size()) {
     if (IsBlank(text[i])) {
@@ -165,23 +256,86 @@ ParsedKeyScript ParseKeyScript(std::string_view text) {
 
     ScriptToken token;
     token.text = std::string(word);
+    int64_t milliseconds = 0;
+    if (word[0] == '@') {
+      if (pending_time) return fail("two times for one key: " + QuoteWord(pending_word) + " and " + QuoteWord(word));
+      if (!ParseTime(word.substr(1), milliseconds)) return fail("bad time " + QuoteWord(word));
+      pending_time = milliseconds;
+      if (pending_word.empty()) pending_word = std::string(word);
+      continue;
+    }
+    if (word.substr(0, 5) == "test:") {
+      int n = 0;
+      const std::string_view digits = word.substr(5);
+      if (digits.empty() || digits.size() > 6 || !ReadNumber(digits, 0, digits.size(), n) || n == 0)
+        return fail("bad key test " + QuoteWord(word));
+      pending_tests = static_cast<unsigned>(n);
+      if (pending_word.empty()) pending_word = std::string(word);
+      continue;
+    }
     if (word.substr(0, 5) == "shot:") {
       token.kind = ScriptToken::Kind::kShot;
       token.path = std::string(word.substr(5));
-      if (token.path.empty()) {
-        result.error = "shot: without a file name";
-        result.tokens.clear();
-        return result;
-      }
-    } else if (!ParseKeyWord(word, token.scan_codes)) {
-      result.error = "unknown key " + QuoteWord(word);
-      result.tokens.clear();
-      return result;
+      if (token.path.empty()) return fail("shot: without a file name");
+    } else if (word.substr(0, 6) == "clock@") {
+      token.kind = ScriptToken::Kind::kClock;
+      if (!ParseTime(word.substr(6), milliseconds)) return fail("bad clock reading " + QuoteWord(word));
+      token.at_milliseconds = milliseconds;
+    } else if (word.substr(0, 8) == "session:") {
+      token.kind = ScriptToken::Kind::kSession;
+      if (!ParseSessionStart(word.substr(8), token.start)) return fail("bad session start " + QuoteWord(word));
+    } else if (word.substr(0, 7) == "lesson:") {
+      token.kind = ScriptToken::Kind::kLesson;
+      if (!DecodeName(word.substr(7), token.path)) return fail("bad lesson name " + QuoteWord(word));
+    } else if (word.substr(0, 8) == "fnv1a64:") {
+      token.kind = ScriptToken::Kind::kDigest;
+      if (!ParseDigest(word.substr(8), token.digest)) return fail("bad lesson digest " + QuoteWord(word));
+    } else if (ParseKeyWord(word, token.scan_codes)) {
+      token.at_milliseconds = pending_time;
+      token.tests = pending_tests;
+      pending_time.reset();
+      pending_tests = 0;
+      pending_word.clear();
+    } else {
+      return fail("unknown key " + QuoteWord(word));
     }
+    if (token.kind != ScriptToken::Kind::kKey && !pending_word.empty())
+      return fail(QuoteWord(pending_word) + " is not followed by a key");
     result.tokens.push_back(std::move(token));
   }
+  if (!pending_word.empty()) return fail(QuoteWord(pending_word) + " is not followed by a key");
   return result;
 }
+
+std::string TimeWord(int64_t milliseconds) {
+  const int64_t hundredths = (milliseconds < 0 ? -milliseconds : milliseconds) / 10;
+  const std::string fraction = std::to_string(100 + hundredths % 100).substr(1);
+  return std::string(milliseconds < 0 ? "-" : "+") + std::to_string(hundredths / 100) + "." + fraction;
+}
+
+std::string SessionStartWord(const DateTime& t) {
+  auto two = [](int n) { return std::to_string(100 + n).substr(1); };
+  return std::to_string(t.year) + "-" + two(t.month) + "-" + two(t.day) + "T" + two(t.hour) + ":" + two(t.minute) +
+         ":" + two(t.second) + "." + two(t.hundredths);
+}
+
+std::string EncodeNameWord(std::string_view name) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b == 0x7F || c == '#' || c == '%') {
+      out += '%';
+      out += kDigits[b >> 4];
+      out += kDigits[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int64_t MillisecondsBetween(const DateTime& a, const DateTime& b) { return (TimePoint(b) - TimePoint(a)).count(); }
 
 std::string KeyNameList() {
   std::string list;
@@ -190,6 +344,12 @@ std::string KeyNameList() {
     list += k.name;
   }
   return list;
+}
+
+std::optional<uint8_t> KeyNameScan(std::string_view name) {
+  const KeyName* key = FindKey(name);
+  if (key == nullptr) return std::nullopt;
+  return key->scan;
 }
 
 bool ParseDateTime(std::string_view text, DateTime& out) {
@@ -215,7 +375,20 @@ bool ParseDateTime(std::string_view text, DateTime& out) {
 }
 
 HeadlessHost::HeadlessHost(std::vector<ScriptToken> script, DateTime start)
-    : script_(std::move(script)), start_(start) {}
+    : script_(std::move(script)), start_(start) {
+  // The header of the script's first session names the run; a later one
+  // begins another run.
+  bool session = false;
+  while (header_end_ < script_.size()) {
+    const ScriptToken::Kind kind = script_[header_end_].kind;
+    if (kind == ScriptToken::Kind::kSession && !session) {
+      session = true;
+    } else if (kind != ScriptToken::Kind::kLesson && kind != ScriptToken::Kind::kDigest) {
+      break;
+    }
+    ++header_end_;
+  }
+}
 
 bool HeadlessHost::OpenGraphics() {
   graphics_open_ = true;
@@ -228,31 +401,58 @@ void HeadlessHost::EndIfAsked() {
   if (signals::EndSignal() != 0) RequestQuit();
 }
 
-void HeadlessHost::Poll() { EndIfAsked(); }
+void HeadlessHost::SkipHeader() {
+  if (next_ < header_end_) next_ = header_end_;
+}
+
+void HeadlessHost::Poll() {
+  EndIfAsked();
+  // A key that the recorded run found by a key test is pressed at that
+  // test: the program's tests are counted the same way on every host.
+  SkipHeader();
+  size_t at = next_;
+  while (at < script_.size() && script_[at].kind == ScriptToken::Kind::kShot) ++at;
+  if (at == script_.size()) return;
+  const ScriptToken& key = script_[at];
+  if (key.kind != ScriptToken::Kind::kKey || key.tests == 0 || key.tests != crt::KeyTestsSinceTake()) return;
+  while (next_ < at) Shoot(script_[next_++]);
+  Press(script_[next_++]);
+}
 
 void HeadlessHost::WaitFrame() {
   EndIfAsked();
   ++frames_;
+  elapsed_units_ += 1000;
 }
 
 void HeadlessHost::Delay(unsigned milliseconds) {
   EndIfAsked();
   delay_milliseconds_ += milliseconds;
   ++delays_;
+  elapsed_units_ += static_cast<int64_t>(milliseconds) * 60;
+}
+
+DateTime HeadlessHost::ProgramClock() {
+  SkipHeader();
+  if (next_ < script_.size() && script_[next_].kind == ScriptToken::Kind::kClock) {
+    elapsed_units_ = *script_[next_].at_milliseconds * 60;
+    ++next_;
+  }
+  return Now();
 }
 
 DateTime HeadlessHost::Now() {
   using namespace std::chrono;
-  // Time since the start in 1/60000 s, so that frames (1000 units) and
-  // milliseconds (60 units) add up exactly.
-  const uint64_t units = frames_ * 1000 + delay_milliseconds_ * 60;
-  const uint64_t start_hundredths = static_cast<uint64_t>(start_.hundredths);
-  const uint64_t hundredths = start_hundredths + units / 600;
+  // Whole hundredths since the start's whole second, rounded down (a
+  // recording's clock may read before its session's start).
+  const int64_t units = elapsed_units_ + static_cast<int64_t>(start_.hundredths) * 600;
+  const int64_t hundredths = units >= 0 ? units / 600 : -((-units + 599) / 600);
+  const int64_t whole_seconds = hundredths >= 0 ? hundredths / 100 : -((-hundredths + 99) / 100);
 
   const sys_days start_day{year_month_day{year{start_.year}, month{static_cast<unsigned>(start_.month)},
                                           day{static_cast<unsigned>(start_.day)}}};
   const auto moment = start_day + hours{start_.hour} + minutes{start_.minute} + seconds{start_.second} +
-                      seconds{static_cast<int64_t>(hundredths / 100)};
+                      seconds{whole_seconds};
   const sys_days day_now = floor<days>(moment);
   const year_month_day date{day_now};
   const hh_mm_ss<seconds> clock{duration_cast<seconds>(moment - day_now)};
@@ -264,7 +464,7 @@ DateTime HeadlessHost::Now() {
   now.hour = static_cast<int>(clock.hours().count());
   now.minute = static_cast<int>(clock.minutes().count());
   now.second = static_cast<int>(clock.seconds().count());
-  now.hundredths = static_cast<int>(hundredths % 100);
+  now.hundredths = static_cast<int>(hundredths - whole_seconds * 100);
   return now;
 }
 
@@ -276,19 +476,49 @@ bool HeadlessHost::TakeShot(const std::string& path, std::string* error) {
   return WriteScreenshot(path, error);
 }
 
+void HeadlessHost::Shoot(const ScriptToken& token) {
+  // A shot that cannot be written is reported and the run goes on: the
+  // protocol of the run matters more than one picture.
+  std::string error;
+  if (!TakeShot(token.path, &error)) std::cerr << "shot: " << error << "\n";
+}
+
+void HeadlessHost::Press(const ScriptToken& token) {
+  if (token.at_milliseconds) elapsed_units_ = *token.at_milliseconds * 60;
+  ++keys_pressed_;
+  for (uint8_t byte : token.scan_codes) keyboard::DeliverScanCode(byte);
+}
+
 void HeadlessHost::WaitForInput() {
   EndIfAsked();
+  BeforeWait();
+  SkipHeader();
   while (next_ < script_.size()) {
     const ScriptToken& token = script_[next_++];
-    if (token.kind == ScriptToken::Kind::kShot) {
-      // A shot that cannot be written is reported and the run goes on: the
-      // protocol of the run matters more than one picture.
-      std::string error;
-      if (!TakeShot(token.path, &error)) std::cerr << "shot: " << error << "\n";
-      continue;
+    switch (token.kind) {
+      case ScriptToken::Kind::kShot: Shoot(token); continue;
+      case ScriptToken::Kind::kClock: {
+        // The readings after a session's last key are those of its end
+        // (the closing line when the window was closed): they stay for it.
+        bool key_follows = false;
+        for (size_t at = next_; at < script_.size() && script_[at].kind != ScriptToken::Kind::kSession; ++at)
+          key_follows = key_follows || script_[at].kind == ScriptToken::Kind::kKey;
+        if (!key_follows) {
+          --next_;
+          RequestQuit();
+        }
+        // A reading that the program did not make: the run has left the
+        // recorded course; the keys still come in their order.
+        ++clock_readings_passed_;
+        continue;
+      }
+      case ScriptToken::Kind::kLesson:
+      case ScriptToken::Kind::kDigest: continue;
+      // The next session's keys belong to another run: this one ends here,
+      // as with its script used up.
+      case ScriptToken::Kind::kSession: next_ = script_.size(); RequestQuit();
+      case ScriptToken::Kind::kKey: Press(token); return;
     }
-    for (uint8_t byte : token.scan_codes) keyboard::DeliverScanCode(byte);
-    return;
   }
   RequestQuit();
 }

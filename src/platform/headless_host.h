@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +16,23 @@
 
 namespace platform {
 
-// One word of a key script: a key to press and release, or a screenshot.
+// One word of a key script: a key to press and release, a screenshot, or
+// (in a recording, which is a key script too) a reading of the clock or a
+// part of a session's header.
 struct ScriptToken {
-  enum class Kind { kKey, kShot };
+  enum class Kind { kKey, kShot, kClock, kSession, kLesson, kDigest };
   Kind kind = Kind::kKey;
   std::string text;                 // the word as written in the script
   std::vector<uint8_t> scan_codes;  // kKey: the bytes the keyboard sends, press to release
-  std::string path;                 // kShot: where the picture goes
+  std::string path;                 // kShot: where the picture goes; kLesson: the lesson's name
+  // kKey: the time since the session's start at which the program took the
+  // key ("@+12.34" before it); kClock: the clock's reading ("clock@+12.34").
+  std::optional<int64_t> at_milliseconds;
+  // kKey: found by the program's n-th key test since the previous key
+  // ("test:n" before it) rather than waited for; 0 for a key waited for.
+  unsigned tests = 0;
+  DateTime start;       // kSession: the session's start, to the hundredth
+  uint64_t digest = 0;  // kDigest: the lesson's FNV-1a 64 digest
 };
 
 struct ParsedKeyScript {
@@ -33,8 +44,11 @@ struct ParsedKeyScript {
 // Reads a key script: words separated by blanks and line ends, "#" starting a
 // comment up to the end of its line. A word is "shot:PATH" or a key name with
 // any of the modifiers "Shift+", "Ctrl+", "Alt+" before it. Names and
-// modifiers are taken regardless of letter case. The first bad word makes
-// the error, which names it.
+// modifiers are taken regardless of letter case. The words of a recording:
+// "@+SECONDS" (up to three decimals) and "test:N" before a key, and
+// "clock@+SECONDS", "session:YYYY-MM-DDTHH:MM:SS.hh", "lesson:NAME" (with
+// blanks, "#", "%" and control bytes as %XX) and "fnv1a64:HEX". The first bad
+// word makes the error, which names it.
 ParsedKeyScript ParseKeyScript(std::string_view text);
 
 // A word of the user's for a message: in quotes, at most 60 characters (a
@@ -44,9 +58,20 @@ std::string QuoteWord(std::string_view word);
 
 // The key names that a script knows, in the order the help lists them.
 std::string KeyNameList();
+// The scan code of a key name (its make code, without the E0h before it).
+std::optional<uint8_t> KeyNameScan(std::string_view name);
 
 // "YYYY-MM-DD HH:MM:SS" as a date and time; false when it is not a real one.
 bool ParseDateTime(std::string_view text, DateTime& out);
+
+// The words of a recording's lines, made as the parser reads them: a time
+// "+12.34" (hundredths), a session's start "2026-12-21T10:00:00.95", and a
+// lesson's name with the bytes that would end a word as %XX.
+std::string TimeWord(int64_t milliseconds);
+std::string SessionStartWord(const DateTime& start);
+std::string EncodeNameWord(std::string_view name);
+// The time from a to b in milliseconds, to the hundredth the clock gives.
+int64_t MillisecondsBetween(const DateTime& a, const DateTime& b);
 
 class HeadlessHost : public Host {
  public:
@@ -63,14 +88,23 @@ class HeadlessHost : public Host {
   // Keys arrive only when the program waits for one.
   void Poll() override;
   void Delay(unsigned milliseconds) override;
-  // The start time, plus 1/60 s per frame, plus the delays.
+  // The start time, plus 1/60 s per frame, plus the delays; set to the
+  // time a key of the script was taken when the key is pressed.
   DateTime Now() override;
+  // A clock reading of the script, when the script's next word is one;
+  // otherwise Now().
+  DateTime ProgramClock() override;
 
   uint64_t Frames() const { return frames_; }
   uint64_t DelayMilliseconds() const { return delay_milliseconds_; }
   uint64_t Delays() const { return delays_; }
   bool GraphicsOpen() const { return graphics_open_; }
   size_t TokensLeft() const { return script_.size() - next_; }
+  // The keys pressed so far; the clock readings of the script that the
+  // program passed by without reading the clock (the run took another
+  // course than the one recorded).
+  uint64_t KeysPressed() const { return keys_pressed_; }
+  uint64_t ClockReadingsPassed() const { return clock_readings_passed_; }
 
   // The visible picture as a PNG, now; refused (false, the reason in
   // *error) when the path is one of the files the run reads or writes.
@@ -79,11 +113,22 @@ class HeadlessHost : public Host {
   // protocol...), which no shot may replace.
   void ProtectFiles(std::vector<std::string> names) { protected_ = std::move(names); }
 
+ protected:
+  // Called each time the program waits for a key, before the script's next
+  // words are taken (a replay's shots).
+  virtual void BeforeWait() {}
+
  private:
   std::vector<ScriptToken> script_;
   std::vector<std::string> protected_;
   size_t next_ = 0;
   DateTime start_;
+  // Time since the start in 1/60000 s, so that frames (1000 units) and
+  // milliseconds (60 units) add up exactly.
+  int64_t elapsed_units_ = 0;
+  size_t header_end_ = 0;  // the first word after the first session's header
+  uint64_t keys_pressed_ = 0;
+  uint64_t clock_readings_passed_ = 0;
   uint64_t frames_ = 0;
   uint64_t delay_milliseconds_ = 0;
   uint64_t delays_ = 0;
@@ -91,6 +136,11 @@ class HeadlessHost : public Host {
 
   // Ends the run through RequestQuit when an end signal has come.
   void EndIfAsked();
+  // Passes the header of the script's first session, which names the run.
+  void SkipHeader();
+  // Presses the key of a token: its time set first.
+  void Press(const ScriptToken& token);
+  void Shoot(const ScriptToken& token);
 };
 
 }  // namespace platform

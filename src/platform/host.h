@@ -43,6 +43,10 @@ class Host {
   virtual void Delay(unsigned milliseconds) = 0;
   // The date and time of the machine's clock.
   virtual DateTime Now() = 0;
+  // The clock as the program reads it (the date and time services): Now(),
+  // except on a host that replays a recording, which gives back the readings
+  // the recording holds.
+  virtual DateTime ProgramClock() { return Now(); }
 };
 
 // The machine's local date and time, to the hundredth; the window host's

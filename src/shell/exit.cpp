@@ -13,6 +13,7 @@
 
 #include "platform/crt.h"
 #include "shell/protocol.h"
+#include "shell/recording.h"
 #include "base/cp866.h"
 #include "support/keyboard_driver.h"
 
@@ -53,6 +54,8 @@ void AbortWithMessage(std::string_view message) {
   // A write failure here leaves through ExitWithIoError, which gives the
   // screen and the keyboard back itself.
   CloseProtocol();
+  // After the protocol: the reading of its last time stamp is recorded.
+  CloseRecording();
   LeaveScreenAndKeyboard();
   std::cout << base::ToUtf8(message) << '\n';
   if (message.substr(0, 7) == "Внутрен"_cp)
@@ -65,6 +68,7 @@ void ExitWithIoError(int code) {
   // The protocol is dropped first, so that nothing on the way out tries to
   // write to it again.
   DropProtocol();
+  CloseRecording();
   if (g_io_exiting) throw ProgramExit{code};
   EndInProgress io_guard(g_io_exiting);
   // An end asked for on the way out (a closed window) does not start over.
@@ -83,6 +87,7 @@ void EndWithoutUnwinding() {
   g_exiting = true;
   try {
     CloseProtocol();
+    CloseRecording();
   } catch (const ProgramExit&) {
     // The protocol could not be closed: its I/O error is on the error stream.
     return;

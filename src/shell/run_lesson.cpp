@@ -14,6 +14,7 @@
 #include "shell/exit.h"
 #include "shell/prepare_task.h"
 #include "shell/protocol.h"
+#include "shell/recording.h"
 #include "shell/startup.h"
 #include "simulation/task_loop.h"
 
@@ -60,6 +61,7 @@ void RunLesson() {
       // that could not be written or put there ends the work with the I/O
       // error.
       WaitProtocolOnDisk();
+      WaitRecordingOnDisk();
       switch (outcome) {
         case TaskOutcome::kSolved:
         case TaskOutcome::kNextTask: ++n; break;

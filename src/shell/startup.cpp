@@ -18,6 +18,7 @@
 #include "shell/exit.h"
 #include "shell/program_resources.h"
 #include "shell/protocol.h"
+#include "shell/recording.h"
 #include "simulation/task_loop.h"
 #include "simulation/simulation.h"
 #include "base/cp866.h"
@@ -82,7 +83,9 @@ void RunMain(const std::vector<std::string>& arguments) {
   // errors show on the text screen and leave no trace in the protocol.
   LoadLessonOrExit(arguments[0]);
   StartGraphics();
+  PrepareRecording();
   if (arguments.size() >= 2) OpenProtocol(arguments[0], arguments[1]);
+  OpenRecording(arguments[0]);
   resources::SetDefaultPalette();
   ShowOpeningScreen();
   LoadSprites();

@@ -131,9 +131,11 @@ void QueueEntry(uint8_t character, uint8_t extended, uint8_t scan) {
 
 // The oldest entry as the key read gives it: scan code x 256 + character
 // for a key with a character, the extended code x 256 for one without.
+uint16_t ReadValue(uint8_t character, uint8_t extended, uint8_t scan);
+
 uint16_t PeekEntry() {
   const uint8_t* e = g_driver.KeyBuffer;
-  return e[0] != 0 ? static_cast<uint16_t>(e[2] << 8 | e[0]) : static_cast<uint16_t>(e[1] << 8);
+  return ReadValue(e[0], e[1], e[2]);
 }
 
 void RemoveEntry() {
@@ -141,19 +143,26 @@ void RemoveEntry() {
   g_driver.used -= kEntryBytes;
 }
 
-// The table value for a pressed key in the current modifier state, or kNoKey
-// when the key is in no table.
-uint16_t LookUp(uint8_t scan) {
+// The table value for a pressed key in a modifier state, or kNoKey when the
+// key is in no table.
+uint16_t LookUpIn(uint8_t scan, bool shift, bool caps, bool alt, bool ctrl) {
   for (const WideRow& row : KeyTableWide) {
     if (row.scan != scan) continue;
-    const int index = (ShiftHeld() != g_driver.caps_lock ? 4 : 0) + (g_driver.alt ? 1 : 0) + (g_driver.ctrl ? 2 : 0);
+    const int index = (shift != caps ? 4 : 0) + (alt ? 1 : 0) + (ctrl ? 2 : 0);
     return row.values[index];
   }
   for (const NarrowRow& row : KeyTableNarrow) {
     if (row.scan != scan) continue;
-    return row.values[(ShiftHeld() ? 1 : 0) + (g_driver.caps_lock ? 2 : 0)];
+    return row.values[(shift ? 1 : 0) + (caps ? 2 : 0)];
   }
   return kNoKey;
+}
+
+uint16_t LookUp(uint8_t scan) { return LookUpIn(scan, ShiftHeld(), g_driver.caps_lock, g_driver.alt, g_driver.ctrl); }
+
+// An entry as the key read gives it (PeekEntry's rule).
+uint16_t ReadValue(uint8_t character, uint8_t extended, uint8_t scan) {
+  return character != 0 ? static_cast<uint16_t>(scan << 8 | character) : static_cast<uint16_t>(extended << 8);
 }
 
 // The keyboard services (AH selects the function). The previous services
@@ -282,6 +291,12 @@ void HandleScanCode(uint8_t byte) {
   const uint16_t value = LookUp(byte);
   if (value == kNoKey) return;
   QueueEntry(static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8), byte);
+}
+
+uint16_t KeyReadValue(uint8_t scan, bool shift, bool alt, bool ctrl) {
+  const uint16_t value = LookUpIn(scan, shift, false, alt, ctrl);
+  if (value == kNoKey) return 0;
+  return ReadValue(static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8), scan);
 }
 
 void ReleaseAllKeys() {

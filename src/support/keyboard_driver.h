@@ -19,4 +19,9 @@ void HandleScanCode(uint8_t byte);
 // Releases every held key and modifier (the window lost the keyboard focus).
 void ReleaseAllKeys();
 
+// What the key read gives for a press of the key with that scan code under
+// those modifiers (Caps Lock off), or 0 when the press queues nothing: the
+// driver's tables, without its state.
+uint16_t KeyReadValue(uint8_t scan, bool shift, bool alt, bool ctrl);
+
 }  // namespace support

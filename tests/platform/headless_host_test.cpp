@@ -241,3 +241,87 @@ TEST_F(HeadlessRun, GraphicsStartDisplayCheckAndTextMode) {
   EXPECT_EQ(plat::bgi::GraphResult(), plat::bgi::kGrOk);
   plat::SetHost(host_.get());
 }
+
+TEST(KeyScript, TheWordsOfARecording) {
+  plat::ParsedKeyScript parsed = plat::ParseKeyScript(
+      "session:2026-03-05T09:07:02.95 lesson:%D1%83%20a%23b%25.kve fnv1a64:00ff00ff00ff00fF\n"
+      "clock@+0.00 @+1.5 A @+12.345 test:3 Alt+Q clock@-0.01 test:1 S");
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  ASSERT_EQ(parsed.tokens.size(), 8u);
+  EXPECT_EQ(parsed.tokens[0].kind, plat::ScriptToken::Kind::kSession);
+  EXPECT_EQ(plat::SessionStartWord(parsed.tokens[0].start), "2026-03-05T09:07:02.95");
+  EXPECT_EQ(parsed.tokens[1].path, "\xD1\x83 a#b%.kve");
+  // Letters stay as they are; what would end the word is written as %XX.
+  EXPECT_EQ(plat::EncodeNameWord(parsed.tokens[1].path), "\xD1\x83%20a%23b%25.kve");
+  EXPECT_EQ(parsed.tokens[2].digest, 0x00ff00ff00ff00ffull);
+  EXPECT_EQ(parsed.tokens[3].at_milliseconds, 0);
+  EXPECT_EQ(parsed.tokens[4].at_milliseconds, 1500);
+  EXPECT_EQ(parsed.tokens[4].tests, 0u);
+  EXPECT_EQ(parsed.tokens[5].at_milliseconds, 12345);
+  EXPECT_EQ(parsed.tokens[5].tests, 3u);
+  EXPECT_EQ(parsed.tokens[6].at_milliseconds, -10);
+  EXPECT_FALSE(parsed.tokens[7].at_milliseconds);
+  EXPECT_EQ(parsed.tokens[7].tests, 1u);
+  EXPECT_EQ(plat::TimeWord(12345), "+12.34");
+  EXPECT_EQ(plat::TimeWord(-10), "-0.01");
+
+  struct Bad {
+    const char* script;
+    const char* error;
+  };
+  const Bad bad[] = {
+      {"@+1.5", "'@+1.5' is not followed by a key"},
+      {"@+1.5 shot:a.png A", "'@+1.5' is not followed by a key"},
+      {"@+1 @+2 A", "two times for one key"},
+      {"@1.5 A", "bad time '@1.5'"},
+      {"@+1.2345 A", "bad time"},
+      {"@+1. A", "bad time"},
+      {"test:0 A", "bad key test 'test:0'"},
+      {"clock@+x", "bad clock reading"},
+      {"session:2026-03-05 09:07:02", "bad session start"},
+      {"session:2026-02-30T09:07:02.00", "bad session start"},
+      {"lesson:a%2", "bad lesson name"},
+      {"fnv1a64:123", "bad lesson digest"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.script);
+    parsed = plat::ParseKeyScript(b.script);
+    EXPECT_FALSE(parsed.ok());
+    EXPECT_NE(parsed.error.find(b.error), std::string::npos) << parsed.error;
+  }
+}
+
+// A recording's times set the clock when its keys are pressed, its readings
+// are what the program's reads of the clock give, a key found by a key test
+// comes at that test, and the readings after the last key stay for the end.
+TEST_F(HeadlessRun, ARecordingDrivesTheClockAndThePressOfItsKeys) {
+  Start("session:2026-03-05T09:07:02.50 lesson:x.kve fnv1a64:0000000000000001 "
+        "clock@+0.00 @+1.25 A clock@+3.40 @+10.00 test:2 S clock@+10.02",
+        At(2026, 3, 5, 9, 7, 2));
+  auto time = [] {
+    const plat::dos::Time t = plat::dos::GetTime();
+    return t.second * 100 + t.hundredths;
+  };
+  for (int i = 0; i < 30; ++i) plat::CurrentHost().WaitFrame();
+  EXPECT_EQ(time(), 200);  // the recorded reading, not the frames since
+  EXPECT_EQ(time(), 200);  // a key comes next: the clock as it runs
+  EXPECT_EQ(plat::crt::ReadKey(), 'A');
+  EXPECT_EQ(plat::CurrentHost().Now().second * 100 + plat::CurrentHost().Now().hundredths, 325);
+  for (int i = 0; i < 6; ++i) plat::CurrentHost().WaitFrame();
+  EXPECT_EQ(time(), 540);
+  EXPECT_FALSE(plat::crt::KeyPressed());
+  EXPECT_TRUE(plat::crt::KeyPressed());
+  EXPECT_EQ(plat::crt::ReadKey(), 'S');
+  EXPECT_THROW(plat::crt::ReadKey(), ScriptEnded);
+  EXPECT_EQ(time(), 1202);
+  EXPECT_EQ(host_->KeysPressed(), 2u);
+  EXPECT_EQ(host_->ClockReadingsPassed(), 0u);
+}
+
+TEST_F(HeadlessRun, ASecondSessionEndsTheRun) {
+  Start("session:2026-03-05T09:07:02.00 lesson:x fnv1a64:0000000000000001 @+1 A "
+        "session:2026-03-05T10:00:00.00 lesson:x fnv1a64:0000000000000001 @+1 S");
+  EXPECT_EQ(plat::crt::ReadKey(), 'A');
+  EXPECT_THROW(plat::crt::ReadKey(), ScriptEnded);
+  EXPECT_EQ(host_->KeysPressed(), 1u);
+}

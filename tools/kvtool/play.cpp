@@ -16,6 +16,7 @@
 #include "platform/host.h"
 #include "platform/signals.h"
 #include "shell/exit.h"
+#include "shell/recording.h"
 #include "shell/program_resources.h"
 #include "shell/startup.h"
 
@@ -55,15 +56,27 @@ void PrintPlayHelp() {
          "  shot:PATH writes the visible picture as a 640 x 480 indexed PNG (palette index =\n"
          "  colour number 0..15, the palette colours from the DAC) at the moment the program\n"
          "  next waits for a key.\n"
+         "  A recording (PROTOCOL.keys, which MAIN and play write beside the protocol) is a\n"
+         "  key script too: \"@+SECONDS\" before a key sets the clock to that time since the\n"
+         "  session's start when the key is pressed; \"test:N\" before it presses it at the\n"
+         "  program's N-th key test since the previous key instead of its next wait;\n"
+         "  \"clock@+SECONDS\" is what the program's next reading of the clock gives;\n"
+         "  \"session:START lesson:NAME fnv1a64:DIGEST\" begins a session: its START is the\n"
+         "  clock's start when --start is not given, and a second session ends the run\n"
+         "  (kvtool replay plays any session of a recording).\n"
          "  When the script is used up and the program waits for a key, the run ends as a\n"
          "  closed window ends it: the protocol is closed and \"Ok.\" printed (exit code 1).\n"
          "  A script with an unknown word is refused before the run with a message naming\n"
          "  the word (exit code 2).\n"
          "\n"
          "The clock:\n"
-         "  Frames and delays take no real time. The clock starts at --start (default: now)\n"
-         "  and advances 1/60 s per frame and by each delay, so that a protocol made with\n"
-         "  --start is the same on every run.\n";
+         "  Frames and delays take no real time. The clock starts at --start (default: the\n"
+         "  recording's session start, else now) and advances 1/60 s per frame and by each\n"
+         "  delay, so that a protocol made with --start is the same on every run.\n"
+         "\n"
+         "The recording:\n"
+         "  With a PROTOCOL, the keys the program takes and its clock's readings go to\n"
+         "  PROTOCOL.keys beside it (the protocol's extension replaced), as MAIN writes them.\n";
 }
 
 int UsageError(const std::string& message) {
@@ -113,6 +126,15 @@ int Play(const std::vector<std::string>& arguments) {
   if (start_text && !platform::ParseDateTime(*start_text, start)) {
     return UsageError("--start wants \"YYYY-MM-DD HH:MM:SS\", a real date and time, not " + platform::QuoteWord(*start_text));
   }
+  // A recording names its session's start; without --start the clock
+  // starts there, so that its times are those of the session.
+  if (!start_text) {
+    for (const platform::ScriptToken& token : script.tokens) {
+      if (token.kind != platform::ScriptToken::Kind::kSession) continue;
+      start = token.start;
+      break;
+    }
+  }
 
   // No shot may replace a file the run reads or its protocol: refused
   // before the run, for the files that are there; during the run the host
@@ -123,6 +145,14 @@ int Play(const std::vector<std::string>& arguments) {
     if (keys_file && platform::files::SameFile(platform::files::ResolveName(program_arguments[1]), *keys_file))
       return UsageError("the protocol " + platform::QuoteWord(program_arguments[1]) + " is the key script");
     inputs.push_back(program_arguments[1]);
+    // The run's recording goes beside its protocol: neither may it be the
+    // key script, nor may a shot replace it.
+    const std::string recording = shell::RecordingNameFor(platform::files::ResolveName(program_arguments[1]));
+    if (!recording.empty()) {
+      if (keys_file && platform::files::SameFile(platform::files::ResolveName(recording), *keys_file))
+        return UsageError("the protocol's recording " + platform::QuoteWord(recording) + " is the key script");
+      inputs.push_back(recording);
+    }
   }
   for (const platform::ScriptToken& token : script.tokens) {
     if (token.kind != platform::ScriptToken::Kind::kShot) continue;
