@@ -38,9 +38,21 @@ TEST(Translations, RussianByDefaultEnglishWhereTheLocaleAsks) {
     EXPECT_EQ(run.output, c.expected) << c.environment;
     EXPECT_EQ(run.code, 1) << c.environment;
   }
-  // The help of a command as well.
-  EXPECT_EQ(Kvtool("LANG=ru_RU.UTF-8", "preview --help").output.rfind("Вызов: kvtool preview УРОК", 0), 0u);
-  EXPECT_EQ(Kvtool("LANG=en_US.UTF-8", "preview --help").output.rfind("Usage: kvtool preview LESSON", 0), 0u);
+  // The help of the commands as well.
+  const struct {
+    const char* command;
+    const char* russian;
+    const char* english;
+  } helps[] = {
+      {"preview", "Вызов: kvtool preview УРОК", "Usage: kvtool preview LESSON"},
+      {"play", "Вызов: kvtool play [--keys ФАЙЛ", "Usage: kvtool play [--keys FILE"},
+      {"lesson", "Вызов: kvtool lesson compile УРОК.toml", "Usage: kvtool lesson compile LESSON.toml"},
+  };
+  for (const auto& h : helps) {
+    const std::string arguments = std::string(h.command) + " --help";
+    EXPECT_EQ(Kvtool("LANG=ru_RU.UTF-8", arguments).output.rfind(h.russian, 0), 0u) << h.command;
+    EXPECT_EQ(Kvtool("LANG=en_US.UTF-8", arguments).output.rfind(h.english, 0), 0u) << h.command;
+  }
 }
 
 // What a teacher reads about a lesson: the check's warnings and the compiler's
