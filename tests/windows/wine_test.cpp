@@ -481,7 +481,8 @@ TEST(Wine, PathsLongerThan300CharactersWork) {
     EXPECT_EQ(decompiled.code, 0) << side << kvtest::ReadText(scratch.path() / "err.log");
     files[side] = FilesOf(folder / deep);
   }
-  EXPECT_EQ(files["native"].size(), 3u);
+  // The protocol, its recording, the shot and the lesson text.
+  EXPECT_EQ(files["native"].size(), 4u);
   EXPECT_TRUE(files["wine"] == files["native"]);
 }
 
