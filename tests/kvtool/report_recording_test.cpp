@@ -47,6 +47,10 @@ class ReportOfRecording : public ::testing::Test {
   kvtest::CommandRun InFolder(const std::string& command) {
     return Shell("cd '" + folder_.path().string() + "' && '" + kKvtool + "' " + command);
   }
+  kvtest::CommandRun Play() {
+    std::ofstream(folder_.path() / "keys.txt", std::ios::trunc) << kKeys;
+    return InFolder("play --start '2026-03-05 09:07:02' --keys keys.txt lessons/aids.kve Петров.txt");
+  }
   std::string Text(const std::string& name) { return kvtest::ReadText(folder_.path() / name); }
   kvtest::ScratchFolder folder_;
 };
@@ -54,10 +58,7 @@ class ReportOfRecording : public ::testing::Test {
 }  // namespace
 
 TEST_F(ReportOfRecording, RefusedPredictionsGaugesHelpAndRestartsOfEachAttempt) {
-  ASSERT_EQ(InFolder("play --start '2026-03-05 09:07:02' --keys-text '" + std::string(kKeys) +
-                     "' lessons/aids.kve Петров.txt")
-                .code,
-            1);
+  ASSERT_EQ(Play().code, 1);
   ASSERT_TRUE(fs::exists(folder_.path() / "Петров.keys"));
   // A pupil without a recording is reported from the protocol alone.
   fs::copy_file(folder_.path() / "Петров.txt", folder_.path() / "Сидоров.txt");
@@ -87,10 +88,7 @@ TEST_F(ReportOfRecording, RefusedPredictionsGaugesHelpAndRestartsOfEachAttempt) 
 }
 
 TEST_F(ReportOfRecording, ARecordingOfAnotherLessonIsNamedAndTheProtocolStillReported) {
-  ASSERT_EQ(InFolder("play --start '2026-03-05 09:07:02' --keys-text '" + std::string(kKeys) +
-                     "' lessons/aids.kve Петров.txt")
-                .code,
-            1);
+  ASSERT_EQ(Play().code, 1);
   // The recording's digest made another lesson's.
   std::string keys = Text("Петров.keys");
   const std::size_t digest = keys.find("fnv1a64:") + 8;
