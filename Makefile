@@ -14,7 +14,9 @@ TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 # window's tests run MAIN on an X server of their own.
 TEST_PACKAGES += chromium xvfb xauth
 CLANG_PACKAGES = $(TEST_PACKAGES) clang
-BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev
+# The window's start is timed on an X server of the benchmark's own; the
+# move's instructions are counted under callgrind.
+BENCH_PACKAGES = $(BUILD_PACKAGES) libbenchmark-dev libx11-dev xvfb valgrind
 FUZZ_PACKAGES = $(BUILD_PACKAGES) clang
 # The Windows programs: the cross compiler, and dpkg-dev for apt-get source of
 # the libraries; their tests run them under Wine, the window on Xvfb.

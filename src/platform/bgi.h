@@ -38,12 +38,24 @@ void SetBkColor(int colour);
 void ClearDevice();
 
 void SetViewPort(int x1, int y1, int x2, int y2, bool clip);
+// A clipping rectangle within the viewport (viewport coordinates, edges
+// included), for drawing a part of a picture again: a line then draws exactly
+// those of its pixels that lie both in the viewport (when it clips) and in the
+// rectangle, each as the whole line would have drawn it. ClearClipRect, and
+// any SetViewPort, give the viewport back its whole area.
+void SetClipRect(int left, int top, int right, int bottom);
+void ClearClipRect();
 void SetColor(int colour);
 void SetLineStyle(int style, uint16_t pattern, int thickness);
 
 void MoveTo(int x, int y);
 void MoveRel(int dx, int dy);
 void LineRel(int dx, int dy);
+// The four sides of a diamond whose top corner is the current position:
+// LineRel(size, size), LineRel(-size, size), LineRel(-size, -size),
+// LineRel(size, -size), the same pixels and the same end position, drawn
+// as one shape where it can be.
+void Diamond(int size);
 // The current position, relative to the viewport.
 int GetX();
 int GetY();

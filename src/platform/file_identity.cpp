@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "base/message_catalog.h"
 #include "platform/files.h"
 
 namespace platform::files {
@@ -131,9 +132,9 @@ bool IsNameTooLong(const std::string& name) {
 }
 
 std::string OutputRefusal(const std::string& output, const std::vector<std::string>& inputs) {
-  if (IsDeviceName(output)) return output + ": is a name kept for a device, not a file; nothing written";
-  if (IsNameTooLong(output)) return output + ": the name is too long for the system; nothing written";
-  if (IsReadOnlyFile(output)) return output + ": is read-only; it is not replaced";
+  if (IsDeviceName(output)) return base::Tr("{0}: is a name kept for a device, not a file; nothing written", {output});
+  if (IsNameTooLong(output)) return base::Tr("{0}: the name is too long for the system; nothing written", {output});
+  if (IsReadOnlyFile(output)) return base::Tr("{0}: is read-only; it is not replaced", {output});
   const std::optional<FileIdentity> target = IdentityOf(output);
   // An output not there yet is still an input that the program's lookup
   // finds under it ignoring case: the same name in the same folder, folded.
@@ -151,7 +152,7 @@ std::string OutputRefusal(const std::string& output, const std::vector<std::stri
       const std::string input_leaf = input_cut == std::string::npos ? name : name.substr(input_cut + 1);
       same = FoldNameCase(input_leaf) == leaf && SameFile(input_folder, folder);
     }
-    if (same) return output + ": is the same file as the input " + input + "; nothing written";
+    if (same) return base::Tr("{0}: is the same file as the input {1}; nothing written", {output, input});
   }
   return {};
 }

@@ -27,6 +27,7 @@
 #endif
 
 #include "base/cp866.h"
+#include "base/message_catalog.h"
 #include "platform/file_identity.h"
 
 namespace platform::files {
@@ -256,15 +257,15 @@ std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>&
   const fs::file_status status = fs::symlink_status(PathOf(name), ec);
   const bool replacing = fs::exists(status);
   if (replacing) {
-    if (fs::is_symlink(status)) return name + ": is a link; not written through it";
-    if (fs::is_directory(status)) return name + ": is a folder";
-    if (!fs::is_regular_file(status)) return name + ": is not a plain file (a device?)";
+    if (fs::is_symlink(status)) return base::Tr("{0}: is a link; not written through it", {name});
+    if (fs::is_directory(status)) return base::Tr("{0}: is a folder", {name});
+    if (!fs::is_regular_file(status)) return base::Tr("{0}: is not a plain file (a device?)", {name});
   }
   // A device name, a read-only file and a name too long for the system are
   // refused before anything is made.
   if (std::string refusal = OutputRefusal(name, {}); !refusal.empty()) return refusal;
   const fs::path target = PathOf(name);
-  if (!target.has_filename()) return name + ": names a folder, not a file";
+  if (!target.has_filename()) return base::Tr("{0}: names a folder, not a file", {name});
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   // The temporary name keeps a short piece of the target's, so that it stays
   // within the length a folder entry may have however long the target's is.
@@ -282,10 +283,11 @@ std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>&
     leaf += ".part";
     temporary = NameOf(folder / PathOf(leaf));
     fd = CreateExclusively(temporary);
-    if (fd < 0 && errno == ENAMETOOLONG) return name + ": the name is too long for the system; nothing written";
-    if (fd < 0 && errno != EEXIST) return name + ": cannot create a file in its folder";
+    if (fd < 0 && errno == ENAMETOOLONG)
+      return base::Tr("{0}: the name is too long for the system; nothing written", {name});
+    if (fd < 0 && errno != EEXIST) return base::Tr("{0}: cannot create a file in its folder", {name});
   }
-  if (fd < 0) return name + ": cannot create a file in its folder";
+  if (fd < 0) return base::Tr("{0}: cannot create a file in its folder", {name});
 #ifndef _WIN32
   // A file that is replaced keeps who may read and write it.
   if (replacing) ::fchmod(fd, static_cast<mode_t>(status.permissions()) & 07777);
@@ -294,14 +296,14 @@ std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>&
   const bool closed = CloseDescriptor(fd) == 0;
   if (!written || !closed) {
     fs::remove(PathOf(temporary), ec);
-    return name + ": write error (is the disk full?)";
+    return base::Tr("{0}: write error (is the disk full?)", {name});
   }
   fs::rename(PathOf(temporary), target, ec);
   if (ec) {
     const bool too_long = ec == std::errc::filename_too_long;
     fs::remove(PathOf(temporary), ec);
-    if (too_long) return name + ": the name is too long for the system; nothing written";
-    return name + ": cannot replace the file";
+    if (too_long) return base::Tr("{0}: the name is too long for the system; nothing written", {name});
+    return base::Tr("{0}: cannot replace the file", {name});
   }
   SyncFolder(folder);
   return {};

@@ -3,6 +3,7 @@
 #include "platform/headless_host.h"
 
 #include "base/cp866.h"
+#include "base/message_catalog.h"
 
 #include <cctype>
 #include <optional>
@@ -258,8 +259,9 @@ ParsedKeyScript ParseKeyScript(std::string_view text) {
     token.text = std::string(word);
     int64_t milliseconds = 0;
     if (word[0] == '@') {
-      if (pending_time) return fail("two times for one key: " + QuoteWord(pending_word) + " and " + QuoteWord(word));
-      if (!ParseTime(word.substr(1), milliseconds)) return fail("bad time " + QuoteWord(word));
+      if (pending_time)
+        return fail(base::Tr("two times for one key: {0} and {1}", {QuoteWord(pending_word), QuoteWord(word)}));
+      if (!ParseTime(word.substr(1), milliseconds)) return fail(base::Tr("bad time {0}", {QuoteWord(word)}));
       pending_time = milliseconds;
       if (pending_word.empty()) pending_word = std::string(word);
       continue;
@@ -268,7 +270,7 @@ ParsedKeyScript ParseKeyScript(std::string_view text) {
       int n = 0;
       const std::string_view digits = word.substr(5);
       if (digits.empty() || digits.size() > 6 || !ReadNumber(digits, 0, digits.size(), n) || n == 0)
-        return fail("bad key test " + QuoteWord(word));
+        return fail(base::Tr("bad key test {0}", {QuoteWord(word)}));
       pending_tests = static_cast<unsigned>(n);
       if (pending_word.empty()) pending_word = std::string(word);
       continue;
@@ -276,20 +278,21 @@ ParsedKeyScript ParseKeyScript(std::string_view text) {
     if (word.substr(0, 5) == "shot:") {
       token.kind = ScriptToken::Kind::kShot;
       token.path = std::string(word.substr(5));
-      if (token.path.empty()) return fail("shot: without a file name");
+      if (token.path.empty()) return fail(base::Tr("shot: without a file name"));
     } else if (word.substr(0, 6) == "clock@") {
       token.kind = ScriptToken::Kind::kClock;
-      if (!ParseTime(word.substr(6), milliseconds)) return fail("bad clock reading " + QuoteWord(word));
+      if (!ParseTime(word.substr(6), milliseconds)) return fail(base::Tr("bad clock reading {0}", {QuoteWord(word)}));
       token.at_milliseconds = milliseconds;
     } else if (word.substr(0, 8) == "session:") {
       token.kind = ScriptToken::Kind::kSession;
-      if (!ParseSessionStart(word.substr(8), token.start)) return fail("bad session start " + QuoteWord(word));
+      if (!ParseSessionStart(word.substr(8), token.start))
+        return fail(base::Tr("bad session start {0}", {QuoteWord(word)}));
     } else if (word.substr(0, 7) == "lesson:") {
       token.kind = ScriptToken::Kind::kLesson;
-      if (!DecodeName(word.substr(7), token.path)) return fail("bad lesson name " + QuoteWord(word));
+      if (!DecodeName(word.substr(7), token.path)) return fail(base::Tr("bad lesson name {0}", {QuoteWord(word)}));
     } else if (word.substr(0, 8) == "fnv1a64:") {
       token.kind = ScriptToken::Kind::kDigest;
-      if (!ParseDigest(word.substr(8), token.digest)) return fail("bad lesson digest " + QuoteWord(word));
+      if (!ParseDigest(word.substr(8), token.digest)) return fail(base::Tr("bad lesson digest {0}", {QuoteWord(word)}));
     } else if (ParseKeyWord(word, token.scan_codes)) {
       token.at_milliseconds = pending_time;
       token.tests = pending_tests;
@@ -297,13 +300,13 @@ ParsedKeyScript ParseKeyScript(std::string_view text) {
       pending_tests = 0;
       pending_word.clear();
     } else {
-      return fail("unknown key " + QuoteWord(word));
+      return fail(base::Tr("unknown key {0}", {QuoteWord(word)}));
     }
     if (token.kind != ScriptToken::Kind::kKey && !pending_word.empty())
-      return fail(QuoteWord(pending_word) + " is not followed by a key");
+      return fail(base::Tr("{0} is not followed by a key", {QuoteWord(pending_word)}));
     result.tokens.push_back(std::move(token));
   }
-  if (!pending_word.empty()) return fail(QuoteWord(pending_word) + " is not followed by a key");
+  if (!pending_word.empty()) return fail(base::Tr("{0} is not followed by a key", {QuoteWord(pending_word)}));
   return result;
 }
 

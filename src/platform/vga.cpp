@@ -35,7 +35,11 @@ void SetGraphicsMode() {
   ++detail::g_adapter.changes;
 }
 
+// The registers count a change only when their value does change, so that
+// a host is not asked to show a frame that looks as the last one did (a fade
+// of a picture that is already black writes the same colours again).
 void SetDisplayStart(uint16_t offset) {
+  if (detail::g_adapter.display_start == offset) return;
   detail::g_adapter.display_start = offset;
   ++detail::g_adapter.changes;
 }
@@ -45,6 +49,7 @@ uint16_t DisplayStart() { return detail::g_adapter.display_start; }
 uint8_t PaletteRegister(int index) { return detail::g_adapter.palette[index & 15]; }
 
 void SetPaletteRegister(int index, uint8_t dac_entry) {
+  if (detail::g_adapter.palette[index & 15] == dac_entry) return;
   detail::g_adapter.palette[index & 15] = dac_entry;
   ++detail::g_adapter.changes;
 }
@@ -52,8 +57,11 @@ void SetPaletteRegister(int index, uint8_t dac_entry) {
 DacEntry ReadDac(int entry) { return detail::g_adapter.dac[entry & 255]; }
 
 void WriteDac(int entry, DacEntry colour) {
-  detail::g_adapter.dac[entry & 255] = {static_cast<uint8_t>(colour.red & 63), static_cast<uint8_t>(colour.green & 63),
-                            static_cast<uint8_t>(colour.blue & 63)};
+  const DacEntry value{static_cast<uint8_t>(colour.red & 63), static_cast<uint8_t>(colour.green & 63),
+                       static_cast<uint8_t>(colour.blue & 63)};
+  DacEntry& held = detail::g_adapter.dac[entry & 255];
+  if (held.red == value.red && held.green == value.green && held.blue == value.blue) return;
+  held = value;
   ++detail::g_adapter.changes;
 }
 

@@ -67,8 +67,9 @@ inline void SetMasked(uint16_t address, uint8_t mask, uint8_t colour) {
   ++a.changes;
 }
 
-// The four plane bytes (all ones or all zeros) that spread a colour over a
-// mask, for drawing many pixels in one colour.
+// The four plane bytes that a masked write puts into the planes: for many
+// pixels in one colour each all ones or all zeros (SpreadColour), for a
+// sprite its own bits.
 struct ColourPlanes {
   uint8_t ink[4];
 };
@@ -77,7 +78,7 @@ inline ColourPlanes SpreadColour(uint8_t colour) {
   for (int p = 0; p < 4; ++p) c.ink[p] = static_cast<uint8_t>(-((colour >> p) & 1));
   return c;
 }
-// As SetMasked with a spread colour, without counting a change: a caller that
+// As SetMasked with the planes' bytes given, without counting a change: a caller that
 // draws many pixels counts one change with NoteChange when it is done.
 inline void SetMaskedUncounted(uint16_t address, uint8_t mask, const ColourPlanes& colour) {
   detail::Adapter& a = detail::g_adapter;
@@ -198,8 +199,8 @@ void RenderRgb(uint32_t* out, int pitch = kScreenWidth);
 // its colour number, whatever the layout of the entries.
 void RenderWithColours(const std::array<uint32_t, 16>& colours, uint32_t* out, int pitch = kScreenWidth);
 
-// Grows by one with every change to what the adapter could show (video
-// memory, display start, palette registers, DAC), so that a host shows a
+// Grows with every write to video memory and every change of a register's
+// value (display start, palette registers, DAC), so that a host shows a
 // frame only when the picture may have changed.
 uint64_t ChangeCount();
 

@@ -154,27 +154,29 @@ void PutSprite(const SpriteBlockData* sprite, int16_t x, int16_t y) {
   const int column = left >> 3;
   const int touched = shift > 0 ? w + 1 : w;
   const uint8_t* in = sprite->bytes.data() + 8;
+  bool drawn = false;
   for (int line = 0; line < lines; ++line, in += 5 * w) {
     const int row = LineStart(top + line) + column;
     const uint8_t* mask = in + 4 * w;
     // Each sprite byte falls into two screen bytes: its top 8 - shift bits
     // into the low part of screen byte k, its low bits into the top of k + 1.
     auto spread = [&](const uint8_t* run, int k) {
-      const int here = k < w ? run[k] >> shift : 0;
-      const int before = (k > 0 && shift > 0) ? run[k - 1] << (8 - shift) : 0;
-      return static_cast<uint8_t>(here | before);
+      const unsigned here = k < w ? run[k] : 0u;
+      const unsigned before = k > 0 ? run[k - 1] : 0u;
+      return static_cast<uint8_t>(((before << 8 | here) >> shift) & 0xFFu);
     };
     for (int k = 0; k < touched; ++k) {
+      // Most bytes at a sprite's edges are transparent: the mask first.
       const uint8_t m = spread(mask, k);
       if (m == 0) continue;
-      const uint16_t address = Address(row + k);
-      for (int plane = 0; plane < 4; ++plane) {
-        const uint8_t old = platform::vga::ReadPlane(plane, address);
-        const uint8_t ink = spread(in + plane * w, k);
-        platform::vga::WritePlane(plane, address, static_cast<uint8_t>((old & ~m) | (ink & m)));
-      }
+      // The four planes of the byte at once: the sprite's bits where its mask
+      // is set, the screen's elsewhere.
+      const platform::vga::ColourPlanes ink{{spread(in, k), spread(in + w, k), spread(in + 2 * w, k), spread(in + 3 * w, k)}};
+      platform::vga::SetMaskedUncounted(Address(row + k), m, ink);
+      drawn = true;
     }
   }
+  if (drawn) platform::vga::NoteChange();
 }
 
 const uint8_t* PutPlanarRows(int16_t byte_column, int16_t y, int16_t bytes_per_row, int16_t rows,

@@ -5,6 +5,7 @@
 // whatever the arguments, each access lands inside the adapter's planes.
 #include "raster/screen.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -108,5 +109,55 @@ void RestoreArea(const AreaBlock& block, int16_t x, int16_t y) {
 }
 
 void FreeArea(AreaBlock& block) { block.reset(); }
+
+namespace {
+
+// Where a part of a block lies: its first line and byte column within the
+// block, how many of each, and the drawing address of its first byte.
+struct BlockPart {
+  int first_line = 0, lines = 0, first_byte = 0, bytes = 0, address = 0;
+};
+
+bool FindPart(const AreaBlock& block, int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+              BlockPart& part) {
+  if (!block || block->bytes.size() < 3) return false;
+  const int width = block->Width();
+  const int height = block->Height();
+  if (block->bytes.size() < static_cast<std::size_t>(width) * height * 4 + 3) return false;
+  const int column = ByteColumn(x);
+  const int left = std::max(ByteColumn(std::min(x1, x2)) - column, 0);
+  const int right = std::min(ByteColumn(std::max(x1, x2)) - column, width - 1);
+  const int top = std::max(std::min(y1, y2) - y, 0);
+  const int bottom = std::min(std::max(y1, y2) - y, height - 1);
+  if (left > right || top > bottom) return false;
+  part = {top, bottom - top + 1, left, right - left + 1, (y + top) * kBytesPerLine + column + left + g_draw_page_offset};
+  return true;
+}
+
+}  // namespace
+
+void RestoreAreaPart(const AreaBlock& block, int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  BlockPart part;
+  if (!FindPart(block, x, y, x1, y1, x2, y2, part)) return;
+  const int width = block->Width();
+  const int height = block->Height();
+  for (int plane = 0; plane < 4; ++plane) {
+    const uint8_t* in = block->bytes.data() + 3 + (plane * height + part.first_line) * width + part.first_byte;
+    for (int line = 0; line < part.lines; ++line, in += width)
+      platform::vga::WriteRun(plane, Address(part.address + line * kBytesPerLine), in, part.bytes);
+  }
+}
+
+void SaveAreaPart(AreaBlock& block, int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  BlockPart part;
+  if (!FindPart(block, x, y, x1, y1, x2, y2, part)) return;
+  const int width = block->Width();
+  const int height = block->Height();
+  for (int plane = 0; plane < 4; ++plane) {
+    uint8_t* out = block->bytes.data() + 3 + (plane * height + part.first_line) * width + part.first_byte;
+    for (int line = 0; line < part.lines; ++line, out += width)
+      platform::vga::ReadRun(plane, Address(part.address + line * kBytesPerLine), out, part.bytes);
+  }
+}
 
 }  // namespace raster

@@ -62,4 +62,13 @@ void RestoreArea(const AreaBlock& block, int16_t x, int16_t y);
 // Releases the block (it becomes none).
 void FreeArea(AreaBlock& block);
 
+// A part of a block: the bytes of those lines and byte columns of the block
+// that fall within the byte-widened drawing rectangle (x1, y1)-(x2, y2), with
+// the block's top-left byte at byte column x / 8 of drawing line y, as
+// RestoreArea puts it. RestoreAreaPart writes that part onto the screen and
+// leaves the rest alone; SaveAreaPart reads the same part of the screen back
+// into the block. No block, or a rectangle beside it: nothing happens.
+void RestoreAreaPart(const AreaBlock& block, int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void SaveAreaPart(AreaBlock& block, int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
 }  // namespace raster

@@ -1,6 +1,8 @@
 // The drawn items of the chart: segments, axis lines with ticks and point
 // diamonds, kept in one list ordered by group so that the view can be rebuilt
-// from scratch after every move, scroll or erase.
+// from scratch after a scroll or an erase, and the record of what changed in
+// the list since the view was last composed, so that a move redraws only the
+// part of the view that its new items touch.
 #pragma once
 
 #include <bitset>
@@ -30,7 +32,18 @@ inline constexpr uint8_t kDashed = 3;
 inline constexpr uint8_t kThin = 1;
 inline constexpr uint8_t kThick = 3;
 
-// Anything drawn on the chart with lines. Positions are chart pixels.
+// A rectangle of the work area (viewport coordinates, edges included).
+struct ItemBox {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  bool Empty() const { return right < left || bottom < top; }
+  bool Meets(const ItemBox& other) const {
+    return left <= other.right && other.left <= right && top <= other.bottom && other.top <= bottom;
+  }
+  void Add(const ItemBox& other);
+};
+
+// Anything drawn on the chart with lines. Positions are chart pixels; they
+// are not changed once the item is listed.
 class ChartItem {
  public:
   virtual ~ChartItem() = default;
@@ -41,14 +54,30 @@ class ChartItem {
   virtual void Show() const;
   // Draws the item into the work area through the chart viewport.
   virtual void Draw() const = 0;
+  // Holds every pixel that Draw can set with the view where it stands now
+  // (empty when it sets none).
+  virtual ItemBox Box() const = 0;
+  // Box() as last measured while the view stays at (view_x, view_y); an
+  // axis, whose ticks follow the task's basis, is measured every time.
+  const ItemBox& KeptBox(int16_t view_x, int16_t view_y) const;
   virtual void SetHidden(bool value);
+
+  enum class Kind : uint8_t { kSegment, kAxis, kPoint };
+  Kind ItemKind() const { return kind_; }
 
   uint8_t Group = 0;
   uint8_t Tag = 0;  // route legs: the number of the leg's end point; otherwise 0
   bool Hidden = false;
 
  protected:
-  ChartItem(uint8_t group, uint8_t tag) : Group(group), Tag(tag) {}
+  ChartItem(uint8_t group, uint8_t tag, Kind kind) : Group(group), Tag(tag), kind_(kind) {}
+
+  Kind kind_;
+
+ private:
+  mutable ItemBox box_;
+  mutable int16_t box_view_x_ = 0, box_view_y_ = 0;
+  mutable bool box_kept_ = false;
 };
 
 class SegmentItem : public ChartItem {
@@ -56,6 +85,7 @@ class SegmentItem : public ChartItem {
   SegmentItem(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour, uint8_t thickness, uint8_t style,
               uint8_t group, uint8_t tag);
   void Draw() const override;
+  ItemBox Box() const override;
 
   int16_t StartX = 0;
   int16_t StartY = 0;
@@ -71,6 +101,7 @@ class AxisItem : public SegmentItem {
  public:
   AxisItem(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour, uint8_t group, bool along_x);
   void Draw() const override;
+  ItemBox Box() const override;
 
   bool AlongX = false;
 };
@@ -80,6 +111,7 @@ class PointItem : public ChartItem {
  public:
   PointItem(int16_t x, int16_t y, uint8_t colour, uint8_t group, uint8_t size);
   void Draw() const override;
+  ItemBox Box() const override;
 
   int16_t CentreX = 0;
   int16_t CentreY = 0;
@@ -99,6 +131,23 @@ void DeleteGroups(const GroupSet& groups);
 void SetGroupsHidden(const GroupSet& groups, bool hidden);
 // Shows every item in list order.
 void RedrawItems();
+// Shows, in list order, every item whose box meets `area`; the caller clips
+// the drawing to it.
+void RedrawItemsIn(const ItemBox& area);
+
+// What changed in the list since ForgetItemChanges: the union of the boxes of
+// the items added, erased, hidden or shown again (those that show or showed),
+// taken with the view where it stood; or everything, when the view moved in
+// between or the list was emptied. A change made to an item through a
+// reference (ItemAt, FindSegment) other than SetHidden is not seen: a full
+// redraw follows such a change.
+struct ItemChanges {
+  bool everything = true;
+  ItemBox box;
+};
+ItemChanges ChangesSinceComposed();
+// The view has been composed from the list as it stands.
+void ForgetItemChanges();
 
 int ItemCount();
 // Item `index` (0-based, list order); for tools and tests.

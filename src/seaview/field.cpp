@@ -28,6 +28,19 @@ namespace {
 std::array<raster::AreaBlock, kFieldStrips> g_strips;
 const raster::AreaBlock g_no_strip;
 
+// The view as the last redraw composed it in the work area, in four blocks of
+// a strip's rows, and the view position it was composed for. Other drawers
+// use the work area as their scratch space in between (the tapes, the menus,
+// the help page), so a redraw of a part puts this back first.
+struct Composition {
+  bool valid = false;
+  int16_t view_x = 0, view_y = 0;
+  int8_t scroll_step = 0;
+  std::array<raster::AreaBlock, 4> rows;
+};
+
+Composition g_composed;
+
 // The frame round the view and the copy of the view, in absolute video lines:
 // with the display starting at line 330 they are screen rows 79..400 and 80..399.
 constexpr int16_t kFrameLeft = 47, kFrameTop = 409, kFrameRight = 592, kFrameBottom = 730;
@@ -66,6 +79,28 @@ raster::AreaBlock SaveWorkAreaRows(int16_t top) {
   return raster::SaveArea(0, top, kViewWidth - 1, static_cast<int16_t>(top + kStripRows - 1));
 }
 
+int16_t StripTop(int i) { return static_cast<int16_t>(kStripRows * i); }
+
+// Keeps the work area's view (or its part `area`) as the composed view.
+void KeepComposition(const ItemBox& area) {
+  for (int i = 0; i < 4; ++i) {
+    raster::AreaBlock& rows = g_composed.rows[static_cast<std::size_t>(i)];
+    if (!rows) {
+      rows = SaveWorkAreaRows(StripTop(i));
+    } else {
+      raster::SaveAreaPart(rows, 0, StripTop(i), static_cast<int16_t>(area.left), static_cast<int16_t>(area.top),
+                           static_cast<int16_t>(area.right), static_cast<int16_t>(area.bottom));
+    }
+  }
+  g_composed.valid = true;
+  g_composed.view_x = ViewX();
+  g_composed.view_y = ViewY();
+  g_composed.scroll_step = ScrollStep();
+  ForgetItemChanges();
+}
+
+constexpr ItemBox kWholeView{0, 0, kViewWidth - 1, kViewHeight - 1};
+
 }  // namespace
 
 void LoadFieldPicture(uint8_t background, int p) {
@@ -86,6 +121,7 @@ void DrawGridLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int band) {
 }
 
 void BuildField() {
+  g_composed.valid = false;
   SetChartViewport();
   ComputeFieldBounds();
   for (raster::AreaBlock& strip : g_strips) raster::FreeArea(strip);
@@ -146,8 +182,45 @@ void PrepareTaskScreen() {
 void FullRedraw() {
   ShowFieldBackground();
   RedrawItems();
+  KeepComposition(kWholeView);
   RefreshView();
 }
+
+void RedrawChanges() {
+  const ItemChanges changes = ChangesSinceComposed();
+  if (!g_composed.valid || changes.everything || g_composed.view_x != ViewX() || g_composed.view_y != ViewY() ||
+      g_composed.scroll_step != ScrollStep()) {
+    FullRedraw();
+    return;
+  }
+  for (int i = 0; i < 4; ++i) raster::RestoreArea(g_composed.rows[static_cast<std::size_t>(i)], 0, StripTop(i));
+  // The changed part within the view, widened to whole bytes, since the
+  // background goes back byte by byte.
+  ItemBox area{std::max(changes.box.left, 0) & ~7, std::max(changes.box.top, 0),
+               std::min(changes.box.right, kViewWidth - 1) | 7, std::min(changes.box.bottom, kViewHeight - 1)};
+  area.right = std::min(area.right, kViewWidth - 1);
+  if (!changes.box.Empty() && !area.Empty()) {
+    const int first = ScrollStep() + 4;
+    for (int i = 0; i < 4; ++i)
+      raster::RestoreAreaPart(g_strips[static_cast<std::size_t>(first + i)], 0, StripTop(i),
+                              static_cast<int16_t>(area.left), static_cast<int16_t>(area.top),
+                              static_cast<int16_t>(area.right), static_cast<int16_t>(area.bottom));
+    {
+      // Cleared again however the drawing ends.
+      struct ClipToArea {
+        explicit ClipToArea(const ItemBox& a) { platform::bgi::SetClipRect(a.left, a.top, a.right, a.bottom); }
+        ~ClipToArea() { platform::bgi::ClearClipRect(); }
+      } clip(area);
+      RedrawItemsIn(area);
+    }
+    KeepComposition(area);
+  } else {
+    ForgetItemChanges();
+  }
+  RefreshView();
+}
+
+void ForgetComposedView() { g_composed.valid = false; }
 
 const raster::AreaBlock& FieldStrip(int k) {
   if (k < 0 || k >= kFieldStrips) return g_no_strip;
@@ -156,6 +229,7 @@ const raster::AreaBlock& FieldStrip(int k) {
 
 void ResetField() {
   for (raster::AreaBlock& strip : g_strips) strip.reset();
+  g_composed = Composition{};
 }
 
 }  // namespace seaview

@@ -1,6 +1,7 @@
 // The field background of the chart: the three field pictures cut into twelve
 // strips with the grid drawn in, the full redraw of the view from the strips,
-// the items and the marks, and the wait screen that prepares a task's chart.
+// the items and the marks, the redraw of only the part that the items' changes
+// touch, and the wait screen that prepares a task's chart.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,19 @@ void ShowFieldBackground();
 void RefreshView();
 // The wait screen, the field of the selected task, the view in the middle.
 void PrepareTaskScreen();
-// The full redraw after every change of the chart: ShowFieldBackground,
-// RedrawItems, RefreshView.
+// The full redraw after a change of the whole chart: ShowFieldBackground,
+// RedrawItems, RefreshView. The composed view is kept for RedrawChanges.
 void FullRedraw();
+// The redraw after a move: the same picture, in the work area and on the
+// screen, as FullRedraw gives, but only the part of the view that the items'
+// changes since the last redraw touch is composed again (the background put
+// back there, the items that reach it drawn clipped to it) over the view as
+// it was last composed. Where there is no such view (a new field, another
+// scroll position, an emptied list), a full redraw.
+void RedrawChanges();
+// The next RedrawChanges redraws in full: for a caller that changed items
+// behind the list's back, and for comparing the two redraws.
+void ForgetComposedView();
 
 // Strip k (0..11, top of the field first); none before the first BuildField.
 const raster::AreaBlock& FieldStrip(int k);

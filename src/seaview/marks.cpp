@@ -246,7 +246,7 @@ void MoveMarkTo(uint8_t sprite, long double nx, long double ny, bool jump, uint8
   const uint8_t size = sprite == lesson::Modes().ShipSprite ? 3 : 1;
   AddSegment(from.x, from.y, to.x, to.y, colour, thickness, kSolid, group, 0);
   AddPoint(from.x, from.y, colour, group, size);
-  FullRedraw();
+  RedrawChanges();
 }
 
 void ResetMarks() {

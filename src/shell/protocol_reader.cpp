@@ -8,6 +8,7 @@
 #include <charconv>
 
 #include "base/cp866.h"
+#include "base/message_catalog.h"
 #include "shell/protocol.h"
 #include "simulation/model/events.h"
 
@@ -252,8 +253,8 @@ class ProtocolStreamReader::Reader {
     ++number_;
     if (line.ends_with('\r') && length == line.size()) line.remove_suffix(1);
     if (length > kMaxProtocolLineBytes) {
-      Problem(number_, "a line longer than any of a protocol (over " + std::to_string(kMaxProtocolLineBytes) +
-                           " bytes), skipped: " + Quote(line, length));
+      Problem(number_, base::Tr("a line longer than any of a protocol (over {0} bytes), skipped: {1}",
+                                {std::to_string(kMaxProtocolLineBytes), Quote(line, length)}));
       return;
     }
     Take(number_, line);
@@ -265,7 +266,7 @@ class ProtocolStreamReader::Reader {
     if (line.starts_with(kFirstLinePrefix)) {
       ProtocolSession session;
       if (!ParseFirstLine(line, session)) {
-        Problem(number, "a damaged first line of a run, skipped: " + Quote(line));
+        Problem(number, base::Tr("a damaged first line of a run, skipped: {0}", {Quote(line)}));
         return;
       }
       CloseSession();
@@ -276,7 +277,7 @@ class ProtocolStreamReader::Reader {
       return;
     }
     if (line == kHyphenLine) {
-      if (!session_) Problem(number, "a closing line outside a run, skipped");
+      if (!session_) Problem(number, base::Tr("a closing line outside a run, skipped"));
       CloseSession();
       return;
     }
@@ -284,16 +285,16 @@ class ProtocolStreamReader::Reader {
     // hh:mm:ss - text
     const auto time = ParseProtocolTime(line.substr(0, 8));
     if (!time || line.substr(8, 3) != " - ") {
-      Problem(number, "a damaged line, skipped: " + Quote(line));
+      Problem(number, base::Tr("a damaged line, skipped: {0}", {Quote(line)}));
       return;
     }
     const std::optional<LineMeaning> meaning = UnderstandEvent(line.substr(11));
     if (!meaning) {
-      Problem(number, "a line of no known form, skipped: " + Quote(line));
+      Problem(number, base::Tr("a line of no known form, skipped: {0}", {Quote(line)}));
       return;
     }
     if (!session_) {
-      Problem(number, "an event outside a run (before its first line), skipped: " + Quote(line));
+      Problem(number, base::Tr("an event outside a run (before its first line), skipped: {0}", {Quote(line)}));
       return;
     }
     const int64_t t = Clock(*time);
@@ -312,7 +313,7 @@ class ProtocolStreamReader::Reader {
       }
       case LineMeaning::Kind::kOutcome:
         if (!attempt_) {
-          Problem(number, "an outcome outside a task, skipped: " + Quote(line));
+          Problem(number, base::Tr("an outcome outside a task, skipped: {0}", {Quote(line)}));
           return;
         }
         CloseAttempt(meaning->outcome, number, t);
@@ -323,7 +324,7 @@ class ProtocolStreamReader::Reader {
         break;
       case LineMeaning::Kind::kEvent: {
         if (!attempt_) {
-          Problem(number, "an event outside a task, skipped: " + Quote(line));
+          Problem(number, base::Tr("an event outside a task, skipped: {0}", {Quote(line)}));
           return;
         }
         ProtocolEvent event = meaning->event;

@@ -5,6 +5,7 @@
 
 #include <bitset>
 
+#include "base/message_catalog.h"
 #include "lesson/task.h"
 #include "simulation/model/task_model.h"
 
@@ -19,8 +20,8 @@ std::string Number(int n) { return std::to_string(n); }
 std::optional<ReplayMismatch> ReplayAttempt(const TaskAttempt& attempt, AttemptReplay* out) {
   const int task = attempt.Task;
   if (lesson::SelectTask(static_cast<unsigned>(task)) != lesson::LessonError::kNone) {
-    return ReplayMismatch{attempt.StartLine, "task " + Number(task) + " is not in the lesson, which has " +
-                                                 Number(lesson::TaskCount()) + " task(s)"};
+    return ReplayMismatch{attempt.StartLine, base::Tr("task {0} is not in the lesson, which has {1} task(s)",
+                                                      {Number(task), Number(lesson::TaskCount())})};
   }
   const simulation::Task model(lesson::Current());
   const lesson::TaskModes& modes = model.Modes();
@@ -35,7 +36,8 @@ std::optional<ReplayMismatch> ReplayAttempt(const TaskAttempt& attempt, AttemptR
 
   auto step = [&](const ProtocolEvent& e, int8_t l, int8_t r) -> std::optional<ReplayMismatch> {
     if (!modes.PupilStepMode)
-      return ReplayMismatch{e.Line, "a pupil's step in task " + Number(task) + ", which is not played in pupil steps"};
+      return ReplayMismatch{e.Line,
+                            base::Tr("a pupil's step in task {0}, which is not played in pupil steps", {Number(task)})};
     const simulation::Displacement d = simulation::ShipDisplacement(model.Data().record, l, r);
     const TrackPoint to{ship.X + d.Dx, ship.Y + d.Dy};
     replay.Moves.push_back({ship, to, l == 0, e.Line});
@@ -48,8 +50,8 @@ std::optional<ReplayMismatch> ReplayAttempt(const TaskAttempt& attempt, AttemptR
     switch (e.Kind) {
       case ProtocolEventKind::kMovedTo:
         if (modes.PupilStepMode)
-          return ReplayMismatch{e.Line, "a launch of the engines in task " + Number(task) +
-                                            ", which is played in pupil steps"};
+          return ReplayMismatch{
+              e.Line, base::Tr("a launch of the engines in task {0}, which is played in pupil steps", {Number(task)})};
         replay.Moves.push_back({ship, {e.X, e.Y}, false, e.Line});
         ship = {e.X, e.Y};
         break;
@@ -65,10 +67,10 @@ std::optional<ReplayMismatch> ReplayAttempt(const TaskAttempt& attempt, AttemptR
         // The last leg is told by its own line; the others by their number.
         const int leg = e.Kind == ProtocolEventKind::kRouteDone ? replay.LegCount : e.Number;
         if (replay.LegCount == 0)
-          return ReplayMismatch{e.Line, "a route leg sailed in task " + Number(task) + ", which has no route"};
+          return ReplayMismatch{e.Line, base::Tr("a route leg sailed in task {0}, which has no route", {Number(task)})};
         if (leg < 1 || leg > replay.LegCount || (e.Kind == ProtocolEventKind::kLegDone && leg == replay.LegCount))
-          return ReplayMismatch{e.Line, "route leg " + Number(leg) + " sailed, but the route of task " + Number(task) +
-                                            " has " + Number(replay.LegCount) + " leg(s)"};
+          return ReplayMismatch{e.Line, base::Tr("route leg {0} sailed, but the route of task {1} has {2} leg(s)",
+                                                 {Number(leg), Number(task), Number(replay.LegCount)})};
         legs.set(static_cast<std::size_t>(leg));
         break;
       }
@@ -77,14 +79,15 @@ std::optional<ReplayMismatch> ReplayAttempt(const TaskAttempt& attempt, AttemptR
         const bool hidden = e.Kind == ProtocolEventKind::kHiddenBase;
         const int b = e.Number;
         if (replay.BaseCount == 0)
-          return ReplayMismatch{e.Line, "a base reached in task " + Number(task) + ", which has no bases"};
+          return ReplayMismatch{e.Line, base::Tr("a base reached in task {0}, which has no bases", {Number(task)})};
         if (b < 1 || b > replay.BaseCount)
-          return ReplayMismatch{e.Line, "base " + Number(b) + " reached, but task " + Number(task) + " has " +
-                                            Number(replay.BaseCount) + " base(s)"};
+          return ReplayMismatch{e.Line, base::Tr("base {0} reached, but task {1} has {2} base(s)",
+                                                 {Number(b), Number(task), Number(replay.BaseCount)})};
         if (model.Data().bases[static_cast<std::size_t>(b - 1)].Hidden() != hidden)
-          return ReplayMismatch{e.Line, "base " + Number(b) + " of task " + Number(task) + " is " +
-                                            (hidden ? "a floating base" : "a hidden base") + ", not " +
-                                            (hidden ? "a hidden one" : "a floating one")};
+          return ReplayMismatch{e.Line,
+                                base::Tr(hidden ? base::N_("base {0} of task {1} is a floating base, not a hidden one")
+                                                : base::N_("base {0} of task {1} is a hidden base, not a floating one"),
+                                         {Number(b), Number(task)})};
         bases.set(static_cast<std::size_t>(b));
         break;
       }

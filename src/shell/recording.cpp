@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/digest.h"
+#include "base/message_catalog.h"
 #include "lesson/task.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
@@ -41,7 +42,7 @@ void Stop() {
 }
 
 void Failed() {
-  std::cerr << "The recording " << g_name << " cannot be written; the work goes on without it.\n";
+  std::cerr << base::Tr("The recording {0} cannot be written; the work goes on without it.", {g_name}) << "\n";
   Stop();
 }
 
@@ -98,14 +99,16 @@ void OpenRecording(const std::string& lesson) {
   g_name = platform::files::ResolveName(g_name);
   const bool torn = platform::files::EndsWithinLine(g_name);
   if (g_file.Open(g_name)) {
-    std::cerr << "The recording " << g_name << " cannot be created; the work goes on without it.\n";
+    std::cerr << base::Tr("The recording {0} cannot be created; the work goes on without it.", {g_name}) << "\n";
     Stop();
     return;
   }
   // Another program writing it (two protocols of one name but for the
   // extension) keeps it.
   if (!g_file.LockExclusively()) {
-    std::cerr << "The recording " << g_name << " is being written by another program; the work goes on without it.\n";
+    std::cerr << base::Tr("The recording {0} is being written by another program; the work goes on without it.",
+                          {g_name})
+              << "\n";
     g_file.Close();
     Stop();
     return;

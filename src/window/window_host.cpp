@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -43,6 +44,40 @@ constexpr char kWindowTitle[] = "Квертис";
 // here, with the closing lines, as closing the window ends it.
 int OnDisplayLost(Display*) { platform::EndImmediately(); }
 #endif
+
+// Whether the OpenGL of this display would draw on the processor, found
+// without loading it: LIBGL_ALWAYS_SOFTWARE asks for that, and an X server
+// without the direct rendering extensions (DRI2, DRI3), as a virtual frame
+// buffer or a machine without a graphics driver has, leaves its clients
+// nothing else. Elsewhere a graphics card is taken to be there.
+bool OpenGlOnProcessor() {
+  const char* forced = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (forced != nullptr && *forced != '\0' && std::string_view(forced) != "0") return true;
+#ifdef KV_HAVE_X11
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::string_view(driver) != "x11") return false;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  int opcode = 0, event = 0, error = 0;
+  const bool direct = XQueryExtension(display, "DRI3", &opcode, &event, &error) != 0 ||
+                      XQueryExtension(display, "DRI2", &opcode, &event, &error) != 0;
+  XCloseDisplay(display);
+  return !direct;
+#else
+  return false;
+#endif
+}
+
+// Whether the current OpenGL context (the renderer's) names a rasteriser on
+// the processor.
+bool OpenGlNamedSoftware() {
+  using GetString = const unsigned char*(SDLCALL*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  const unsigned char* name = get_string(kGlRenderer);
+  return name != nullptr && window_rules::SoftwareRasteriser(reinterpret_cast<const char*>(name));
+}
 
 bool NameTaken(const std::string& name) {
   std::error_code error;
@@ -120,41 +155,7 @@ bool WindowHost::OpenGraphics() {
   SDL_Rect desktop{0, 0, vga::kScreenWidth, vga::kScreenHeight};
   if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) desktop = SDL_Rect{0, 0, vga::kScreenWidth, vga::kScreenHeight};
   const int scale = window_rules::WindowScale(desktop.w, desktop.h);
-  // The window is made of the kind its renderer draws into, so that SDL
-  // does not destroy and make it again when the renderer comes.
-  std::vector<std::string> drivers;
-  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
-    SDL_RendererInfo info{};
-    drivers.push_back(SDL_GetRenderDriverInfo(i, &info) == 0 && info.name != nullptr ? info.name : "");
-  }
-  const int driver = window_rules::ChosenRenderer(drivers, SDL_GetHint(SDL_HINT_RENDER_DRIVER));
-  Uint32 kind = 0;
-  if (driver >= 0) {
-    switch (window_rules::WindowKindFor(drivers[static_cast<std::size_t>(driver)])) {
-      case window_rules::WindowKind::kOpenGl: kind = SDL_WINDOW_OPENGL; break;
-#if SDL_VERSION_ATLEAST(2, 0, 14)
-      case window_rules::WindowKind::kMetal: kind = SDL_WINDOW_METAL; break;
-#endif
-      default: break;
-    }
-  }
-  const auto make_window = [&](Uint32 flags) {
-    return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, vga::kScreenWidth * scale,
-                            vga::kScreenHeight * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE | flags);
-  };
-  window_ = make_window(kind);
-  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, driver, 0);
-  if (renderer_ == nullptr) {
-    // That kind of window or its renderer cannot start here (OpenGL without
-    // a driver, as under Wine on a bare X server): whichever renderer SDL
-    // finds, in a plain window.
-    if (window_ == nullptr || kind != 0) {
-      if (window_ != nullptr) SDL_DestroyWindow(window_);
-      window_ = make_window(0);
-    }
-    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  }
-  if (window_ == nullptr || renderer_ == nullptr || !CreateTexture()) {
+  if (!CreateWindowAndRenderer(scale) || !CreateTexture()) {
     // The program's own message follows; SDL's reason is for whoever looks
     // after the machine.
     std::cerr << "The window cannot be opened: " << SDL_GetError() << std::endl;
@@ -177,6 +178,75 @@ bool WindowHost::OpenGraphics() {
   return true;
 }
 
+bool WindowHost::CreateWindowAndRenderer(int scale) {
+  std::vector<std::string> drivers;
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info{};
+    drivers.push_back(SDL_GetRenderDriverInfo(i, &info) == 0 && info.name != nullptr ? info.name : "");
+  }
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  int driver = window_rules::ChosenRenderer(drivers, asked);
+  const int software = window_rules::SoftwareRenderer(drivers);
+  // Where the only OpenGL draws on the processor, SDL's own software
+  // renderer shows the same picture, starts sooner and holds far less; a
+  // renderer asked for by name is taken as it is.
+  const bool choose = asked == nullptr && software >= 0;
+  const auto is_open_gl = [&](int d) {
+    return d >= 0 && window_rules::WindowKindFor(drivers[static_cast<std::size_t>(d)]) == window_rules::WindowKind::kOpenGl;
+  };
+  if (choose && is_open_gl(driver) && OpenGlOnProcessor()) driver = software;
+  // The software renderer draws into the window's own frame buffer; without
+  // this SDL would first try an OpenGL context to see whether the frame
+  // buffer had better be a texture, and load what it was chosen to avoid.
+  if (driver == software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The window is made of the kind its renderer draws into, so that SDL
+  // does not destroy and make it again when the renderer comes.
+  Uint32 kind = 0;
+  if (driver >= 0) {
+    switch (window_rules::WindowKindFor(drivers[static_cast<std::size_t>(driver)])) {
+      case window_rules::WindowKind::kOpenGl: kind = SDL_WINDOW_OPENGL; break;
+#if SDL_VERSION_ATLEAST(2, 0, 14)
+      case window_rules::WindowKind::kMetal: kind = SDL_WINDOW_METAL; break;
+#endif
+      default: break;
+    }
+  }
+  const auto make_window = [&](Uint32 flags) {
+    return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, vga::kScreenWidth * scale,
+                            vga::kScreenHeight * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE | flags);
+  };
+  const auto start_again = [&](int with) {
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (window_ == nullptr || kind != 0) {
+      if (window_ != nullptr) SDL_DestroyWindow(window_);
+      window_ = make_window(0);
+      kind = 0;
+    }
+    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, with, 0);
+  };
+  window_ = make_window(kind);
+  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, driver, 0);
+  if (renderer_ == nullptr) {
+    // That kind of window or its renderer cannot start here (OpenGL without
+    // a driver, as under Wine on a bare X server): whichever renderer SDL
+    // finds, in a plain window.
+    start_again(-1);
+  } else if (choose && is_open_gl(driver) && OpenGlNamedSoftware()) {
+    // A graphics card was likely, but the OpenGL that came names a
+    // rasteriser on the processor.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    start_again(software);
+  }
+  return window_ != nullptr && renderer_ != nullptr;
+}
+
+std::string WindowHost::RendererName() const {
+  SDL_RendererInfo info{};
+  if (renderer_ == nullptr || SDL_GetRendererInfo(renderer_, &info) != 0 || info.name == nullptr) return "";
+  return info.name;
+}
+
 void WindowHost::CloseGraphics() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -184,6 +254,7 @@ void WindowHost::CloseGraphics() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  shown_picture_.clear();
   full_screen_ = false;
   keys_.Forget();
   // The events of the window that is gone, the quit that SDL sends when its
@@ -219,15 +290,27 @@ void WindowHost::Compose() {
   }
 }
 
-void WindowHost::ShowPicture() {
+void WindowHost::ShowPicture() { Present(true); }
+
+void WindowHost::Present(bool always) {
   if (window_ == nullptr) return;
   // Taken before the picture is read, so that a change made later is never
   // taken for shown.
   shown_change_count_ = vga::ChangeCount();
+  const std::size_t size = static_cast<std::size_t>(vga::kScreenWidth) * vga::kScreenHeight;
+  next_picture_.resize(size);
+  vga::RenderRgb(next_picture_.data());
+  // Memory written with what it held, colours faded that no pixel shows:
+  // the frame would look exactly as the one on the screen.
+  if (!always && !dirty_ && next_picture_ == shown_picture_) return;
+  shown_picture_.swap(next_picture_);
   void* pixels = nullptr;
   int pitch = 0;
   if (texture_ != nullptr && SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-    vga::RenderRgb(static_cast<uint32_t*>(pixels), pitch / static_cast<int>(sizeof(uint32_t)));
+    const std::size_t row_bytes = static_cast<std::size_t>(vga::kScreenWidth) * sizeof(uint32_t);
+    for (int y = 0; y < vga::kScreenHeight; ++y)
+      std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
+                  shown_picture_.data() + static_cast<std::size_t>(y) * vga::kScreenWidth, row_bytes);
     SDL_UnlockTexture(texture_);
   }
   Compose();
@@ -238,7 +321,7 @@ void WindowHost::ShowPicture() {
 
 void WindowHost::ShowIfNeeded() {
   if (window_ == nullptr) return;
-  if (dirty_ || vga::ChangeCount() != shown_change_count_) ShowPicture();
+  if (dirty_ || vga::ChangeCount() != shown_change_count_) Present(false);
 }
 
 bool WindowHost::ReadWindowPicture(std::vector<uint32_t>& pixels, int& width, int& height) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
@@ -60,6 +61,8 @@ class WindowHost : public Host {
   void ShowPicture();
   // How many frames have been presented since the window opened.
   uint64_t FramesShown() const { return frames_shown_; }
+  // The name of SDL's renderer that draws the window ("" when none is open).
+  std::string RendererName() const;
   // The window's content as the last shown frame composes it, in pixels of
   // the drawable (0x00RRGGBB); false when no window is open or the renderer
   // cannot read back.
@@ -79,6 +82,11 @@ class WindowHost : public Host {
   void WaitUntil(uint64_t deadline);
   bool CreateTexture();
   void Compose();
+  // Converts the adapter's picture and presents it unless it looks exactly
+  // as the frame shown last and the window does not need it again.
+  void Present(bool always);
+  // Opens the window and its renderer; false when neither kind works.
+  bool CreateWindowAndRenderer(int scale);
 
   bool video_ready_ = false;
   bool display_checked_ = false;
@@ -88,6 +96,8 @@ class WindowHost : public Host {
   bool full_screen_ = false;
   bool dirty_ = true;  // the window needs the picture again (exposed, resized)
   uint64_t shown_change_count_ = 0;
+  std::vector<uint32_t> shown_picture_;  // the frame last presented, empty before the first
+  std::vector<uint32_t> next_picture_;
   uint64_t frames_shown_ = 0;
   bool quit_requested_ = false;
   uint64_t ticks_per_second_ = 1;

@@ -118,6 +118,21 @@ WindowKind WindowKindFor(std::string_view render_driver) {
   return WindowKind::kPlain;
 }
 
+bool SoftwareRasteriser(std::string_view gl_renderer) {
+  std::string name(gl_renderer);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "gdi generic",
+                                "microsoft basic render"})
+    if (name.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+int SoftwareRenderer(const std::vector<std::string>& drivers) {
+  for (std::size_t i = 0; i < drivers.size(); ++i)
+    if (SameName(drivers[i], "software")) return static_cast<int>(i);
+  return -1;
+}
+
 int ChosenRenderer(const std::vector<std::string>& drivers, const char* asked) {
   if (drivers.empty()) return -1;
   if (asked != nullptr)

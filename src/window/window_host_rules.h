@@ -80,4 +80,15 @@ WindowKind WindowKindFor(std::string_view render_driver);
 // -1 when there is none.
 int ChosenRenderer(const std::vector<std::string>& drivers, const char* asked);
 
+// Whether an OpenGL renderer's name (GL_RENDERER) is that of a rasteriser
+// running on the processor (Mesa's llvmpipe, softpipe and swrast, the
+// generic ones of other systems) rather than a graphics card. Such an OpenGL
+// costs tens of megabytes and a slower start for what SDL's own software
+// renderer does as well for a picture scaled by whole factors.
+bool SoftwareRasteriser(std::string_view gl_renderer);
+
+// The renderer to use among `drivers` when the OpenGL there draws on the
+// processor: SDL's "software" renderer, -1 when there is none.
+int SoftwareRenderer(const std::vector<std::string>& drivers);
+
 }  // namespace platform::window_rules

@@ -3,6 +3,7 @@
 // through the catalogs the build makes from po/.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "../fixtures.h"
@@ -37,9 +38,57 @@ TEST(Translations, RussianByDefaultEnglishWhereTheLocaleAsks) {
     EXPECT_EQ(run.output, c.expected) << c.environment;
     EXPECT_EQ(run.code, 1) << c.environment;
   }
-  // The help of a command as well.
-  EXPECT_EQ(Kvtool("LANG=ru_RU.UTF-8", "preview --help").output.rfind("Вызов: kvtool preview УРОК", 0), 0u);
-  EXPECT_EQ(Kvtool("LANG=en_US.UTF-8", "preview --help").output.rfind("Usage: kvtool preview LESSON", 0), 0u);
+  // The help of the commands as well.
+  const struct {
+    const char* command;
+    const char* russian;
+    const char* english;
+  } helps[] = {
+      {"preview", "Вызов: kvtool preview УРОК", "Usage: kvtool preview LESSON"},
+      {"play", "Вызов: kvtool play [--keys ФАЙЛ", "Usage: kvtool play [--keys FILE"},
+      {"lesson", "Вызов: kvtool lesson compile УРОК.toml", "Usage: kvtool lesson compile LESSON.toml"},
+  };
+  for (const auto& h : helps) {
+    const std::string arguments = std::string(h.command) + " --help";
+    EXPECT_EQ(Kvtool("LANG=ru_RU.UTF-8", arguments).output.rfind(h.russian, 0), 0u) << h.command;
+    EXPECT_EQ(Kvtool("LANG=en_US.UTF-8", arguments).output.rfind(h.english, 0), 0u) << h.command;
+  }
+}
+
+// What a teacher reads about a lesson: the check's warnings and the compiler's
+// faults, whole lines alike in both languages.
+TEST(Translations, TheLessonToolsWarningsAndFaultsInBothLanguages) {
+  kvtest::ScratchFolder folder;
+  // Each base of task 2 is one move from the start, but they are two moves
+  // apart, and the tank holds one.
+  std::ofstream("unsolvable.toml") << "[[task]]\nconditions = \"Одна база\"\nbases = [{ at = [2, 2] }]\n"
+                                      "[[task]]\nconditions = \"Две базы\"\nfuel = 1\n"
+                                      "bases = [{ at = [2, 2] }, { at = [-3, -3] }]\n";
+  std::ofstream("faulty.toml") << "[[task]]\nconditions = \"Задача\"\nfuel = 300\n";
+  const struct {
+    const char* arguments;
+    const char* russian;
+    const char* english;
+    int code;
+  } cases[] = {
+      {"lesson check unsolvable.toml",
+       "unsolvable.toml: задача 2: не все базы достижимы с запасом топлива 1: базы 1 и 2 находятся в 2 ходах друг "
+       "от друга\n",
+       "unsolvable.toml: task 2: the bases cannot all be reached with 1 unit of fuel: bases 1 and 2 are 2 moves "
+       "apart\n",
+       0},
+      {"lesson compile faulty.toml out.kve",
+       "kvtool lesson compile: faulty.toml:3: задача 1, ключ 'fuel': 300 вне пределов 0..255\n",
+       "kvtool lesson compile: faulty.toml:3: task 1, key 'fuel': 300 is outside 0..255\n", 1},
+  };
+  for (const auto& c : cases) {
+    const kvtest::CommandRun russian = Kvtool("LANG=ru_RU.UTF-8", c.arguments);
+    EXPECT_EQ(russian.output, c.russian) << c.arguments;
+    EXPECT_EQ(russian.code, c.code) << c.arguments;
+    const kvtest::CommandRun english = Kvtool("LANG=en_US.UTF-8", c.arguments);
+    EXPECT_EQ(english.output, c.english) << c.arguments;
+    EXPECT_EQ(english.code, c.code) << c.arguments;
+  }
 }
 
 }  // namespace

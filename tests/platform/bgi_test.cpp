@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -293,5 +295,90 @@ TEST_F(Bgi, LongLinesFromFarOffTheViewportSetTheSamePixelsAsAWalkOverTheirWholeL
         EXPECT_EQ(differing, 0);
       }
     }
+  }
+}
+
+TEST_F(Bgi, AClipRectangleKeepsExactlyTheLinesPixelsInsideIt) {
+  const Viewport chart{48, 80, 591, 399, true};
+  std::mt19937 rng(7);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+  for (int n = 0; n < 300; ++n) {
+    const int x1 = pick(-100, 650), y1 = pick(-100, 420);
+    const int reach = n % 3 == 0 ? 400 : 12;
+    const int x2 = x1 + pick(-reach, reach), y2 = y1 + pick(-reach, reach);
+    const bool thick = pick(0, 1) != 0;
+    const uint16_t pattern = n % 4 == 0 ? uint16_t{0xF8F8} : uint16_t{0xFFFF};
+    const int left = pick(-5, 540), top = pick(-5, 316);
+    const int right = left + pick(0, 60), bottom = top + pick(0, 60);
+    SCOPED_TRACE(::testing::Message() << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2 << ") thick " << thick
+                                      << " rect " << left << "," << top << "-" << right << "," << bottom);
+    vga::SetGraphicsMode();
+    bgi::SetViewPort(chart.left, chart.top, chart.right, chart.bottom, chart.clip);
+    bgi::SetClipRect(left, top, right, bottom);
+    bgi::SetColor(15);
+    bgi::SetLineStyle(bgi::kUserBitLine, pattern, thick ? bgi::kThickWidth : bgi::kNormWidth);
+    bgi::MoveTo(x1, y1);
+    bgi::LineRel(x2 - x1, y2 - y1);
+    const std::vector<uint8_t> whole = ReferenceLine(chart, x1, y1, x2, y2, pattern, thick);
+    // The rectangle's pixels of each byte of a line.
+    uint8_t columns[80] = {};
+    for (int x = std::max(chart.left + left, 0); x <= std::min(chart.left + right, 639); ++x)
+      columns[x / 8] = static_cast<uint8_t>(columns[x / 8] | (0x80 >> (x % 8)));
+    int differing = 0;
+    for (int address = 0; address < 65536; ++address) {
+      const int vy = address / 80 - chart.top;
+      const uint8_t expected = vy >= top && vy <= bottom ? whole[static_cast<std::size_t>(address)] & columns[address % 80] : 0;
+      differing += vga::ReadPlane(0, static_cast<uint16_t>(address)) != expected;
+    }
+    EXPECT_EQ(differing, 0);
+  }
+  // Cleared, and with any new viewport, the whole viewport clips again.
+  bgi::ClearClipRect();
+  bgi::MoveTo(0, 0);
+  bgi::LineRel(543, 0);
+  EXPECT_EQ(Row(80, 48, 544), std::string(544, '#'));
+}
+
+TEST_F(Bgi, ADiamondSetsThePixelsOfItsFourSides) {
+  std::mt19937 rng(11);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+  auto planes = [] {
+    std::vector<uint8_t> all(4 * 65536);
+    for (int p = 0; p < 4; ++p) vga::ReadRun(p, 0, all.data() + p * 65536, 65536);
+    return all;
+  };
+  for (int n = 0; n < 400; ++n) {
+    const int size = n < 30 ? n % 15 : pick(0, 14);
+    const bool thick = pick(0, 1) != 0;
+    const uint16_t pattern = n % 7 == 0 ? uint16_t{0xCCCC} : uint16_t{0xFFFF};
+    const bool clip = n % 5 != 0;
+    // Near the viewport's edges and the screen's, and near the ends of the
+    // position's 16 bits.
+    int x = pick(-20, 560), y = pick(-20, 340);
+    if (n % 11 == 0) x = 32767 - pick(0, 20), y = -32768 + pick(0, 20);
+    const bool rect = n % 3 == 0;
+    const int rl = pick(0, 540), rt = pick(0, 316), rr = rl + pick(0, 40), rb = rt + pick(0, 40);
+    const int colour = pick(1, 15);
+    SCOPED_TRACE(::testing::Message() << "size " << size << " thick " << thick << " at " << x << "," << y << " clip "
+                                      << clip << " rect " << rect);
+    auto draw = [&](bool as_diamond) {
+      vga::SetGraphicsMode();
+      for (int a = 0; a < 65536; a += 97) vga::SetMasked(static_cast<uint16_t>(a), 0x5A, static_cast<uint8_t>(a % 13));
+      bgi::SetViewPort(48, 80, 591, 399, clip);
+      if (rect) bgi::SetClipRect(rl, rt, rr, rb);
+      bgi::SetColor(colour);
+      bgi::SetLineStyle(bgi::kUserBitLine, pattern, thick ? bgi::kThickWidth : bgi::kNormWidth);
+      bgi::MoveTo(x, y);
+      if (as_diamond) {
+        bgi::Diamond(size);
+      } else {
+        bgi::LineRel(size, size);
+        bgi::LineRel(-size, size);
+        bgi::LineRel(-size, -size);
+        bgi::LineRel(size, -size);
+      }
+      return std::make_tuple(planes(), bgi::GetX(), bgi::GetY());
+    };
+    EXPECT_TRUE(draw(true) == draw(false));
   }
 }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@
 #include "support/keyboard_driver.h"
 #include "base/png.h"
 #include "platform/files.h"
+#include "../x_server.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -138,6 +141,31 @@ TEST_F(WindowHostTest, FramesAreShownOnlyWhenThePictureChangedOrTheWindowNeedsIt
   EXPECT_EQ(host_->FramesShown(), opened + 3) << "an exposed window gets the picture again";
   host_->WaitFrame();
   EXPECT_EQ(host_->FramesShown(), opened + 3);
+
+  // Writes that leave the picture as it looks: a byte written with what it
+  // holds, a register set to its value, the fade of a colour that no pixel
+  // has, a black picture faded out.
+  vga::WritePlane(2, 4000, 0x5A);
+  host_->WaitFrame();
+  vga::SetDisplayStart(vga::DisplayStart());
+  vga::WriteDac(0, vga::DacEntry{10, 20, 30});
+  host_->WaitFrame();
+  for (int level = 63; level >= 0; level -= 7) {
+    vga::WriteDac(vga::PaletteRegister(12), vga::DacEntry{static_cast<uint8_t>(level), 0, 0});
+    host_->WaitFrame();
+  }
+  EXPECT_EQ(host_->FramesShown(), opened + 3) << "colour 12 is on no pixel";
+  vga::FillRun(0, vga::kPlaneBytes, 0);
+  host_->WaitFrame();
+  EXPECT_EQ(host_->FramesShown(), opened + 4);
+  for (int level = 30; level >= 0; level -= 5) {
+    for (int c = 0; c < 16; ++c) vga::WriteDac(vga::PaletteRegister(c), vga::DacEntry{0, 0, 0});
+    vga::WriteDac(vga::PaletteRegister(5), vga::DacEntry{static_cast<uint8_t>(level), 0, 0});
+    host_->WaitFrame();
+  }
+  EXPECT_EQ(host_->FramesShown(), opened + 5) << "only the first step of the fade turns the picture black";
+  host_->ShowPicture();
+  EXPECT_EQ(host_->FramesShown(), opened + 6) << "asked for, the picture is shown changed or not";
 }
 
 TEST_F(WindowHostTest, KeysReachTheDriverAndTheHostKeysDoNot) {
@@ -242,4 +270,57 @@ TEST_F(WindowHostTest, TextModeClosesTheWindow) {
   host_->WaitFrame();
   EXPECT_TRUE(host_->OpenGraphics());
   EXPECT_TRUE(host_->WindowOpen());
+}
+
+namespace {
+
+// Whether a library whose name contains `part` is mapped into this process.
+bool Loaded(const std::string& part) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(part) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(WindowRenderer, AnXServerWithoutDirectRenderingGetsTheSoftwareRendererAndNoOpenGl) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+  if (!fs::exists("/proc/self/maps")) GTEST_SKIP() << "no /proc to read the loaded libraries from";
+  kvtest::XServer x;
+  ASSERT_FALSE(x.display().empty());
+  // In a process of its own, which ends without the leak check: the X11
+  // driver's session bus keeps memory to the end.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("SDL_RENDER_DRIVER");
+    unsetenv("LIBGL_ALWAYS_SOFTWARE");
+    vga::SetGraphicsMode();
+    int outcome = 0;
+    {
+      platform::WindowHost host;
+      platform::SetHost(&host);
+      if (!host.OpenGraphics()) {
+        outcome = 1;
+      } else {
+        host.WaitFrame();
+        if (host.RendererName() != "software") outcome = 2;
+        else if (Loaded("libGLX") || Loaded("libLLVM")) outcome = 3;
+      }
+      platform::SetHost(nullptr);
+    }
+    _exit(outcome);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int outcome = WEXITSTATUS(status);
+  EXPECT_NE(outcome, 1) << "the window did not open";
+  EXPECT_NE(outcome, 2) << "another renderer than SDL's software one";
+  EXPECT_NE(outcome, 3) << "the OpenGL library came into the program";
+  EXPECT_EQ(outcome, 0);
 }

@@ -136,6 +136,17 @@ TEST(RendererWindow, TheWindowIsMadeForTheRendererSdlWillTake) {
   EXPECT_EQ(wr::ChosenRenderer({}, "opengl"), -1);
 }
 
+TEST(RendererWindow, OpenGlOnTheProcessorIsKnownByItsName) {
+  for (const char* soft : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer", "Mesa X11 swrast",
+                           "GDI Generic", "Microsoft Basic Render Driver", "LLVMPIPE"})
+    EXPECT_TRUE(wr::SoftwareRasteriser(soft)) << soft;
+  for (const char* card : {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)",
+                           "NVIDIA GeForce GTX 1050/PCIe/SSE2", "virgl", ""})
+    EXPECT_FALSE(wr::SoftwareRasteriser(card)) << card;
+  EXPECT_EQ(wr::SoftwareRenderer({"opengl", "opengles2", "Software"}), 2);
+  EXPECT_EQ(wr::SoftwareRenderer({"opengl", "opengles2"}), -1);
+}
+
 TEST(ScreenshotName, FirstFreeNumberAndNeverATakenName) {
   struct Case {
     std::set<std::string> taken;

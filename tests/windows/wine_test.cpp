@@ -481,7 +481,8 @@ TEST(Wine, PathsLongerThan300CharactersWork) {
     EXPECT_EQ(decompiled.code, 0) << side << kvtest::ReadText(scratch.path() / "err.log");
     files[side] = FilesOf(folder / deep);
   }
-  EXPECT_EQ(files["native"].size(), 3u);
+  // The protocol, its recording, the shot and the lesson text.
+  EXPECT_EQ(files["native"].size(), 4u);
   EXPECT_TRUE(files["wine"] == files["native"]);
 }
 
@@ -536,6 +537,15 @@ TEST(Wine, KvtoolSpeaksRussianByDefaultAndEnglishWhereAsked) {
   EXPECT_EQ(russian.output, WindowsLines("kvtool preview: --task требует номер задачи, начиная с 1\n"));
   const Outcome english = RunIn(scratch.path(), "(env -u LANGUAGE LANG=en_US.UTF-8 " + kvtool + arguments);
   EXPECT_EQ(english.output, WindowsLines("kvtool preview: --task needs a task number from 1\n"));
+  // The check of a lesson text: the bases of task 2 are two moves apart, the
+  // tank holds one.
+  std::ofstream(scratch.path() / "unsolvable.toml")
+      << "[[task]]\nconditions = \"Одна база\"\nbases = [{ at = [2, 2] }]\n"
+         "[[task]]\nconditions = \"Две базы\"\nfuel = 1\nbases = [{ at = [2, 2] }, { at = [-3, -3] }]\n";
+  const Outcome check =
+      RunIn(scratch.path(), "(env -u LANGUAGE LANG=ru_RU.UTF-8 " + kvtool + " lesson check unsolvable.toml 2>&1)");
+  EXPECT_EQ(check.output, WindowsLines("unsolvable.toml: задача 2: не все базы достижимы с запасом топлива 1: базы 1 "
+                                       "и 2 находятся в 2 ходах друг от друга\n"));
 }
 
 // REPORT.BAT makes the report of the lesson and protocols given to it (as a

@@ -9,11 +9,12 @@
 #include "command.h"
 #include "lesson/task.h"
 #include "lesson_source.h"
-#include "options.h"
 #include "lesson_text/lesson_check.h"
 #include "lesson_text/lesson_text.h"
+#include "options.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
+#include "translate.h"
 
 namespace kvtool {
 
@@ -25,27 +26,27 @@ constexpr const char* kName = "lesson";
 constexpr std::size_t kLargestInput = 64u << 20;
 
 void PrintHelp() {
-  std::cout
-      << "Usage: kvtool lesson compile LESSON.toml OUT.KVE [--check] [--strict]\n"
-         "       kvtool lesson decompile FILE.KVE [OUT.toml]\n"
-         "       kvtool lesson check FILE.KVE|LESSON.toml [--strict]\n"
-         "\n"
-         "compile    writes the lesson file of a lesson text; its faults are named with the\n"
-         "           file, the line and the key, and no file is written. With --check the\n"
-         "           warnings of check are printed too.\n"
-         "decompile  writes a lesson file as a lesson text (to standard output without\n"
-         "           OUT.toml); compiling that text gives the same file byte for byte.\n"
-         "check      warns about conditions lines longer than 39 characters or more than 28\n"
-         "           lines, a field beyond 128 world units, a route leg that retraces an\n"
-         "           earlier one, a leg that no allowed move sails, a base that cannot be\n"
-         "           reached within the field and the fuel, and a key that has no effect\n"
-         "           where it stands (grid in engine mode, for one).\n"
-         "\n"
-         "  --check    (compile) check the lesson as check does\n"
-         "  --strict   warnings make the exit code 1, as errors do (and compile checks)\n"
-         "\n"
-         "Exit code: 0 done (warnings printed), 1 errors (or warnings with --strict),\n"
-         "2 a wrong command line. kvtool play and kvtool preview take a lesson text too.\n";
+  std::cout << Tr(
+      "Usage: kvtool lesson compile LESSON.toml OUT.KVE [--check] [--strict]\n"
+      "       kvtool lesson decompile FILE.KVE [OUT.toml]\n"
+      "       kvtool lesson check FILE.KVE|LESSON.toml [--strict]\n"
+      "\n"
+      "compile    writes the lesson file of a lesson text; its faults are named with the\n"
+      "           file, the line and the key, and no file is written. With --check the\n"
+      "           warnings of check are printed too.\n"
+      "decompile  writes a lesson file as a lesson text (to standard output without\n"
+      "           OUT.toml); compiling that text gives the same file byte for byte.\n"
+      "check      warns about conditions lines longer than 39 characters or more than 28\n"
+      "           lines, a field beyond 128 world units, a route leg that retraces an\n"
+      "           earlier one, a leg that no allowed move sails, a base that cannot be\n"
+      "           reached within the field and the fuel, and a key that has no effect\n"
+      "           where it stands (grid in engine mode, for one).\n"
+      "\n"
+      "  --check    (compile) check the lesson as check does\n"
+      "  --strict   warnings make the exit code 1, as errors do (and compile checks)\n"
+      "\n"
+      "Exit code: 0 done (warnings printed), 1 errors (or warnings with --strict),\n"
+      "2 a wrong command line. kvtool play and kvtool preview take a lesson text too.\n");
 }
 
 int Usage(const std::string& message) { return UsageFault(kName, message, 2); }
@@ -54,8 +55,8 @@ bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string
                std::size_t largest = kLargestInput) {
   switch (platform::files::ReadWholeFile(path, largest, bytes)) {
     case platform::files::ReadResult::kRead: return true;
-    case platform::files::ReadResult::kNotFound: error = path + ": no such file"; return false;
-    case platform::files::ReadResult::kFailed: error = path + ": cannot be read"; return false;
+    case platform::files::ReadResult::kNotFound: error = Tr("{0}: no such file", {path}); return false;
+    case platform::files::ReadResult::kFailed: error = Tr("{0}: cannot be read", {path}); return false;
   }
   return false;
 }
@@ -76,7 +77,7 @@ int Compile(const std::string& in, const std::string& out, bool check, bool stri
   if (check || strict) {
     const lesson_text::CheckResult result = lesson_text::CheckLesson(bytes);
     for (const std::string& w : result.warnings)
-      std::cerr << "kvtool lesson compile: " << in << ": warning: " << w << "\n";
+      std::cerr << Tr("kvtool lesson compile: {0}: warning: {1}", {in, w}) << "\n";
     if (strict && !result.warnings.empty()) return 1;
   }
   const std::string written = platform::files::WriteFileSafely(out, bytes);
@@ -113,7 +114,7 @@ int Check(const std::string& in, bool strict) {
   if (!check.ok()) return Fail(kName, in + ": " + check.error);
   for (const std::string& w : check.warnings) std::cout << in << ": " << w << "\n";
   lesson::ResetLesson();
-  if (check.warnings.empty()) std::cout << in << ": no warnings\n";
+  if (check.warnings.empty()) std::cout << Tr("{0}: no warnings", {in}) << "\n";
   return strict && !check.warnings.empty() ? 1 : 0;
 }
 
@@ -124,23 +125,23 @@ int RunLessonCommand(const std::vector<std::string>& arguments) {
   options.Flag("--check", &check);
   if (const std::optional<int> end = ReadOptions(options, arguments, kName, PrintHelp, 2)) return *end;
   const std::vector<std::string>& plain = options.Plain();
-  if (plain.empty()) return Usage("compile, decompile or check?");
+  if (plain.empty()) return Usage(Tr("compile, decompile or check?"));
   const std::string& verb = plain[0];
   if (verb == "compile") {
-    if (plain.size() != 3) return Usage("compile wants LESSON.toml OUT.KVE");
+    if (plain.size() != 3) return Usage(Tr("compile wants LESSON.toml OUT.KVE"));
     return Compile(plain[1], plain[2], check, strict);
   }
-  if (check) return Usage("--check belongs to compile");
+  if (check) return Usage(Tr("--check belongs to compile"));
   if (verb == "decompile") {
-    if (plain.size() != 2 && plain.size() != 3) return Usage("decompile wants FILE.KVE [OUT.toml]");
-    if (strict) return Usage("--strict belongs to compile and check");
+    if (plain.size() != 2 && plain.size() != 3) return Usage(Tr("decompile wants FILE.KVE [OUT.toml]"));
+    if (strict) return Usage(Tr("--strict belongs to compile and check"));
     return Decompile(plain[1], plain.size() == 3 ? plain[2] : std::string());
   }
   if (verb == "check") {
-    if (plain.size() != 2) return Usage("check wants FILE.KVE or LESSON.toml");
+    if (plain.size() != 2) return Usage(Tr("check wants FILE.KVE or LESSON.toml"));
     return Check(plain[1], strict);
   }
-  return Usage("unknown lesson command '" + verb + "'");
+  return Usage(Tr("unknown lesson command '{0}'", {verb}));
 }
 
 }  // namespace
@@ -164,7 +165,7 @@ bool CompileLessonFile(const std::string& path, std::vector<uint8_t>& bytes, std
 void NameMissingLesson(const std::string& name, const std::string& command) {
   const std::string file = lesson::LessonFileName(name);
   if (!platform::files::FileExists(file))
-    std::cerr << "kvtool " << command << ": the lesson " << name << " is not found: there is no file " << file << "\n";
+    std::cerr << Tr("kvtool {0}: the lesson {1} is not found: there is no file {2}", {command, name, file}) << "\n";
 }
 
 bool ProvideLessonText(const std::string& name, const std::string& command) {
@@ -179,11 +180,12 @@ bool ProvideLessonText(const std::string& name, const std::string& command) {
     return false;
   }
   const lesson_text::CheckResult check = lesson_text::CheckLesson(bytes);
-  for (const std::string& w : check.warnings) std::cerr << "kvtool " << command << ": " << name << ": warning: " << w << "\n";
+  for (const std::string& w : check.warnings)
+    std::cerr << Tr("kvtool {0}: {1}: warning: {2}", {command, name, w}) << "\n";
   lesson::ProvideLesson(name, std::move(bytes));
   return true;
 }
 
-KVTOOL_COMMAND("lesson", "lessons for teachers: compile, decompile or check a lesson", RunLessonCommand);
+KVTOOL_COMMAND("lesson", N_("lessons for teachers: compile, decompile or check a lesson"), RunLessonCommand);
 
 }  // namespace kvtool

@@ -7,18 +7,19 @@
 #include <vector>
 
 #include "command.h"
+#include "lesson/task.h"
 #include "lesson_source.h"
 #include "options.h"
-#include "lesson/task.h"
-#include "platform/headless_host.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
+#include "platform/headless_host.h"
 #include "platform/host.h"
 #include "platform/signals.h"
 #include "shell/exit.h"
-#include "shell/recording.h"
 #include "shell/program_resources.h"
+#include "shell/recording.h"
 #include "shell/startup.h"
+#include "translate.h"
 
 namespace kvtool {
 
@@ -27,62 +28,59 @@ namespace {
 constexpr int kUsageError = 2;
 
 void PrintPlayHelp() {
-  std::cout
-      << "Usage: kvtool play [--keys FILE | --keys-text TEXT] [--start \"YYYY-MM-DD HH:MM:SS\"] [--] LESSON [PROTOCOL]\n"
-         "\n"
-         "Runs the executor exactly as MAIN would with LESSON [PROTOCOL] (KVERTI.PCD from the\n"
-         "current directory or beside kvtool, the same console messages, the same exit code),\n"
-         "without a window. No shot replaces the lesson, the key script, KVERTI.PCD or the\n"
-         "protocol.\n"
-         "A LESSON ending in .toml is a lesson text: it is compiled in memory first, its\n"
-         "warnings printed, and a text that does not compile ends the play with exit code 1.\n"
-         "\n"
-         "Options:\n"
-         "  --keys FILE        the key script, read from FILE\n"
-         "  --keys-text TEXT   the key script, given on the command line\n"
-         "  --start TIME       the clock's start, \"YYYY-MM-DD HH:MM:SS\" (default: now)\n"
-         "  --help             this text\n"
-         "  --                 the end of the options: a LESSON that begins with - follows\n"
-         "\n"
-         "The key script:\n"
-         "  A list of words separated by blanks and line ends; # starts a comment up to the\n"
-         "  end of its line. A key word is a key name, optionally with modifiers: Shift+,\n"
-         "  Ctrl+, Alt+ in any combination (Alt+Q, Shift+Tab). Key names:\n"
-         "    A..Z  0..9  ' / ; .  Space Enter Esc Backspace Tab CapsLock\n"
-         "    Ins Del Home End PgUp PgDn Up Down Left Right KP+ F1..F12\n"
-         "  Each key word is pressed and released (its real scan codes, with E0h where the\n"
-         "  real key sends it; the modifiers pressed before and released after) when the\n"
-         "  program next waits for a key.\n"
-         "  shot:PATH writes the visible picture as a 640 x 480 indexed PNG (palette index =\n"
-         "  colour number 0..15, the palette colours from the DAC) at the moment the program\n"
-         "  next waits for a key.\n"
-         "  A recording (PROTOCOL.keys, which MAIN and play write beside the protocol) is a\n"
-         "  key script too: \"@+SECONDS\" before a key sets the clock to that time since the\n"
-         "  session's start when the key is pressed; \"test:N\" before it presses it at the\n"
-         "  program's N-th key test since the previous key instead of its next wait;\n"
-         "  \"clock@+SECONDS\" is what the program's next reading of the clock gives;\n"
-         "  \"session:START lesson:NAME fnv1a64:DIGEST\" begins a session: its START is the\n"
-         "  clock's start when --start is not given, and a second session ends the run\n"
-         "  (kvtool replay plays any session of a recording).\n"
-         "  When the script is used up and the program waits for a key, the run ends as a\n"
-         "  closed window ends it: the protocol is closed and \"Ok.\" printed (exit code 1).\n"
-         "  A script with an unknown word is refused before the run with a message naming\n"
-         "  the word (exit code 2).\n"
-         "\n"
-         "The clock:\n"
-         "  Frames and delays take no real time. The clock starts at --start (default: the\n"
-         "  recording's session start, else now) and advances 1/60 s per frame and by each\n"
-         "  delay, so that a protocol made with --start is the same on every run.\n"
-         "\n"
-         "The recording:\n"
-         "  With a PROTOCOL, the keys the program takes and its clock's readings go to\n"
-         "  PROTOCOL.keys beside it (the protocol's extension replaced), as MAIN writes them.\n";
+  std::cout << Tr(
+      "Usage: kvtool play [--keys FILE | --keys-text TEXT] [--start \"YYYY-MM-DD HH:MM:SS\"] [--] LESSON [PROTOCOL]\n"
+      "\n"
+      "Runs the executor exactly as MAIN would with LESSON [PROTOCOL] (KVERTI.PCD from the\n"
+      "current directory or beside kvtool, the same console messages, the same exit code),\n"
+      "without a window. No shot replaces the lesson, the key script, KVERTI.PCD or the\n"
+      "protocol.\n"
+      "A LESSON ending in .toml is a lesson text: it is compiled in memory first, its\n"
+      "warnings printed, and a text that does not compile ends the play with exit code 1.\n"
+      "\n"
+      "Options:\n"
+      "  --keys FILE        the key script, read from FILE\n"
+      "  --keys-text TEXT   the key script, given on the command line\n"
+      "  --start TIME       the clock's start, \"YYYY-MM-DD HH:MM:SS\" (default: now)\n"
+      "  --help             this text\n"
+      "  --                 the end of the options: a LESSON that begins with - follows\n"
+      "\n"
+      "The key script:\n"
+      "  A list of words separated by blanks and line ends; # starts a comment up to the\n"
+      "  end of its line. A key word is a key name, optionally with modifiers: Shift+,\n"
+      "  Ctrl+, Alt+ in any combination (Alt+Q, Shift+Tab). Key names:\n"
+      "    A..Z  0..9  ' / ; .  Space Enter Esc Backspace Tab CapsLock\n"
+      "    Ins Del Home End PgUp PgDn Up Down Left Right KP+ F1..F12\n"
+      "  Each key word is pressed and released (its real scan codes, with E0h where the\n"
+      "  real key sends it; the modifiers pressed before and released after) when the\n"
+      "  program next waits for a key.\n"
+      "  shot:PATH writes the visible picture as a 640 x 480 indexed PNG (palette index =\n"
+      "  colour number 0..15, the palette colours from the DAC) at the moment the program\n"
+      "  next waits for a key.\n"
+      "  A recording (PROTOCOL.keys, which MAIN and play write beside the protocol) is a\n"
+      "  key script too: \"@+SECONDS\" before a key sets the clock to that time since the\n"
+      "  session's start when the key is pressed; \"test:N\" before it presses it at the\n"
+      "  program's N-th key test since the previous key instead of its next wait;\n"
+      "  \"clock@+SECONDS\" is what the program's next reading of the clock gives;\n"
+      "  \"session:START lesson:NAME fnv1a64:DIGEST\" begins a session: its START is the\n"
+      "  clock's start when --start is not given, and a second session ends the run\n"
+      "  (kvtool replay plays any session of a recording).\n"
+      "  When the script is used up and the program waits for a key, the run ends as a\n"
+      "  closed window ends it: the protocol is closed and \"Ok.\" printed (exit code 1).\n"
+      "  A script with an unknown word is refused before the run with a message naming\n"
+      "  the word (exit code 2).\n"
+      "\n"
+      "The clock:\n"
+      "  Frames and delays take no real time. The clock starts at --start (default: the\n"
+      "  recording's session start, else now) and advances 1/60 s per frame and by each\n"
+      "  delay, so that a protocol made with --start is the same on every run.\n"
+      "\n"
+      "The recording:\n"
+      "  With a PROTOCOL, the keys the program takes and its clock's readings go to\n"
+      "  PROTOCOL.keys beside it (the protocol's extension replaced), as MAIN writes them.\n");
 }
 
-int UsageError(const std::string& message) {
-  std::cerr << "kvtool play: " << message << " (see kvtool play --help)\n";
-  return kUsageError;
-}
+int UsageError(const std::string& message) { return UsageFault("play", message, kUsageError); }
 
 // The key script's text; none when the name opens no regular file that can
 // be read through (a folder, a device that never ends, a missing file).
@@ -108,23 +106,24 @@ int Play(const std::vector<std::string>& arguments) {
   options.Value("--keys", &keys_file).Value("--keys-text", &keys_text).Value("--start", &start_text).DashWordsAfterPlain();
   if (const std::optional<int> end = ReadOptions(options, arguments, "play", PrintPlayHelp, kUsageError)) return *end;
   const std::vector<std::string>& program_arguments = options.Plain();
-  if (keys_file && keys_text) return UsageError("--keys and --keys-text exclude each other");
+  if (keys_file && keys_text) return UsageError(Tr("--keys and --keys-text exclude each other"));
 
   std::string script_text;
   if (keys_file) {
     std::optional<std::string> text = ReadScript(*keys_file);
-    if (!text) return UsageError("cannot read the key script " + platform::QuoteWord(*keys_file));
+    if (!text) return UsageError(Tr("cannot read the key script {0}", {platform::QuoteWord(*keys_file)}));
     script_text = std::move(*text);
   } else if (keys_text) {
     script_text = *keys_text;
   }
   platform::ParsedKeyScript script = platform::ParseKeyScript(script_text);
-  if (!script.ok()) return UsageError("key script: " + script.error);
-  if (program_arguments.empty()) return UsageError("no lesson file given");
+  if (!script.ok()) return UsageError(Tr("key script: {0}", {script.error}));
+  if (program_arguments.empty()) return UsageError(Tr("no lesson file given"));
 
   platform::DateTime start = platform::SystemNow();
   if (start_text && !platform::ParseDateTime(*start_text, start)) {
-    return UsageError("--start wants \"YYYY-MM-DD HH:MM:SS\", a real date and time, not " + platform::QuoteWord(*start_text));
+    return UsageError(
+        Tr("--start wants \"YYYY-MM-DD HH:MM:SS\", a real date and time, not {0}", {platform::QuoteWord(*start_text)}));
   }
   // A recording names its session's start; without --start the clock
   // starts there, so that its times are those of the session.
@@ -143,14 +142,14 @@ int Play(const std::vector<std::string>& arguments) {
   if (keys_file) inputs.push_back(*keys_file);
   if (program_arguments.size() >= 2) {
     if (keys_file && platform::files::SameFile(platform::files::ResolveName(program_arguments[1]), *keys_file))
-      return UsageError("the protocol " + platform::QuoteWord(program_arguments[1]) + " is the key script");
+      return UsageError(Tr("the protocol {0} is the key script", {platform::QuoteWord(program_arguments[1])}));
     inputs.push_back(program_arguments[1]);
     // The run's recording goes beside its protocol: neither may it be the
     // key script, nor may a shot replace it.
     const std::string recording = shell::RecordingNameFor(platform::files::ResolveName(program_arguments[1]));
     if (!recording.empty()) {
       if (keys_file && platform::files::SameFile(platform::files::ResolveName(recording), *keys_file))
-        return UsageError("the protocol's recording " + platform::QuoteWord(recording) + " is the key script");
+        return UsageError(Tr("the protocol's recording {0} is the key script", {platform::QuoteWord(recording)}));
       inputs.push_back(recording);
     }
   }
@@ -181,14 +180,14 @@ int Play(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-KVTOOL_COMMAND_WITH_DETAILS(
-    "play", "run a lesson without a window: keys from a script, shots, a virtual clock", Play,
-    "The script's words: key names (A..Z, 0..9, ' / ; . Space Enter Esc Backspace Tab\n"
-    "CapsLock Ins Del Home End PgUp PgDn Up Down Left Right KP+ F1..F12), optionally\n"
-    "with Shift+, Ctrl+, Alt+; shot:PATH writes a 640 x 480 indexed PNG; # starts a\n"
-    "comment. Keys are pressed when the program next waits for one; a used-up script\n"
-    "ends the run as a closed window does (\"Ok.\"); an unknown word is refused with\n"
-    "exit code 2. The clock starts at --start and advances 1/60 s per frame and by\n"
-    "each delay, so that protocols repeat exactly.\n");
+KVTOOL_COMMAND_WITH_DETAILS("play", N_("run a lesson without a window: keys from a script, shots, a virtual clock"),
+                            Play,
+                            N_("The script's words: key names (A..Z, 0..9, ' / ; . Space Enter Esc Backspace Tab\n"
+                               "CapsLock Ins Del Home End PgUp PgDn Up Down Left Right KP+ F1..F12), optionally\n"
+                               "with Shift+, Ctrl+, Alt+; shot:PATH writes a 640 x 480 indexed PNG; # starts a\n"
+                               "comment. Keys are pressed when the program next waits for one; a used-up script\n"
+                               "ends the run as a closed window does (\"Ok.\"); an unknown word is refused with\n"
+                               "exit code 2. The clock starts at --start and advances 1/60 s per frame and by\n"
+                               "each delay, so that protocols repeat exactly.\n"));
 
 }  // namespace kvtool

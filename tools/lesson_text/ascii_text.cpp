@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/cp866.h"
+#include "base/message_catalog.h"
 
 namespace lesson_text {
 
@@ -65,9 +66,9 @@ std::optional<Diagnostic> ToAsciiText(std::string_view text, const std::string& 
         ++i;
         if (i < text.size()) {
           const auto e = static_cast<unsigned char>(text[i]);
-          if (e >= 0x80) return fault("a backslash before a letter that no escape begins with");
+          if (e >= 0x80) return fault(base::Tr("a backslash before a letter that no escape begins with"));
           if (e == '\n') ++line;
-          if (control(e)) return fault("a control character in a text");
+          if (control(e)) return fault(base::Tr("a control character in a text"));
           out.push_back(text[i++]);
         }
         continue;
@@ -78,8 +79,8 @@ std::optional<Diagnostic> ToAsciiText(std::string_view text, const std::string& 
         continue;
       }
       char32_t c;
-      if (!next(c)) return fault("the text is not UTF-8");
-      if (control(c)) return fault("a control character in a text (write it as an escape)");
+      if (!next(c)) return fault(base::Tr("the text is not UTF-8"));
+      if (control(c)) return fault(base::Tr("a control character in a text (write it as an escape)"));
       if (c < 0x80)
         out.push_back(static_cast<char>(c));
       else
@@ -92,8 +93,8 @@ std::optional<Diagnostic> ToAsciiText(std::string_view text, const std::string& 
     if (b == '#') {
       while (i < text.size() && text[i] != '\n') {
         char32_t c;
-        if (!next(c)) return fault("the text is not UTF-8");
-        if (control(c) && c != '\r') return fault("a control character in a comment");
+        if (!next(c)) return fault(base::Tr("the text is not UTF-8"));
+        if (control(c) && c != '\r') return fault(base::Tr("a control character in a comment"));
         out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
       }
     } else if (b == '"' || b == '\'') {
@@ -102,14 +103,12 @@ std::optional<Diagnostic> ToAsciiText(std::string_view text, const std::string& 
     } else if (static_cast<unsigned char>(b) >= 0x80) {
       const std::size_t start = i;
       char32_t c;
-      if (!next(c)) return fault("the text is not UTF-8");
+      if (!next(c)) return fault(base::Tr("the text is not UTF-8"));
       // Built by appending: GCC 12 warns falsely about a chain of + here.
-      std::string message = "'";
-      message.append(text.substr(start, i - start))
-          .append("' stands outside a text: keys are written in Latin letters, texts in quotes");
-      return fault(message);
+      return fault(base::Tr("'{0}' stands outside a text: keys are written in Latin letters, texts in quotes",
+                            {text.substr(start, i - start)}));
     } else {
-      if (control(static_cast<unsigned char>(b))) return fault("a control character outside a text");
+      if (control(static_cast<unsigned char>(b))) return fault(base::Tr("a control character outside a text"));
       if (b == '\n') ++line;
       out.push_back(b);
       ++i;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/cp866.h"
+#include "base/message_catalog.h"
 #include "lesson/geometry.h"
 #include "lesson/task.h"
 #include "simulation/model/task_model.h"
@@ -65,8 +66,6 @@ TankReach MovesOnAFullTank(const simulation::Task& model, bool refilled) {
 // Whether a walk of `walk` moves exists and keeps within `most`.
 bool Within(int walk, int most) { return walk != kFar && walk <= most; }
 
-std::string MovesText(int n) { return std::to_string(n) + (n == 1 ? " move" : " moves"); }
-
 void CheckConditions(const std::string& task, std::vector<std::string>& warnings) {
   const std::vector<uint8_t>& list = *lesson::Current().conditions;
   std::size_t lines = 0, length = 0;
@@ -78,13 +77,14 @@ void CheckConditions(const std::string& task, std::vector<std::string>& warnings
     }
     ++lines;
     if (length > kConditionsWidth)
-      warnings.push_back(task + ", conditions line " + std::to_string(lines) + ": " + std::to_string(length) +
-                         " characters; the box shows " + std::to_string(kConditionsWidth));
+      warnings.push_back(
+          base::Tr("{0}, conditions line {1}: {2} characters; the box shows {3}",
+                   {task, std::to_string(lines), std::to_string(length), std::to_string(kConditionsWidth)}));
     length = 0;
   }
   if (lines > kConditionsLines)
-    warnings.push_back(task + ": the conditions have " + std::to_string(lines) + " lines; the box shows " +
-                       std::to_string(kConditionsLines));
+    warnings.push_back(base::Tr("{0}: the conditions have {1} lines; the box shows {2}",
+                                {task, std::to_string(lines), std::to_string(kConditionsLines)}));
 }
 
 // Keys that change nothing in the task where they stand: each warning names
@@ -93,7 +93,8 @@ void CheckConditions(const std::string& task, std::vector<std::string>& warnings
 void CheckGrid(const std::string& task, std::vector<std::string>& warnings) {
   const lesson::TaskModes& modes = lesson::Modes();
   if (modes.GridShown && !modes.PupilStepMode)
-    warnings.push_back(task + ": 'grid' has no effect in engine mode; the grid is drawn only in \"pupils\" mode");
+    warnings.push_back(
+        base::Tr("{0}: 'grid' has no effect in engine mode; the grid is drawn only in \"pupils\" mode", {task}));
 }
 
 // A launch is checked against the aim point only in engine mode with an aid;
@@ -103,24 +104,32 @@ void CheckPrediction(const std::string& task, std::vector<std::string>& warnings
   const lesson::TaskModes& modes = lesson::Modes();
   if (modes.PredictionRequired) return;
   if (modes.PupilStepMode)
-    warnings.push_back(task + ": 'prediction = false' has no effect in \"pupils\" mode; no step is checked "
-                              "against a prediction");
+    warnings.push_back(
+        base::Tr("{0}: 'prediction = false' has no effect in \"pupils\" mode; no step is checked "
+                 "against a prediction",
+                 {task}));
   else if (!modes.PencilAid && !modes.AxesAid)
-    warnings.push_back(task + ": 'prediction = false' has no effect without an aid; only a launch with the "
-                              "pencil or the axes is checked against a prediction");
+    warnings.push_back(
+        base::Tr("{0}: 'prediction = false' has no effect without an aid; only a launch with the "
+                 "pencil or the axes is checked against a prediction",
+                 {task}));
 }
 
 void CheckOriginByHome(const std::string& task, std::vector<std::string>& warnings) {
   const lesson::TaskModes& modes = lesson::Modes();
   if (modes.ManualOrigin && !modes.InstrumentsShown)
-    warnings.push_back(task + ": 'origin_by_home' has no effect without instruments; Home moves the origin of "
-                              "the coordinate tapes");
+    warnings.push_back(
+        base::Tr("{0}: 'origin_by_home' has no effect without instruments; Home moves the origin of "
+                 "the coordinate tapes",
+                 {task}));
 }
 
 void CheckRightPupilColour(const std::string& task, std::vector<std::string>& warnings) {
   if ((lesson::Record().TrackFlags() & lesson::flag::kRightPupilColour) && !lesson::Modes().PupilStepMode)
-    warnings.push_back(task + ": 'right_pupil_colour' has no effect in engine mode; it colours the steps of the "
-                              "right pupil");
+    warnings.push_back(
+        base::Tr("{0}: 'right_pupil_colour' has no effect in engine mode; it colours the steps of the "
+                 "right pupil",
+                 {task}));
 }
 
 // Without gauges the disabled levels are never offered anyway.
@@ -131,19 +140,20 @@ void CheckDisabledLevels(const std::string& task, std::vector<std::string>& warn
                                                    {"right_disabled", record.RightDisabledLevels()}};
   for (const auto& [key, set] : sets)
     if (set != 0)
-      warnings.push_back(task + ": '" + key + "' has no effect in \"pupils\" mode; there are no thrust gauges");
+      warnings.push_back(
+          base::Tr("{0}: '{1}' has no effect in \"pupils\" mode; there are no thrust gauges", {task, key}));
 }
 
 void CheckBasesBesideRoute(const std::string& task, std::vector<std::string>& warnings) {
   const lesson::CurrentTask& current = lesson::Current();
   if (current.modes.RouteTask && current.base_count > 0)
-    warnings.push_back(task +
-                       ": 'bases' have no effect in a task with a route; a route task neither shows nor counts them");
+    warnings.push_back(base::Tr(
+        "{0}: 'bases' have no effect in a task with a route; a route task neither shows nor counts them", {task}));
 }
 
 void CheckFuelOutWithoutFuel(const std::string& task, std::vector<std::string>& warnings) {
   if (!lesson::Modes().FuelInUse && lesson::Record().FuelOutTask() != 0)
-    warnings.push_back(task + ": 'fuel_out_task' has no effect without 'fuel'");
+    warnings.push_back(base::Tr("{0}: 'fuel_out_task' has no effect without 'fuel'", {task}));
 }
 
 void CheckKeysWithoutEffect(const std::string& task, std::vector<std::string>& warnings) {
@@ -162,22 +172,24 @@ void CheckRoute(const std::string& task, const simulation::Task& model, std::vec
   const simulation::RouteTable& route = model.Route();
   for (int i = 1; i <= count; ++i) {
     const simulation::RouteSegment& s = route[static_cast<std::size_t>(i)];
-    const std::string leg = task + ", leg " + std::to_string(i) + " " + Pair(s.FromX, s.FromY) + " -> " +
-                            Pair(s.ToX, s.ToY);
+    const std::string leg =
+        base::Tr("{0}, leg {1} {2} -> {3}", {task, std::to_string(i), Pair(s.FromX, s.FromY), Pair(s.ToX, s.ToY)});
     if (!model.LegHasOwnLine(i))
-      warnings.push_back(leg + ": retraces an earlier leg on the chart, so it has no line of its own");
+      warnings.push_back(base::Tr("{0}: retraces an earlier leg on the chart, so it has no line of its own", {leg}));
     const simulation::Displacement need{static_cast<int16_t>(s.ToX - s.FromX), static_cast<int16_t>(s.ToY - s.FromY)};
     if (std::find(moves.begin(), moves.end(), need) == moves.end())
-      warnings.push_back(leg + ": no " + (model.Modes().PupilStepMode ? "single step" : "allowed thrust pair") +
-                         " sails " + Pair(need.Dx, need.Dy) + " in one move");
+      warnings.push_back(
+          model.Modes().PupilStepMode
+              ? base::Tr("{0}: no single step sails {1} in one move", {leg, Pair(need.Dx, need.Dy)})
+              : base::Tr("{0}: no allowed thrust pair sails {1} in one move", {leg, Pair(need.Dx, need.Dy)}));
     else if (!model.OnField(s.ToX, s.ToY))
-      warnings.push_back(leg + ": ends outside the field");
+      warnings.push_back(base::Tr("{0}: ends outside the field", {leg}));
   }
   // The legs do not refill the tank.
   const int lasts = MovesOnAFullTank(model, false).floating;
   if (count > lasts)
-    warnings.push_back(task + ": the route needs " + std::to_string(count) + " moves; the fuel lasts " +
-                       std::to_string(lasts));
+    warnings.push_back(base::Tr("{0}: the route needs {1} moves; the fuel lasts {2}",
+                                {task, std::to_string(count), std::to_string(lasts)}));
 }
 
 // The whole points around a task's field as bits, with margins as wide as
@@ -510,8 +522,12 @@ void CheckBases(const std::string& task, const simulation::Task& model, std::vec
     const int visit = visit_of[static_cast<std::size_t>(b)];
     if (visit >= 0 && (reached >> visit & 1) != 0) continue;
     const lesson::BaseEntry& base = current.bases[static_cast<std::size_t>(b)];
-    warnings.push_back(task + ", base " + std::to_string(b + 1) + " " + Pair(base.X, base.Y) + ": cannot be " +
-                       (base.Hidden() ? "found" : "reached") + " within the field" + (fuel ? " and the fuel" : ""));
+    const char* pattern = base.Hidden()
+                              ? (fuel ? base::N_("{0}, base {1} {2}: cannot be found within the field and the fuel")
+                                      : base::N_("{0}, base {1} {2}: cannot be found within the field"))
+                              : (fuel ? base::N_("{0}, base {1} {2}: cannot be reached within the field and the fuel")
+                                      : base::N_("{0}, base {1} {2}: cannot be reached within the field"));
+    warnings.push_back(base::Tr(pattern, {task, std::to_string(b + 1), Pair(base.X, base.Y)}));
   }
 
   // Of the visits the start leads to, two of which neither leads to the other.
@@ -529,32 +545,42 @@ void CheckBases(const std::string& task, const simulation::Task& model, std::vec
         return field.Walks(visits[from].point, false, kFar, {visits[to].point})[0];
       };
       const int there = walk(a, b), back = walk(b, a);
-      const std::string first = "base " + std::to_string(visits[a].base);
-      const std::string second = "base " + std::to_string(visits[b].base);
+      const std::string first = std::to_string(visits[a].base);
+      const std::string second = std::to_string(visits[b].base);
+      // Each form whole, so that a translation words it as its language does.
       std::string why;
       if (there == kFar && back == kFar)
-        why = "no moves lead from " + first + " to " + second + " or back";
+        why = base::Tr("no moves lead from base {0} to base {1} or back", {first, second});
       else if (there == back)
-        why = "bases " + std::to_string(visits[a].base) + " and " + std::to_string(visits[b].base) + " are " +
-              MovesText(there) + " apart";
+        why = base::Tr(there == 1 ? base::N_("bases {0} and {1} are {2} move apart")
+                                  : base::N_("bases {0} and {1} are {2} moves apart"),
+                       {first, second, std::to_string(there)});
       else if (back == kFar)
-        why = second + " is " + MovesText(there) + " from " + first + ", and no moves lead back";
+        why = base::Tr(there == 1 ? base::N_("base {1} is {2} move from base {0}, and no moves lead back")
+                                  : base::N_("base {1} is {2} moves from base {0}, and no moves lead back"),
+                       {first, second, std::to_string(there)});
       else if (there == kFar)
-        why = first + " is " + MovesText(back) + " from " + second + ", and no moves lead back";
+        why = base::Tr(back == 1 ? base::N_("base {0} is {2} move from base {1}, and no moves lead back")
+                                 : base::N_("base {0} is {2} moves from base {1}, and no moves lead back"),
+                       {first, second, std::to_string(back)});
       else
-        why = second + " is " + MovesText(there) + " from " + first + ", and " + first + " " + MovesText(back) +
-              " from " + second;
+        why = base::Tr(there == 1 ? base::N_("base {1} is {2} move from base {0}, and base {0} {3} moves from base {1}")
+                       : back == 1
+                           ? base::N_("base {1} is {2} moves from base {0}, and base {0} {3} move from base {1}")
+                           : base::N_("base {1} is {2} moves from base {0}, and base {0} {3} moves from base {1}"),
+                       {first, second, std::to_string(there), std::to_string(back)});
       // A hidden base that the fuel would reach if it floated.
       for (const auto& [to, moves] : {std::pair{b, there}, std::pair{a, back}})
         if (visits[to].hidden && Within(moves, refilled.floating)) {
-          why += " (base " + std::to_string(visits[to].base) +
-                 " is hidden: an Enter there needs fuel left after the move)";
+          why += base::Tr(" (base {0} is hidden: an Enter there needs fuel left after the move)",
+                          {std::to_string(visits[to].base)});
           break;
         }
       const int16_t tank = model.FullTank();
-      warnings.push_back(task + ": the bases cannot all be reached" +
-                         (fuel ? " with " + std::to_string(tank) + (tank == 1 ? " unit" : " units") + " of fuel" : "") +
-                         ": " + why);
+      const char* pattern = !fuel       ? base::N_("{0}: the bases cannot all be reached: {2}")
+                            : tank == 1 ? base::N_("{0}: the bases cannot all be reached with {1} unit of fuel: {2}")
+                                        : base::N_("{0}: the bases cannot all be reached with {1} units of fuel: {2}");
+      warnings.push_back(base::Tr(pattern, {task, std::to_string(tank), why}));
       return;
     }
   }
@@ -572,12 +598,12 @@ CheckResult CheckLesson(const std::vector<uint8_t>& bytes) {
   const int count = lesson::TaskCount();
   if (count == 0) {
     lesson::ResetLesson();
-    result.error = "the lesson has no tasks";
+    result.error = base::Tr("the lesson has no tasks");
     return result;
   }
   for (int n = 1; n <= count; ++n) {
     if (lesson::SelectTask(static_cast<unsigned>(n)) != lesson::LessonError::kNone) break;
-    const std::string task = "task " + std::to_string(n);
+    const std::string task = base::Tr("task {0}", {std::to_string(n)});
     const lesson::TaskRecord& record = lesson::Record();
     const lesson::TaskModes& modes = lesson::Modes();
     std::vector<std::string>& warnings = result.warnings;
@@ -585,18 +611,21 @@ CheckResult CheckLesson(const std::vector<uint8_t>& bytes) {
     CheckConditions(task, warnings);
     CheckKeysWithoutEffect(task, warnings);
     if (modes.FuelInUse && (record.FuelOutTask() < 1 || record.FuelOutTask() > count))
-      warnings.push_back(task + ": the fuel-out task " + std::to_string(record.FuelOutTask()) +
-                         " is not in the lesson; the work ends when the fuel runs out");
+      warnings.push_back(
+          base::Tr("{0}: the fuel-out task {1} is not in the lesson; the work ends when the fuel runs out",
+                   {task, std::to_string(record.FuelOutTask())}));
     if (record.XUnitDx() * record.YUnitDy() - record.XUnitDy() * record.YUnitDx() == 0) {
-      warnings.push_back(task + ": the chart's two steps are parallel; the field has no world image");
+      warnings.push_back(base::Tr("{0}: the chart's two steps are parallel; the field has no world image", {task}));
       continue;
     }
     const simulation::Task model(lesson::Current());
     const lesson::FieldBounds& box = model.Bounds();
     if (box.x_min < -kWorldReach || box.x_max > kWorldReach || box.y_min < -kWorldReach || box.y_max > kWorldReach)
-      warnings.push_back(task + ": the field reaches x " + std::to_string(box.x_min) + ".." +
-                         std::to_string(box.x_max) + ", y " + std::to_string(box.y_min) + ".." +
-                         std::to_string(box.y_max) + ", beyond the -128..127 that positions and tapes hold");
+      warnings.push_back(
+          base::Tr("{0}: the field reaches x {1}..{2}, y {3}..{4}, beyond the -128..127 that positions "
+                   "and tapes hold",
+                   {task, std::to_string(box.x_min), std::to_string(box.x_max), std::to_string(box.y_min),
+                    std::to_string(box.y_max)}));
 
     if (modes.RouteTask) CheckRoute(task, model, warnings);
     if (modes.BasesTask) CheckBases(task, model, warnings);

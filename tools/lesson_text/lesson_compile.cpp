@@ -16,6 +16,7 @@
 #include <toml++/toml.h>
 
 #include "base/cp866.h"
+#include "base/message_catalog.h"
 #include "lesson/lesson_writer.h"
 #include "lesson/task.h"
 #include "lesson_text/ascii_text.h"
@@ -83,24 +84,25 @@ class Reader {
   }
   void Fail(int line, const std::string& key, const std::string& message) {
     std::string where = place_;
-    if (!key.empty()) where += (where.empty() ? "" : ", ") + std::string("key '") + key + "'";
+    if (!key.empty()) where += (where.empty() ? "" : ", ") + base::Tr("key '{0}'", {key});
     errors_.push_back(Diagnostic{file_, line, where, message});
   }
 
   // Every key of the table must be one of the known ones.
   void RefuseUnknown(const toml::table& table, const std::set<std::string>& known) {
     for (auto&& [key, node] : table)
-      if (!known.count(std::string(key.str()))) Fail(node, Shown(key.str()), "unknown key");
+      if (!known.count(std::string(key.str()))) Fail(node, Shown(key.str()), base::Tr("unknown key"));
   }
 
   std::optional<int> Integer(const toml::node& node, const std::string& key, int low, int high) {
     if (!node.is_integer()) {
-      Fail(node, key, "wants a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+      Fail(node, key, base::Tr("wants a whole number from {0} to {1}", {std::to_string(low), std::to_string(high)}));
       return std::nullopt;
     }
     const int64_t v = node.as_integer()->get();
     if (v < low || v > high) {
-      Fail(node, key, std::to_string(v) + " is outside " + std::to_string(low) + ".." + std::to_string(high));
+      Fail(node, key,
+           base::Tr("{0} is outside {1}..{2}", {std::to_string(v), std::to_string(low), std::to_string(high)}));
       return std::nullopt;
     }
     return static_cast<int>(v);
@@ -108,7 +110,7 @@ class Reader {
 
   std::optional<bool> Boolean(const toml::node& node, const std::string& key) {
     if (!node.is_boolean()) {
-      Fail(node, key, "wants true or false");
+      Fail(node, key, base::Tr("wants true or false"));
       return std::nullopt;
     }
     return node.as_boolean()->get();
@@ -119,7 +121,9 @@ class Reader {
                                           int low, int high) {
     const toml::array* array = node.as_array();
     if (array == nullptr || (count != 0 && array->size() != count)) {
-      Fail(node, key, "wants a list of " + (count ? std::to_string(count) + " " : std::string()) + "whole numbers");
+      Fail(node, key,
+           count ? base::Tr("wants a list of {0} whole numbers", {std::to_string(count)})
+                 : base::Tr("wants a list of whole numbers"));
       return std::nullopt;
     }
     std::vector<int> out;
@@ -148,7 +152,7 @@ class Reader {
     }
     std::string list;
     for (const auto& [name, value] : names) list += (list.empty() ? "\"" : ", \"") + name + "\"";
-    Fail(node, key, "wants one of " + list);
+    Fail(node, key, base::Tr("wants one of {0}", {list}));
     return std::nullopt;
   }
 
@@ -157,16 +161,16 @@ class Reader {
   std::optional<std::string> Text(const toml::node& node, const std::string& key) {
     const toml::value<std::string>* s = node.as_string();
     if (s == nullptr) {
-      Fail(node, key, "wants a text");
+      Fail(node, key, base::Tr("wants a text"));
       return std::nullopt;
     }
     if (s->get().find('\0') != std::string::npos) {
-      Fail(node, key, "holds a character 0 (\\u0000)");
+      Fail(node, key, base::Tr("holds a character 0 (\\u0000)"));
       return std::nullopt;
     }
     std::string out, missing;
     if (!ToCp866(s->get(), out, missing)) {
-      Fail(node, key, "the character '" + Shown(missing) + "' is not in code page 866");
+      Fail(node, key, base::Tr("the character '{0}' is not in code page 866", {Shown(missing)}));
       return std::nullopt;
     }
     return out;
@@ -223,7 +227,8 @@ void SetSigned(lesson::TaskSource& task, int at, int value) { task.SetByte(at, s
 void ReadChart(Reader& reader, const toml::node& node, const std::string& key, bool checked, TaskParts& task) {
   const toml::table* chart = node.as_table();
   if (chart == nullptr || !chart->contains("x") || !chart->contains("y")) {
-    reader.Fail(node, key, "wants { x = [dx, dy], y = [dx, dy] }, the pixels of one world unit along x and y");
+    reader.Fail(node, key,
+                base::Tr("wants { x = [dx, dy], y = [dx, dy] }, the pixels of one world unit along x and y"));
     return;
   }
   reader.RefuseUnknown(*chart, {"x", "y"});
@@ -231,7 +236,7 @@ void ReadChart(Reader& reader, const toml::node& node, const std::string& key, b
   const auto y = reader.Point(*chart->get("y"), key, -128, 127);
   if (!x || !y) return;
   if (checked && x->first * y->second - x->second * y->first == 0) {
-    reader.Fail(node, key, "the two steps are parallel: the chart would show no plane");
+    reader.Fail(node, key, base::Tr("the two steps are parallel: the chart would show no plane"));
     return;
   }
   SetSigned(task.source, offset::kXUnitDx, x->first);
@@ -245,7 +250,7 @@ void ReadUnusedBits(Reader& reader, const toml::node& node, const std::string& k
   const std::optional<int> v = reader.Integer(node, key, 0, 255);
   if (!v) return;
   if ((*v & used) != 0) {
-    reader.Fail(node, key, "holds bits that the task's own keys set (" + std::to_string(*v & used) + ")");
+    reader.Fail(node, key, base::Tr("holds bits that the task's own keys set ({0})", {std::to_string(*v & used)}));
     return;
   }
   bits = static_cast<uint8_t>(*v);
@@ -258,7 +263,7 @@ void ReadDisabled(Reader& reader, const toml::node& node, const std::string& key
   for (int level : *levels) {
     const uint32_t bit = 1u << (level + 8);
     if (set & bit) {
-      reader.Fail(node, key, "level " + std::to_string(level) + " is listed twice");
+      reader.Fail(node, key, base::Tr("level {0} is listed twice", {std::to_string(level)}));
       return;
     }
     set |= bit;
@@ -276,21 +281,23 @@ void ReadConditions(Reader& reader, const toml::table& table, TaskParts& task) {
   const toml::node* conditions_bytes = table.get("conditions_bytes");
   std::string& text = task.source.conditions;
   if (conditions && conditions_bytes) {
-    reader.Fail(*conditions_bytes, "conditions_bytes", "stands for 'conditions'; give only one of them");
+    reader.Fail(*conditions_bytes, "conditions_bytes",
+                base::Tr("stands for '{0}'; give only one of them", {"conditions"}));
   } else if (conditions) {
     if (auto bytes = ConditionBytes(reader, *conditions)) {
       if (bytes->size() > 0xFFFF)
-        reader.Fail(*conditions, "conditions", "is longer than 65535 bytes");
+        reader.Fail(*conditions, "conditions", base::Tr("is longer than 65535 bytes"));
       else
         text = *bytes;
     }
   } else if (conditions_bytes) {
     if (auto bytes = reader.Numbers(*conditions_bytes, "conditions_bytes", 0, 0, 255)) {
-      if (bytes->size() > 0xFFFF) reader.Fail(*conditions_bytes, "conditions_bytes", "is longer than 65535 bytes");
+      if (bytes->size() > 0xFFFF)
+        reader.Fail(*conditions_bytes, "conditions_bytes", base::Tr("is longer than 65535 bytes"));
       for (int b : *bytes) text.push_back(static_cast<char>(b));
     }
   } else {
-    reader.Fail(table, "conditions", "is missing: every task has its conditions");
+    reader.Fail(table, "conditions", base::Tr("is missing: every task has its conditions"));
   }
 }
 
@@ -300,7 +307,7 @@ void ReadChartAndEngines(Reader& reader, const toml::table& table, TaskParts& ta
   const toml::node* chart = table.get("chart");
   const toml::node* unchecked_chart = table.get("unchecked_chart");
   if (chart && unchecked_chart)
-    reader.Fail(*unchecked_chart, "unchecked_chart", "stands for 'chart'; give only one of them");
+    reader.Fail(*unchecked_chart, "unchecked_chart", base::Tr("stands for '{0}'; give only one of them", {"chart"}));
   else if (chart)
     ReadChart(reader, *chart, "chart", true, task);
   else if (unchecked_chart)
@@ -375,7 +382,7 @@ void ReadFuel(Reader& reader, const toml::table& table, int number, FlagBytes& f
   const toml::node* fuel = table.get("fuel");
   const toml::node* unused_fuel = table.get("unused_fuel");
   if (fuel && unused_fuel) {
-    reader.Fail(*unused_fuel, "unused_fuel", "is the amount of a task without fuel; this task has 'fuel'");
+    reader.Fail(*unused_fuel, "unused_fuel", base::Tr("is the amount of a task without fuel; this task has 'fuel'"));
   } else if (fuel) {
     if (auto v = reader.Integer(*fuel, "fuel", 0, 255)) {
       flags.fuel |= flag::kFuelInUse;
@@ -389,7 +396,8 @@ void ReadFuel(Reader& reader, const toml::table& table, int number, FlagBytes& f
   const toml::node* out = table.get("fuel_out_task");
   const toml::node* unchecked_out = table.get("unchecked_fuel_out_task");
   if (out && unchecked_out) {
-    reader.Fail(*unchecked_out, "unchecked_fuel_out_task", "stands for 'fuel_out_task'; give only one of them");
+    reader.Fail(*unchecked_out, "unchecked_fuel_out_task",
+                base::Tr("stands for '{0}'; give only one of them", {"fuel_out_task"}));
   } else if (out || unchecked_out) {
     const toml::node& n = out ? *out : *unchecked_out;
     if (auto v = reader.Integer(n, out ? "fuel_out_task" : "unchecked_fuel_out_task", 0, 255)) {
@@ -419,7 +427,7 @@ void ReadReserved(Reader& reader, const toml::table& table, TaskParts& task) {
   if (const toml::node* n = table.get("reserved")) {
     if (auto bytes = reader.Numbers(*n, "reserved", 0, 0, 255)) {
       if (bytes->size() > kRecordReserved)
-        reader.Fail(*n, "reserved", "holds at most 32 bytes");
+        reader.Fail(*n, "reserved", base::Tr("holds at most 32 bytes"));
       else
         for (std::size_t i = 0; i < bytes->size(); ++i) s.SetByte(static_cast<int>(i), static_cast<uint8_t>((*bytes)[i]));
     }
@@ -435,11 +443,11 @@ void ReadRoute(Reader& reader, const toml::table& table, TaskParts& task) {
   if (n == nullptr) return;
   const toml::array* points = n->as_array();
   if (points == nullptr) {
-    reader.Fail(*n, "route", "wants a list of points [x, y]");
+    reader.Fail(*n, "route", base::Tr("wants a list of points [x, y]"));
     return;
   }
   if (points->size() > static_cast<std::size_t>(lesson::kMaxRoutePoints)) {
-    reader.Fail(*n, "route", "has " + std::to_string(points->size()) + " points; a task holds at most 32");
+    reader.Fail(*n, "route", base::Tr("has {0} points; a task holds at most 32", {std::to_string(points->size())}));
     return;
   }
   int x = 0, y = 0, index = 0;
@@ -450,7 +458,7 @@ void ReadRoute(Reader& reader, const toml::table& table, TaskParts& task) {
     const int dx = p->first - x, dy = p->second - y;
     if (dx < -128 || dx > 127 || dy < -128 || dy > 127) {
       reader.Fail(element, "route",
-                  "point " + std::to_string(index) + " lies more than 127 units from the point before it");
+                  base::Tr("point {0} lies more than 127 units from the point before it", {std::to_string(index)}));
       break;
     }
     task.source.route.push_back(lesson::RoutePoint{static_cast<int8_t>(dx), static_cast<int8_t>(dy)});
@@ -465,17 +473,17 @@ void ReadBases(Reader& reader, const toml::table& table, TaskParts& task) {
   if (n == nullptr) return;
   const toml::array* bases = n->as_array();
   if (bases == nullptr) {
-    reader.Fail(*n, "bases", "wants a list of bases { at = [x, y] }");
+    reader.Fail(*n, "bases", base::Tr("wants a list of bases { at = [x, y] }"));
     return;
   }
   if (bases->size() > static_cast<std::size_t>(lesson::kMaxBases)) {
-    reader.Fail(*n, "bases", "has " + std::to_string(bases->size()) + " bases; a task holds at most 32");
+    reader.Fail(*n, "bases", base::Tr("has {0} bases; a task holds at most 32", {std::to_string(bases->size())}));
     return;
   }
   for (const toml::node& element : *bases) {
     const toml::table* base = element.as_table();
     if (base == nullptr || !base->contains("at")) {
-      reader.Fail(element, "bases", "wants { at = [x, y] }, with hidden = true for a submarine");
+      reader.Fail(element, "bases", base::Tr("wants { at = [x, y] }, with hidden = true for a submarine"));
       continue;
     }
     reader.RefuseUnknown(*base, {"at", "hidden", "unused_bits"});
@@ -495,7 +503,7 @@ TaskParts ReadTask(Reader& reader, const toml::table& table, int number) {
   TaskParts task;
   task.line = LineOf(table);
   lesson::TaskSource& s = task.source;
-  reader.SetPlace("task " + std::to_string(number));
+  reader.SetPlace(base::Tr("task {0}", {std::to_string(number)}));
   reader.RefuseUnknown(table, kTaskKeys);
 
   s.SetBasis(kDefaultBasis[0], kDefaultBasis[1], kDefaultBasis[2], kDefaultBasis[3]);
@@ -542,8 +550,8 @@ Compiled CompileLesson(std::string_view toml_text, const std::string& file_name)
   // any lesson needs is not parsed at all.
   if (toml_text.size() > kLargestLessonText) {
     result.errors.push_back(Diagnostic{file_name, 0, "",
-                                       "the text has more than " + std::to_string(kLargestLessonText) +
-                                           " bytes; a lesson text holds at most 1 MB"});
+                                       base::Tr("the text has more than {0} bytes; a lesson text holds at most 1 MB",
+                                                {std::to_string(kLargestLessonText)})});
     return result;
   }
   // A text saved with a byte order mark at its start is read without it.
@@ -568,17 +576,18 @@ Compiled CompileLesson(std::string_view toml_text, const std::string& file_name)
   const toml::node* title = root.get("title");
   const toml::node* reserved = root.get("reserved");
   if (title && reserved) {
-    reader.Fail(*reserved, "reserved", "stands for 'title'; give only one of them");
+    reader.Fail(*reserved, "reserved", base::Tr("stands for '{0}'; give only one of them", {"title"}));
   } else if (title) {
     if (auto text = reader.Text(*title, "title")) {
       if (text->size() > kHeaderReserved)
-        reader.Fail(*title, "title", "has " + std::to_string(text->size()) + " characters; the lesson keeps 32");
+        reader.Fail(*title, "title",
+                    base::Tr("has {0} characters; the lesson keeps 32", {std::to_string(text->size())}));
       else
         header.replace(0, text->size(), *text);
     }
   } else if (reserved) {
     if (auto bytes = reader.Numbers(*reserved, "reserved", 0, 0, 255)) {
-      if (bytes->size() > kHeaderReserved) reader.Fail(*reserved, "reserved", "holds at most 32 bytes");
+      if (bytes->size() > kHeaderReserved) reader.Fail(*reserved, "reserved", base::Tr("holds at most 32 bytes"));
       for (std::size_t i = 0; i < bytes->size() && i < kHeaderReserved; ++i) header[i] = static_cast<char>((*bytes)[i]);
     }
   }
@@ -587,16 +596,17 @@ Compiled CompileLesson(std::string_view toml_text, const std::string& file_name)
   if (const toml::node* list = root.get("task")) {
     const toml::array* array = list->as_array();
     if (array == nullptr || !array->is_array_of_tables()) {
-      reader.Fail(*list, "task", "wants [[task]] tables, one per task");
+      reader.Fail(*list, "task", base::Tr("wants [[task]] tables, one per task"));
     } else if (array->size() > static_cast<std::size_t>(lesson::kMaxTasks)) {
-      reader.Fail(*list, "task", "there are " + std::to_string(array->size()) + " tasks; a lesson holds at most 99");
+      reader.Fail(*list, "task",
+                  base::Tr("there are {0} tasks; a lesson holds at most 99", {std::to_string(array->size())}));
     } else {
       int number = 0;
       for (const toml::node& element : *array) tasks.push_back(ReadTask(reader, *element.as_table(), ++number));
     }
   } else {
     // The program would stop at once, at its first task.
-    reader.Fail(0, "task", "the lesson has no tasks: write a [[task]] table for each task");
+    reader.Fail(0, "task", base::Tr("the lesson has no tasks: write a [[task]] table for each task"));
   }
 
   // The task to go on with when the fuel runs out must be one of the lesson.
@@ -604,9 +614,10 @@ Compiled CompileLesson(std::string_view toml_text, const std::string& file_name)
     const TaskParts& t = tasks[i];
     const int out = t.source.record.bytes[offset::kFuelOutTask];
     if (t.fuel && t.fuel_out_given && t.fuel_out_checked && (out < 1 || out > static_cast<int>(tasks.size()))) {
-      reader.SetPlace("task " + std::to_string(i + 1));
-      reader.Fail(t.fuel_out_line, "fuel_out_task",
-                  "task " + std::to_string(out) + " is not in the lesson (1.." + std::to_string(tasks.size()) + ")");
+      reader.SetPlace(base::Tr("task {0}", {std::to_string(i + 1)}));
+      reader.Fail(
+          t.fuel_out_line, "fuel_out_task",
+          base::Tr("task {0} is not in the lesson (1..{1})", {std::to_string(out), std::to_string(tasks.size())}));
     }
   }
   if (!result.errors.empty()) return result;

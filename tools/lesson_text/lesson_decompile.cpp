@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/cp866.h"
+#include "base/message_catalog.h"
 #include "lesson/task.h"
 #include "lesson_text/record_layout.h"
 
@@ -175,7 +176,7 @@ Decompiled DecompileLesson(const std::vector<uint8_t>& bytes) {
   // A lesson without tasks cannot run, and the compiler refuses its text.
   if (count == 0) {
     lesson::ResetLesson();
-    result.error = "the lesson has no tasks";
+    result.error = base::Tr("the lesson has no tasks");
     return result;
   }
 
@@ -206,8 +207,8 @@ Decompiled DecompileLesson(const std::vector<uint8_t>& bytes) {
   lesson::ResetLesson();
   // A text that the compiler would refuse for its size is not written.
   if (out.size() > kLargestLessonText) {
-    result.error = "its lesson text would have " + std::to_string(out.size()) + " bytes, more than the " +
-                   std::to_string(kLargestLessonText) + " that the compiler reads";
+    result.error = base::Tr("its lesson text would have {0} bytes, more than the {1} that the compiler reads",
+                            {std::to_string(out.size()), std::to_string(kLargestLessonText)});
     return result;
   }
   result.text = std::move(out);
