@@ -663,8 +663,9 @@ std::map<std::string, report::Recordings> ReadRecordings(const ReportOptions& o)
   std::map<std::string, report::Recordings> recordings;
   const std::optional<std::vector<uint8_t>> bytes = LessonBytes(o.lesson);
   if (!bytes) return recordings;
+  int budget = report::kMaxReplayedSessions;
   for (const std::string& file : o.protocols)
-    if (!recordings.contains(file)) recordings.emplace(file, report::ReadRecordingBeside(file, *bytes));
+    if (!recordings.contains(file)) recordings.emplace(file, report::ReadRecordingBeside(file, *bytes, budget));
   // The replays gave the lesson under the recorded names; the report's own
   // loading finds it again as the command line named it.
   lesson::ProvideLesson({}, {});

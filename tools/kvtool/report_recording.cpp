@@ -151,7 +151,7 @@ void ReplaySession(const shell::RecordedSession& session, const std::vector<uint
 
 }  // namespace
 
-Recordings ReadRecordingBeside(const std::string& protocol, const std::vector<uint8_t>& lesson_bytes) {
+Recordings ReadRecordingBeside(const std::string& protocol, const std::vector<uint8_t>& lesson_bytes, int& budget) {
   Recordings result;
   const std::string name = shell::RecordingNameFor(protocol);
   if (name.empty() || !platform::files::FileExists(name)) return result;
@@ -167,11 +167,15 @@ Recordings ReadRecordingBeside(const std::string& protocol, const std::vector<ui
   for (const shell::RecordedSession& session : recording.sessions) {
     RecordedRun run;
     DateRun(session, run);
-    if (session.digest != digest)
-      run.Problem = "запись сделана с другим уроком (fnv1a64:" + base::DigestText(session.digest) + ", а у этого урока fnv1a64:" +
-                    base::DigestText(digest) + ")";
-    else
+    if (session.digest != digest) {
+      run.Problem = "запись сделана с другим уроком (fnv1a64:" + base::DigestText(session.digest) +
+                    ", а у этого урока fnv1a64:" + base::DigestText(digest) + ")";
+    } else if (budget <= 0) {
+      run.Problem = "не повторена: отчёт повторяет не больше " + std::to_string(kMaxReplayedSessions) + " сеансов";
+    } else {
+      --budget;
       ReplaySession(session, lesson_bytes, run);
+    }
     result.Runs.push_back(std::move(run));
   }
   return result;

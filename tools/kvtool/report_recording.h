@@ -49,9 +49,13 @@ struct Recordings {
 // How many launches an attempt lists; the rest are counted.
 inline constexpr std::size_t kMaxListedLaunches = 200;
 
+// How many sessions one report replays; the others are named as not replayed.
+inline constexpr int kMaxReplayedSessions = 300;
+
 // Replays every session of the recording beside the protocol (P.keys for
-// P.txt) whose lesson digest is the lesson's. To be called before the
-// report sets up its own drawing: each replay runs the whole program.
-Recordings ReadRecordingBeside(const std::string& protocol, const std::vector<uint8_t>& lesson_bytes);
+// P.txt) whose lesson digest is the lesson's, while `budget` (sessions still
+// to replay, counted down) lasts. To be called before the report sets up its
+// own drawing: each replay runs the whole program.
+Recordings ReadRecordingBeside(const std::string& protocol, const std::vector<uint8_t>& lesson_bytes, int& budget);
 
 }  // namespace kvtool::report
