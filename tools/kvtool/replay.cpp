@@ -36,7 +36,7 @@ constexpr const char* kName = "replay";
 
 void PrintReplayHelp() {
   std::cout
-      << "Usage: kvtool replay RECORDING [--session N] [--protocol OUT.txt] [--shots DIR] [--every-key]\n"
+      << Tr("Usage: kvtool replay RECORDING [--session N] [--protocol OUT.txt] [--shots DIR] [--every-key]\n"
          "                    [--until SECONDS] [--lesson LESSON]\n"
          "\n"
          "Replays one session of a recording (the PROTOCOL.keys that MAIN and kvtool play write\n"
@@ -60,11 +60,11 @@ void PrintReplayHelp() {
          "session (a line cut off, a word that is no word of a recording) is replayed up to its\n"
          "damage, which is named. Exit code 0 when the replay went as recorded, 1 when the\n"
          "recording was damaged or refused or the run took another course, 2 for a wrong\n"
-         "command line.\n";
+         "command line.\n");
 }
 
 int UsageError(const std::string& message) {
-  std::cerr << "kvtool replay: " << message << " (see kvtool replay --help)\n";
+  std::cerr << Tr("kvtool {0}: {1} (see kvtool {0} --help)", {"replay", message}) << "\n";
   return kUsageError;
 }
 
@@ -164,29 +164,30 @@ int Replay(const std::vector<std::string>& arguments) {
       continue;
     }
     if (a.size() > 1 && a[0] == '-') return UsageError("unknown option " + platform::QuoteWord(a));
-    if (!o.recording.empty()) return UsageError("one recording at a time");
+    if (!o.recording.empty()) return UsageError(Tr("one recording at a time"));
     o.recording = a;
   }
-  if (o.recording.empty()) return UsageError("no recording given");
+  if (o.recording.empty()) return UsageError(Tr("no recording given"));
   if (o.every_key && o.shots.empty()) return UsageError("--every-key goes with --shots");
 
   std::vector<uint8_t> bytes;
   if (platform::files::ReadWholeFile(o.recording, 64u << 20, bytes) != platform::files::ReadResult::kRead)
-    return Fail(kName, "cannot read the recording " + platform::QuoteWord(o.recording));
+    return Fail(kName, Tr("cannot read the recording {0}", {platform::QuoteWord(o.recording)}));
   const shell::Recording recording = shell::ReadRecording(std::string(bytes.begin(), bytes.end()));
   const std::string quoted = platform::QuoteWord(o.recording);
   if (!recording.damage.empty()) std::cerr << "kvtool replay: " << quoted << ": " << recording.damage << "\n";
-  if (recording.sessions.empty()) return Fail(kName, quoted + " holds no session");
+  if (recording.sessions.empty()) return Fail(kName, Tr("{0} holds no session", {quoted}));
   const int count = static_cast<int>(recording.sessions.size());
   const int chosen = o.session.value_or(count);
   if (chosen < 1 || chosen > count)
-    return Fail(kName, quoted + " holds " + std::to_string(count) + " session" + (count == 1 ? "" : "s") +
-                           ", not a session " + std::to_string(chosen));
+    return Fail(kName, Tr("{0} holds sessions 1 to {1}, not a session {2}",
+                          {quoted, std::to_string(count), std::to_string(chosen)}));
   const shell::RecordedSession& session = recording.sessions[static_cast<std::size_t>(chosen - 1)];
   bool damaged = !recording.damage.empty();
   if (!session.damage.empty()) {
-    std::cerr << "kvtool replay: " << quoted << ": " << session.damage << ": session " << chosen
-              << " is replayed up to there\n";
+    std::cerr << "kvtool replay: "
+              << Tr("{0}: {1}: session {2} is replayed up to there", {quoted, session.damage, std::to_string(chosen)})
+              << "\n";
     damaged = true;
   }
 
@@ -209,17 +210,18 @@ int Replay(const std::vector<std::string>& arguments) {
       }
     }
     if (lesson_path.empty())
-      return Fail(kName, "the lesson " + platform::QuoteWord(session.lesson) + " of " + quoted +
-                             " is neither beside the recording nor in the current directory (--lesson names it)");
+      return Fail(kName, Tr("the lesson {0} of {1} is neither beside the recording nor in the current directory "
+                            "(--lesson names it)",
+                            {platform::QuoteWord(session.lesson), quoted}));
   }
   const std::optional<std::vector<uint8_t>> lesson_bytes = LessonBytes(lesson_path);
-  if (!lesson_bytes) return Fail(kName, "cannot read the lesson " + platform::QuoteWord(lesson_path));
+  if (!lesson_bytes) return Fail(kName, Tr("cannot read the lesson {0}", {platform::QuoteWord(lesson_path)}));
   const uint64_t digest = base::Fnv1a64(*lesson_bytes);
   if (digest != session.digest)
-    return Fail(kName, "session " + std::to_string(chosen) + " of " + quoted + " was recorded with the lesson " +
-                           platform::QuoteWord(session.lesson) + " of digest fnv1a64:" + base::DigestText(session.digest) +
-                           ", but " + platform::QuoteWord(lesson_path) + " is fnv1a64:" + base::DigestText(digest) +
-                           ": not replayed");
+    return Fail(kName, Tr("session {0} of {1} was recorded with the lesson {2} of digest fnv1a64:{3}, but {4} is "
+                          "fnv1a64:{5}: not replayed",
+                          {std::to_string(chosen), quoted, platform::QuoteWord(session.lesson),
+                           base::DigestText(session.digest), platform::QuoteWord(lesson_path), base::DigestText(digest)}));
 
   // The protocol: where asked, or for the shots at its events a scratch
   // file that goes afterwards. A protocol that is the recording itself
@@ -227,7 +229,7 @@ int Replay(const std::vector<std::string>& arguments) {
   std::string protocol = o.protocol;
   std::optional<fs::path> scratch;
   if (!protocol.empty() && platform::files::SameFile(protocol, o.recording))
-    return Fail(kName, "the protocol " + platform::QuoteWord(protocol) + " is the recording itself");
+    return Fail(kName, Tr("the protocol {0} is the recording itself", {platform::QuoteWord(protocol)}));
   if (protocol.empty() && !o.shots.empty() && !o.every_key) {
     const auto unique = std::chrono::steady_clock::now().time_since_epoch().count() ^ std::random_device{}();
     scratch = fs::temp_directory_path() / ("kvtool-replay-" + std::to_string(unique) + ".txt");
@@ -238,7 +240,7 @@ int Replay(const std::vector<std::string>& arguments) {
   if (!o.shots.empty()) {
     std::error_code ec;
     fs::create_directories(o.shots, ec);
-    if (ec || !fs::is_directory(o.shots)) return Fail(kName, "cannot make the folder " + platform::QuoteWord(o.shots));
+    if (ec || !fs::is_directory(o.shots)) return Fail(kName, Tr("cannot make the folder {0}", {platform::QuoteWord(o.shots)}));
   }
 
   std::vector<platform::ScriptToken> script;
@@ -281,12 +283,16 @@ int Replay(const std::vector<std::string>& arguments) {
   // over or the program did not read the clock where it had.
   bool diverged = false;
   if (host.KeysPressed() != keys) {
-    std::cerr << "kvtool replay: the run ended after " << host.KeysPressed() << " of the " << keys
-              << " keys: it did not go as recorded\n";
+    std::cerr << "kvtool replay: "
+              << Tr("the run ended after {0} of the {1} keys: it did not go as recorded",
+                    {std::to_string(host.KeysPressed()), std::to_string(keys)})
+              << "\n";
     diverged = true;
   } else if (!protocol.empty() && host.ClockReadingsPassed() != 0) {
-    std::cerr << "kvtool replay: " << host.ClockReadingsPassed()
-              << " readings of the clock were not made where recorded: the run did not go as recorded\n";
+    std::cerr << "kvtool replay: "
+              << Tr("{0} readings of the clock were not made where recorded: the run did not go as recorded",
+                    {std::to_string(host.ClockReadingsPassed())})
+              << "\n";
     diverged = true;
   }
   if (code != 1 && code != 0) return code;
@@ -296,8 +302,8 @@ int Replay(const std::vector<std::string>& arguments) {
 }  // namespace
 
 KVTOOL_COMMAND_WITH_DETAILS(
-    "replay", "replay a session of a recording (PROTOCOL.keys): its protocol again, shots of its screens", Replay,
-    "Keys at their recorded times, the clock's readings as recorded, so that --protocol\n"
-    "OUT.txt is the session's protocol byte for byte; --shots DIR writes the screens.\n");
+    "replay", N_("replay a session of a recording (PROTOCOL.keys): its protocol again, shots of its screens"), Replay,
+    N_("Keys at their recorded times, the clock's readings as recorded, so that --protocol\n"
+       "OUT.txt is the session's protocol byte for byte; --shots DIR writes the screens.\n"));
 
 }  // namespace kvtool
