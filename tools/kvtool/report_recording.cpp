@@ -121,28 +121,43 @@ void ReplaySession(const shell::RecordedSession& session, const std::vector<uint
 
   std::size_t keys = 0;
   for (const platform::ScriptToken& token : session.tokens) keys += token.kind == platform::ScriptToken::Kind::kKey;
-  lesson::ProvideLesson(session.lesson, lesson_bytes);
-  shell::SetRecordingEnabled(false);
   platform::HeadlessHost host(session.tokens, session.start);
   Watcher watcher;
-  simulation::SetResultObserver(&watcher);
-  platform::SetHost(&host);
-  // What the program says at its end is the replay's, not the report's.
-  std::ostringstream said;
-  std::streambuf* const out = std::cout.rdbuf(said.rdbuf());
-  try {
-    shell::RunMain({session.lesson, scratch.string()});
-  } catch (const shell::ProgramExit&) {
+  std::string failure;
+  {
+    // What the program says at its end is the replay's, not the report's.
+    std::ostringstream said;
+    struct Setting {
+      Setting(const std::string& lesson, const std::vector<uint8_t>& bytes, platform::HeadlessHost& host,
+              Watcher& watcher, std::ostringstream& said)
+          : out(std::cout.rdbuf(said.rdbuf())) {
+        lesson::ProvideLesson(lesson, bytes);
+        shell::SetRecordingEnabled(false);
+        simulation::SetResultObserver(&watcher);
+        platform::SetHost(&host);
+      }
+      ~Setting() {
+        platform::SetHost(nullptr);
+        simulation::SetResultObserver(nullptr);
+        shell::SetRecordingEnabled(true);
+        lesson::ProvideLesson({}, {});
+        std::cout.rdbuf(out);
+      }
+      std::streambuf* out;
+    } setting(session.lesson, lesson_bytes, host, watcher, said);
+    try {
+      shell::RunMain({session.lesson, scratch.string()});
+    } catch (const shell::ProgramExit&) {
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
   }
-  std::cout.rdbuf(out);
-  platform::SetHost(nullptr);
-  simulation::SetResultObserver(nullptr);
-  shell::SetRecordingEnabled(true);
-  lesson::ProvideLesson({}, {});
   fs::remove(scratch, ignored);
 
   run.Attempts = std::move(watcher.attempts);
-  if (host.KeysPressed() != keys)
+  if (!failure.empty())
+    run.Problem = "повтор по записи прервался: " + failure;
+  else if (host.KeysPressed() != keys)
     run.Problem = "повтор по записи разошёлся с ней после клавиши " + std::to_string(host.KeysPressed()) + " из " +
                   std::to_string(keys);
   else if (!session.damage.empty())
