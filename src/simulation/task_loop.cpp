@@ -23,6 +23,7 @@ namespace {
 namespace key = dialogs::key;
 
 EventWriter g_writer = nullptr;
+ResultObserver* g_observer = nullptr;
 
 // How the ship's track and the pencil's path are drawn.
 constexpr uint8_t kTrackColour = base::colour::kRed;
@@ -106,6 +107,8 @@ void CarryOut(const Step& step, const Task& model) {
 
 void SetEventWriter(EventWriter writer) { g_writer = writer; }
 
+void SetResultObserver(ResultObserver* observer) { g_observer = observer; }
+
 Command CommandOf(dialogs::KeyCode code) {
   switch (code) {
     case 'A': return Command::kLeftUp;
@@ -139,10 +142,12 @@ void CarryOut(const Result& result, const Task& model) {
 }
 
 TaskOutcome RunTask(Task& model) {
+  if (g_observer != nullptr) g_observer->TaskStarted(model);
   for (;;) {
     const Command command = ReadCommand();
     const Result result =
         command == Command::kTeacherMenu ? model.MenuChoice(dialogs::TeacherMenu()) : model.Do(command);
+    if (g_observer != nullptr) g_observer->CommandDone(command, result, model);
     CarryOut(result, model);
     if (result.outcome) return *result.outcome;
   }

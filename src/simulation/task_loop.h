@@ -16,6 +16,18 @@ namespace simulation {
 using EventWriter = void (*)(std::string_view text);
 void SetEventWriter(EventWriter writer);
 
+// Who watches the model's answers as the loop carries them out (a tool
+// that replays a recording learns from them what the screen showed); none
+// by default. Each attempt at a task begins with TaskStarted; every command
+// read is then told with the model's answer, before it is carried out.
+class ResultObserver {
+ public:
+  virtual ~ResultObserver() = default;
+  virtual void TaskStarted(const Task& model) = 0;
+  virtual void CommandDone(Command command, const Result& result, const Task& model) = 0;
+};
+void SetResultObserver(ResultObserver* observer);
+
 // The command of a key code.
 Command CommandOf(dialogs::KeyCode key);
 // Waits for a key and gives its command.

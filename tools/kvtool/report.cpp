@@ -22,6 +22,7 @@
 #include "lesson_source.h"
 #include "options.h"
 #include "report_page.h"
+#include "report_recording.h"
 #include "base/colours.h"
 #include "base/cp866.h"
 #include "base/png.h"
@@ -373,7 +374,8 @@ struct TaskRecordOfPupil {
 // The page built as the protocols are read.
 class ReportBuilder : public shell::ProtocolSink {
  public:
-  ReportBuilder(report::Page& page, Messages& messages) : page_(page), messages_(messages) {}
+  ReportBuilder(report::Page& page, Messages& messages, std::map<std::string, report::Recordings>& recordings)
+      : page_(page), messages_(messages), recordings_(recordings) {}
 
   // The next protocol, one pupil's (a pupil named again gets its runs added).
   void StartFile(const std::string& file) {
@@ -390,6 +392,8 @@ class ReportBuilder : public shell::ProtocolSink {
       found = page_.Pupils.end() - 1;
     }
     pupil_ = static_cast<std::size_t>(found - page_.Pupils.begin());
+    const auto recorded = recordings_.find(file);
+    recording_ = recorded == recordings_.end() || recorded->second.File.empty() ? nullptr : &recorded->second;
     if (std::find(found->Files.begin(), found->Files.end(), file) == found->Files.end()) found->Files.push_back(file);
   }
 
@@ -409,6 +413,21 @@ class ReportBuilder : public shell::ProtocolSink {
     s.Lesson = base::ToUtf8(session.Lesson);
     listed_ = listed_sessions_ < kMaxListedSessions;
     if (listed_) ++listed_sessions_;
+    run_ = nullptr;
+    if (recording_ != nullptr) {
+      for (report::RecordedRun& run : recording_->Runs) {
+        if (!run.Matched && run.Date == session.Date && run.StartTime == session.StartTime) {
+          run.Matched = true;
+          run_ = &run;
+          break;
+        }
+      }
+      if (run_ == nullptr)
+        s.RecordingNote = recording_->Problem.empty() ? "в записи " + recording_->File + " этого сеанса нет"
+                                                      : recording_->Problem;
+      else
+        s.RecordingNote = run_->Problem;
+    }
   }
 
   void AttemptRead(shell::TaskAttempt&& attempt) override {
@@ -465,6 +484,10 @@ class ReportBuilder : public shell::ProtocolSink {
     a.Seconds = seconds;
     a.EndX = replay.End.X;
     a.EndY = replay.End.Y;
+    // The recording's attempts are the task loop's, in the order the
+    // protocol has them.
+    if (run_ != nullptr && s.AttemptCount <= static_cast<int64_t>(run_->Attempts.size()))
+      a.Recorded = run_->Attempts[static_cast<std::size_t>(s.AttemptCount - 1)];
     a.Picture = PictureFor(attempt.Task, replay);
     if (a.Picture < 0) ++page_.AttemptsWithoutPicture;
     s.Attempts.push_back(std::move(a));
@@ -555,6 +578,9 @@ class ReportBuilder : public shell::ProtocolSink {
 
   report::Page& page_;
   Messages& messages_;
+  std::map<std::string, report::Recordings>& recordings_;  // by protocol
+  report::Recordings* recording_ = nullptr;  // the protocol's, when it has one
+  report::RecordedRun* run_ = nullptr;       // the run's in it
   std::vector<std::vector<TaskRecordOfPupil>> records_;  // by pupil, by task - 1
   std::string file_;
   std::size_t pupil_ = 0;
@@ -616,7 +642,39 @@ std::string WritePictures(const report::Page& page, const std::string& folder, c
   return {};
 }
 
+// The lesson's bytes as the program loads them (a lesson text compiled),
+// for the digests of the recordings; none when they cannot be had.
+std::optional<std::vector<uint8_t>> LessonBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (lesson_text::IsLessonText(path)) {
+    std::string error;
+    if (!CompileLessonFile(path, bytes, error, kName)) return std::nullopt;
+    return bytes;
+  }
+  if (platform::files::ReadWholeFile(lesson::LessonFileName(path), 1u << 20, bytes) !=
+      platform::files::ReadResult::kRead)
+    return std::nullopt;
+  return bytes;
+}
+
+// The recordings beside the protocols, each session replayed; before the
+// report draws anything, since each replay runs the whole program.
+std::map<std::string, report::Recordings> ReadRecordings(const ReportOptions& o) {
+  std::map<std::string, report::Recordings> recordings;
+  const std::optional<std::vector<uint8_t>> bytes = LessonBytes(o.lesson);
+  if (!bytes) return recordings;
+  int budget = report::kMaxReplayedSessions;
+  for (const std::string& file : o.protocols)
+    if (!recordings.contains(file)) recordings.emplace(file, report::ReadRecordingBeside(file, *bytes, budget));
+  // The replays gave the lesson under the recorded names; the report's own
+  // loading finds it again as the command line named it.
+  lesson::ProvideLesson({}, {});
+  if (lesson_text::IsLessonText(o.lesson)) lesson::ProvideLesson(o.lesson, *bytes);
+  return recordings;
+}
+
 int Report(const ReportOptions& o) {
+  std::map<std::string, report::Recordings> recordings = ReadRecordings(o);
   platform::HeadlessHost host({}, platform::DateTime{2026, 1, 1, 8, 0, 0, 0});
   platform::SetHost(&host);
   struct HostReset {
@@ -631,7 +689,7 @@ int Report(const ReportOptions& o) {
     report::Page page;
     page.Lesson = o.lesson;
     page.Title = LessonTitle(o.lesson);
-    ReportBuilder builder(page, messages);
+    ReportBuilder builder(page, messages, recordings);
     for (const std::string& file : o.protocols) {
       std::string error;
       try {

@@ -74,6 +74,8 @@ figure { display: inline-block; margin: 0.5em 1em 0.5em 0; vertical-align: top; 
 .chart { width: 640px; height: 480px; border: 1px solid #888; background-size: 100% 100%;
          image-rendering: pixelated; margin-bottom: 2px; }
 figcaption { font-size: 0.9em; }
+details.recorded { font-size: 0.9em; margin-top: 0.3em; }
+li.refused { color: #a00; }
 .problems li { color: #a00; }
 @media print {
   @page { size: A4; margin: 12mm; }
@@ -195,6 +197,45 @@ std::string Caption(const AttemptEntry& a) {
   return text;
 }
 
+std::string Point(int x, int y) { return "(" + std::to_string(x) + "; " + std::to_string(y) + ")"; }
+
+std::string Seconds(int64_t milliseconds) {
+  const int64_t tenths = (milliseconds + 50) / 100;
+  return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " с";
+}
+
+// What the recording tells of an attempt: its refused predictions, the
+// launches with their gauges and times, the help and conditions looked at.
+void RecordedPart(std::string& out, const RecordedAttempt& r) {
+  std::string summary = "По записи: " + Counted(r.LaunchCount, "запуск", "запуска", "запусков");
+  if (r.Refused > 0)
+    summary += ", отказано из них: " + std::to_string(r.Refused) +
+               " («Вы должны сначала указать, куда попадет корабль»)";
+  if (r.Help > 0) summary += ", помощь открыта " + Counted(r.Help, "раз", "раза", "раз");
+  if (r.Conditions > 0) summary += ", условия открыты " + Counted(r.Conditions, "раз", "раза", "раз");
+  if (r.Restarted) summary += ", задача начата заново (F10)";
+  summary += ".";
+  out += "<details class=\"recorded\"" + std::string(r.Refused > 0 ? " open" : "") + "><summary>" +
+         EscapeHtml(summary) + "</summary>\n";
+  if (!r.Launches.empty()) {
+    out += "<ol class=\"launches\">";
+    for (const RecordedLaunch& l : r.Launches) {
+      std::string text = "через " + Seconds(l.Milliseconds);
+      if (!l.Step) text += ", двигатели " + std::to_string(l.Left) + " и " + std::to_string(l.Right);
+      out += std::string("<li") + (l.Refused ? " class=\"refused\"" : "") + ">" + EscapeHtml(text);
+      if (l.Refused)
+        out += EscapeHtml(": отказ, прогноз неверен: указана точка " + Point(l.AimX, l.AimY) +
+                          ", корабль пошёл бы в " + Point(l.LandX, l.LandY));
+      out += "</li>";
+    }
+    out += "</ol>\n";
+    if (static_cast<int64_t>(r.Launches.size()) < r.LaunchCount)
+      out += "<p class=\"more\">Показаны первые " + Grouped(static_cast<int64_t>(r.Launches.size())) + " из " +
+             Grouped(r.LaunchCount) + " запусков.</p>\n";
+  }
+  out += "</details>\n";
+}
+
 void AttemptFigures(std::string& out, const Page& page, const SessionEntry& s, std::size_t index) {
   for (const AttemptEntry& a : s.Attempts) {
     const std::string caption = EscapeHtml(Caption(a));
@@ -223,7 +264,9 @@ void AttemptFigures(std::string& out, const Page& page, const SessionEntry& s, s
       out += "<figcaption>" + caption + " Рисунка нет: страница показывает не больше " +
              std::to_string(page.Pictures.size()) + " разных рисунков.";
     }
-    out += " Строка " + std::to_string(a.Line) + " протокола.</figcaption></figure>\n";
+    out += " Строка " + std::to_string(a.Line) + " протокола.</figcaption>\n";
+    if (a.Recorded) RecordedPart(out, *a.Recorded);
+    out += "</figure>\n";
   }
 }
 
@@ -253,6 +296,7 @@ void SessionPart(std::string& out, const Page& page, const SessionEntry& s, std:
     out += "</tbody></table>\n";
   }
   if (s.Unlisted.Count > 0) out += "<p class=\"more\">" + UnlistedText(s.Unlisted) + "</p>\n";
+  if (!s.RecordingNote.empty()) out += "<p class=\"note\">Запись: " + EscapeHtml(s.RecordingNote) + ".</p>\n";
   AttemptFigures(out, page, s, index);
   out += "</div>\n";
 }

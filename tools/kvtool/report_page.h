@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "report_recording.h"
+
 namespace kvtool::report {
 
 // One picture of an attempt: the task's screen at one scroll position.
@@ -43,6 +45,8 @@ struct AttemptEntry {
   int32_t EndX = 0, EndY = 0;
   int Picture = -1;       // in Page::Pictures; -1 when the page has room for no more
   bool Final = false;     // the pupil's last attempt at the task that the page shows
+  // What the recording beside the protocol tells of it, when there is one.
+  std::optional<RecordedAttempt> Recorded;
 };
 
 // Attempts of a run beyond those the page lists: counted only.
@@ -67,6 +71,10 @@ struct SessionEntry {
   int64_t Moves = 0, Refused = 0;
   std::vector<AttemptEntry> Attempts;  // the first of them
   UnlistedAttempts Unlisted;
+  // UTF-8: what is amiss with the run's recording (none beside a protocol
+  // that has others, another lesson's, a replay that went astray); empty
+  // when it was replayed as recorded or the protocol has no recording.
+  std::string RecordingNote;
 };
 
 // One pupil's tasks, over all their runs.

@@ -1,7 +1,8 @@
 // The page around the program: it chooses the lesson and the protocol (what
 // the command line does on the desktop), starts the program, shows its
-// picture in the canvas, hands it the key events, keeps the protocol in the
-// browser's storage as it is written and offers it for download.
+// picture in the canvas, hands it the key events, keeps the protocol and the
+// recording beside it (P.keys for P.txt) in the browser's storage as they are
+// written and offers both for download.
 //
 // The program (kverti.js, built by emscripten) calls the page through
 // Module.kvPage; window.kverti shows the page's state to whoever drives it
@@ -13,6 +14,7 @@
   const HEIGHT = 480;
   const ROOT = '/kverti';           // the program's folder: KVERTI.PCD and lessons/ are packed in there
   const STORAGE_PREFIX = 'kverti.protocol:';
+  const RECORDING_PREFIX = 'kverti.recording:';
   const LOCK_PREFIX = 'kverti.protocol:';
   const LAST_PROTOCOL = 'kverti.last-protocol';
 
@@ -33,15 +35,23 @@
     protocolPath: null,
     protocolName: null,
     protocolWritten: false,  // the program wrote to the protocol in this page
+    recordingPath: null,     // the recording beside the protocol, or null
+    recordingName: null,
+    recordingWritten: false,
     storageBehind: false,    // the storage lacks lines that the program wrote
   };
   window.kverti = state;
 
-  // How much of the program's protocol file is in the storage: the first
-  // `storedUpTo` bytes. Each write adds what came after them to what the
-  // storage holds at that moment, never the page's whole copy, so that a
-  // second tab writing the same name cannot wipe out the first one's lines.
-  let storedUpTo = 0;
+  // The files the program writes that the storage keeps: the protocol and
+  // its recording. Of each, the first `storedUpTo` bytes of the program's
+  // file are in the storage. Each write adds what came after them to what
+  // the storage holds at that moment, never the page's whole copy, so that
+  // a second tab writing the same name cannot wipe out the first one's
+  // lines. `behind`: the storage did not take the last write.
+  const kept = {
+    protocol: { prefix: STORAGE_PREFIX, storedUpTo: 0, behind: false },
+    recording: { prefix: RECORDING_PREFIX, storedUpTo: 0, behind: false },
+  };
   // Ends this page's hold on the protocol's name.
   let releaseName = null;
 
@@ -75,10 +85,11 @@
   function print(text) { $('console').textContent += text + '\n'; }
 
   // A notice over the picture: the pupil sees it wherever the eyes are.
-  // `download` adds the protocol's download button to it.
+  // `download` adds the download buttons of the protocol and the recording.
   function showNotice(text, download) {
     $('notice-text').textContent = text;
     $('notice-download').hidden = !download;
+    $('notice-download-recording').hidden = !download;
     $('notice').hidden = false;
   }
   function hideNotice() { $('notice').hidden = true; }
@@ -133,36 +144,61 @@
     const text = storageGet(STORAGE_PREFIX + name);
     return text === null ? null : stringToBytes(text);
   }
-
-  // The program's own copy of the protocol: every line it wrote, whatever
-  // the storage took.
-  function programsProtocol() {
-    try { return Module.FS.readFile(state.protocolPath); } catch (error) { return null; }
+  function storedRecording(name) {
+    const text = storageGet(RECORDING_PREFIX + name);
+    return text === null ? null : stringToBytes(text);
   }
+
+  // The recording's name for a protocol's, as the program names it: the
+  // extension (or the end of the name) replaced by ".keys"; null for a
+  // protocol that has no recording (one ending in ".keys" itself).
+  function recordingNameFor(name) {
+    let dot = name.lastIndexOf('.');
+    if (dot <= 0) dot = name.length;
+    if (name.slice(dot).toLowerCase() === '.keys') return null;
+    return name.slice(0, dot) + '.keys';
+  }
+
+  function readProgramsFile(path) {
+    if (path === null) return null;
+    try { return Module.FS.readFile(path); } catch (error) { return null; }
+  }
+  // The program's own copy of the protocol and of the recording: every line
+  // it wrote, whatever the storage took.
+  function programsProtocol() { return readProgramsFile(state.protocolPath); }
+  function programsRecording() { return readProgramsFile(state.recordingPath); }
 
   const STORAGE_FAILED = 'Протокол не сохраняется в браузере: в его хранилище нет места. ' +
     'Все строки протокола есть в программе — скачайте протокол, пока эта вкладка открыта.';
 
-  // The protocol goes to the storage with every write: the program writes
-  // each line as it happens, so closing the tab loses none. What the storage
-  // did not take is offered again with the next write.
-  function keepProtocol() {
-    const bytes = programsProtocol();
-    if (bytes === null || bytes.length <= storedUpTo) return;
-    const key = STORAGE_PREFIX + state.protocolName;
-    const now = storageGet(key) || '';
-    if (storageSet(key, now + bytesToString(bytes.subarray(storedUpTo)))) {
-      storedUpTo = bytes.length;
-      if (state.storageBehind) {
-        state.storageBehind = false;
-        hideNotice();
-        setStatus('Протокол снова сохраняется в браузере');
-      }
-    } else if (!state.storageBehind) {
-      state.storageBehind = true;
+  // What the storage lacks: the protocol's lines or the recording's.
+  function updateBehind() {
+    const behind = kept.protocol.behind || kept.recording.behind;
+    if (behind === state.storageBehind) return;
+    state.storageBehind = behind;
+    if (behind) {
       showNotice(STORAGE_FAILED, true);
       setStatus(STORAGE_FAILED);
+    } else {
+      hideNotice();
+      setStatus('Протокол снова сохраняется в браузере');
     }
+  }
+
+  // The protocol and the recording go to the storage with every write: the
+  // program writes each line as it happens, so closing the tab loses none.
+  // What the storage did not take is offered again with the next write.
+  function keep(file, bytes, name) {
+    if (bytes === null || bytes.length <= file.storedUpTo) return;
+    const key = file.prefix + name;
+    const now = storageGet(key) || '';
+    if (storageSet(key, now + bytesToString(bytes.subarray(file.storedUpTo)))) {
+      file.storedUpTo = bytes.length;
+      file.behind = false;
+    } else {
+      file.behind = true;
+    }
+    updateBehind();
   }
 
   function watchProtocolWrites() {
@@ -172,7 +208,10 @@
       const written = write.apply(this, arguments);
       if (state.protocolPath !== null && stream.path === state.protocolPath) {
         state.protocolWritten = true;
-        keepProtocol();
+        keep(kept.protocol, programsProtocol(), state.protocolName);
+      } else if (state.recordingPath !== null && stream.path === state.recordingPath) {
+        state.recordingWritten = true;
+        keep(kept.recording, programsRecording(), state.recordingName);
       }
       if (window.kvertiClass) window.kvertiClass.written(stream.path);
       return written;
@@ -210,7 +249,9 @@
     const extension = dot > 0 ? name.slice(dot) : '';
     for (let n = 2; ; ++n) {
       const candidate = stem + '-' + n + extension;
-      if (!held.has(LOCK_PREFIX + candidate) && storageGet(STORAGE_PREFIX + candidate) === null) return candidate;
+      const recording = recordingNameFor(candidate);
+      if (!held.has(LOCK_PREFIX + candidate) && storageGet(STORAGE_PREFIX + candidate) === null &&
+          (recording === null || storageGet(RECORDING_PREFIX + recording) === null)) return candidate;
     }
   }
 
@@ -224,8 +265,14 @@
   // lines kept before the work began and every line of the work.
   function protocolToDownload(name) {
     const ours = name === state.protocolName && state.protocolWritten;
-    if (ours && state.storageBehind) return programsProtocol();
+    if (ours && kept.protocol.behind) return programsProtocol();
     return storedProtocol(name) || (ours ? programsProtocol() : null);
+  }
+  // The recording likewise, by its own name.
+  function recordingToDownload(name) {
+    const ours = name === state.recordingName && state.recordingWritten;
+    if (ours && kept.recording.behind) return programsRecording();
+    return storedRecording(name) || (ours ? programsRecording() : null);
   }
 
   function download(bytes, name, type) {
@@ -247,6 +294,18 @@
     }
     // The bytes as the program wrote them, code page 866, like the desktop's.
     download(bytes, name, 'text/plain;charset=cp866');
+  }
+
+  function downloadRecording() {
+    const protocol = state.protocolName || protocolName();
+    const name = validName(protocol) ? recordingNameFor(protocol) : null;
+    const bytes = name === null ? null : recordingToDownload(name);
+    if (bytes === null) {
+      setStatus('Записи к протоколу «' + protocol + '» в этом браузере нет');
+      return;
+    }
+    // A key script: the names of keys and times, plain text.
+    download(bytes, name, 'text/plain;charset=utf-8');
   }
 
   function titleOf(path) {
@@ -446,16 +505,33 @@
     // A protocol of that name is appended to, as on the desktop: the program
     // finds what the storage holds in its file.
     const path = ROOT + '/protocols/' + name;
-    const kept = storedProtocol(name);
-    if (kept !== null) {
-      Module.FS.writeFile(path, kept);
+    const stored = storedProtocol(name);
+    if (stored !== null) {
+      Module.FS.writeFile(path, stored);
     } else {
       try { Module.FS.unlink(path); } catch (error) { /* there is none */ }
     }
-    storedUpTo = kept === null ? 0 : kept.length;
+    kept.protocol.storedUpTo = stored === null ? 0 : stored.length;
+    kept.protocol.behind = false;
     state.protocolPath = path;
     state.protocolName = name;
     state.protocolWritten = false;
+    // The recording beside it is appended to in the same way.
+    const recording = recordingNameFor(name);
+    state.recordingName = recording;
+    state.recordingPath = recording === null ? null : ROOT + '/protocols/' + recording;
+    state.recordingWritten = false;
+    kept.recording.storedUpTo = 0;
+    kept.recording.behind = false;
+    if (recording !== null) {
+      const storedKeys = storedRecording(recording);
+      if (storedKeys !== null) {
+        Module.FS.writeFile(state.recordingPath, storedKeys);
+      } else {
+        try { Module.FS.unlink(state.recordingPath); } catch (error) { /* there is none */ }
+      }
+      kept.recording.storedUpTo = storedKeys === null ? 0 : storedKeys.length;
+    }
     state.storageBehind = false;
     storageSet(LAST_PROTOCOL, name);
 
@@ -591,6 +667,12 @@
       if (state.running) canvas.focus();
     });
   }
+  for (const id of ['download-recording', 'notice-download-recording']) {
+    $(id).addEventListener('click', () => {
+      downloadRecording();
+      if (state.running) canvas.focus();
+    });
+  }
   $('notice-hide').addEventListener('click', () => {
     hideNotice();
     if (state.running) canvas.focus();
@@ -602,10 +684,17 @@
       return;
     }
     if (validName(name) && window.confirm('Стереть протокол «' + name + '» из браузера?')) {
-      try { window.localStorage.removeItem(STORAGE_PREFIX + name); } catch (error) { /* no storage: nothing kept */ }
+      const recording = recordingNameFor(name);
+      try {
+        window.localStorage.removeItem(STORAGE_PREFIX + name);
+        if (recording !== null) window.localStorage.removeItem(RECORDING_PREFIX + recording);
+      } catch (error) { /* no storage: nothing kept */ }
       if (name === state.protocolName) {
-        // The program's copy goes too: nothing of it is offered any more.
+        // The program's copies go too: nothing of them is offered any more.
         state.protocolWritten = false;
+        state.recordingWritten = false;
+        kept.protocol.behind = false;
+        kept.recording.behind = false;
         state.storageBehind = false;
         hideNotice();
       }

@@ -1,0 +1,199 @@
+// The report's reading of the recordings: every session replayed by the
+// program itself on the headless host, as kvtool replay does, with a watcher
+// of the task model's answers. The program consumes the keys as it did for
+// the pupil (a message box takes its key, a menu its keys), so each command
+// the model answers is the one the pupil's key carried, and no rule of the
+// tasks is written twice.
+#include "report_recording.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <sstream>
+
+#include "base/digest.h"
+#include "lesson/task.h"
+#include "platform/files.h"
+#include "platform/headless_host.h"
+#include "platform/host.h"
+#include "shell/exit.h"
+#include "shell/program_resources.h"
+#include "shell/recording.h"
+#include "shell/startup.h"
+#include "simulation/task_loop.h"
+
+namespace kvtool::report {
+
+namespace {
+
+namespace fs = std::filesystem;
+using simulation::Step;
+
+// A recording longer than this is not one pupil's keys.
+constexpr std::size_t kMaxRecordingBytes = 64u << 20;
+
+// Collects the facts of each attempt as the task loop reports the model's
+// answers, on the replay's virtual clock.
+class Watcher : public simulation::ResultObserver {
+ public:
+  std::vector<RecordedAttempt> attempts;
+
+  void TaskStarted(const simulation::Task&) override {
+    attempts.emplace_back();
+    last_ = platform::CurrentHost().Now();
+  }
+
+  void CommandDone(simulation::Command, const simulation::Result& result, const simulation::Task& model) override {
+    if (attempts.empty()) return;
+    RecordedAttempt& a = attempts.back();
+    bool launched = false, refused = false;
+    for (const Step& step : result.steps) {
+      switch (step.kind) {
+        case Step::Kind::kSlideShip: launched = true; break;
+        case Step::Kind::kNotice:
+          if (step.notice == simulation::Notice::kPredictFirst) refused = true;
+          if (step.notice == simulation::Notice::kOffTheEdge) launched = true;
+          break;
+        case Step::Kind::kHelp: ++a.Help; break;
+        case Step::Kind::kConditions: ++a.Conditions; break;
+        default: break;
+      }
+    }
+    if (result.outcome == simulation::TaskOutcome::kReset) a.Restarted = true;
+    if (!launched && !refused) return;
+    const platform::DateTime now = platform::CurrentHost().Now();
+    RecordedLaunch launch;
+    launch.Milliseconds = platform::MillisecondsBetween(last_, now);
+    last_ = now;
+    launch.Step = model.Modes().PupilStepMode;
+    launch.Left = model.Level(simulation::Engine::kLeft);
+    launch.Right = model.Level(simulation::Engine::kRight);
+    launch.Refused = refused;
+    if (refused) {
+      // A refused launch leaves the task as it was: the aid's point is the
+      // prediction, the ship's displacement at these levels where it would
+      // have gone.
+      const simulation::Displacement d =
+          simulation::ShipDisplacement(model.Data().record, static_cast<int8_t>(launch.Left),
+                                       static_cast<int8_t>(launch.Right));
+      launch.AimX = static_cast<int>(model.Aim().x);
+      launch.AimY = static_cast<int>(model.Aim().y);
+      launch.LandX = static_cast<int16_t>(static_cast<int>(std::nearbyint(model.Ship().x)) + d.Dx);
+      launch.LandY = static_cast<int16_t>(static_cast<int>(std::nearbyint(model.Ship().y)) + d.Dy);
+      ++a.Refused;
+    }
+    ++a.LaunchCount;
+    if (a.Launches.size() < kMaxListedLaunches) a.Launches.push_back(launch);
+  }
+
+ private:
+  platform::DateTime last_;
+};
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// The run as the protocol's first line dates it: the session's start plus
+// its first reading of the clock.
+void DateRun(const shell::RecordedSession& session, RecordedRun& run) {
+  int64_t first = 0;
+  for (const platform::ScriptToken& token : session.tokens) {
+    if (token.kind == platform::ScriptToken::Kind::kClock && token.at_milliseconds) {
+      first = *token.at_milliseconds;
+      break;
+    }
+  }
+  const platform::DateTime& s = session.start;
+  const int64_t at = ((s.hour * 60 + s.minute) * 60 + s.second) * int64_t{1000} + s.hundredths * 10 + first;
+  run.Date = TwoDigits(s.day) + "." + TwoDigits(s.month) + "." + std::to_string(s.year);
+  run.StartTime = at / 1000;
+}
+
+void ReplaySession(const shell::RecordedSession& session, const std::vector<uint8_t>& lesson_bytes, RecordedRun& run) {
+  // The protocol the replay writes, so that the program reads its clock as
+  // it did: a scratch file that goes afterwards.
+  const auto unique = std::chrono::steady_clock::now().time_since_epoch().count() ^ std::random_device{}();
+  const fs::path scratch = fs::temp_directory_path() / ("kvtool-report-" + std::to_string(unique) + ".txt");
+  std::error_code ignored;
+  fs::remove(scratch, ignored);
+
+  std::size_t keys = 0;
+  for (const platform::ScriptToken& token : session.tokens) keys += token.kind == platform::ScriptToken::Kind::kKey;
+  platform::HeadlessHost host(session.tokens, session.start);
+  Watcher watcher;
+  std::string failure;
+  {
+    // What the program says at its end is the replay's, not the report's.
+    std::ostringstream said;
+    struct Setting {
+      Setting(const std::string& lesson, const std::vector<uint8_t>& bytes, platform::HeadlessHost& host,
+              Watcher& watcher, std::ostringstream& said)
+          : out(std::cout.rdbuf(said.rdbuf())) {
+        lesson::ProvideLesson(lesson, bytes);
+        shell::SetRecordingEnabled(false);
+        simulation::SetResultObserver(&watcher);
+        platform::SetHost(&host);
+      }
+      ~Setting() {
+        platform::SetHost(nullptr);
+        simulation::SetResultObserver(nullptr);
+        shell::SetRecordingEnabled(true);
+        lesson::ProvideLesson({}, {});
+        std::cout.rdbuf(out);
+      }
+      std::streambuf* out;
+    } setting(session.lesson, lesson_bytes, host, watcher, said);
+    try {
+      shell::RunMain({session.lesson, scratch.string()});
+    } catch (const shell::ProgramExit&) {
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  }
+  fs::remove(scratch, ignored);
+
+  run.Attempts = std::move(watcher.attempts);
+  if (!failure.empty())
+    run.Problem = "повтор по записи прервался: " + failure;
+  else if (host.KeysPressed() != keys)
+    run.Problem = "повтор по записи разошёлся с ней после клавиши " + std::to_string(host.KeysPressed()) + " из " +
+                  std::to_string(keys);
+  else if (!session.damage.empty())
+    run.Problem = "запись повреждена (" + session.damage + "), показано то, что записано до повреждения";
+}
+
+}  // namespace
+
+Recordings ReadRecordingBeside(const std::string& protocol, const std::vector<uint8_t>& lesson_bytes, int& budget) {
+  Recordings result;
+  const std::string name = shell::RecordingNameFor(protocol);
+  if (name.empty() || !platform::files::FileExists(name)) return result;
+  result.File = name;
+  std::vector<uint8_t> bytes;
+  if (platform::files::ReadWholeFile(name, kMaxRecordingBytes, bytes) != platform::files::ReadResult::kRead) {
+    result.Problem = "запись " + name + " не прочитана";
+    return result;
+  }
+  const shell::Recording recording =
+      shell::ReadRecording(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const uint64_t digest = base::Fnv1a64(lesson_bytes);
+  for (const shell::RecordedSession& session : recording.sessions) {
+    RecordedRun run;
+    DateRun(session, run);
+    if (session.digest != digest) {
+      run.Problem = "запись сделана с другим уроком (fnv1a64:" + base::DigestText(session.digest) +
+                    ", а у этого урока fnv1a64:" + base::DigestText(digest) + ")";
+    } else if (budget <= 0) {
+      run.Problem = "не повторена: отчёт повторяет не больше " + std::to_string(kMaxReplayedSessions) + " сеансов";
+    } else {
+      --budget;
+      ReplaySession(session, lesson_bytes, run);
+    }
+    result.Runs.push_back(std::move(run));
+  }
+  return result;
+}
+
+}  // namespace kvtool::report
