@@ -67,7 +67,10 @@ std::string Describe(const Step& s) {
   using Kind = Step::Kind;
   switch (s.kind) {
     case Kind::kEvent: return base::ToUtf8(s.text);
-    case Kind::kNotice: return NoticeName(s.notice);
+    case Kind::kNotice:
+      if (s.notice == simulation::Notice::kPredictFirst)
+        return std::string(NoticeName(s.notice)) + " aim " + Point(s.to) + " landing " + Point(s.cell);
+      return NoticeName(s.notice);
     case Kind::kSlideShip: return "slide " + Point(s.to) + (s.right_pupil ? " right" : "");
     case Kind::kJumpPencil: return "pencil " + Point(s.to);
     case Kind::kPlaceAxes: return "axes " + Point(s.to) + (s.pending ? " guide " + Point(s.cell) : "");
@@ -189,10 +192,11 @@ TEST(TaskModel, APredictionMustNameTheLandingPoint) {
   pencil.SetByte(offset::kModeFlags, flag::kPencilAid);
   // The pencil starts at (0, 1); the launch would land on (1, 0).
   EXPECT_EQ(Play(pencil, "A Space S . Space"),
-            (Lines{"L1", "[predict first]", "pencil 1,1", "pencil 1,0", "slide 1,0", "Уплыл в точку 1,0"}));
+            (Lines{"L1", "[predict first] aim 0,1 landing 1,0", "pencil 1,1", "pencil 1,0", "slide 1,0",
+                   "Уплыл в точку 1,0"}));
   TaskSource axes = Plain();
   axes.SetByte(offset::kModeFlags, flag::kAxesAid);
-  EXPECT_EQ(Play(axes, "' Space ; Space"), (Lines{"R1", "[predict first]", "axes 0,1", "slide 0,1",
+  EXPECT_EQ(Play(axes, "' Space ; Space"), (Lines{"R1", "[predict first] aim 0,0 landing 0,1", "axes 0,1", "slide 0,1",
                                                   "Уплыл в точку 0,1"}));
   // Without prediction the aid is only a pencil.
   pencil.SetByte(offset::kInstrumentFlags, flag::kNoPrediction);

@@ -50,11 +50,15 @@ class Watcher : public simulation::ResultObserver {
     if (attempts.empty()) return;
     RecordedAttempt& a = attempts.back();
     bool launched = false, refused = false;
+    simulation::Step refusal;
     for (const Step& step : result.steps) {
       switch (step.kind) {
         case Step::Kind::kSlideShip: launched = true; break;
         case Step::Kind::kNotice:
-          if (step.notice == simulation::Notice::kPredictFirst) refused = true;
+          if (step.notice == simulation::Notice::kPredictFirst) {
+            refused = true;
+            refusal = step;
+          }
           if (step.notice == simulation::Notice::kOffTheEdge) launched = true;
           break;
         case Step::Kind::kHelp: ++a.Help; break;
@@ -73,16 +77,11 @@ class Watcher : public simulation::ResultObserver {
     launch.Right = model.Level(simulation::Engine::kRight);
     launch.Refused = refused;
     if (refused) {
-      // A refused launch leaves the task as it was: the aid's point is the
-      // prediction, the ship's displacement at these levels where it would
-      // have gone.
-      const simulation::Displacement d =
-          simulation::ShipDisplacement(model.Data().record, static_cast<int8_t>(launch.Left),
-                                       static_cast<int8_t>(launch.Right));
-      launch.AimX = static_cast<int>(model.Aim().x);
-      launch.AimY = static_cast<int>(model.Aim().y);
-      launch.LandX = static_cast<int16_t>(static_cast<int>(std::nearbyint(model.Ship().x)) + d.Dx);
-      launch.LandY = static_cast<int16_t>(static_cast<int>(std::nearbyint(model.Ship().y)) + d.Dy);
+      // The model tells where the aid pointed and where the ship would have gone.
+      launch.AimX = static_cast<int>(refusal.to.x);
+      launch.AimY = static_cast<int>(refusal.to.y);
+      launch.LandX = refusal.cell.X;
+      launch.LandY = refusal.cell.Y;
       ++a.Refused;
     }
     ++a.LaunchCount;

@@ -265,7 +265,10 @@ void Task::MoveShip(int8_t left, int8_t right, Result& out) {
     const auto landing_x = static_cast<int16_t>(Rounded(ship_.x) + step.Dx);
     const auto landing_y = static_cast<int16_t>(Rounded(ship_.y) + step.Dy);
     if (static_cast<float>(landing_x) != aim_.x || static_cast<float>(landing_y) != aim_.y) {
-      out.steps.push_back(NoticeStep(Notice::kPredictFirst));
+      Step refusal = NoticeStep(Notice::kPredictFirst);
+      refusal.to = aim_;
+      refusal.cell = {landing_x, landing_y};
+      out.steps.push_back(std::move(refusal));
       return;
     }
   }

@@ -88,7 +88,9 @@ struct Cell {
 struct Step {
   enum class Kind : uint8_t {
     kEvent,         // text: a line for the protocol (code page 866, without the time)
-    kNotice,        // notice: a message box, closed by any key
+    kNotice,        // notice: a message box, closed by any key; a refused prediction
+                    // also says where the aid pointed (`to`) and where the ship
+                    // would have gone (`cell`)
     kSlideShip,     // the ship slides from `from` to `to` and leaves its track; right_pupil: in the other colour
     kJumpPencil,    // the pencil jumps from `from` to `to` and leaves its path
     kPlaceAxes,     // the axes cross at `to`; while `pending`, a guide runs back to `cell`
