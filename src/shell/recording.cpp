@@ -65,7 +65,9 @@ void ClockRead(const platform::DateTime& reading) {
 void KeyTaken(uint16_t value, unsigned tests) {
   if (!g_open) return;
   const std::string word = KeyWord(value);
-  const std::string at = "@" + Since(platform::CurrentHost().Now());
+  // Built by appending: GCC 12 warns falsely about "literal" + string in a release build.
+  std::string at = "@";
+  at += Since(platform::CurrentHost().Now());
   // Every key of the driver's tables has a word; a value without one could
   // only come from a driver that is not ours, and is kept as a note.
   if (word.empty()) {
@@ -115,9 +117,11 @@ void OpenRecording(const std::string& lesson) {
   }
   g_open = true;
   g_start = g_early_readings.empty() ? platform::CurrentHost().Now() : g_early_readings.front();
-  if (torn) WriteLine(" " + std::string(kCutOffMark));
-  WriteLine("session:" + platform::SessionStartWord(g_start) + " lesson:" + platform::EncodeNameWord(lesson) +
-            " fnv1a64:" + base::DigestText(lesson::LessonDigest()));
+  if (torn) WriteLine(std::string(" ").append(kCutOffMark));
+  std::string header = "session:";
+  header.append(platform::SessionStartWord(g_start)).append(" lesson:").append(platform::EncodeNameWord(lesson));
+  header.append(" fnv1a64:").append(base::DigestText(lesson::LessonDigest()));
+  WriteLine(header);
   for (const platform::DateTime& reading : g_early_readings) WriteLine("clock@" + Since(reading));
   g_early_readings.clear();
   g_watching = false;
