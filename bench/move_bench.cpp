@@ -6,6 +6,8 @@
 // chart runs beside it, for the ratio.
 #include <benchmark/benchmark.h>
 
+#include "bench_task.h"
+
 #include <filesystem>
 #include <string>
 
@@ -33,29 +35,8 @@ constexpr int kCountedRuns = 20;
 bool SetUpTask() {
   static int ready = -1;
   if (ready >= 0) return ready == 1;
-  const std::string pcd = std::string(KV_BINARY_DIR) + "/bin/KVERTI.PCD";
-  ready = std::filesystem::exists(pcd) ? 1 : 0;
+  ready = benchtask::StartTask("move_bench.kve") ? 1 : 0;
   if (ready == 0) return false;
-  static platform::HeadlessHost host({}, platform::DateTime{});
-  platform::SetHost(&host);
-  raster::InitRasterScreen();
-  shell::OpenProgramResources(pcd);
-  resources::InitPalette();
-  seaview::InitSeaView();
-  lesson::ResetLesson();
-
-  lesson::TaskSource task;
-  task.SetBasis(20, 0, 10, -17).SetSteps(1, 0, 0, 1);
-  task.SetByte(44, 16).SetByte(45, 128 | 1);  // pupil steps, grid, instruments (the origin mark)
-  for (int b = 0; b < 12; ++b)
-    task.bases.push_back(
-        {static_cast<int8_t>(b % 6 * 2 - 5), static_cast<int8_t>(b / 6 * 3 - 2), static_cast<uint8_t>(b % 4 == 3)});
-  const std::string lesson_path = (std::filesystem::temp_directory_path() / "move_bench.kve").string();
-  lesson::WriteLessonFile(lesson_path, {task});
-  if (lesson::LoadLesson(lesson_path) != lesson::LessonError::kNone) return false;
-  std::filesystem::remove(lesson_path);
-  shell::StartGraphicsForTasks();
-  shell::StartTaskScreen(1);
 
   // A track that snakes across the view in steps of 10 pixels without
   // retracing itself, so that every segment and every diamond is an item of

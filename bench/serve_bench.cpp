@@ -28,6 +28,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/base64.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,24 +39,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPupils = 500;
 constexpr double kP99LimitMs = 50;
 
-std::string Base64(const std::string& bytes) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
-    for (int k = 3; k >= 0; --k) out += kDigits[(v >> (6 * k)) & 63];
-  }
-  if (i < bytes.size()) {
-    uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
-    if (i + 1 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-    out += kDigits[(v >> 18) & 63];
-    out += kDigits[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
+using base::EncodeBase64;
 
 // A field of /proc/PID/status in kB, e.g. VmHWM: the peak resident memory.
 double StatusKb(pid_t pid, const std::string& field) {
@@ -153,7 +138,7 @@ void BM_ClassOf500(benchmark::State& state) {
           std::this_thread::sleep_until(start + offset + std::chrono::seconds(k));
           const std::string line = "10:00:" + std::to_string(10 + k % 50) + " - Уплыл в точку " + std::to_string(k) +
                                    "," + std::to_string(p) + "\r\n";
-          const json body = {{"token", tokens[p]}, {"protocol", {{"first", k}, {"lines", {Base64(line)}}}}};
+          const json body = {{"token", tokens[p]}, {"protocol", {{"first", k}, {"lines", {EncodeBase64(line)}}}}};
           const Clock::time_point sent = Clock::now();
           const auto r = c.Post("/api/append", body.dump(), "application/json");
           const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();

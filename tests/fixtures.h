@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -120,6 +123,19 @@ struct CommandRun {
   int code = -1;
   std::string output;
 };
+
+// Waits until the condition holds, looking every `step`; false when it has
+// not come within `patience`. Conditions are waited for, not timed: the
+// limit only keeps a broken program from hanging the test run.
+inline bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds patience = std::chrono::seconds(120),
+                    std::chrono::milliseconds step = std::chrono::milliseconds(20)) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(step);
+  }
+  return true;
+}
 
 inline CommandRun RunCommand(const std::string& command) {
   CommandRun run;

@@ -1,6 +1,6 @@
 // Reading the message object format: a header of 32-bit words (the magic
 // number 0x950412de, the revision, the number of strings, the offsets of the
-// table of originals and of the table of translations), each table entry a
+// table of English texts and of the table of translations), each table entry a
 // length and an offset of a NUL-ended string.
 #include "base/message_catalog.h"
 
@@ -28,7 +28,7 @@ std::optional<MessageCatalog> MessageCatalog::Parse(const std::vector<uint8_t>& 
   // Major revisions other than 0 and 1 are of another layout.
   if ((revision >> 16) > 1) return std::nullopt;
   const uint32_t count = *word_at(8, big);
-  const uint32_t originals = *word_at(12, big);
+  const uint32_t english_table = *word_at(12, big);
   const uint32_t translations = *word_at(16, big);
   auto string_at = [&](uint32_t table, uint32_t i) -> std::optional<std::string_view> {
     const auto length = word_at(static_cast<std::size_t>(table) + 8u * i, big);
@@ -38,13 +38,13 @@ std::optional<MessageCatalog> MessageCatalog::Parse(const std::vector<uint8_t>& 
   };
   MessageCatalog catalog;
   for (uint32_t i = 0; i < count; ++i) {
-    const auto original = string_at(originals, i);
+    const auto english = string_at(english_table, i);
     const auto translation = string_at(translations, i);
-    if (!original || !translation) return std::nullopt;
-    // The entry of the empty original is the catalog's header, and plural
+    if (!english || !translation) return std::nullopt;
+    // The entry of the empty English text is the catalog's header, and plural
     // entries hold their forms one after another, NUL-separated.
-    if (original->empty()) continue;
-    const std::string_view first = original->substr(0, original->find('\0'));
+    if (english->empty()) continue;
+    const std::string_view first = english->substr(0, english->find('\0'));
     const std::string_view form = translation->substr(0, translation->find('\0'));
     if (!form.empty()) catalog.entries_.emplace(std::string(first), std::string(form));
   }
@@ -80,9 +80,9 @@ std::string Tr(const char* english, std::initializer_list<std::string_view> valu
   return out;
 }
 
-std::string_view MessageCatalog::Translate(std::string_view original) const {
-  const auto found = entries_.find(std::string(original));
-  return found == entries_.end() ? original : std::string_view(found->second);
+std::string_view MessageCatalog::Translate(std::string_view english) const {
+  const auto found = entries_.find(std::string(english));
+  return found == entries_.end() ? english : std::string_view(found->second);
 }
 
 }  // namespace base

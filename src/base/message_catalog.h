@@ -1,6 +1,6 @@
 // A catalog of translated messages in the GNU message object format (.mo),
 // as msgfmt writes it from a .po file: the texts the tools print, looked up
-// by their English original.
+// by the English text that the code holds.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,10 @@ class MessageCatalog {
   // one (a bad magic number, tables or texts beyond its end) gives none.
   static std::optional<MessageCatalog> Parse(const std::vector<uint8_t>& bytes);
 
-  // The translation of the original text, or the original itself when the
+  // The translation of the English text, or the English text itself when the
   // catalog has none (or an empty one). Contexts and plural forms are not
   // used by these tools; only the first form of an entry is read.
-  std::string_view Translate(std::string_view original) const;
+  std::string_view Translate(std::string_view english) const;
   std::size_t size() const { return entries_.size(); }
 
  private:

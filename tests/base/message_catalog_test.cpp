@@ -15,26 +15,26 @@ namespace {
 
 using base::MessageCatalog;
 
-// A catalog of the pairs (already sorted by original, as msgfmt sorts them).
+// A catalog of the pairs (already sorted by their English text, as msgfmt sorts them).
 std::vector<uint8_t> Catalog(const std::vector<std::pair<std::string, std::string>>& pairs, bool big) {
   std::vector<uint8_t> out;
   auto word = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(big ? v >> (24 - 8 * i) : v >> (8 * i)));
   };
   const uint32_t n = static_cast<uint32_t>(pairs.size());
-  const uint32_t originals = 28, translations = originals + 8 * n;
+  const uint32_t english_table = 28, translations = english_table + 8 * n;
   uint32_t text = translations + 8 * n;
   word(0x950412de);
   word(0);
   word(n);
-  word(originals);
+  word(english_table);
   word(translations);
   word(0);
   word(0);
   std::string texts;
   for (int table = 0; table < 2; ++table) {
-    for (const auto& [original, translation] : pairs) {
-      const std::string& s = table == 0 ? original : translation;
+    for (const auto& [english, translation] : pairs) {
+      const std::string& s = table == 0 ? english : translation;
       word(static_cast<uint32_t>(s.size()));
       word(text);
       text += static_cast<uint32_t>(s.size()) + 1;
@@ -56,7 +56,7 @@ TEST(MessageCatalog, FindsTranslationsInEitherByteOrderAndGivesTheOriginalOtherw
     const auto catalog = MessageCatalog::Parse(Catalog(pairs, big));
     ASSERT_TRUE(catalog) << big;
     EXPECT_EQ(catalog->Translate("Commands:"), "Команды:");
-    EXPECT_EQ(catalog->Translate("empty"), "empty") << "an empty translation leaves the original";
+    EXPECT_EQ(catalog->Translate("empty"), "empty") << "an empty translation leaves the English text";
     EXPECT_EQ(catalog->Translate("one file"), "один файл") << "the first form of a plural entry";
     EXPECT_EQ(catalog->Translate("not there"), "not there");
     EXPECT_EQ(catalog->Translate(""), "") << "the header is no translation";
@@ -70,7 +70,7 @@ TEST(MessageCatalog, RefusesWhatIsNotACatalog) {
   std::vector<uint8_t> cut = good;
   cut.resize(cut.size() - 2);  // the last text runs beyond the end
   std::vector<uint8_t> far_table = good;
-  far_table[12] = 0xF0;  // the originals' table beyond the end
+  far_table[12] = 0xF0;  // the table of English texts beyond the end
   std::vector<uint8_t> revision = good;
   revision[6] = 2;  // major revision 2
   for (const auto& bytes : {std::vector<uint8_t>{}, bad_magic, cut, far_table, revision})

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/base64.h"
 #include "class_server/pupil_names.h"
 
 namespace {
@@ -30,24 +31,7 @@ using json = nlohmann::json;
 
 const std::string kKvtool = std::string(KV_BINARY_DIR) + "/bin/kvtool";
 
-std::string Base64(std::string_view bytes) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
-    for (int k = 3; k >= 0; --k) out += kDigits[(v >> (6 * k)) & 63];
-  }
-  if (i < bytes.size()) {
-    uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
-    if (i + 1 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-    out += kDigits[(v >> 18) & 63];
-    out += kDigits[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
+using base::EncodeBase64;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -159,7 +143,7 @@ class ServeTest : public ::testing::Test {
   }
   static json LinesOf(const std::vector<std::string>& lines) {
     json out = json::array();
-    for (const auto& l : lines) out.push_back(Base64(l));
+    for (const auto& l : lines) out.push_back(EncodeBase64(l));
     return out;
   }
   static int Append(httplib::Client& c, const std::string& token, uint64_t first, const std::vector<std::string>& lines,
@@ -220,8 +204,8 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
   const auto before = Snapshot(folder_);
 
   const std::string other_token(32, 'a');
-  const std::string huge = Base64(std::string(10u << 20, 'x') + "\n");
-  const json line = json::array({Base64("second\r\n")});
+  const std::string huge = EncodeBase64(std::string(10u << 20, 'x') + "\n");
+  const json line = json::array({EncodeBase64("second\r\n")});
   struct Case {
     const char* what;
     std::string path, body;
@@ -231,7 +215,7 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
       {"a 10 MB line", "/api/append",
        "{\"token\":\"" + token + "\",\"protocol\":{\"first\":1,\"lines\":[\"" + huge + "\"]}}", 413},
       {"a line over the line limit", "/api/append",
-       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {Base64(std::string(5000, 'x') + "\n")}}}}}.dump(),
+       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {EncodeBase64(std::string(5000, 'x') + "\n")}}}}}.dump(),
        413},
       {"an unknown pupil's token", "/api/append",
        json{{"token", other_token}, {"protocol", {{"first", 1}, {"lines", line}}}}.dump(), 403},
@@ -247,9 +231,9 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
       {"not base64", "/api/append", json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {"!!!!"}}}}}.dump(),
        400},
       {"a line without its end", "/api/append",
-       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {Base64("no end")}}}}}.dump(), 400},
+       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {EncodeBase64("no end")}}}}}.dump(), 400},
       {"two lines as one", "/api/append",
-       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {Base64("a\nb\n")}}}}}.dump(), 400},
+       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", {EncodeBase64("a\nb\n")}}}}}.dump(), 400},
       {"a good line beside a bad one", "/api/append",
        json{{"token", token}, {"protocol", {{"first", 1}, {"lines", line}}}, {"keys", {{"first", 0}, {"lines", {"?"}}}}}
            .dump(),

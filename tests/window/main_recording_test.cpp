@@ -28,16 +28,7 @@ using namespace base::literals;
 
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(120);
-
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto give_up = std::chrono::steady_clock::now() + kPatience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using kvtest::WaitFor;
 
 // The keys the recording holds so far.
 std::size_t RecordedKeys(const fs::path& recording) {

@@ -31,18 +31,7 @@ using namespace base::literals;
 
 namespace {
 
-// Generous: the conditions are waited for, not timed; the limit only keeps
-// a broken program from hanging the test run.
-constexpr auto kPatience = std::chrono::seconds(120);
-
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto give_up = std::chrono::steady_clock::now() + kPatience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using kvtest::WaitFor;
 
 // A folder of its own for one run, holding the resource file and the demo
 // lesson, as a school's folder would.

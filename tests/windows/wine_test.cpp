@@ -42,12 +42,7 @@ using namespace base::literals;
 constexpr auto kPatience = std::chrono::seconds(180);
 
 bool WaitFor(const std::function<bool()>& condition) {
-  const auto give_up = std::chrono::steady_clock::now() + kPatience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
+  return kvtest::WaitFor(condition, kPatience, std::chrono::milliseconds(50));
 }
 
 std::string Quoted(const std::string& text) {

@@ -23,6 +23,7 @@ extern char** environ;
 
 #include <nlohmann/json.hpp>
 
+#include "base/base64.h"
 #include "class_server/pupil_names.h"
 #include "class_server/sha256.h"
 
@@ -85,46 +86,6 @@ std::optional<json> Body(const httplib::Request& request, httplib::Response& res
     return std::nullopt;
   }
   return body;
-}
-
-// Standard base64, strictly: no blanks, padding only at the end.
-std::optional<std::string> DecodeBase64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    uint32_t value = 0;
-    int padding = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      int v;
-      if (c >= 'A' && c <= 'Z')
-        v = c - 'A';
-      else if (c >= 'a' && c <= 'z')
-        v = c - 'a' + 26;
-      else if (c >= '0' && c <= '9')
-        v = c - '0' + 52;
-      else if (c == '+')
-        v = 62;
-      else if (c == '/')
-        v = 63;
-      else if (c == '=' && i + 4 == text.size() && k >= 2)
-        v = -1;
-      else
-        return std::nullopt;
-      if (v < 0) {
-        ++padding;
-        v = 0;
-      } else if (padding > 0) {
-        return std::nullopt;
-      }
-      value = (value << 6) | static_cast<uint32_t>(v);
-    }
-    out += static_cast<char>(value >> 16);
-    if (padding < 2) out += static_cast<char>((value >> 8) & 0xFF);
-    if (padding < 1) out += static_cast<char>(value & 0xFF);
-  }
-  return out;
 }
 
 bool IsToken(const json& value) {
@@ -453,7 +414,7 @@ void ClassServer::Append(const httplib::Request& request, httplib::Response& res
       return;
     }
     for (const json& line : part["lines"]) {
-      const auto bytes = line.is_string() ? DecodeBase64(line.get_ref<const std::string&>()) : std::nullopt;
+      const auto bytes = line.is_string() ? base::DecodeBase64(line.get_ref<const std::string&>()) : std::nullopt;
       if (!bytes) {
         Refuse(response, 400, "a line is not base64");
         return;

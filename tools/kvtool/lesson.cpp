@@ -162,6 +162,19 @@ bool CompileLessonFile(const std::string& path, std::vector<uint8_t>& bytes, std
   return true;
 }
 
+std::optional<std::vector<uint8_t>> LessonBytes(const std::string& path, const std::string& command) {
+  std::vector<uint8_t> bytes;
+  if (lesson_text::IsLessonText(path)) {
+    std::string error;
+    if (!CompileLessonFile(path, bytes, error, command)) return std::nullopt;
+    return bytes;
+  }
+  if (platform::files::ReadWholeFile(lesson::LessonFileName(path), 1u << 20, bytes) !=
+      platform::files::ReadResult::kRead)
+    return std::nullopt;
+  return bytes;
+}
+
 void NameMissingLesson(const std::string& name, const std::string& command) {
   const std::string file = lesson::LessonFileName(name);
   if (!platform::files::FileExists(file))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace kvtool {
 // cannot be read, error says so. False in both cases.
 bool CompileLessonFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
                        const std::string& command);
+
+// The lesson's bytes as the program loads them (a lesson text compiled, its
+// faults printed); none when the name opens no lesson file.
+std::optional<std::vector<uint8_t>> LessonBytes(const std::string& path, const std::string& command);
 
 // Says on standard error, naming it, that a lesson is not found, when no
 // file of that name is there (the program's own message names none).

@@ -119,21 +119,6 @@ std::optional<int64_t> ParseSeconds(const std::string& text) {
   return parsed.tokens[0].at_milliseconds;
 }
 
-// The lesson's bytes as the program loads them (a lesson text compiled);
-// none when the name opens no lesson file.
-std::optional<std::vector<uint8_t>> LessonBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (lesson_text::IsLessonText(path)) {
-    std::string error;
-    if (!CompileLessonFile(path, bytes, error, kName)) return std::nullopt;
-    return bytes;
-  }
-  if (platform::files::ReadWholeFile(lesson::LessonFileName(path), 1u << 20, bytes) !=
-      platform::files::ReadResult::kRead)
-    return std::nullopt;
-  return bytes;
-}
-
 int Replay(const std::vector<std::string>& arguments) {
   platform::signals::EndSignalGuard end_signals;
   Options o;
@@ -214,7 +199,7 @@ int Replay(const std::vector<std::string>& arguments) {
                             "(--lesson names it)",
                             {platform::QuoteWord(session.lesson), quoted}));
   }
-  const std::optional<std::vector<uint8_t>> lesson_bytes = LessonBytes(lesson_path);
+  const std::optional<std::vector<uint8_t>> lesson_bytes = LessonBytes(lesson_path, kName);
   if (!lesson_bytes) return Fail(kName, Tr("cannot read the lesson {0}", {platform::QuoteWord(lesson_path)}));
   const uint64_t digest = base::Fnv1a64(*lesson_bytes);
   if (digest != session.digest)

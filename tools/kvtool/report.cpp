@@ -642,26 +642,11 @@ std::string WritePictures(const report::Page& page, const std::string& folder, c
   return {};
 }
 
-// The lesson's bytes as the program loads them (a lesson text compiled),
-// for the digests of the recordings; none when they cannot be had.
-std::optional<std::vector<uint8_t>> LessonBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (lesson_text::IsLessonText(path)) {
-    std::string error;
-    if (!CompileLessonFile(path, bytes, error, kName)) return std::nullopt;
-    return bytes;
-  }
-  if (platform::files::ReadWholeFile(lesson::LessonFileName(path), 1u << 20, bytes) !=
-      platform::files::ReadResult::kRead)
-    return std::nullopt;
-  return bytes;
-}
-
 // The recordings beside the protocols, each session replayed; before the
 // report draws anything, since each replay runs the whole program.
 std::map<std::string, report::Recordings> ReadRecordings(const ReportOptions& o) {
   std::map<std::string, report::Recordings> recordings;
-  const std::optional<std::vector<uint8_t>> bytes = LessonBytes(o.lesson);
+  const std::optional<std::vector<uint8_t>> bytes = LessonBytes(o.lesson, kName);
   if (!bytes) return recordings;
   int budget = report::kMaxReplayedSessions;
   for (const std::string& file : o.protocols)

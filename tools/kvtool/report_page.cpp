@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/base64.h"
 #include "shell/protocol.h"
 
 namespace kvtool::report {
@@ -441,30 +442,6 @@ std::optional<double> Median(std::vector<int64_t> values) {
   return (static_cast<double>(values[mid - 1]) + static_cast<double>(values[mid])) / 2;
 }
 
-std::string Base64(const std::vector<uint8_t>& bytes) {
-  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    for (int shift = 18; shift >= 0; shift -= 6) out += kDigits[(v >> shift) & 63];
-  }
-  if (i + 1 == bytes.size()) {
-    const uint32_t v = bytes[i] << 16;
-    out += kDigits[(v >> 18) & 63];
-    out += kDigits[(v >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == bytes.size()) {
-    const uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8);
-    out += kDigits[(v >> 18) & 63];
-    out += kDigits[(v >> 12) & 63];
-    out += kDigits[(v >> 6) & 63];
-    out += '=';
-  }
-  return out;
-}
-
 std::string Duration(int64_t seconds) {
   if (seconds < 0) seconds = 0;
   auto two = [](int64_t n) { return shell::TwoDigits(static_cast<unsigned>(n)); };
@@ -480,7 +457,8 @@ std::string BuildPage(const Page& page) {
       pictures += '.';
       pictures += ViewClass(p, v);
       pictures += " { background-image: url(\"data:image/png;base64,";
-      pictures += Base64(page.Pictures[p].Views[v].Png);
+      pictures += base::EncodeBase64(std::string_view(reinterpret_cast<const char*>(page.Pictures[p].Views[v].Png.data()),
+                                                      page.Pictures[p].Views[v].Png.size()));
       pictures += "\"); }\n";
     }
   std::string out = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +

@@ -141,8 +141,6 @@ std::string EscapeHtml(const std::string& text);
 // Text that a terminal shows as it stands: control characters (a terminal's
 // escapes among them) and bytes that are not UTF-8 written as \xNN.
 std::string Printable(const std::string& text);
-// Standard base64 with padding.
-std::string Base64(const std::vector<uint8_t>& bytes);
 // A duration as m:ss, or h:mm:ss from an hour on.
 std::string Duration(int64_t seconds);
 // A count with its noun in the right Russian form: 1 попытка, 3 попытки, 5 попыток.

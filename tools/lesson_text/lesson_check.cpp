@@ -16,6 +16,7 @@
 #include "base/message_catalog.h"
 #include "lesson/geometry.h"
 #include "lesson/task.h"
+#include "lesson_text/lesson_text.h"
 #include "simulation/model/task_model.h"
 
 namespace lesson_text {
@@ -590,17 +591,9 @@ void CheckBases(const std::string& task, const simulation::Task& model, std::vec
 
 CheckResult CheckLesson(const std::vector<uint8_t>& bytes) {
   CheckResult result;
-  const lesson::LessonError error = lesson::ParseLesson(bytes.data(), bytes.size());
-  if (error != lesson::LessonError::kNone) {
-    result.error = base::ToUtf8(lesson::LessonErrorMessage(error));
-    return result;
-  }
+  result.error = LoadLessonBytes(bytes);
+  if (!result.error.empty()) return result;
   const int count = lesson::TaskCount();
-  if (count == 0) {
-    lesson::ResetLesson();
-    result.error = base::Tr("the lesson has no tasks");
-    return result;
-  }
   for (int n = 1; n <= count; ++n) {
     if (lesson::SelectTask(static_cast<unsigned>(n)) != lesson::LessonError::kNone) break;
     const std::string task = base::Tr("task {0}", {std::to_string(n)});

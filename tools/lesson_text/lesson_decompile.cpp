@@ -165,20 +165,22 @@ std::string TaskText(const lesson::TaskEntry& entry, const std::string& conditio
 
 }  // namespace
 
+std::string LoadLessonBytes(const std::vector<uint8_t>& bytes) {
+  const lesson::LessonError error = lesson::ParseLesson(bytes.data(), bytes.size());
+  if (error != lesson::LessonError::kNone) return base::ToUtf8(lesson::LessonErrorMessage(error));
+  // A lesson without tasks cannot run, and the compiler refuses its text.
+  if (lesson::TaskCount() == 0) {
+    lesson::ResetLesson();
+    return base::Tr("the lesson has no tasks");
+  }
+  return {};
+}
+
 Decompiled DecompileLesson(const std::vector<uint8_t>& bytes) {
   Decompiled result;
-  const lesson::LessonError error = lesson::ParseLesson(bytes.data(), bytes.size());
-  if (error != lesson::LessonError::kNone) {
-    result.error = base::ToUtf8(lesson::LessonErrorMessage(error));
-    return result;
-  }
+  result.error = LoadLessonBytes(bytes);
+  if (!result.error.empty()) return result;
   const int count = lesson::TaskCount();
-  // A lesson without tasks cannot run, and the compiler refuses its text.
-  if (count == 0) {
-    lesson::ResetLesson();
-    result.error = base::Tr("the lesson has no tasks");
-    return result;
-  }
 
   // The title: the header's reserved bytes, when they are a text padded with
   // zeros; any other bytes as they are.

@@ -37,6 +37,12 @@ inline constexpr std::size_t kLargestLessonText = 1u << 20;
 // Compiles a lesson text; file_name is only used to name the faults.
 Compiled CompileLesson(std::string_view toml_text, const std::string& file_name);
 
+// Loads the bytes of a lesson file into the program's lesson state as the
+// program loads them, for the tools that read a lesson file; a lesson
+// without tasks, which cannot run, is refused too. The loader's message (or
+// that one), or empty when the lesson is loaded.
+std::string LoadLessonBytes(const std::vector<uint8_t>& bytes);
+
 struct Decompiled {
   std::string text;   // the lesson text; empty when there is an error
   std::string error;  // why the bytes are not a loadable lesson

@@ -295,9 +295,9 @@ $('task-add').addEventListener('click', () => {
 });
 $('task-copy').addEventListener('click', () => {
   if (lesson.tasks.length >= L.maxTasks) return;
-  const original = lesson.tasks[current];
-  const self = original.record[L.fuelOutTask] === current + 1;
-  insertTask(copyTask(original), current + 1, self);
+  const source = lesson.tasks[current];
+  const self = source.record[L.fuelOutTask] === current + 1;
+  insertTask(copyTask(source), current + 1, self);
   setStatus('Задача скопирована: задача ' + (current + 1));
 });
 $('task-delete').addEventListener('click', () => {
