@@ -41,8 +41,8 @@ EM_JS(void, kv_present, (const uint32_t* pixels, int width, int height), {
   Module.kvPage.present(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
 });
 
-// Sleeps until the browser's next display frame; its moment on the clock of
-// emscripten_get_now, in milliseconds.
+// Sleeps until the browser's next display frame; its moment on the page's
+// clock (kv_now), in milliseconds.
 EM_ASYNC_JS(double, kv_next_frame, (), {
   return await Module.kvPage.nextFrame();
 });
@@ -57,7 +57,17 @@ EM_JS(void, kv_toggle_full_screen, (), { Module.kvPage.toggleFullScreen(); });
 
 EM_JS(void, kv_ended, (int code), { Module.kvPage.ended(code); });
 
-uint64_t NowMicroseconds() { return static_cast<uint64_t>(emscripten_get_now() * 1000.0); }
+// The page's clock, in milliseconds, which the display frames' moments
+// share: the browser's own for a pupil; a replay's page runs its own, faster
+// or slower or stopped.
+EM_JS(double, kv_now, (), { return Module.kvPage.now(); });
+
+// Sleeps for that long on the page's clock, giving the browser its turn.
+EM_ASYNC_JS(void, kv_sleep, (double milliseconds), {
+  await Module.kvPage.sleep(milliseconds);
+});
+
+uint64_t NowMicroseconds() { return static_cast<uint64_t>(kv_now() * 1000.0); }
 
 }  // namespace
 
@@ -150,7 +160,7 @@ void WebHost::WaitUntil(uint64_t deadline) {
     const uint64_t remaining = now >= deadline ? 0 : deadline - now;
     // Rounded up: waking a little late costs nothing on an absolute
     // schedule, waking early would cost a second sleep.
-    emscripten_sleep(static_cast<unsigned>((remaining + 999) / 1000));
+    kv_sleep(static_cast<double>((remaining + 999) / 1000));
     slept = true;
   }
 }
@@ -160,7 +170,7 @@ void WebHost::WaitFrame() {
   CheckQuit();
   // A frame that would never be shown ends at once, its picture with the
   // next one's.
-  if (pacer_.StartFrame(emscripten_get_now())) return;
+  if (pacer_.StartFrame(kv_now())) return;
   // The picture goes into the canvas just before the wait: in a fade that is
   // still in the turn of the display frame that ended the last wait, which
   // the browser draws after it.

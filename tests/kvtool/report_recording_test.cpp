@@ -103,3 +103,25 @@ TEST_F(ReportOfRecording, ARecordingOfAnotherLessonIsNamedAndTheProtocolStillRep
             std::string::npos);
   EXPECT_NE(page.find("Задача 1, попытка 2"), std::string::npos) << "the protocol's attempts are still read";
 }
+
+// The replay in the page needs the browser build: without it the page says
+// where it looked and holds no program; --no-replay leaves it out unasked.
+// (The replay itself runs in the browser tests.)
+TEST_F(ReportOfRecording, WithoutTheBrowserBuildThePageSaysWhyAttemptsAreNotReplayed) {
+  ASSERT_EQ(Play().code, 1);
+  fs::create_directories(folder_.path() / "empty");
+  const kvtest::CommandRun report = InFolder("report lessons/aids.kve Петров.txt -o r.html --web empty");
+  ASSERT_EQ(report.code, 0) << report.output;
+  std::string page = Text("r.html");
+  EXPECT_NE(page.find("Повтора попыток в странице нет: не найдена программа для браузера (empty/kverti.js)"),
+            std::string::npos);
+  EXPECT_EQ(page.find("class=\"replay\""), std::string::npos);
+  EXPECT_EQ(page.find("kv-wasm"), std::string::npos);
+  EXPECT_EQ(RecordedParts(page).size(), 2u) << "the recording is read all the same";
+
+  const kvtest::CommandRun plain = InFolder("report lessons/aids.kve Петров.txt -o r.html --web empty --no-replay");
+  ASSERT_EQ(plain.code, 0) << plain.output;
+  page = Text("r.html");
+  EXPECT_EQ(page.find("Повтора попыток"), std::string::npos);
+  EXPECT_EQ(page.find("kv-wasm"), std::string::npos);
+}

@@ -135,10 +135,10 @@ export async function openPage(browser, url) {
   return { page, errors, loadMs: Date.now() - started };
 }
 
-// The canvas's pixels against a PNG's, in the page (or frame): how many
-// differ, and the first.
-export async function compareCanvas(page, pngBytes) {
-  return page.evaluate(async (base64) => {
+// The canvas's pixels (the page's screen, or the canvas of that id) against
+// a PNG's, in the page (or frame): how many differ, and the first.
+export async function compareCanvas(page, pngBytes, canvasId = 'screen') {
+  return page.evaluate(async ({ base64, canvasId }) => {
     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
                                            { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
@@ -146,7 +146,7 @@ export async function compareCanvas(page, pngBytes) {
     const context = scratch.getContext('2d');
     context.drawImage(bitmap, 0, 0);
     const expected = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    const screen = document.getElementById('screen');
+    const screen = document.getElementById(canvasId);
     const actual = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
     let differing = 0;
     let first = null;
@@ -159,5 +159,5 @@ export async function compareCanvas(page, pngBytes) {
       }
     }
     return { size: `${bitmap.width}x${bitmap.height}`, differing, first };
-  }, Buffer.from(pngBytes).toString('base64'));
+  }, { base64: Buffer.from(pngBytes).toString('base64'), canvasId });
 }

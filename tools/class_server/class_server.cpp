@@ -617,7 +617,8 @@ void ClassServer::Report(const httplib::Request& request, httplib::Response& res
     Refuse(response, 409, "no protocol has a line yet");
     return;
   }
-  arguments.insert(arguments.end(), {"-o", out});
+  // The replays of the pupils' attempts run the program the pupils' pages run.
+  arguments.insert(arguments.end(), {"-o", out, "--web", options_.web_folder});
   int status = -1;
 #ifdef _WIN32
   std::vector<std::string> quoted;

@@ -214,12 +214,7 @@ int Serve(const std::vector<std::string>& arguments) {
     }
   }
   options.kvtool_path = ExecutablePath();
-  // The browser build: beside bin/ in a build, beside kvtool.exe in the
-  // Windows folder.
-  const fs::path here = fs::path(options.kvtool_path).parent_path();
-  options.web_folder = web                                                    ? *web
-                       : fs::exists(here.parent_path() / "web" / "join.html") ? (here.parent_path() / "web").string()
-                                                                              : (here / "web").string();
+  options.web_folder = web ? *web : BrowserBuildFolder();
 
   // The lesson, compiled when it is a text, as the pages are to load it.
   const std::string& lesson = rest[0];

@@ -31,6 +31,11 @@ int Fail(const std::string& command, const std::string& message);
 // kvtool.
 std::string ResourceFileName(const std::string& pcd_folder);
 
+// The program built for the browser (kverti.js, kverti.wasm and the page):
+// web/ beside bin/ in a build, beside kvtool.exe in the Windows folder, or
+// the installation's share/kverti/web; the first of them when none has it.
+std::string BrowserBuildFolder();
+
 }  // namespace kvtool
 
 #define KVTOOL_CONCAT2(a, b) a##b

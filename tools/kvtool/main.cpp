@@ -1,5 +1,6 @@
 // kvtool: the tools around the executor, one program with subcommands.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -55,6 +56,17 @@ int Fail(const std::string& command, const std::string& message) {
 
 std::string ResourceFileName(const std::string& pcd_folder) {
   return pcd_folder.empty() ? shell::FindResourceFile("kverti.pcd") : pcd_folder + "/kverti.pcd";
+}
+
+std::string BrowserBuildFolder() {
+  const std::filesystem::path here = platform::files::ExecutableFolder();
+  const std::filesystem::path candidates[] = {here.parent_path() / "web", here / "web",
+                                              here.parent_path() / "share" / "kverti" / "web"};
+  for (const std::filesystem::path& folder : candidates) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(folder / "kverti.wasm", ec)) return folder.string();
+  }
+  return candidates[0].string();
 }
 
 }  // namespace kvtool

@@ -63,11 +63,15 @@ constexpr int kMaxListedSessions = 300;   // runs
 constexpr int kMaxListedAttempts = 1000;  // attempts, over all the runs
 constexpr int kMaxAttemptsPerRun = 100;
 constexpr int kMaxListedProblems = 100;   // skipped lines
+// Keys of the sessions the page replays, over all of them (each some 15 bytes
+// of the page).
+constexpr std::size_t kMaxReplayKeys = 200000;
 // Skipped lines told on the terminal.
 constexpr int kMaxToldProblems = 20;
 
 void PrintHelp() {
-  std::cout << Tr("Usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR] [--pcd FOLDER]\n\n"
+  std::cout << Tr("Usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR] [--pcd FOLDER]\n"
+                  "                     [--web DIR] [--no-replay]\n\n"
                "Reads the protocols of a lesson (each may hold many runs, appended one after\n"
                "another; each protocol is one pupil's, named after its file without the\n"
                "extension) and writes one HTML page for the teacher: the lesson's title, a\n"
@@ -80,12 +84,20 @@ void PrintHelp() {
                "marked where they were tried) and the ship where the attempt ended. Printed,\n"
                "the page gives the summary first and a page to each pupil. The page holds its\n"
                "pictures itself and opens alone in any browser.\n\n"
+               "Where a protocol P.txt has its recording P.keys beside it, each attempt also\n"
+               "lists what the protocol never shows (launches refused for a wrong prediction,\n"
+               "the gauges of each launch, help and conditions opened, restarts) and can be\n"
+               "replayed in the page itself, key by key, by the program built for the browser,\n"
+               "which the page then holds too (about 2 MB).\n\n"
                "A LESSON ending in .toml is a lesson text, compiled in memory first.\n\n"
                "  -o FILE       the page to write\n"
                "  --csv FILE    also write the summary as a table for a spreadsheet (UTF-8)\n"
                "  --png DIR     also write each picture into DIR as a PNG\n"
                "  --pcd FOLDER  where KVERTI.PCD is; default the current directory, then\n"
-               "                kvtool's own folder\n\n"
+               "                kvtool's own folder\n"
+               "  --web DIR     the program built for the browser (kverti.js, kverti.wasm), for\n"
+               "                the replays; default web/ beside kvtool's folder or in it\n"
+               "  --no-replay   no replays in the page: it stays small\n\n"
                "A page shows at most {0} runs, {1} attempts and {2} pictures; the rest is counted.\n"
                "A damaged line is reported and skipped. A protocol that cannot belong to the\n"
                "lesson (a task it does not have, a pupil's step in a task of engines) ends the\n"
@@ -100,14 +112,18 @@ struct ReportOptions {
   std::string csv;
   std::string png_folder;
   std::string pcd_folder;  // empty: the current directory, then beside kvtool
+  std::string web_folder;  // the browser build, for the replays in the page
+  bool replay = true;
 };
 
 // Reads the options; none when they are good, else the exit code (the help
 // or the fault printed).
 std::optional<int> ParseOptions(const std::vector<std::string>& args, ReportOptions& o) {
-  std::optional<std::string> out, csv, png, pcd;
+  std::optional<std::string> out, csv, png, pcd, web;
+  bool no_replay = false;
   Options options;
-  options.Value("-o", &out).Value("--csv", &csv).Value("--png", &png).Value("--pcd", &pcd);
+  options.Value("-o", &out).Value("--csv", &csv).Value("--png", &png).Value("--pcd", &pcd).Value("--web", &web);
+  options.Flag("--no-replay", &no_replay);
   if (const std::optional<int> end = ReadOptions(options, args, kName, PrintHelp, 1)) return end;
   const std::vector<std::string>& plain = options.Plain();
   if (plain.size() < 2 || !out)
@@ -116,6 +132,8 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, ReportOpti
   o.csv = csv.value_or("");
   o.png_folder = png.value_or("");
   o.pcd_folder = pcd.value_or("");
+  o.web_folder = web ? *web : BrowserBuildFolder();
+  o.replay = !no_replay;
   o.lesson = plain[0];
   o.protocols.assign(plain.begin() + 1, plain.end());
   return std::nullopt;
@@ -427,6 +445,11 @@ class ReportBuilder : public shell::ProtocolSink {
                                                       : recording_->Problem;
       else
         s.RecordingNote = run_->Problem;
+      if (run_ != nullptr && listed_ && !run_->Keys.empty() && replay_keys_ + run_->Keys.size() <= kMaxReplayKeys) {
+        replay_keys_ += run_->Keys.size();
+        s.Replay = static_cast<int>(page_.Replays.size());
+        page_.Replays.push_back(run_->Keys);
+      }
     }
   }
 
@@ -581,6 +604,7 @@ class ReportBuilder : public shell::ProtocolSink {
   std::map<std::string, report::Recordings>& recordings_;  // by protocol
   report::Recordings* recording_ = nullptr;  // the protocol's, when it has one
   report::RecordedRun* run_ = nullptr;       // the run's in it
+  std::size_t replay_keys_ = 0;              // keys of the replays in the page
   std::vector<std::vector<TaskRecordOfPupil>> records_;  // by pupil, by task - 1
   std::string file_;
   std::size_t pupil_ = 0;
@@ -644,9 +668,10 @@ std::string WritePictures(const report::Page& page, const std::string& folder, c
 
 // The recordings beside the protocols, each session replayed; before the
 // report draws anything, since each replay runs the whole program.
-std::map<std::string, report::Recordings> ReadRecordings(const ReportOptions& o) {
+std::map<std::string, report::Recordings> ReadRecordings(const ReportOptions& o,
+                                                        std::optional<std::vector<uint8_t>>& bytes) {
   std::map<std::string, report::Recordings> recordings;
-  const std::optional<std::vector<uint8_t>> bytes = LessonBytes(o.lesson, kName);
+  bytes = LessonBytes(o.lesson, kName);
   if (!bytes) return recordings;
   int budget = report::kMaxReplayedSessions;
   for (const std::string& file : o.protocols)
@@ -658,8 +683,33 @@ std::map<std::string, report::Recordings> ReadRecordings(const ReportOptions& o)
   return recordings;
 }
 
+// The replay in the page: the browser build's program and the replay's
+// scripts, with the lesson the sessions were recorded with; a note on the
+// page instead when the build is not there.
+void AddReplayProgram(report::Page& page, const ReportOptions& o, const std::vector<uint8_t>& lesson) {
+  if (!o.replay || page.Replays.empty()) return;
+  report::ReplayProgram program;
+  program.Lesson = lesson;
+  std::vector<uint8_t> runtime, keys, script;
+  const std::pair<const char*, std::vector<uint8_t>*> parts[] = {
+      {"kverti.js", &runtime}, {"kverti.wasm", &program.Wasm}, {"kverti-keys.js", &keys}, {"kverti-report.js", &script}};
+  for (const auto& [name, bytes] : parts) {
+    const std::string path = (fs::path(o.web_folder) / name).string();
+    if (platform::files::ReadWholeFile(path, 64u << 20, *bytes) != platform::files::ReadResult::kRead) {
+      page.ReplayNote = "Повтора попыток в странице нет: не найдена программа для браузера (" + path +
+                        "). Её собирает make web; папку с ней указывает --web.";
+      return;
+    }
+  }
+  program.Program.assign(runtime.begin(), runtime.end());
+  program.Keys.assign(keys.begin(), keys.end());
+  program.Script.assign(script.begin(), script.end());
+  page.Program = std::move(program);
+}
+
 int Report(const ReportOptions& o) {
-  std::map<std::string, report::Recordings> recordings = ReadRecordings(o);
+  std::optional<std::vector<uint8_t>> lesson_bytes;
+  std::map<std::string, report::Recordings> recordings = ReadRecordings(o, lesson_bytes);
   platform::HeadlessHost host({}, platform::DateTime{2026, 1, 1, 8, 0, 0, 0});
   platform::SetHost(&host);
   struct HostReset {
@@ -691,6 +741,7 @@ int Report(const ReportOptions& o) {
     }
     builder.Finish();
     messages.Flush();
+    if (lesson_bytes) AddReplayProgram(page, o, *lesson_bytes);
 
     if (!o.png_folder.empty()) {
       const std::string error = WritePictures(page, o.png_folder, Inputs(o));

@@ -75,6 +75,16 @@ figure { display: inline-block; margin: 0.5em 1em 0.5em 0; vertical-align: top; 
 .chart { width: 640px; height: 480px; border: 1px solid #888; background-size: 100% 100%;
          image-rendering: pixelated; margin-bottom: 2px; }
 figcaption { font-size: 0.9em; }
+button.replay { margin-top: 0.3em; }
+dialog#replay { padding: 0.8em; border: 1px solid #888; width: 640px; }
+dialog#replay .head { display: flex; justify-content: space-between; align-items: baseline; gap: 1em; }
+dialog#replay .stage { position: relative; width: 640px; height: 480px; background: #000; margin: 0.5em 0; }
+#replay-screen { display: block; image-rendering: pixelated; }
+#replay-forward { position: absolute; inset: 0; margin: 0; display: flex; align-items: center;
+                  justify-content: center; color: #fff; }
+#replay-forward[hidden] { display: none; }
+dialog#replay .controls { display: flex; gap: 0.6em; align-items: center; }
+#replay-status { min-height: 1.2em; margin: 0.4em 0 0; }
 details.recorded { font-size: 0.9em; margin-top: 0.3em; }
 li.refused { color: #a00; }
 .problems li { color: #a00; }
@@ -267,6 +277,15 @@ void AttemptFigures(std::string& out, const Page& page, const SessionEntry& s, s
     }
     out += " Строка " + std::to_string(a.Line) + " протокола.</figcaption>\n";
     if (a.Recorded) RecordedPart(out, *a.Recorded);
+    if (page.Program && s.Replay >= 0 && a.Recorded && a.Recorded->LastKey > a.Recorded->FirstKey) {
+      const std::string id = SessionAnchor(index) + "-" + std::to_string(a.Number);
+      out += "<p class=\"screen-only\"><button type=\"button\" class=\"replay\" data-attempt=\"" + id +
+             "\" data-session=\"" + std::to_string(s.Replay) + "\" data-from=\"" +
+             std::to_string(a.Recorded->FirstKey) + "\" data-to=\"" + std::to_string(a.Recorded->LastKey) +
+             "\" data-title=\"" +
+             EscapeHtml(s.Pupil + ", задача " + std::to_string(a.Task) + ", попытка " + std::to_string(a.Number)) +
+             "\">Повтор попытки</button></p>\n";
+    }
     out += "</figure>\n";
   }
 }
@@ -450,6 +469,67 @@ std::string Duration(int64_t seconds) {
   return std::to_string(m) + ":" + two(s);
 }
 
+// The window of the replay, the sessions' keys, and the program with the
+// lesson, for the replay's script (kverti-report.js of the browser build).
+void ReplayPart(std::string& out, const Page& page) {
+  const ReplayProgram& program = *page.Program;
+  out += "<dialog id=\"replay\" class=\"screen-only\" aria-labelledby=\"replay-title\">\n"
+         "<div class=\"head\"><strong id=\"replay-title\"></strong><form method=\"dialog\"><button>Закрыть</button>"
+         "</form></div>\n"
+         "<div class=\"stage\"><canvas id=\"replay-screen\" width=\"640\" height=\"480\"></canvas>"
+         "<p id=\"replay-forward\" hidden>Перемотка к началу попытки…</p></div>\n"
+         "<div class=\"controls\"><button type=\"button\" id=\"replay-play\">Пауза</button>"
+         "<button type=\"button\" id=\"replay-step\">Шаг</button>"
+         "<button type=\"button\" id=\"replay-again\">Сначала</button>"
+         "<label>Скорость <select id=\"replay-speed\"><option value=\"0.5\">×½</option>"
+         "<option value=\"1\" selected>×1</option><option value=\"2\">×2</option><option value=\"4\">×4</option>"
+         "<option value=\"8\">×8</option></select></label></div>\n"
+         "<p id=\"replay-status\" role=\"status\"></p>\n"
+         "<p class=\"note\">Программа берёт клавиши ученика так, как взяла их у него; паузы ученика длиннее "
+         "3 секунд сокращены до 3 секунд. «Шаг» даёт одну клавишу.</p>\n</dialog>\n";
+  // The key words are a recording's, which the reader takes only when they
+  // name keys; "<" is written escaped all the same, so that nothing in the
+  // data can end its element.
+  auto json_string = [](const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+      if (c == '"' || c == '\\') {
+        quoted += '\\';
+        quoted += c;
+      } else if (c == '<') {
+        quoted += "\\u003c";
+      } else if (static_cast<unsigned char>(c) >= 0x20) {
+        quoted += c;
+      }
+    }
+    return quoted + "\"";
+  };
+  out += "<script type=\"application/json\" id=\"kv-replays\">{\"sessions\":[";
+  for (std::size_t i = 0; i < page.Replays.size(); ++i) {
+    out += i > 0 ? ",\n{\"keys\":[" : "\n{\"keys\":[";
+    for (std::size_t k = 0; k < page.Replays[i].size(); ++k) {
+      const RecordedKey& key = page.Replays[i][k];
+      out += (k > 0 ? ",[" : "[") + json_string(key.Word) + "," + std::to_string(key.Milliseconds) + "]";
+    }
+    out += "]}";
+  }
+  out += "]}</script>\n";
+  auto bytes = [](const std::vector<uint8_t>& data) {
+    return base::EncodeBase64(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  };
+  out += "<script type=\"application/octet-stream\" id=\"kv-lesson\">" + bytes(program.Lesson) + "</script>\n";
+  out += "<script type=\"application/octet-stream\" id=\"kv-program\">" + base::EncodeBase64(program.Program) +
+         "</script>\n";
+  out += "<script type=\"application/octet-stream\" id=\"kv-wasm\">" + bytes(program.Wasm) + "</script>\n";
+  // The scripts as the browser build has them; a "</script" in them would
+  // end the element, so it is written as the same string split in two.
+  auto inline_script = [](std::string text) {
+    for (std::size_t at = 0; (at = text.find("</script", at)) != std::string::npos; at += 3) text.replace(at, 2, "<\\/");
+    return "<script>" + text + "</script>\n";
+  };
+  out += inline_script(program.Keys) + inline_script(program.Script);
+}
+
 std::string BuildPage(const Page& page) {
   std::string pictures;
   for (std::size_t p = 0; p < page.Pictures.size(); ++p)
@@ -476,6 +556,7 @@ std::string BuildPage(const Page& page) {
          ".</p>\n";
   TaskTable(out, page);
   RunsTable(out, page);
+  if (!page.ReplayNote.empty()) out += "<p class=\"note screen-only\">" + EscapeHtml(page.ReplayNote) + "</p>\n";
   if (page.AttemptsWithoutPicture > 0)
     out += "<p class=\"more\">У " + Counted(page.AttemptsWithoutPicture, "попытки", "попыток", "попыток") +
            " нет рисунка: страница показывает не больше " + std::to_string(page.Pictures.size()) +
@@ -483,7 +564,9 @@ std::string BuildPage(const Page& page) {
   std::size_t session_index = 0;
   for (std::size_t i = 0; i < page.Pupils.size(); ++i) PupilPart(out, page, page.Pupils[i], i, session_index);
   ProblemList(out, page);
-  out += "<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
+  out += "<script>" + std::string(kScript) + "</script>\n";
+  if (page.Program) ReplayPart(out, page);
+  out += "</body>\n</html>\n";
   return out;
 }
 

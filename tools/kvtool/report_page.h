@@ -75,6 +75,9 @@ struct SessionEntry {
   // that has others, another lesson's, a replay that went astray); empty
   // when it was replayed as recorded or the protocol has no recording.
   std::string RecordingNote;
+  // In Page::Replays: the keys its attempts are replayed with in the page;
+  // -1 when they cannot be.
+  int Replay = -1;
 };
 
 // One pupil's tasks, over all their runs.
@@ -118,6 +121,15 @@ struct ProblemEntry {
   std::string What;  // UTF-8
 };
 
+// What the page needs to replay attempts itself: the program built for the
+// browser, its replay script, and the lesson the sessions were recorded with.
+struct ReplayProgram {
+  std::string Program;            // the runtime's script (kverti.js)
+  std::vector<uint8_t> Wasm;      // the program (kverti.wasm)
+  std::string Keys, Script;       // the recording's key words as page events; the replay itself
+  std::vector<uint8_t> Lesson;    // as the program loads it
+};
+
 struct Page {
   std::string Title;   // UTF-8: the lesson's title, or its name
   std::string Lesson;  // the lesson as named on the command line
@@ -127,6 +139,12 @@ struct Page {
   int64_t AttemptsWithoutPicture = 0;  // listed attempts whose picture found no room
   std::vector<ProblemEntry> Problems;  // the first of them
   int64_t UnlistedProblems = 0;
+  // The keys of every session whose attempts the page replays.
+  std::vector<std::vector<RecordedKey>> Replays;
+  // The replay in the page; none when no attempt can be replayed or the
+  // browser build is not at hand (ReplayNote then says why, UTF-8).
+  std::optional<ReplayProgram> Program;
+  std::string ReplayNote;
 };
 
 // The whole page, UTF-8.

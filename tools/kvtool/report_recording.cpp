@@ -39,11 +39,21 @@ constexpr std::size_t kMaxRecordingBytes = 64u << 20;
 // answers, on the replay's virtual clock.
 class Watcher : public simulation::ResultObserver {
  public:
+  explicit Watcher(const platform::HeadlessHost& host) : host_(host) {}
+
   std::vector<RecordedAttempt> attempts;
 
   void TaskStarted(const simulation::Task&) override {
     attempts.emplace_back();
+    attempts.back().FirstKey = host_.KeysPressed();
+    ended_ = false;
     last_ = platform::CurrentHost().Now();
+  }
+
+  // The last attempt, when the session ended in its middle, ends with the
+  // session's last key.
+  void SessionEnded() {
+    if (!attempts.empty() && !ended_) attempts.back().LastKey = host_.KeysPressed();
   }
 
   void CommandDone(simulation::Command, const simulation::Result& result, const simulation::Task& model) override {
@@ -67,6 +77,10 @@ class Watcher : public simulation::ResultObserver {
       }
     }
     if (result.outcome == simulation::TaskOutcome::kReset) a.Restarted = true;
+    if (result.outcome) {
+      a.LastKey = host_.KeysPressed();
+      ended_ = true;
+    }
     if (!launched && !refused) return;
     const platform::DateTime now = platform::CurrentHost().Now();
     RecordedLaunch launch;
@@ -89,10 +103,16 @@ class Watcher : public simulation::ResultObserver {
   }
 
  private:
+  const platform::HeadlessHost& host_;
   platform::DateTime last_;
+  bool ended_ = false;
 };
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string TwoDigits(int n) {
+  std::string digits = n < 10 ? "0" : "";
+  digits += std::to_string(n);
+  return digits;
+}
 
 // The run as the protocol's first line dates it: the session's start plus
 // its first reading of the clock.
@@ -121,7 +141,7 @@ void ReplaySession(const shell::RecordedSession& session, const std::vector<uint
   std::size_t keys = 0;
   for (const platform::ScriptToken& token : session.tokens) keys += token.kind == platform::ScriptToken::Kind::kKey;
   platform::HeadlessHost host(session.tokens, session.start);
-  Watcher watcher;
+  Watcher watcher(host);
   std::string failure;
   {
     // What the program says at its end is the replay's, not the report's.
@@ -152,6 +172,7 @@ void ReplaySession(const shell::RecordedSession& session, const std::vector<uint
     }
   }
   fs::remove(scratch, ignored);
+  watcher.SessionEnded();
 
   run.Attempts = std::move(watcher.attempts);
   if (!failure.empty())
@@ -161,6 +182,15 @@ void ReplaySession(const shell::RecordedSession& session, const std::vector<uint
                   std::to_string(keys);
   else if (!session.damage.empty())
     run.Problem = "запись повреждена (" + session.damage + "), показано то, что записано до повреждения";
+  // Replayed as recorded, up to a damage: the page can replay its attempts.
+  if (failure.empty() && host.KeysPressed() == keys) {
+    int64_t at = 0;
+    for (const platform::ScriptToken& token : session.tokens) {
+      if (token.kind != platform::ScriptToken::Kind::kKey) continue;
+      at = token.at_milliseconds.value_or(at);
+      run.Keys.push_back({token.text, at});
+    }
+  }
 }
 
 }  // namespace

@@ -29,6 +29,15 @@ struct RecordedAttempt {
   int64_t Refused = 0;
   int Help = 0, Conditions = 0;  // opened while the task ran
   bool Restarted = false;        // F10 brought the task back to its start
+  // The session's keys up to the attempt's start and up to its end: the
+  // attempt is the keys from FirstKey (counted from 0) to LastKey.
+  std::size_t FirstKey = 0, LastKey = 0;
+};
+
+// A key of a session as recorded: its word and its time since the start.
+struct RecordedKey {
+  std::string Word;
+  int64_t Milliseconds = 0;
 };
 
 struct RecordedRun {
@@ -37,6 +46,9 @@ struct RecordedRun {
   std::vector<RecordedAttempt> Attempts;
   std::string Problem;    // UTF-8: why the replay tells less or nothing; empty when it went as recorded
   bool Matched = false;   // a run of the protocol took it
+  // The session's keys, for a replay of its attempts in the page; empty when
+  // the replay did not go as recorded.
+  std::vector<RecordedKey> Keys;
 };
 
 // What the recordings of a protocol told.

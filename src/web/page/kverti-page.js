@@ -577,6 +577,10 @@
       });
     },
     keyWait(count) { state.keyWaits = count; },
+    // The program's clock is the browser's; its sleeps are the browser's
+    // timers.
+    now() { return performance.now(); },
+    sleep(milliseconds) { return new Promise((resolve) => setTimeout(resolve, milliseconds)); },
     // Graphics on: the canvas instead of the text; off: the text again.
     graphics(open) {
       canvas.hidden = !open;
@@ -743,10 +747,11 @@
     start() { $('start-form').requestSubmit(); },
   };
   const mode = new URLSearchParams(window.location.search);
-  const module = mode.has('class') ? 'kverti-class.js' : mode.has('watch') ? 'kverti-watch.js' : null;
-  if (module !== null) {
+  const modules = mode.has('class') ? ['kverti-class.js'] : mode.has('watch') ? ['kverti-keys.js', 'kverti-watch.js'] : [];
+  for (const module of modules) {
     const script = document.createElement('script');
     script.src = module;
+    script.async = false;  // in their order
     document.head.appendChild(script);
   }
 })();

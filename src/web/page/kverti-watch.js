@@ -13,26 +13,7 @@
   const PROTOCOL = 'watch-' + pupil + '.txt';
   const POLL_MS = 1000;
 
-  // A recording's key word (a kvtool play script word) as the page's key codes.
-  const CODES = {
-    "'": 'Quote', '/': 'Slash', ';': 'Semicolon', '.': 'Period', SPACE: 'Space', ENTER: 'Enter', ESC: 'Escape',
-    BACKSPACE: 'Backspace', TAB: 'Tab', CAPSLOCK: 'CapsLock', INS: 'Insert', DEL: 'Delete', HOME: 'Home',
-    END: 'End', PGUP: 'PageUp', PGDN: 'PageDown', UP: 'ArrowUp', DOWN: 'ArrowDown', LEFT: 'ArrowLeft',
-    RIGHT: 'ArrowRight', 'KP+': 'NumpadAdd',
-  };
-  const MODIFIERS = { SHIFT: 'ShiftLeft', CTRL: 'ControlLeft', ALT: 'AltLeft' };
-  function codesOf(word) {
-    const parts = word.split('+');
-    // "KP+" ends in the separator itself.
-    if (word.toUpperCase().endsWith('KP+')) parts.splice(parts.length - 2, 2, 'KP+');
-    const name = parts.pop().toUpperCase();
-    let code = CODES[name];
-    if (!code && /^[A-Z]$/.test(name)) code = 'Key' + name;
-    if (!code && /^[0-9]$/.test(name)) code = 'Digit' + name;
-    if (!code && /^F([1-9]|1[0-2])$/.test(name)) code = name;
-    if (!code) return null;
-    return { modifiers: parts.map((m) => MODIFIERS[m.toUpperCase()]).filter(Boolean), code };
-  }
+  const { codesOf, eventsOf } = window.kvertiKeys;
 
   // What the view knows, for the teacher's page and the tests.
   const state = { keys: 0, given: 0, session: null, problems: [] };
@@ -91,12 +72,8 @@
   function feed() {
     if (!page.state.running || state.given >= keys.length) return;
     if (!page.state.waiting || page.state.keyWaits === waitsAtLastKey) return;
-    const { modifiers, code } = keys[state.given++];
     waitsAtLastKey = page.state.keyWaits;
-    for (const m of modifiers) page.push({ kind: 1, code: m });
-    page.push({ kind: 1, code });
-    page.push({ kind: 3, code });
-    for (const m of [...modifiers].reverse()) page.push({ kind: 3, code: m });
+    for (const event of eventsOf(keys[state.given++])) page.push(event);
   }
 
   function forget() {
