@@ -131,8 +131,9 @@ bench-web: web
 	cd tests/web && npm ci --no-audit --no-fund
 	node bench/web_frames.mjs $(BENCH_WEB_RUNS)
 
-# build/kverti_VERSION_amd64.deb, checked by lintian (packaging/deb.sh).
-deb:
+# build/kverti_VERSION_amd64.deb, checked by lintian (packaging/deb.sh),
+# with the program for the browser in it.
+deb: web
 	@sh tools/install-deps.sh $(DEB_PACKAGES)
 	cmake --preset release
 	cmake --build --preset release

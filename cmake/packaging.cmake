@@ -97,6 +97,10 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/lessons/ DESTINATION ${CMAKE_INSTALL_D
         FILES_MATCHING PATTERN "*.kve")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/lessons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kverti/lessons
         FILES_MATCHING PATTERN "*.toml")
+# The program for the browser (make web puts it into build/web): kvtool serve
+# serves it to the pupils' pages, kvtool report puts it into a report's page
+# for the replays. A build without it installs none.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/build/web/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kverti/web OPTIONAL)
 if(DEFINED KV_LOCALE_DIR)
   install(DIRECTORY ${KV_LOCALE_DIR}/ DESTINATION ${CMAKE_INSTALL_LOCALEDIR} FILES_MATCHING PATTERN "*.mo")
 endif()

@@ -79,7 +79,8 @@ else
   for file in usr/games/kverti usr/bin/kvtool usr/share/kverti/KVERTI.PCD usr/share/kverti/lessons/demo.kve \
     usr/share/kverti/lessons/demo.toml usr/share/man/man6/kverti.6.gz usr/share/man/man1/kvtool.1.gz \
     usr/share/applications/kverti.desktop usr/share/mime/packages/kverti.xml \
-    usr/share/icons/hicolor/48x48/apps/kverti.png usr/share/doc/kverti/copyright; do
+    usr/share/icons/hicolor/48x48/apps/kverti.png usr/share/doc/kverti/copyright usr/share/kverti/web/index.html \
+    usr/share/kverti/web/kverti.wasm usr/share/kverti/web/kverti-report.js; do
     [ -e "$target/$file" ] || fail "/$file is not installed"
   done
   [ "$("$target/usr/bin/kvtool" --version)" = "kvtool $version" ] && pass "kvtool --version says $version" ||
@@ -113,6 +114,15 @@ else
   (cd "$work/deb/build" && "$build/bin/kvtool" preview "$lesson" --task 2 task2.png >/dev/null 2>&1) ||
     fail "the build's kvtool preview"
   same_files "installed kvtool preview: the task's screen as the build's" "$work/deb/class/task2.png" "$work/deb/build/task2.png"
+  # The installed kvtool's report of that run holds the installed program
+  # for the browser, to replay the recorded attempts in the page.
+  (cd "$work/deb/class" && "$target/usr/bin/kvtool" report "$lesson" protocol.txt -o report.html >/dev/null 2>&1) ||
+    fail "the installed kvtool report"
+  if grep -q 'id="kv-wasm"' "$work/deb/class/report.html" && grep -q 'class="replay"' "$work/deb/class/report.html"; then
+    pass "the installed kvtool report replays the attempts with /usr/share/kverti/web"
+  else
+    fail "the installed kvtool report has no replay"
+  fi
   # The installed program finds its resource file too: it gets as far as
   # the lesson, which is missing.
   message=$(cd "$work/deb/class" && SDL_VIDEODRIVER=dummy "$target/usr/games/kverti" no-such-lesson 2>&1) || true

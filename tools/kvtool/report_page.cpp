@@ -75,16 +75,6 @@ figure { display: inline-block; margin: 0.5em 1em 0.5em 0; vertical-align: top; 
 .chart { width: 640px; height: 480px; border: 1px solid #888; background-size: 100% 100%;
          image-rendering: pixelated; margin-bottom: 2px; }
 figcaption { font-size: 0.9em; }
-button.replay { margin-top: 0.3em; }
-dialog#replay { padding: 0.8em; border: 1px solid #888; width: 640px; }
-dialog#replay .head { display: flex; justify-content: space-between; align-items: baseline; gap: 1em; }
-dialog#replay .stage { position: relative; width: 640px; height: 480px; background: #000; margin: 0.5em 0; }
-#replay-screen { display: block; image-rendering: pixelated; }
-#replay-forward { position: absolute; inset: 0; margin: 0; display: flex; align-items: center;
-                  justify-content: center; color: #fff; }
-#replay-forward[hidden] { display: none; }
-dialog#replay .controls { display: flex; gap: 0.6em; align-items: center; }
-#replay-status { min-height: 1.2em; margin: 0.4em 0 0; }
 details.recorded { font-size: 0.9em; margin-top: 0.3em; }
 li.refused { color: #a00; }
 .problems li { color: #a00; }
@@ -107,6 +97,21 @@ li.refused { color: #a00; }
   figcaption { font-size: 7.5pt; }
   tr { break-inside: avoid; }
 }
+)";
+
+// The replay's window, for a page that holds one.
+constexpr std::string_view kReplayStyle = R"(
+button.replay { margin-top: 0.3em; }
+dialog#replay { padding: 0.8em; border: 1px solid #888; width: 640px; }
+dialog#replay::backdrop { background: rgba(0, 0, 0, 0.45); }
+dialog#replay .head { display: flex; justify-content: space-between; align-items: baseline; gap: 1em; }
+dialog#replay .stage { position: relative; width: 640px; height: 480px; background: #000; margin: 0.5em 0; }
+#replay-screen { display: block; image-rendering: pixelated; }
+#replay-forward { position: absolute; inset: 0; margin: 0; display: flex; align-items: center;
+                  justify-content: center; color: #fff; }
+#replay-forward[hidden] { display: none; }
+dialog#replay .controls { display: flex; gap: 0.6em; align-items: center; }
+#replay-status { min-height: 1.2em; margin: 0.4em 0 0; }
 )";
 
 std::string Cell(const std::string& text) { return "<td>" + EscapeHtml(text) + "</td>"; }
@@ -542,7 +547,8 @@ std::string BuildPage(const Page& page) {
       pictures += "\"); }\n";
     }
   std::string out = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-                    EscapeHtml(page.Title) + "</title>\n<style>" + std::string(kStyle) + pictures +
+                    EscapeHtml(page.Title) + "</title>\n<style>" + std::string(kStyle) +
+                    (page.Program ? std::string(kReplayStyle) : std::string()) + pictures +
                     "</style>\n</head>\n<body>\n";
   out += "<h1>" + EscapeHtml(page.Title) + "</h1>\n";
   int64_t sessions = 0, attempts = 0;
