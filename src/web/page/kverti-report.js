@@ -93,7 +93,10 @@
     running() { return this.paused ? this.resumed : Promise.resolve(); }
   }
 
-  const never = new Promise(() => {});
+  // A promise that never settles, a new one each time: one kept for all
+  // would keep every program that awaits it, and so every instance left
+  // behind, alive.
+  const never = () => new Promise(() => {});
   const timeout = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   // The browser's turn, without the wait that timers get when they nest.
   const turns = new MessageChannel();
@@ -252,7 +255,7 @@
     const sleep = async (ms) => {
       const deadline = r.clock.now() + ms;
       for (;;) {
-        if (r.dead) return never;
+        if (r.dead) return never();
         await r.clock.running();
         const left = deadline - r.clock.now();
         if (left <= 0) return undefined;
@@ -279,14 +282,14 @@
       kvPage: {
         takeEvent: () => (r.dead ? undefined : r.events.shift()),
         nextEvent: () => {
-          if (r.dead) return never;
+          if (r.dead) return never();
           if (r.events.length > 0) return Promise.resolve();
           return new Promise((resolve) => { r.wake = resolve; });
         },
         present(pixels, width, height) {
           if (!r.dead) context.putImageData(new ImageData(pixels, width, height), 0, 0);
         },
-        nextFrame: () => (r.dead ? never : nextFrame()),
+        nextFrame: () => (r.dead ? never() : nextFrame()),
         keyWait: () => atWait(r),
         graphics() {},
         toggleFullScreen() {},
