@@ -19,9 +19,11 @@ if (missing !== null) console.log(`# web tests skipped: ${missing}`);
 // The prediction lesson's first task. Attempt 1: a launch refused (the
 // pencil still at its start), the help, the pencil put right and the launch
 // taken, F10. Attempt 2: both engines, the pencil at its start, refused.
-// The pupil takes two seconds over each key.
+// The pupil takes two seconds over each key; the first cuts the opening
+// screen short, found by the program's second key test there rather than
+// waited for.
 const KEYS = 'Esc Esc  A Space Esc  F1 Esc  S . Space Esc  F10 Esc  A \' Space Esc'.split(/\s+/)
-  .map((key, i) => `@+${2 * (i + 1)} ${key}`).join('\n');
+  .map((key, i) => `@+${2 * (i + 1)} ${i === 0 ? 'test:2 ' : ''}${key}`).join('\n');
 
 function kvtool(folder, ...args) {
   const run = spawnSync(KVTOOL, args, { cwd: folder, encoding: 'utf8' });
@@ -42,6 +44,7 @@ describe('the replay in the report', { skip: missing !== null }, () => {
     const play = kvtool(folder, 'play', '--start', '2026-03-05 09:07:02', '--keys', 'keys.txt', 'lessons/aids.kve',
                         'Петров.txt');
     assert.equal(play.status, 1, play.stdout + play.stderr);
+    assert.match(readFileSync(join(folder, 'Петров.keys'), 'latin1'), /\n@\+2\.00 test:2 Esc\n/);
     const report = kvtool(folder, 'report', 'lessons/aids.kve', 'Петров.txt', '-o', 'r.html', '--web', WEB_DIR);
     assert.equal(report.status, 0, report.stdout + report.stderr);
   });
