@@ -158,6 +158,7 @@
     const codes = codesOf(word);
     if (codes === null) {
       state.problem = 'Клавиша «' + word + '» записи не воспроизводится в браузере; повтор остановлен.';
+      r.due = null;
       r.clock.pause();
       showState();
       return;
