@@ -45,7 +45,8 @@ std::map<std::string, std::string> Snapshot() {
 
 // A lesson folder: the resource file, a lesson file and a lesson text, a
 // protocol of a run, key scripts (one shooting itself), a manifest with its
-// picture, a hard link to the lesson and a read-only file.
+// picture, a hard link to the lesson, a browser build's script and a
+// read-only file.
 class OutputFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,6 +59,8 @@ class OutputFolder : public ::testing::Test {
     ASSERT_EQ(Kvtool("pcd extract KVERTI.PCD Sprites sprites.png").code, 0);
     Write("m.txt", "Sprites sprites.png 0 0\n");
     fs::create_hard_link("L.kve", "hard.kve");
+    fs::create_directory("web");
+    Write("web/kverti.js", "// the browser build's runtime");
     Write("ro.out", "kept");
     fs::permissions("ro.out", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
@@ -79,6 +82,8 @@ TEST_F(OutputFolder, NoCommandWritesOverItsInputAReadOnlyFileOrADevice) {
       {"report L.kve P.txt -o ./L.kve", kSame},
       {"report L.kve P.txt -o hard.kve", kSame},
       {"report L.kve P.txt -o kverti.pcd", kSame},  // a case variant
+      {"report L.kve P.txt -o P.keys", kSame},      // the recording beside the protocol
+      {"report L.kve P.txt -o web/kverti.js --web web", kSame},
       {"lesson compile X.toml X.toml", kSame},
       {"lesson compile X.toml ./x.TOML", kSame},
       {"lesson decompile L.kve L.kve", kSame},

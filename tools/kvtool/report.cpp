@@ -43,6 +43,7 @@
 #include "simulation/model/events.h"
 #include "shell/protocol_reader.h"
 #include "shell/protocol_replay.h"
+#include "shell/recording.h"
 #include "shell/startup.h"
 
 namespace kvtool {
@@ -66,6 +67,8 @@ constexpr int kMaxListedProblems = 100;   // skipped lines
 // Keys of the sessions the page replays, over all of them (each some 15 bytes
 // of the page).
 constexpr std::size_t kMaxReplayKeys = 200000;
+// The browser build's files that a page with replays holds.
+constexpr const char* kReplayFiles[] = {"kverti.js", "kverti.wasm", "kverti-keys.js", "kverti-report.js"};
 // Skipped lines told on the terminal.
 constexpr int kMaxToldProblems = 20;
 
@@ -142,8 +145,16 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, ReportOpti
 // The files a report is made from, which none of its outputs may replace.
 std::vector<std::string> Inputs(const ReportOptions& o) {
   std::vector<std::string> inputs = o.protocols;
+  // The recordings beside them, which the report reads too.
+  for (const std::string& protocol : o.protocols) {
+    const std::string recording = shell::RecordingNameFor(protocol);
+    if (!recording.empty()) inputs.push_back(recording);
+  }
   inputs.push_back(lesson::LessonFileName(o.lesson));
   inputs.push_back(ResourceFileName(o.pcd_folder));
+  // The browser build that a page with replays holds.
+  if (o.replay)
+    for (const char* name : kReplayFiles) inputs.push_back((fs::path(o.web_folder) / name).string());
   return inputs;
 }
 
@@ -691,11 +702,10 @@ void AddReplayProgram(report::Page& page, const ReportOptions& o, const std::vec
   report::ReplayProgram program;
   program.Lesson = lesson;
   std::vector<uint8_t> runtime, keys, script;
-  const std::pair<const char*, std::vector<uint8_t>*> parts[] = {
-      {"kverti.js", &runtime}, {"kverti.wasm", &program.Wasm}, {"kverti-keys.js", &keys}, {"kverti-report.js", &script}};
-  for (const auto& [name, bytes] : parts) {
-    const std::string path = (fs::path(o.web_folder) / name).string();
-    if (platform::files::ReadWholeFile(path, 64u << 20, *bytes) != platform::files::ReadResult::kRead) {
+  std::vector<uint8_t>* const parts[] = {&runtime, &program.Wasm, &keys, &script};  // as kReplayFiles
+  for (std::size_t i = 0; i < std::size(parts); ++i) {
+    const std::string path = (fs::path(o.web_folder) / kReplayFiles[i]).string();
+    if (platform::files::ReadWholeFile(path, 64u << 20, *parts[i]) != platform::files::ReadResult::kRead) {
       page.ReplayNote = "Повтора попыток в странице нет: не найдена программа для браузера (" + path +
                         "). Её собирает make web; папку с ней указывает --web.";
       return;

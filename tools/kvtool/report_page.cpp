@@ -114,6 +114,10 @@ dialog#replay .controls { display: flex; gap: 0.6em; align-items: center; }
 #replay-status { min-height: 1.2em; margin: 0.4em 0 0; }
 )";
 
+std::string Base64(const std::vector<uint8_t>& bytes) {
+  return base::EncodeBase64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 std::string Cell(const std::string& text) { return "<td>" + EscapeHtml(text) + "</td>"; }
 std::string NumberCell(int64_t value) {
   return "<td class=\"n\" data-v=\"" + std::to_string(value) + "\">" + Grouped(value) + "</td>";
@@ -519,13 +523,10 @@ void ReplayPart(std::string& out, const Page& page) {
     out += "]}";
   }
   out += "]}</script>\n";
-  auto bytes = [](const std::vector<uint8_t>& data) {
-    return base::EncodeBase64(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-  };
-  out += "<script type=\"application/octet-stream\" id=\"kv-lesson\">" + bytes(program.Lesson) + "</script>\n";
+  out += "<script type=\"application/octet-stream\" id=\"kv-lesson\">" + Base64(program.Lesson) + "</script>\n";
   out += "<script type=\"application/octet-stream\" id=\"kv-program\">" + base::EncodeBase64(program.Program) +
          "</script>\n";
-  out += "<script type=\"application/octet-stream\" id=\"kv-wasm\">" + bytes(program.Wasm) + "</script>\n";
+  out += "<script type=\"application/octet-stream\" id=\"kv-wasm\">" + Base64(program.Wasm) + "</script>\n";
   // The scripts as the browser build has them; a "</script" in them would
   // end the element, so it is written as the same string split in two.
   auto inline_script = [](std::string text) {
@@ -542,8 +543,7 @@ std::string BuildPage(const Page& page) {
       pictures += '.';
       pictures += ViewClass(p, v);
       pictures += " { background-image: url(\"data:image/png;base64,";
-      pictures += base::EncodeBase64(std::string_view(reinterpret_cast<const char*>(page.Pictures[p].Views[v].Png.data()),
-                                                      page.Pictures[p].Views[v].Png.size()));
+      pictures += Base64(page.Pictures[p].Views[v].Png);
       pictures += "\"); }\n";
     }
   std::string out = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
