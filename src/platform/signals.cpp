@@ -1,11 +1,14 @@
 // The end signals taken for the hosts: the handler that marks the first one,
-// the ignored write-failure signals, and the hand-back of what was there.
+// the ignored write-failure signals, the hand-back of what was there, and the
+// taking for the rest of the process.
 #include "platform/signals.h"
 
 #include <csignal>
 
 #ifndef _WIN32
 #include <signal.h>
+#else
+#include <windows.h>
 #endif
 
 namespace platform::signals {
@@ -13,6 +16,8 @@ namespace platform::signals {
 namespace {
 // The first end signal; set by the handler, read by the hosts' waits.
 volatile std::sig_atomic_t g_end_signal = 0;
+// The signals are taken until the process exits; guards change nothing.
+bool g_until_exit = false;
 }  // namespace
 
 void MarkEnd(int signal_number) {
@@ -49,8 +54,9 @@ struct EndSignalGuard::Saved {
   struct sigaction ignored[sizeof kIgnoredSignals / sizeof kIgnoredSignals[0]];
 };
 
-EndSignalGuard::EndSignalGuard() : saved_(new Saved{}) {
-  g_end_signal = 0;
+namespace {
+
+void Take(EndSignalGuard::Saved& saved) {
   struct sigaction take {};
   take.sa_handler = OnEndSignal;
   // Interrupted system calls are restarted: a signal must not turn a
@@ -59,21 +65,27 @@ EndSignalGuard::EndSignalGuard() : saved_(new Saved{}) {
   sigemptyset(&take.sa_mask);
   for (int signal_number : kEndSignals) sigaddset(&take.sa_mask, signal_number);
   for (int i = 0; i < kEndCount; ++i) {
-    saved_->end_taken[i] = false;
-    if (sigaction(kEndSignals[i], nullptr, &saved_->end[i]) != 0) continue;
+    saved.end_taken[i] = false;
+    if (sigaction(kEndSignals[i], nullptr, &saved.end[i]) != 0) continue;
     // Whoever started the program with this signal ignored meant it to go
     // on without a terminal or past the end of a session.
-    if (saved_->end[i].sa_handler == SIG_IGN) continue;
-    saved_->end_taken[i] = sigaction(kEndSignals[i], &take, nullptr) == 0;
+    if (saved.end[i].sa_handler == SIG_IGN) continue;
+    saved.end_taken[i] = sigaction(kEndSignals[i], &take, nullptr) == 0;
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   int i = 0;
-  for (int signal_number : kIgnoredSignals) sigaction(signal_number, &ignore, &saved_->ignored[i++]);
+  for (int signal_number : kIgnoredSignals) sigaction(signal_number, &ignore, &saved.ignored[i++]);
 }
 
+// Here the console's breaks are signals.
+void TakeConsoleBreaks() {}
+
+}  // namespace
+
 EndSignalGuard::~EndSignalGuard() {
+  if (saved_ == nullptr) return;
   for (int i = 0; i < kEndCount; ++i)
     if (saved_->end_taken[i]) sigaction(kEndSignals[i], &saved_->end[i], nullptr);
   int i = 0;
@@ -87,21 +99,60 @@ struct EndSignalGuard::Saved {
   void (*end[kEndCount])(int);
 };
 
-EndSignalGuard::EndSignalGuard() : saved_(new Saved{}) {
-  g_end_signal = 0;
+namespace {
+
+void Take(EndSignalGuard::Saved& saved) {
   for (int i = 0; i < kEndCount; ++i) {
-    saved_->end[i] = std::signal(kEndSignals[i], OnEndSignal);
-    if (saved_->end[i] == SIG_IGN) std::signal(kEndSignals[i], SIG_IGN);
+    saved.end[i] = std::signal(kEndSignals[i], OnEndSignal);
+    if (saved.end[i] == SIG_IGN) std::signal(kEndSignals[i], SIG_IGN);
   }
 }
 
+// Ctrl+C and Ctrl+Break, taken before the C library sees them: it would put
+// the default back for the moment before its handler takes the signal again,
+// and a second press in that moment would end the process at once.
+BOOL WINAPI OnConsoleBreak(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  MarkEnd(event == CTRL_C_EVENT ? SIGINT : SIGBREAK);
+  return TRUE;
+}
+
+void TakeConsoleBreaks() {
+  // A console that ignores Ctrl+C for the program (a process group started
+  // so) calls no handler for it: it stays ignored.
+  SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
+}
+
+}  // namespace
+
 EndSignalGuard::~EndSignalGuard() {
+  if (saved_ == nullptr) return;
   for (int i = 0; i < kEndCount; ++i)
     if (saved_->end[i] != SIG_ERR) std::signal(kEndSignals[i], saved_->end[i]);
   delete saved_;
 }
 
 #endif
+
+EndSignalGuard::EndSignalGuard() : saved_(nullptr) {
+  if (g_until_exit) return;
+  saved_ = new Saved{};
+  g_end_signal = 0;
+  Take(*saved_);
+}
+
+void TakeUntilExit() {
+  if (g_until_exit) return;
+  // What stood before is never given back: it is kept only because Take
+  // fills it in.
+  static EndSignalGuard::Saved saved{};
+  g_end_signal = 0;
+  Take(saved);
+  TakeConsoleBreaks();
+  g_until_exit = true;
+}
+
+bool TakenUntilExit() { return g_until_exit; }
 
 int EndSignal() { return g_end_signal; }
 

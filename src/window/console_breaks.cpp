@@ -27,7 +27,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      if (signals::EndSignal() != 0) return FALSE;  // the second one: the system's own end
       signals::MarkEnd(event == CTRL_C_EVENT ? SIGINT : SIGBREAK);
       return TRUE;
     case CTRL_CLOSE_EVENT:
@@ -50,6 +49,7 @@ void Take() {
 }
 
 void GiveBack() {
+  if (signals::TakenUntilExit()) return;
   SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
   g_taken = false;
 }

@@ -12,11 +12,12 @@ namespace platform::console_breaks {
 
 // From now on an end from the console marks the end as a signal does
 // (SIGINT for Ctrl+C, SIGBREAK for Ctrl+Break, SIGTERM for the others) and
-// the program ends at its next wait. A second Ctrl+C once the end is marked
-// is left to the system, which ends the program at once, so that a hung
-// program can still be stopped.
+// the program ends at its next wait. A later Ctrl+C while the work is ending
+// changes nothing, as a later signal does: the program still leaves through
+// the single exit.
 void Take();
-// Back to the system's handling.
+// Back to the system's handling; nothing when the end signals are taken
+// until the exit, whose ends these are as well.
 void GiveBack();
 
 }  // namespace platform::console_breaks

@@ -1,8 +1,11 @@
 // kvtool play as a pupil's run without a window: a bad script is refused
 // before the run, and two runs with the same start time write the same
-// protocol, opened and closed at the script's clock.
+// protocol, opened and closed at the script's clock; ended from outside, a run
+// leaves through its single exit however many end signals come, and when.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "../end_signals.h"
 #include "../fixtures.h"
 #include "lesson/lesson_writer.h"
 #include "base/cp866.h"
@@ -198,6 +202,48 @@ TEST_F(PlayFolder, MessagesQuoteABadWordShortAndPrintable) {
     EXPECT_EQ(run.output.find(long_word), std::string::npos);
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
   }
+}
+
+// The run is ended by a signal, and a second one comes at some moment of its
+// close, up to the end of kvtool: the run ends with the closing lines and
+// "Ok." (exit code 1) every time, never by the signal.
+TEST_F(PlayFolder, ASecondSignalAtAnyMomentOfTheCloseLeavesTheSingleExitItsEnd) {
+  // The conditions and back, for as long as the test lets the run go on.
+  std::string keys = "Space Esc";
+  for (int i = 0; i < 3000; ++i) keys += " F1 Esc";
+  std::ofstream(dir_ / "long.keys") << keys;
+  const fs::path protocol = dir_ / "P.TXT";
+  const std::string closing = " - Закончили работу\r\n"_cp.str() + std::string(33, '-') + "\r\n";
+  kvtest::EndTwiceAtRandomMomentsOfTheClose(
+      200,
+      [&] {
+        fs::remove(protocol);
+        fs::remove(dir_ / "P.keys");
+        const pid_t pid = fork();
+        if (pid == 0) {
+          const int out = open((dir_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || chdir(dir_.c_str()) != 0) _exit(126);
+          execl(kKvtool.c_str(), kKvtool.c_str(), "play", "--keys", "long.keys", "LESSON", "P.TXT",
+                static_cast<char*>(nullptr));
+          _exit(127);
+        }
+        return pid;
+      },
+      [&] { return kvtest::ReadText(protocol).find("Сеанс работы начался "_cp.str()) != std::string::npos; },
+      [&](pid_t pid) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != pid) {
+          kill(pid, SIGKILL);
+          waitpid(pid, &status, 0);
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by " << strsignal(WTERMSIG(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(kvtest::ReadText(dir_ / "out.txt"), "Ok.\n");
+        const std::string text = kvtest::ReadText(protocol);
+        ASSERT_GE(text.size(), closing.size());
+        EXPECT_EQ(text.substr(text.size() - closing.size()), closing);
+        EXPECT_EQ(text.find("Закончили работу"_cp.str()), text.size() - closing.size() + 3);
+      });
 }
 
 TEST_F(PlayFolder, AProtocolPastTheFileSizeLimitEndsWithTheWriteError) {

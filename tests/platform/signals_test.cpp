@@ -1,9 +1,12 @@
 // The end signals in the test's own process: the first one is kept and ends
 // the headless run at its next wait, later ones change nothing, a signal
-// ignored before stays ignored, and what stood before comes back.
+// ignored before stays ignored, and what stood before comes back; taken until
+// the exit, they stay taken whatever guards come and go.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "../fixtures.h"
 #include "platform/headless_host.h"
@@ -71,6 +74,35 @@ TEST(EndSignals, IgnoredOnesStayIgnoredAndWhatStoodBeforeComesBack) {
   EXPECT_EQ(Disposition(SIGTERM), term_before);
   EXPECT_EQ(Disposition(SIGPIPE), pipe_before);
   signal(SIGHUP, hup_before);
+}
+
+// In a child of its own, since nothing gives the signals back afterwards.
+TEST(EndSignals, TakenUntilTheExitTheyOutliveEveryGuardAndKeepTheirMark) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const auto term_before = Disposition(SIGTERM);
+    platform::signals::TakeUntilExit();
+    // Each failed check is a bit of the exit code.
+    int faults = 0;
+    if (!platform::signals::TakenUntilExit() || Disposition(SIGTERM) == term_before) faults |= 1;
+    raise(SIGTERM);
+    {
+      platform::signals::EndSignalGuard guard;
+      if (platform::signals::EndSignal() != SIGTERM) faults |= 2;
+    }
+    if (Disposition(SIGTERM) == term_before || Disposition(SIGPIPE) != SIG_IGN) faults |= 4;
+    // Later ones, after the guard has gone, change nothing either.
+    raise(SIGINT);
+    raise(SIGHUP);
+    raise(SIGTERM);
+    if (platform::signals::EndSignal() != SIGTERM) faults |= 8;
+    _exit(faults);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by " << strsignal(WTERMSIG(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // MAIN as a pupil starts it, run as a child process: under SDL's dummy video
 // driver it starts, opens its protocol and ends through the single exit when
-// it gets SIGTERM, SIGINT or SIGHUP, however many arrive; without any screen it refuses to start with the
-// VGA message and leaves no protocol.
+// it gets SIGTERM, SIGINT or SIGHUP, however many arrive and whenever they
+// come; without any screen it refuses to start with the VGA message and
+// leaves no protocol.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,11 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../end_signals.h"
 #include "../fixtures.h"
 #include "../x_server.h"
 #include "base/cp866.h"
@@ -173,6 +176,30 @@ TEST(MainRun, StartsAndEndsThroughTheSingleExitOnSignals) {
     for (int signal_number : c.signals) kill(main.pid(), signal_number);
     ExpectEndedOnce(main, folder.path(), protocol);
   }
+}
+
+// A second end signal that comes while the work is closed, the window torn
+// down or the process ends changes nothing: never does it end the process
+// by the signal instead of the single exit.
+TEST(MainRun, ASecondSignalAtAnyMomentOfTheCloseLeavesTheSingleExitItsEnd) {
+  ASSERT_TRUE(fs::exists(fs::path(KV_BINARY_DIR) / "bin" / "MAIN")) << "MAIN is not built";
+  Folder folder("late-signal");
+  const fs::path protocol = folder.path() / "protocol.txt";
+  std::optional<Child> main;
+  kvtest::EndTwiceAtRandomMomentsOfTheClose(
+      200,
+      [&] {
+        fs::remove(protocol);
+        fs::remove(folder.path() / "protocol.keys");
+        main.emplace(folder.path(), std::vector<std::string>{"SDL_VIDEODRIVER=dummy"},
+                     std::vector<std::string>{"demo.kve", "protocol.txt"});
+        return main->pid();
+      },
+      [&] { return kvtest::ReadText(protocol).find("Сеанс работы начался "_cp.str()) != std::string::npos; },
+      [&](pid_t) {
+        ExpectEndedOnce(*main, folder.path(), protocol);
+        main.reset();
+      });
 }
 
 TEST(MainRun, SignalsIgnoredAtTheStartStayIgnoredAndWriteFailuresDoNotKill) {

@@ -254,7 +254,8 @@ int Serve(const std::vector<std::string>& arguments) {
   }
   if (!error.empty()) return Fail(kName, error);
 
-  const platform::signals::EndSignalGuard guard;
+  // Ctrl+C stops the server; one that comes while it stops changes nothing.
+  platform::signals::TakeUntilExit();
   class_server::ClassServer server(options, std::move(store));
   if (!server.Start(error)) return Fail(kName, error);
 

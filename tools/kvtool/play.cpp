@@ -95,8 +95,10 @@ std::optional<std::string> ReadScript(const std::string& path) {
 int Play(const std::vector<std::string>& arguments) {
   // SIGINT, SIGTERM and SIGHUP end the run as a closed window does, with
   // the protocol's closing lines; taken first, so that one that comes while
-  // a long script is read still lets the run begin and end properly.
-  platform::signals::EndSignalGuard end_signals;
+  // a long script is read still lets the run begin and end properly, and
+  // kept until the process exits, so that one that comes while the run is
+  // closed does not end kvtool by the signal.
+  platform::signals::TakeUntilExit();
   std::optional<std::string> keys_file;
   std::optional<std::string> keys_text;
   std::optional<std::string> start_text;

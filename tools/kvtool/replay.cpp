@@ -120,7 +120,9 @@ std::optional<int64_t> ParseSeconds(const std::string& text) {
 }
 
 int Replay(const std::vector<std::string>& arguments) {
-  platform::signals::EndSignalGuard end_signals;
+  // As in play: an end signal ends the run with the closing lines, however
+  // late it comes.
+  platform::signals::TakeUntilExit();
   Options o;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
