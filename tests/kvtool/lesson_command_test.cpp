@@ -14,6 +14,8 @@
 
 #include "../fixtures.h"
 #include "base/cp866.h"
+#include "lesson/lesson_writer.h"
+#include "lesson/task.h"
 
 namespace fs = std::filesystem;
 
@@ -104,6 +106,37 @@ TEST(LessonCommand, WarningsArePrintedAndFailOnlyWithStrict) {
   // With --strict a warning keeps compile from writing.
   EXPECT_EQ(Kvtool("lesson compile --strict far.toml strict.kve").code, 1);
   EXPECT_FALSE(fs::exists("strict.kve"));
+}
+
+// A lesson file as a lesson editor writes it holds a fuel-out task in every
+// record, in a task without fuel too: neither the file nor its decompiled
+// text is refused by --strict for it; a teacher's own key without fuel is.
+TEST(LessonCommand, TheFuelOutTaskOfATaskWithoutFuelPassesStrictInTheFileAndItsText) {
+  kvtest::ScratchFolder folder;
+  lesson::TaskSource task;
+  task.SetBasis(20, 0, 0, -20).SetSteps(1, 0, 0, 1).SetByte(lesson::offset::kThrustRange, 3);
+  task.SetByte(lesson::offset::kFuelOutTask, 1).AddConditionLine("Route").route.push_back({2, 0});
+  const std::vector<uint8_t> bytes = lesson::EncodeLesson({task, task});
+  std::ofstream("sound.kve", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+  ASSERT_EQ(Kvtool("lesson decompile sound.kve sound.toml").code, 0);
+  Write("written.toml", std::string(kGood) + "fuel_out_task = 1\n");
+  const struct {
+    std::string arguments;
+    int code;
+    std::string output;
+  } cases[] = {
+      {"lesson check --strict sound.kve", 0, "sound.kve: no warnings\n"},
+      {"lesson check --strict sound.toml", 0, "sound.toml: no warnings\n"},
+      {"lesson compile --strict sound.toml back.kve", 0, ""},
+      {"lesson check --strict written.toml", 1, "written.toml: task 1: 'fuel_out_task' has no effect without 'fuel'\n"},
+  };
+  for (const auto& c : cases) {
+    const CommandRun run = Kvtool(c.arguments);
+    EXPECT_EQ(run.code, c.code) << c.arguments << "\n" << run.output;
+    EXPECT_EQ(run.output, c.output) << c.arguments;
+  }
+  EXPECT_EQ(kvtest::ReadText("back.kve"), std::string(bytes.begin(), bytes.end()));
 }
 
 TEST(LessonCommand, PlayAndPreviewTakeALessonText) {

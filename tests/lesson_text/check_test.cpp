@@ -21,12 +21,13 @@
 
 namespace {
 
+// The check of a text, as kvtool lesson check of a .toml runs it.
 std::vector<std::string> Check(const std::string& text) {
   const lesson_text::Compiled c = lesson_text::CompileLesson(text, "c.toml");
   std::string faults;
   for (const auto& d : c.errors) faults += d.Text() + "\n";
   EXPECT_TRUE(c.ok()) << text << "\n" << faults;
-  const lesson_text::CheckResult result = lesson_text::CheckLesson(c.bytes);
+  const lesson_text::CheckResult result = lesson_text::CheckLesson(c.bytes, &c.keys);
   EXPECT_TRUE(result.ok()) << result.error;
   return result.warnings;
 }
@@ -285,9 +286,34 @@ TEST(CheckLesson, WarnsWhereAKeyHasNoEffect) {
       {"bases beside a route", "route = [[1, 0]]\nbases = [{ at = [0, 1] }]",
        {"task 1: 'bases' have no effect in a task with a route; a route task neither shows nor counts them"}},
       {"a fuel-out task without fuel", "fuel_out_task = 1", {"task 1: 'fuel_out_task' has no effect without 'fuel'"}},
+      // The field that a decompiled task without fuel carries is none of the
+      // teacher's keys.
+      {"the unused fuel-out task of a task without fuel", "unused_fuel_out_task = 1", {}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Joined(Check("[[task]]\nconditions = \"Задача\"\n" + c.task + "\n")), Joined(c.warnings)) << c.what;
+}
+
+// Every record holds its fuel-out task, a task without fuel too (1..the
+// number of tasks, as a lesson editor writes it): a lesson file so made gets
+// no warning for it, and its decompiled text checks as cleanly.
+TEST(CheckLesson, TheFuelOutTaskOfATaskWithoutFuelIsAFieldNotAKey) {
+  std::vector<lesson::TaskSource> tasks(3);
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    tasks[i].SetBasis(20, 0, 0, -20).SetSteps(1, 0, 0, 1).SetByte(lesson::offset::kThrustRange, 3);
+    tasks[i].AddConditionLine("Task").route.push_back({2, 0});
+    tasks[i].SetByte(lesson::offset::kFuelOutTask, static_cast<uint8_t>(i == 2 ? 3 : 1));
+  }
+  tasks[1].SetByte(lesson::offset::kFuelFlags, lesson::flag::kFuelInUse).SetByte(lesson::offset::kFuelAmount, 5);
+  const std::vector<uint8_t> bytes = lesson::EncodeLesson(tasks);
+  const lesson_text::CheckResult file = lesson_text::CheckLesson(bytes);
+  ASSERT_TRUE(file.ok()) << file.error;
+  EXPECT_EQ(Joined(file.warnings), "");
+
+  const lesson_text::Decompiled text = lesson_text::DecompileLesson(bytes);
+  ASSERT_TRUE(text.ok()) << text.error;
+  EXPECT_EQ(Joined(Check(text.text)), "") << text.text;
+  EXPECT_EQ(lesson_text::CompileLesson(text.text, "d.toml").bytes, bytes) << text.text;
 }
 
 TEST(CheckLesson, ALessonThatCannotRunIsAnError) {

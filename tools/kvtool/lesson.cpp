@@ -73,9 +73,10 @@ int Compile(const std::string& in, const std::string& out, bool check, bool stri
   if (OutputRefused(in, out)) return 1;
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!CompileLessonFile(in, bytes, error, "lesson compile")) return error.empty() ? 1 : Fail(kName, error);
+  lesson_text::TaskKeys keys;
+  if (!CompileLessonFile(in, bytes, error, "lesson compile", &keys)) return error.empty() ? 1 : Fail(kName, error);
   if (check || strict) {
-    const lesson_text::CheckResult result = lesson_text::CheckLesson(bytes);
+    const lesson_text::CheckResult result = lesson_text::CheckLesson(bytes, &keys);
     for (const std::string& w : result.warnings)
       std::cerr << Tr("kvtool lesson compile: {0}: warning: {1}", {in, w}) << "\n";
     if (strict && !result.warnings.empty()) return 1;
@@ -105,12 +106,14 @@ int Decompile(const std::string& in, const std::string& out) {
 int Check(const std::string& in, bool strict) {
   std::vector<uint8_t> bytes;
   std::string error;
+  std::optional<lesson_text::TaskKeys> keys;
   if (lesson_text::IsLessonText(in)) {
-    if (!CompileLessonFile(in, bytes, error, "lesson check")) return error.empty() ? 1 : Fail(kName, error);
+    keys.emplace();
+    if (!CompileLessonFile(in, bytes, error, "lesson check", &*keys)) return error.empty() ? 1 : Fail(kName, error);
   } else if (!ReadInput(in, bytes, error)) {
     return Fail(kName, error);
   }
-  const lesson_text::CheckResult check = lesson_text::CheckLesson(bytes);
+  const lesson_text::CheckResult check = lesson_text::CheckLesson(bytes, keys ? &*keys : nullptr);
   if (!check.ok()) return Fail(kName, in + ": " + check.error);
   for (const std::string& w : check.warnings) std::cout << in << ": " << w << "\n";
   lesson::ResetLesson();
@@ -147,7 +150,7 @@ int RunLessonCommand(const std::vector<std::string>& arguments) {
 }  // namespace
 
 bool CompileLessonFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
-                       const std::string& command) {
+                       const std::string& command, lesson_text::TaskKeys* keys) {
   std::vector<uint8_t> text;
   // One byte beyond the compiler's limit is enough for it to refuse the text.
   if (!ReadInput(path, text, error, lesson_text::kLargestLessonText + 1)) return false;
@@ -159,6 +162,7 @@ bool CompileLessonFile(const std::string& path, std::vector<uint8_t>& bytes, std
     return false;
   }
   bytes = compiled.bytes;
+  if (keys != nullptr) *keys = compiled.keys;
   return true;
 }
 
@@ -188,11 +192,12 @@ bool ProvideLessonText(const std::string& name, const std::string& command) {
   }
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!CompileLessonFile(name, bytes, error, command)) {
+  lesson_text::TaskKeys keys;
+  if (!CompileLessonFile(name, bytes, error, command, &keys)) {
     if (!error.empty()) std::cerr << "kvtool " << command << ": " << error << "\n";
     return false;
   }
-  const lesson_text::CheckResult check = lesson_text::CheckLesson(bytes);
+  const lesson_text::CheckResult check = lesson_text::CheckLesson(bytes, &keys);
   for (const std::string& w : check.warnings)
     std::cerr << Tr("kvtool {0}: {1}: warning: {2}", {command, name, w}) << "\n";
   lesson::ProvideLesson(name, std::move(bytes));

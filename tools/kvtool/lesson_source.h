@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "lesson_text/lesson_text.h"
+
 namespace kvtool {
 
 // Compiles the lesson text at path. On a fault of the text its diagnostics are
 // printed (as "kvtool COMMAND: ...") and error is left empty; when the file
-// cannot be read, error says so. False in both cases.
+// cannot be read, error says so. False in both cases. `keys`, when given,
+// gets the keys the text writes into each task, for the check.
 bool CompileLessonFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
-                       const std::string& command);
+                       const std::string& command, lesson_text::TaskKeys* keys = nullptr);
 
 // The lesson's bytes as the program loads them (a lesson text compiled, its
 // faults printed); none when the name opens no lesson file.

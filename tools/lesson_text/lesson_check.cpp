@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "base/cp866.h"
@@ -152,19 +153,24 @@ void CheckBasesBesideRoute(const std::string& task, std::vector<std::string>& wa
         "{0}: 'bases' have no effect in a task with a route; a route task neither shows nor counts them", {task}));
 }
 
-void CheckFuelOutWithoutFuel(const std::string& task, std::vector<std::string>& warnings) {
-  if (!lesson::Modes().FuelInUse && lesson::Record().FuelOutTask() != 0)
+// Every record holds its fuel-out task, with fuel or without: only the key
+// that a teacher wrote into a text is without effect, never the field.
+void CheckFuelOutWithoutFuel(const std::string& task, const std::set<std::string>* written,
+                             std::vector<std::string>& warnings) {
+  if (!lesson::Modes().FuelInUse && written != nullptr && written->count("fuel_out_task") != 0)
     warnings.push_back(base::Tr("{0}: 'fuel_out_task' has no effect without 'fuel'", {task}));
 }
 
-void CheckKeysWithoutEffect(const std::string& task, std::vector<std::string>& warnings) {
+// `written`: the keys of the task's text, or none for a lesson file.
+void CheckKeysWithoutEffect(const std::string& task, const std::set<std::string>* written,
+                            std::vector<std::string>& warnings) {
   CheckGrid(task, warnings);
   CheckPrediction(task, warnings);
   CheckOriginByHome(task, warnings);
   CheckRightPupilColour(task, warnings);
   CheckDisabledLevels(task, warnings);
   CheckBasesBesideRoute(task, warnings);
-  CheckFuelOutWithoutFuel(task, warnings);
+  CheckFuelOutWithoutFuel(task, written, warnings);
 }
 
 void CheckRoute(const std::string& task, const simulation::Task& model, std::vector<std::string>& warnings) {
@@ -589,7 +595,7 @@ void CheckBases(const std::string& task, const simulation::Task& model, std::vec
 
 }  // namespace
 
-CheckResult CheckLesson(const std::vector<uint8_t>& bytes) {
+CheckResult CheckLesson(const std::vector<uint8_t>& bytes, const TaskKeys* written) {
   CheckResult result;
   result.error = LoadLessonBytes(bytes);
   if (!result.error.empty()) return result;
@@ -602,7 +608,9 @@ CheckResult CheckLesson(const std::vector<uint8_t>& bytes) {
     std::vector<std::string>& warnings = result.warnings;
 
     CheckConditions(task, warnings);
-    CheckKeysWithoutEffect(task, warnings);
+    const std::set<std::string>* task_keys =
+        written != nullptr && static_cast<std::size_t>(n) <= written->size() ? &(*written)[n - 1] : nullptr;
+    CheckKeysWithoutEffect(task, task_keys, warnings);
     if (modes.FuelInUse && (record.FuelOutTask() < 1 || record.FuelOutTask() > count))
       warnings.push_back(
           base::Tr("{0}: the fuel-out task {1} is not in the lesson; the work ends when the fuel runs out",

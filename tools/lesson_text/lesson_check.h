@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lesson_text/lesson_text.h"
+
 namespace lesson_text {
 
 struct CheckResult {
@@ -17,7 +19,10 @@ struct CheckResult {
 };
 
 // Checks the bytes of a lesson file. It uses the program's lesson state, and
-// leaves it empty.
-CheckResult CheckLesson(const std::vector<uint8_t>& bytes);
+// leaves it empty. `written`: the keys of the text the bytes were compiled
+// from, for the warnings about a key written where it has no effect that
+// only a text can earn (a field that every record holds is no key of a
+// teacher's); none for a lesson file.
+CheckResult CheckLesson(const std::vector<uint8_t>& bytes, const TaskKeys* written = nullptr);
 
 }  // namespace lesson_text

@@ -211,13 +211,14 @@ struct TaskParts {
   bool fuel_out_given = false;
   bool fuel_out_checked = true;
   int fuel_out_line = 0;
+  std::set<std::string> keys;  // the keys the text writes
 };
 
 const std::set<std::string> kTaskKeys = {
     "conditions", "conditions_bytes", "chart", "unchecked_chart", "background", "mode", "left_engine",
     "right_engine", "drift", "thrust_range", "left_disabled", "right_disabled", "aid", "prediction", "instruments",
     "origin_by_home", "grid", "right_pupil_colour", "fuel", "unused_fuel", "fuel_out_task",
-    "unchecked_fuel_out_task", "route", "bases", "reserved", "reserved_byte", "unused_track_bits",
+    "unchecked_fuel_out_task", "unused_fuel_out_task", "route", "bases", "reserved", "reserved_byte", "unused_track_bits",
     "unused_mode_bits", "unused_instrument_bits", "unused_fuel_bits"};
 
 void SetSigned(lesson::TaskSource& task, int at, int value) { task.SetByte(at, static_cast<uint8_t>(value)); }
@@ -395,9 +396,22 @@ void ReadFuel(Reader& reader, const toml::table& table, int number, FlagBytes& f
   }
   const toml::node* out = table.get("fuel_out_task");
   const toml::node* unchecked_out = table.get("unchecked_fuel_out_task");
+  // The field of a task without fuel, which the game never reads: the
+  // spelling that a decompiled task without fuel needs for the byte to come
+  // back, and that a check takes for no key of the teacher's.
+  const toml::node* unused_out = table.get("unused_fuel_out_task");
   if (out && unchecked_out) {
     reader.Fail(*unchecked_out, "unchecked_fuel_out_task",
                 base::Tr("stands for '{0}'; give only one of them", {"fuel_out_task"}));
+  } else if (unused_out && (out || unchecked_out)) {
+    reader.Fail(*unused_out, "unused_fuel_out_task",
+                base::Tr("stands for '{0}'; give only one of them", {"fuel_out_task"}));
+  } else if (unused_out && fuel) {
+    reader.Fail(*unused_out, "unused_fuel_out_task",
+                base::Tr("is the fuel-out task of a task without fuel; this task has 'fuel'"));
+  } else if (unused_out) {
+    if (auto v = reader.Integer(*unused_out, "unused_fuel_out_task", 0, 255))
+      s.SetByte(offset::kFuelOutTask, static_cast<uint8_t>(*v));
   } else if (out || unchecked_out) {
     const toml::node& n = out ? *out : *unchecked_out;
     if (auto v = reader.Integer(n, out ? "fuel_out_task" : "unchecked_fuel_out_task", 0, 255)) {
@@ -505,6 +519,7 @@ TaskParts ReadTask(Reader& reader, const toml::table& table, int number) {
   lesson::TaskSource& s = task.source;
   reader.SetPlace(base::Tr("task {0}", {std::to_string(number)}));
   reader.RefuseUnknown(table, kTaskKeys);
+  for (const auto& [key, value] : table) task.keys.insert(std::string(key.str()));
 
   s.SetBasis(kDefaultBasis[0], kDefaultBasis[1], kDefaultBasis[2], kDefaultBasis[3]);
   s.SetSteps(kDefaultLeft[0], kDefaultLeft[1], kDefaultRight[0], kDefaultRight[1], 0, 0);
@@ -623,7 +638,10 @@ Compiled CompileLesson(std::string_view toml_text, const std::string& file_name)
   if (!result.errors.empty()) return result;
 
   std::vector<lesson::TaskSource> sources;
-  for (TaskParts& t : tasks) sources.push_back(std::move(t.source));
+  for (TaskParts& t : tasks) {
+    sources.push_back(std::move(t.source));
+    result.keys.push_back(std::move(t.keys));
+  }
   result.bytes = lesson::EncodeLesson(sources);
   std::copy(header.begin(), header.end(), result.bytes.begin() + 2);
   return result;

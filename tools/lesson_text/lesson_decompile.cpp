@@ -127,7 +127,9 @@ std::string TaskText(const lesson::TaskEntry& entry, const std::string& conditio
            std::to_string(r.FuelOutTask()) + "\n";
   } else {
     if (r.FuelAmount() != 0) out += "unused_fuel = " + std::to_string(r.FuelAmount()) + "\n";
-    if (r.FuelOutTask() != 0) out += "fuel_out_task = " + std::to_string(r.FuelOutTask()) + "\n";
+    // The field every record holds, unused without fuel: under a key of its
+    // own, so that the text checks as cleanly as the file.
+    if (r.FuelOutTask() != 0) out += "unused_fuel_out_task = " + std::to_string(r.FuelOutTask()) + "\n";
   }
   if (!entry.route.empty()) {
     out += "route = [";

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,15 @@ struct Diagnostic {
   std::string Text() const;
 };
 
+// The keys a text writes into each of its tasks, in task order: what a
+// teacher wrote, as against the fields of the record that the compiler fills
+// in by itself.
+using TaskKeys = std::vector<std::set<std::string>>;
+
 struct Compiled {
   std::vector<uint8_t> bytes;  // the lesson file; empty when there are errors
   std::vector<Diagnostic> errors;
+  TaskKeys keys;               // with the bytes
   bool ok() const { return errors.empty(); }
 };
 
