@@ -418,6 +418,7 @@ void HeadlessHost::Poll() {
   if (at == script_.size()) return;
   const ScriptToken& key = script_[at];
   if (key.kind != ScriptToken::Kind::kKey || key.tests == 0 || key.tests != crt::KeyTestsSinceTake()) return;
+  BeforeKey();
   while (next_ < at) Shoot(script_[next_++]);
   Press(script_[next_++]);
 }
@@ -494,7 +495,7 @@ void HeadlessHost::Press(const ScriptToken& token) {
 
 void HeadlessHost::WaitForInput() {
   EndIfAsked();
-  BeforeWait();
+  BeforeKey();
   SkipHeader();
   while (next_ < script_.size()) {
     const ScriptToken& token = script_[next_++];

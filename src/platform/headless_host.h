@@ -114,9 +114,11 @@ class HeadlessHost : public Host {
   void ProtectFiles(std::vector<std::string> names) { protected_ = std::move(names); }
 
  protected:
-  // Called each time the program waits for a key, before the script's next
-  // words are taken (a replay's shots).
-  virtual void BeforeWait() {}
+  // Called where the program may take the script's next key, before its
+  // words are taken: each time the program waits for a key, and at a key
+  // test where the key that the recorded run found there is pressed (a
+  // replay's shots, which show the screen on which a key was pressed).
+  virtual void BeforeKey() {}
 
  private:
   std::vector<ScriptToken> script_;

@@ -88,6 +88,33 @@ TEST_F(Replay, ASessionReplaysToTheSameProtocolAndScreens) {
   EXPECT_LT(Text("r3.txt").size(), first.size());
 }
 
+// A first key that the session found by a key test (it cut the opening
+// short, during the first fade or on the maker's line) has its shot too, of
+// the screen the run showed at that key, with or without --every-key and
+// --protocol.
+TEST_F(Replay, AFirstKeyFoundByAKeyTestHasTheShotOfItsScreen) {
+  protocol_ = "p.txt";
+  for (const char* test : {"test:1", "test:2"}) {
+    SCOPED_TRACE(test);
+    fs::remove(folder_.path() / "p.txt");
+    fs::remove(folder_.path() / "p.keys");
+    const std::string keys = std::string("shot:p1.png ") + test + " Enter shot:p2.png Esc A Space Esc";
+    ASSERT_EQ(Play(keys, "2026-03-05 09:07:02").code, 1);
+    ASSERT_NE(Text("p.keys").find(std::string(test) + " Enter"), std::string::npos) << Text("p.keys");
+    for (const std::string options : {"--shots events", "--shots every --every-key",
+                                      "--shots both --every-key --protocol r.txt"}) {
+      const std::string folder = options.substr(8, options.find(' ', 8) - 8);
+      fs::remove_all(folder_.path() / folder);
+      fs::remove(folder_.path() / "r.txt");
+      const kvtest::CommandRun replayed = Run("p.keys " + options);
+      EXPECT_EQ(replayed.code, 0) << options << "\n" << replayed.output;
+      ASSERT_TRUE(fs::exists(folder_.path() / folder / "key-0001.png")) << options;
+      EXPECT_EQ(Text(folder + "/key-0001.png"), Text("p1.png")) << options;
+      EXPECT_EQ(Text(folder + "/key-0002.png"), Text("p2.png")) << options;
+    }
+  }
+}
+
 TEST_F(Replay, ARecordingOfAnotherLessonIsRefusedAndACutOneReplaysUpToItsCut) {
   protocol_ = "p.txt";
   ASSERT_EQ(Play(kFirstSession, "2026-03-05 09:07:02").code, 1);

@@ -90,7 +90,7 @@ class ReplayHost : public platform::HeadlessHost {
         protocol_(std::move(protocol)) {}
 
  protected:
-  void BeforeWait() override {
+  void BeforeKey() override {
     if (shots_.empty()) return;
     std::error_code ec;
     const uintmax_t size = fs::file_size(protocol_, ec);
@@ -210,14 +210,18 @@ int Replay(const std::vector<std::string>& arguments) {
                           {std::to_string(chosen), quoted, platform::QuoteWord(session.lesson),
                            base::DigestText(session.digest), platform::QuoteWord(lesson_path), base::DigestText(digest)}));
 
-  // The protocol: where asked, or for the shots at its events a scratch
-  // file that goes afterwards. A protocol that is the recording itself
-  // would write into what is read.
+  // The protocol: where asked, or else a scratch file that goes afterwards.
+  // The run needs one to go as recorded: without it the program makes none
+  // of the recorded readings of the clock, and a key that the session found
+  // by a key test behind such readings would wait for the program's next
+  // wait, on another screen than the pupil's. The shots at the events look
+  // at it too. A protocol that is the recording itself would write into
+  // what is read.
   std::string protocol = o.protocol;
   std::optional<fs::path> scratch;
   if (!protocol.empty() && platform::files::SameFile(protocol, o.recording))
     return Fail(kName, Tr("the protocol {0} is the recording itself", {platform::QuoteWord(protocol)}));
-  if (protocol.empty() && !o.shots.empty() && !o.every_key) {
+  if (protocol.empty()) {
     const auto unique = std::chrono::steady_clock::now().time_since_epoch().count() ^ std::random_device{}();
     scratch = fs::temp_directory_path() / ("kvtool-replay-" + std::to_string(unique) + ".txt");
     std::error_code ignored;
