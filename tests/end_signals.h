@@ -23,6 +23,13 @@
 
 namespace kvtest {
 
+// For a child between fork and exec: the end signals at their defaults, as a
+// session starts a program, whatever the test was started with (a shell's
+// background job has SIGINT ignored, which the program would keep).
+inline void DefaultEndSignals() {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) signal(signal_number, SIG_DFL);
+}
+
 // Waits until the process has ended, without reaping it: as long as it is
 // not reaped its number cannot go to another process, so that a signal sent
 // late still reaches it (and changes nothing). False when it did not end.
@@ -47,8 +54,10 @@ inline void EndTwiceAtRandomMomentsOfTheClose(int runs, const std::function<pid_
   const int kinds[] = {SIGTERM, SIGTERM, SIGINT, SIGHUP};
   std::uniform_int_distribution<int> kind(0, 3);
   // The longest close seen so far; the second signal comes anywhere up to a
-  // little past it, so that the end of the process is met too.
+  // little past it, so that the end of the process is met too. A close that
+  // a stall of the machine drew out does not stretch every later run.
   std::chrono::microseconds longest(20000);
+  const std::chrono::microseconds kLongestSpread(400000);
   for (int run = 1; run <= runs && !::testing::Test::HasFailure(); ++run) {
     const int first = kinds[kind(random)];
     const int second = kinds[kind(random)];
@@ -70,8 +79,8 @@ inline void EndTwiceAtRandomMomentsOfTheClose(int runs, const std::function<pid_
       kill(pid, second);
     });
     const bool ended = WaitForTheEndUnreaped(pid);
-    longest = std::max(longest, std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::steady_clock::now() - sent));
+    longest = std::min(kLongestSpread, std::max(longest, std::chrono::duration_cast<std::chrono::microseconds>(
+                                                             std::chrono::steady_clock::now() - sent)));
     later.join();
     EXPECT_TRUE(ended) << "the program did not end";
     finish(pid);

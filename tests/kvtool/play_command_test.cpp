@@ -223,6 +223,7 @@ TEST_F(PlayFolder, ASecondSignalAtAnyMomentOfTheCloseLeavesTheSingleExitItsEnd) 
         if (pid == 0) {
           const int out = open((dir_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
           if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || chdir(dir_.c_str()) != 0) _exit(126);
+          kvtest::DefaultEndSignals();
           execl(kKvtool.c_str(), kKvtool.c_str(), "play", "--keys", "long.keys", "LESSON", "P.TXT",
                 static_cast<char*>(nullptr));
           _exit(127);

@@ -87,6 +87,7 @@ class Child {
       const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0 || err < 0 || dup2(fd, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) _exit(126);
+      kvtest::DefaultEndSignals();
       for (int signal_number : ignored) signal(signal_number, SIG_IGN);
       execve(program.c_str(), argv.data(), envp.data());
       _exit(127);
