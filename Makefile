@@ -11,6 +11,8 @@ FUZZ_WORKERS ?=
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libtomlplusplus-dev gettext
 # The class server (kvtool serve).
 BUILD_PACKAGES += libcpp-httplib-dev nlohmann-json3-dev libqrencode-dev
+# Pupils' names in a Russian class list's order (kvtool report and serve).
+BUILD_PACKAGES += libicu-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 # The test of the teacher's report opens the page in a headless browser; the
 # window's tests run MAIN on an X server of their own.

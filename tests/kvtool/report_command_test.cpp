@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -335,6 +336,45 @@ TEST_F(Report, EveryRunAndAttemptWithTheCountsOfItsProtocol) {
   // The pictures written beside the page are the page's own.
   EXPECT_TRUE(fs::exists("pictures/session1-attempt1.png"));
   EXPECT_TRUE(fs::exists("pictures/session2-attempt1-view2.png"));
+}
+
+// The pupils come as a class list has them, whatever the order of the
+// files; an empty protocol (a pupil who joined twice leaves one) is named
+// apart and counted as no pupil.
+TEST_F(Report, PupilsInTheOrderOfAClassListAndEmptyProtocolsApart) {
+  const std::vector<std::string> names = {"O'Brien Sean", "Ёлкина Оля", "Беляев Антон", "Ежов Илья"};
+  std::string files;
+  for (const std::string& name : names) {
+    fs::copy_file("A.TXT", name + ".TXT");
+    files += " \"" + name + ".TXT\"";
+  }
+  kvtest::WriteBytes("Ежов Илья (2).TXT", {});
+  const CommandRun run = Shell(kKvtool + " report LESSON" + files + " \"Ежов Илья (2).TXT\" -o report.html --csv c.csv");
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Ежов Илья (2).TXT: no run of a lesson in it")) << run.output;
+  const std::string page = kvtest::ReadText("report.html");
+
+  EXPECT_TRUE(Contains(page, "Отчёт по уроку LESSON: 4 ученика, 8 сеансов,")) << page.substr(0, 2000);
+  EXPECT_TRUE(Contains(page, "Протокол без сеансов работы (учеником не считается): <span class=\"file\" "
+                             "title=\"Ежов Илья (2).TXT\">Ежов Илья (2).TXT</span>."));
+  EXPECT_FALSE(Contains(page, "<h2>Ежов Илья (2)</h2>"));
+  for (const std::vector<std::string>& task : TableRows(page, page.find("id=\"tasks\""))) {
+    ASSERT_GE(task.size(), 3u);
+    EXPECT_TRUE(task[2].ends_with(" из 4")) << task[2];
+  }
+
+  std::vector<std::string> order;
+  for (const std::vector<std::string>& row : TableRows(page, page.find("id=\"summary\"")))
+    if (order.empty() || order.back() != row.at(1)) order.push_back(row.at(1));
+  EXPECT_EQ(order, (std::vector<std::string>{"Беляев Антон", "Ежов Илья", "Ёлкина Оля", "O&#39;Brien Sean"}));
+  std::vector<std::size_t> parts;
+  for (const char* name : {"Беляев Антон", "Ежов Илья", "Ёлкина Оля", "O&#39;Brien Sean"})
+    parts.push_back(page.find(std::string("<h2>") + name + "</h2>"));
+  EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end()));
+  EXPECT_NE(parts.back(), std::string::npos);
+  const std::string csv = kvtest::ReadText("c.csv");
+  EXPECT_LT(csv.find("\r\nЁлкина Оля;"), csv.find("\r\nO'Brien Sean;"));
+  EXPECT_EQ(csv.find("Ежов Илья (2)"), std::string::npos);
 }
 
 TEST_F(Report, PicturesArePreviewsWithTheTrackDrawnOverThem) {

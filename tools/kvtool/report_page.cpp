@@ -137,6 +137,17 @@ std::string Decimal(double value) {
   return Grouped(halves / 2) + (halves % 2 != 0 ? ",5" : "");
 }
 
+// The last part of a path as the command line named it (UTF-8, so not put
+// through the system's narrow paths).
+std::string FileNamePart(const std::string& path) {
+#ifdef _WIN32
+  const std::size_t slash = path.find_last_of("/\\:");
+#else
+  const std::size_t slash = path.rfind('/');
+#endif
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string SessionAnchor(std::size_t index) { return "session-" + std::to_string(index + 1); }
 std::string PupilAnchor(std::size_t index) { return "pupil-" + std::to_string(index + 1); }
 std::string ViewClass(std::size_t picture, std::size_t view) {
@@ -560,6 +571,18 @@ std::string BuildPage(const Page& page) {
          Counted(static_cast<int64_t>(page.Pupils.size()), "ученик", "ученика", "учеников") + ", " +
          Counted(sessions, "сеанс", "сеанса", "сеансов") + ", " + Counted(attempts, "попытка", "попытки", "попыток") +
          ".</p>\n";
+  if (!page.EmptyProtocols.empty()) {
+    const bool one = page.EmptyProtocols.size() == 1;
+    out += std::string("<p class=\"note\">") +
+           (one ? "Протокол без сеансов работы (учеником не считается): "
+                : "Протоколы без сеансов работы (учениками не считаются): ");
+    for (std::size_t i = 0; i < page.EmptyProtocols.size(); ++i) {
+      const std::string& file = page.EmptyProtocols[i];
+      out += (i > 0 ? ", " : "") + std::string("<span class=\"file\" title=\"") + EscapeHtml(file) + "\">" +
+             EscapeHtml(FileNamePart(file)) + "</span>";
+    }
+    out += ".</p>\n";
+  }
   TaskTable(out, page);
   RunsTable(out, page);
   if (!page.ReplayNote.empty()) out += "<p class=\"note screen-only\">" + EscapeHtml(page.ReplayNote) + "</p>\n";
