@@ -17,6 +17,8 @@ TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 # The test of the teacher's report opens the page in a headless browser; the
 # window's tests run MAIN on an X server of their own.
 TEST_PACKAGES += chromium xvfb xauth
+# The printed report is measured on its PDF's pages.
+TEST_PACKAGES += poppler-utils
 CLANG_PACKAGES = $(TEST_PACKAGES) clang
 # The window's start is timed on an X server of the benchmark's own; the
 # move's instructions are counted under callgrind.
