@@ -11,10 +11,14 @@ FUZZ_WORKERS ?=
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libtomlplusplus-dev gettext
 # The class server (kvtool serve).
 BUILD_PACKAGES += libcpp-httplib-dev nlohmann-json3-dev libqrencode-dev
+# Pupils' names in a Russian class list's order (kvtool report and serve).
+BUILD_PACKAGES += libicu-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 # The test of the teacher's report opens the page in a headless browser; the
 # window's tests run MAIN on an X server of their own.
 TEST_PACKAGES += chromium xvfb xauth
+# The printed report is measured on its PDF's pages.
+TEST_PACKAGES += poppler-utils
 CLANG_PACKAGES = $(TEST_PACKAGES) clang
 # The window's start is timed on an X server of the benchmark's own; the
 # move's instructions are counted under callgrind.

@@ -60,10 +60,7 @@ uint8_t RegisterSprite(raster::SpriteBlock sprite) {
 
 const raster::SpriteBlockData* SpriteAt(uint8_t number) { return g_sprites[number].get(); }
 
-bool IsMarkUsed(uint8_t index) {
-  const Mark& m = g_state.marks[index];
-  return m.WorldX > kFreeMarkPosition || m.WorldY > kFreeMarkPosition;
-}
+bool IsMarkUsed(uint8_t index) { return g_state.marks[index].Used; }
 
 const Mark& MarkAt(uint8_t index) { return g_state.marks[index]; }
 
@@ -78,6 +75,7 @@ void AddMark(uint8_t sprite, int16_t x, int16_t y) {
   for (int i = 0; i < kMarkSlots; ++i) {
     if (IsMarkUsed(static_cast<uint8_t>(i))) continue;
     Mark& m = g_state.marks[i];
+    m.Used = true;
     m.WorldX = x;
     m.WorldY = y;
     m.SpriteNo = sprite;
@@ -143,9 +141,9 @@ void HideAllMarks() {
 
 void ClearMarks() {
   HideAllMarks();
+  // The sprite numbers stay as they were.
   for (Mark& m : g_state.marks) {
-    m.WorldX = kFreeMarkPosition;
-    m.WorldY = kFreeMarkPosition;
+    m.Used = false;
     m.SavedBackground.reset();
   }
 }

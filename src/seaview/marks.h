@@ -14,12 +14,12 @@ namespace seaview {
 inline constexpr int kMarkSlots = 256;
 // RaiseMark's answer when no used mark carries the sprite.
 inline constexpr int kNoMark = 256;
-// The world position of a free slot.
-inline constexpr float kFreeMarkPosition = -128.0f;
-
 struct Mark {
-  float WorldX = kFreeMarkPosition;
-  float WorldY = kFreeMarkPosition;
+  // A slot holds a mark exactly while this is set: every world position,
+  // (-128, -128) among them, is a place a mark can stand.
+  bool Used = false;
+  float WorldX = 0;
+  float WorldY = 0;
   int16_t DrawX = 0;  // chart position where the mark was last placed for drawing
   int16_t DrawY = 0;
   int16_t SaveLeft = 0;  // screen position of the saved background

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -337,6 +338,45 @@ TEST_F(Report, EveryRunAndAttemptWithTheCountsOfItsProtocol) {
   EXPECT_TRUE(fs::exists("pictures/session2-attempt1-view2.png"));
 }
 
+// The pupils come as a class list has them, whatever the order of the
+// files; an empty protocol (a pupil who joined twice leaves one) is named
+// apart and counted as no pupil.
+TEST_F(Report, PupilsInTheOrderOfAClassListAndEmptyProtocolsApart) {
+  const std::vector<std::string> names = {"O'Brien Sean", "Ёлкина Оля", "Беляев Антон", "Ежов Илья"};
+  std::string files;
+  for (const std::string& name : names) {
+    fs::copy_file("A.TXT", name + ".TXT");
+    files += " \"" + name + ".TXT\"";
+  }
+  kvtest::WriteBytes("Ежов Илья (2).TXT", {});
+  const CommandRun run = Shell(kKvtool + " report LESSON" + files + " \"Ежов Илья (2).TXT\" -o report.html --csv c.csv");
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Ежов Илья (2).TXT: no run of a lesson in it")) << run.output;
+  const std::string page = kvtest::ReadText("report.html");
+
+  EXPECT_TRUE(Contains(page, "Отчёт по уроку LESSON: 4 ученика, 8 сеансов,")) << page.substr(0, 2000);
+  EXPECT_TRUE(Contains(page, "Протокол без сеансов работы (учеником не считается): <span class=\"file\" "
+                             "title=\"Ежов Илья (2).TXT\">Ежов Илья (2).TXT</span>."));
+  EXPECT_FALSE(Contains(page, "<h2>Ежов Илья (2)</h2>"));
+  for (const std::vector<std::string>& task : TableRows(page, page.find("id=\"tasks\""))) {
+    ASSERT_GE(task.size(), 3u);
+    EXPECT_TRUE(task[2].ends_with(" из 4")) << task[2];
+  }
+
+  std::vector<std::string> order;
+  for (const std::vector<std::string>& row : TableRows(page, page.find("id=\"summary\"")))
+    if (order.empty() || order.back() != row.at(1)) order.push_back(row.at(1));
+  EXPECT_EQ(order, (std::vector<std::string>{"Беляев Антон", "Ежов Илья", "Ёлкина Оля", "O&#39;Brien Sean"}));
+  std::vector<std::size_t> parts;
+  for (const char* name : {"Беляев Антон", "Ежов Илья", "Ёлкина Оля", "O&#39;Brien Sean"})
+    parts.push_back(page.find(std::string("<h2>") + name + "</h2>"));
+  EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end()));
+  EXPECT_NE(parts.back(), std::string::npos);
+  const std::string csv = kvtest::ReadText("c.csv");
+  EXPECT_LT(csv.find("\r\nЁлкина Оля;"), csv.find("\r\nO'Brien Sean;"));
+  EXPECT_EQ(csv.find("Ежов Илья (2)"), std::string::npos);
+}
+
 TEST_F(Report, PicturesArePreviewsWithTheTrackDrawnOverThem) {
   const CommandRun run = Shell(kKvtool + " report LESSON A.TXT B.TXT -o report.html");
   ASSERT_EQ(run.code, 0) << run.output;
@@ -507,6 +547,31 @@ TEST_F(Report, ChromiumShowsTheRunsAndSortsThemByAColumn) {
 }
 
 
+// Sorted by the pupil's column, the names come as a Russian class list has
+// them, whatever the browser's own language: Cyrillic first, the apostrophe
+// weighing nothing against the letters.
+TEST_F(Report, ChromiumSortsThePupilsAsAClassList) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not on PATH";
+  std::string files;
+  for (const char* name : {"O'Brien Sean", "Беляев Антон", "Obama Ann"}) {
+    fs::copy_file("B.TXT", std::string(name) + ".TXT");
+    files += " \"" + std::string(name) + ".TXT\"";
+  }
+  const CommandRun run = Shell(kKvtool + " report LESSON" + files + " -o report.html");
+  ASSERT_EQ(run.code, 0) << run.output;
+  const std::string address = "file://" + (fs::current_path() / "report.html").string();
+  for (const char* hash : {"#sort=1", "#sort=1-desc"}) {
+    SCOPED_TRACE(hash);
+    const CommandRun shown = Chromium("--lang=en-US --dump-dom '" + address + hash + "'");
+    ASSERT_EQ(shown.code, 0) << shown.output;
+    std::vector<std::string> names;
+    for (const auto& row : TableRows(shown.output, shown.output.find("id=\"summary\""))) names.push_back(row.at(1));
+    std::vector<std::string> expected = {"Беляев Антон", "Obama Ann", "O'Brien Sean"};
+    if (Contains(hash, "desc")) std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+  }
+}
+
 // The demo lesson that comes with the program, played through with the
 // script of its end-to-end run: an oblique chart among its tasks.
 TEST(ReportOfTheDemo, TracksEndWhereTheLaunchesEndAndPicturesArePreviews) {
@@ -676,6 +741,53 @@ TEST(ClassReport, ChromiumShowsTheClassAndPrintsAPagePerPupil) {
   const std::regex page("/Type\\s*/Page[^s]");
   const auto pages = std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator());
   EXPECT_EQ(pages, 1 + static_cast<long>(pupils.size()));
+}
+
+// Printed on A4 portrait, the summary and the table of runs keep within the
+// page's width (12 mm margins) even where a lesson's path and a pupil's name
+// hold no blank to break at: every word of the first page, as the PDF
+// places it, ends inside the margin.
+TEST(ClassReport, PrintedTablesFitTheWidthOfAnA4Page) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not on PATH";
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext (poppler-utils) is not on PATH";
+  kvtest::ScratchFolder folder;
+  fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", "KVERTI.PCD");
+  const std::string lesson =
+      "Классы_2026-2027_седьмой_Б_вторая_смена_кабинет_информатики/уроки_по_сложению_векторов/demo.toml";
+  fs::create_directories(fs::path(lesson).parent_path());
+  fs::copy_file(fs::path(KV_SOURCE_DIR) / "lessons/demo.toml", lesson);
+  for (const char* pupil : {"Иванов Петя 7Б", "Константинопольская-Оглы_Александра_Вячеславовна_7Б"}) {
+    const CommandRun played = Shell(kKvtool + " play --start '2026-01-02 10:00:00' --keys-text \"Space Esc A A A ' Space Esc\" " +
+                                    lesson + " '" + std::string(pupil) + ".TXT'");
+    ASSERT_EQ(played.code, 1) << played.output;
+  }
+  const CommandRun run = Shell(kKvtool + " report " + lesson + " *.TXT -o report.html");
+  ASSERT_EQ(run.code, 0) << run.output;
+  const CommandRun printed = Chromium("--no-pdf-header-footer --print-to-pdf='" +
+                                      (fs::current_path() / "report.pdf").string() + "' 'file://" +
+                                      (fs::current_path() / "report.html").string() + "'");
+  ASSERT_EQ(printed.code, 0) << printed.output;
+  const CommandRun words = kvtest::RunCommand("pdftotext -bbox -f 1 -l 1 report.pdf - 2>&1");
+  ASSERT_EQ(words.code, 0) << words.output;
+  std::smatch page;
+  ASSERT_TRUE(std::regex_search(words.output, page, std::regex("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"")));
+  const double width = std::stod(page[1]), height = std::stod(page[2]);
+  EXPECT_NEAR(width, 595.3, 1) << "A4 portrait";
+  EXPECT_NEAR(height, 841.9, 1);
+  // Printed at its own size: Chromium shrinks a page whose content is wider
+  // than the paper (and cuts what is wider still). The title is set in 15 pt.
+  std::smatch title;
+  ASSERT_TRUE(std::regex_search(words.output, title,
+                                std::regex("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">"
+                                           "Демонстрационный</word>")));
+  EXPECT_GT(std::stod(title[2]) - std::stod(title[1]), 15.5) << "the page is printed smaller than its size";
+  const double right = width - 12 / 25.4 * 72;
+  const std::regex word("<word xMin=\"[0-9.]+\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>");
+  int count = 0;
+  for (auto w = std::sregex_iterator(words.output.begin(), words.output.end(), word); w != std::sregex_iterator(); ++w, ++count)
+    EXPECT_LE(std::stod((*w)[1]), right + 0.5) << (*w)[2];
+  EXPECT_GT(count, 100);
+  EXPECT_TRUE(Contains(words.output, ">Остановил</word>")) << "the summary's last column is on the page";
 }
 
 }  // namespace

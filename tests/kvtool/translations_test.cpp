@@ -53,6 +53,10 @@ TEST(Translations, RussianByDefaultEnglishWhereTheLocaleAsks) {
     EXPECT_EQ(Kvtool("LANG=ru_RU.UTF-8", arguments).output.rfind(h.russian, 0), 0u) << h.command;
     EXPECT_EQ(Kvtool("LANG=en_US.UTF-8", arguments).output.rfind(h.english, 0), 0u) << h.command;
   }
+  // The opening comment of a decompiled lesson, which a teacher saves and edits.
+  const std::string decompile = "lesson decompile '" + std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve'";
+  EXPECT_EQ(Kvtool("LANG=ru_RU.UTF-8", decompile).output.rfind("# Урок, задач в нём: 3.\n", 0), 0u);
+  EXPECT_EQ(Kvtool("LANG=en_US.UTF-8", decompile).output.rfind("# A lesson of 3 task(s).\n", 0), 0u);
 }
 
 // What a teacher reads about a lesson: the check's warnings and the compiler's

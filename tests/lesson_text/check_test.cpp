@@ -50,7 +50,7 @@ TEST(CheckLesson, AnUnsolvableLegAnUnreachableBaseAndALongLineGetThreeWarnings) 
   EXPECT_EQ(Joined(warnings),
             "task 1, conditions line 1: 52 characters; the box shows 39\n"
             "task 1, leg 2 (2, 0) -> (2, 9): no allowed thrust pair sails (0, 9) in one move\n"
-            "task 2, base 2 (3, 2): cannot be reached within the field\n");
+            "task 2, base 2 (3, 2): no combination of the moves lands on it\n");
 }
 
 struct Case {
@@ -99,6 +99,14 @@ TEST(CheckLesson, WarnsWhereThePupilWouldBeStuckAndOnlyThere) {
                               "bases = [{ at = [1, 0], hidden = true }, { at = [2, 1], hidden = true }]", {}},
       {"a base off the field", "bases = [{ at = [20, 0] }]",
        {"task 1, base 1 (20, 0): cannot be reached within the field"}},
+      // Every move keeps x + y even.
+      {"a base off every combination of the moves",
+       "left_engine = [1, 1]\nright_engine = [1, -1]\nthrust_range = 1\n"
+       "bases = [{ at = [1, 0] }, { at = [2, 0], hidden = true }, { at = [1, 1] }]",
+       {"task 1, base 1 (1, 0): no combination of the moves lands on it"}},
+      {"a hidden base off every combination of the moves",
+       "left_engine = [3, 0]\nright_engine = [0, 2]\nbases = [{ at = [4, 2], hidden = true }, { at = [3, 4] }]",
+       {"task 1, base 1 (4, 2): no combination of the moves lands on it"}},
       {"a base at the start needs a move away and back", "bases = [{ at = [0, 0] }]", {}},
       // Each base is one move from the start, but two moves apart.
       {"bases farther apart than the tank", "fuel = 1\nbases = [{ at = [2, 2] }, { at = [-3, -3] }]",

@@ -36,9 +36,7 @@ class MarksTest : public SeaViewTest {
   }
 };
 
-TEST_F(MarksTest, SlotsAreFreeAtMinus128AndFilledInOrder) {
-  AddMark(kShip, -128, -128);  // counts as free
-  EXPECT_FALSE(IsMarkUsed(0));
+TEST_F(MarksTest, SlotsAreFilledInOrderAndFreedByClearing) {
   AddMark(3, -128, 0);
   EXPECT_TRUE(IsMarkUsed(0));
   EXPECT_EQ(MarkAt(0).SpriteNo, 3);
@@ -47,6 +45,36 @@ TEST_F(MarksTest, SlotsAreFreeAtMinus128AndFilledInOrder) {
   for (int i = 1; i < kMarkSlots; ++i) ASSERT_EQ(MarkAt(static_cast<uint8_t>(i)).SpriteNo, 5);
   ClearMarks();
   for (int i = 0; i < kMarkSlots; ++i) ASSERT_FALSE(IsMarkUsed(static_cast<uint8_t>(i)));
+}
+
+TEST_F(MarksTest, AMarkAtMinus128IsDrawnAndMovesLikeAnyOther) {
+  // One chart pixel a world unit: (-128, -128) lies inside the view.
+  const auto pixel_at = [](int x, int y) { return ScreenPixel(x - ViewX() + kViewScreenX, y - ViewY() + kViewScreenY); };
+  AddMark(8, -128, -128);  // a base
+  AddMark(kShip, 0, 0);
+  ASSERT_TRUE(IsMarkUsed(0));
+  EXPECT_EQ(MarkAt(1).SpriteNo, kShip) << "the base's slot is taken";
+  FullRedraw();
+  EXPECT_EQ(pixel_at(-128, -128), 8) << "the base is drawn";
+  EXPECT_EQ(pixel_at(0, 0), 14);
+
+  // The ship sails onto the base: drawn over it, found there, still a mark.
+  MoveMarkTo(kShip, -128, -128, false, 11, kThick, kTrackGroup);
+  EXPECT_TRUE(IsMarkUsed(1));
+  EXPECT_EQ(pixel_at(-128, -128), 14);
+  int16_t x = 0, y = 0;
+  ASSERT_TRUE(FindMark(kShip, x, y));
+  EXPECT_EQ(x, -128);
+  EXPECT_EQ(y, -128);
+  AddMark(7, 5, 5);
+  EXPECT_EQ(MarkAt(2).SpriteNo, 7) << "neither mark's slot is handed out again";
+
+  // And on from there, leaving the base in sight.
+  MoveMarkTo(kShip, -100, -128, false, 11, kThick, kTrackGroup);
+  EXPECT_EQ(pixel_at(-100, -128), 14);
+  EXPECT_EQ(pixel_at(-128, -128), 8);
+  ClearMarks();
+  EXPECT_FALSE(IsMarkUsed(0));
 }
 
 TEST_F(MarksTest, FindMarkRoundsTheLowestUsedMark) {

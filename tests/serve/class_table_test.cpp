@@ -68,4 +68,24 @@ TEST(ClassTable, FollowsTheProtocol) {
   EXPECT_EQ(row["solved"], nlohmann::json::array({1, 2, 3}));
 }
 
+// The rows come as a class list has the names, whatever order the pupils
+// joined in: Ё with Е, Cyrillic before Latin, an apostrophe weighing
+// nothing against the letters; each keeps its id.
+TEST(ClassTable, RowsInTheOrderOfAClassList) {
+  const std::vector<std::string> joined = {"Ёлкина Оля", "O'Brien Sean", "Беляев Антон", "Ершова Ира",
+                                           "Obama Ann",  "Ежов Илья",   "Абрамов Петя"};
+  class_server::ClassTable table(3);
+  for (std::size_t i = 0; i < joined.size(); ++i) table.AddPupil(static_cast<int>(i), joined[i]);
+  std::vector<std::string> names;
+  std::vector<int> ids;
+  const nlohmann::json snapshot = table.Snapshot();
+  for (const nlohmann::json& row : snapshot["pupils"]) {
+    names.push_back(row["name"]);
+    ids.push_back(row["id"]);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Абрамов Петя", "Беляев Антон", "Ежов Илья", "Ёлкина Оля", "Ершова Ира",
+                                             "Obama Ann", "O'Brien Sean"}));
+  EXPECT_EQ(ids, (std::vector<int>{6, 2, 5, 0, 3, 4, 1}));
+}
+
 }  // namespace

@@ -2,9 +2,12 @@
 // reader hands on each run, attempt and event as it reads them.
 #include "class_server/class_table.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "base/cp866.h"
+#include "collation/collation.h"
 #include "shell/protocol_reader.h"
 
 namespace class_server {
@@ -112,9 +115,14 @@ bool ClassTable::WaitsForTeacher(int pupil) const {
 
 nlohmann::json ClassTable::Snapshot() const {
   std::lock_guard<std::mutex> lock(mutex_);
+  // The rows as a class list has the names; a pupil's id stays the order of joining.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i]) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return collation::NameBefore(rows_[a]->name, rows_[b]->name); });
   nlohmann::json pupils = nlohmann::json::array();
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (!rows_[i]) continue;
+  for (const std::size_t i : order) {
     const Row& r = *rows_[i];
     pupils.push_back({{"id", i},
                       {"name", r.name},

@@ -176,6 +176,6 @@ int RunFonts(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-KVTOOL_COMMAND(kName, "draw the three fonts as a labelled sheet (PNG)", RunFonts);
+KVTOOL_COMMAND(kName, N_("draw the three fonts as a labelled sheet (PNG)"), RunFonts);
 
 }  // namespace kvtool

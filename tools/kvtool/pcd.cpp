@@ -322,6 +322,6 @@ int Pcd(const std::vector<std::string>& args) {
 
 }  // namespace
 
-KVTOOL_COMMAND("pcd", "resource files of pictures: list, extract, build", Pcd);
+KVTOOL_COMMAND("pcd", N_("resource files of pictures: list, extract, build"), Pcd);
 
 }  // namespace kvtool

@@ -26,6 +26,7 @@
 #include "base/colours.h"
 #include "base/cp866.h"
 #include "base/png.h"
+#include "collation/collation.h"
 #include "dialogs/message_box.h"
 #include "lesson/task.h"
 #include "lesson_text/lesson_text.h"
@@ -558,6 +559,27 @@ class ReportBuilder : public shell::ProtocolSink {
   // The class's summary, the pupils' last attempts marked: once every
   // protocol is read.
   void Finish() {
+    // A name whose protocols hold no run is no pupil of the class: the page
+    // lists such protocols apart.
+    for (std::size_t i = page_.Pupils.size(); i-- > 0;) {
+      if (page_.Pupils[i].SessionCount > 0) continue;
+      page_.Pupils.erase(page_.Pupils.begin() + static_cast<std::ptrdiff_t>(i));
+      records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    // The pupils as a class list has them, whatever order the files came in.
+    std::vector<std::size_t> order(page_.Pupils.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return collation::NameBefore(page_.Pupils[a].Name, page_.Pupils[b].Name);
+    });
+    std::vector<report::PupilEntry> pupils;
+    std::vector<std::vector<TaskRecordOfPupil>> records;
+    for (const std::size_t i : order) {
+      pupils.push_back(std::move(page_.Pupils[i]));
+      records.push_back(std::move(records_[i]));
+    }
+    page_.Pupils = std::move(pupils);
+    records_ = std::move(records);
     const int tasks = lesson::TaskCount();
     for (int t = 1; t <= tasks; ++t) {
       report::TaskSummary summary;
@@ -747,7 +769,10 @@ int Report(const ReportOptions& o) {
         messages.Flush();
         return Fail(kName, report::Printable(error));
       }
-      if (builder.SessionsInFile() == 0) messages.Say(Tr("{0}: no run of a lesson in it", {file}));
+      if (builder.SessionsInFile() == 0) {
+        messages.Say(Tr("{0}: no run of a lesson in it", {file}));
+        page.EmptyProtocols.push_back(file);
+      }
     }
     builder.Finish();
     messages.Flush();

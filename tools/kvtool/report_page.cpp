@@ -17,11 +17,14 @@ namespace {
 
 // The sorting: a click on a heading sorts the rows by that column, a second
 // click the other way round; cells with data-v sort by that number, others
-// by their text; equal rows keep the page's order. The order chosen is kept
+// by their text as a Russian class list orders names (Ё with Е, punctuation
+// weighed last, as the page's own order of the pupils); equal rows keep the
+// page's order. The order chosen is kept
 // in the address (#sort=COLUMN or #sort=COLUMN-desc), so that a sorted view
 // can be opened again or passed on, and the summary table takes it on load.
 constexpr std::string_view kScript = R"(
 (function () {
+  var byText = new Intl.Collator('ru', { ignorePunctuation: true });
   function sortTable(table, column, descending) {
     var body = table.tBodies[0];
     var rows = Array.prototype.slice.call(body.rows);
@@ -29,7 +32,7 @@ constexpr std::string_view kScript = R"(
       var x = a.cells[column], y = b.cells[column];
       var vx = x.getAttribute('data-v'), vy = y.getAttribute('data-v');
       var r = (vx !== null && vy !== null) ? Number(vx) - Number(vy)
-                                           : x.textContent.localeCompare(y.textContent);
+                                           : byText.compare(x.textContent, y.textContent);
       if (r !== 0) return descending ? -r : r;
       return Number(a.getAttribute('data-order')) - Number(b.getAttribute('data-order'));
     });
@@ -79,9 +82,15 @@ details.recorded { font-size: 0.9em; margin-top: 0.3em; }
 li.refused { color: #a00; }
 .problems li { color: #a00; }
 @media print {
-  @page { size: A4; margin: 12mm; }
+  @page { size: A4 portrait; margin: 12mm; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-  body { margin: 0; font-size: 8.5pt; }
+  /* A paper page cannot scroll: a long name, path or condition without
+     blanks breaks where it must, so that the page and every table keep
+     within the paper's width (Chromium would shrink the whole page and
+     still cut the tables' right edge). */
+  body { margin: 0; font-size: 8.5pt; overflow-wrap: break-word; }
+  td.w { overflow-wrap: anywhere; }
+  table { max-width: 100%; }
   h1 { font-size: 15pt; margin: 0 0 0.3em; }
   h2 { font-size: 12pt; margin: 0.4em 0 0.2em; }
   h3 { font-size: 9.5pt; margin: 0.5em 0 0.1em; }
@@ -119,6 +128,9 @@ std::string Base64(const std::vector<uint8_t>& bytes) {
 }
 
 std::string Cell(const std::string& text) { return "<td>" + EscapeHtml(text) + "</td>"; }
+// A cell of free text (a name, a path, a condition), which may break
+// anywhere where the paper has no room for it.
+std::string TextCell(const std::string& text) { return "<td class=\"w\">" + EscapeHtml(text) + "</td>"; }
 std::string NumberCell(int64_t value) {
   return "<td class=\"n\" data-v=\"" + std::to_string(value) + "\">" + Grouped(value) + "</td>";
 }
@@ -137,6 +149,17 @@ std::string Decimal(double value) {
   return Grouped(halves / 2) + (halves % 2 != 0 ? ",5" : "");
 }
 
+// The last part of a path as the command line named it (UTF-8, so not put
+// through the system's narrow paths).
+std::string FileNamePart(const std::string& path) {
+#ifdef _WIN32
+  const std::size_t slash = path.find_last_of("/\\:");
+#else
+  const std::size_t slash = path.rfind('/');
+#endif
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string SessionAnchor(std::size_t index) { return "session-" + std::to_string(index + 1); }
 std::string PupilAnchor(std::size_t index) { return "pupil-" + std::to_string(index + 1); }
 std::string ViewClass(std::size_t picture, std::size_t view) {
@@ -148,7 +171,7 @@ void TaskTable(std::string& out, const Page& page) {
          "<th>Решили</th><th>Пробовали</th><th>Попыток</th><th>Время до решения</th><th>Ходов до решения</th>"
          "<th>Кончилось топливо</th><th>Остановил учитель</th></tr></thead>\n<tbody>\n";
   for (const TaskSummary& t : page.Tasks) {
-    out += "<tr>" + NumberCell(t.Task) + Cell(t.Title);
+    out += "<tr>" + NumberCell(t.Task) + TextCell(t.Title);
     out += "<td class=\"n\" data-v=\"" + std::to_string(t.Solved) + "\">" + std::to_string(t.Solved) + " из " +
            std::to_string(t.Pupils) + "</td>";
     out += NumberCell(t.Tried) + NumberCell(t.Attempts);
@@ -174,9 +197,9 @@ void RunsTable(std::string& out, const Page& page) {
       out += "<tr data-order=\"" + std::to_string(i) + "\">";
       out += "<td class=\"n\" data-v=\"" + std::to_string(i + 1) + "\"><a href=\"#" + SessionAnchor(i) + "\">" +
              std::to_string(i + 1) + "</a></td>";
-      out += Cell(s.Pupil);
+      out += TextCell(s.Pupil);
       out += "<td data-v=\"" + std::to_string(s.SortKey) + "\">" + EscapeHtml(s.Date) + "</td>";
-      out += Cell(s.Start) + Cell(s.Lesson);
+      out += Cell(s.Start) + TextCell(s.Lesson);
       out += NumberCell(s.TasksSolved) + NumberCell(s.AttemptCount);
       out += NumberCell(s.Moves) + NumberCell(s.Refused) + TimeCell(s.Seconds);
       out += "</tr>\n";
@@ -560,6 +583,18 @@ std::string BuildPage(const Page& page) {
          Counted(static_cast<int64_t>(page.Pupils.size()), "ученик", "ученика", "учеников") + ", " +
          Counted(sessions, "сеанс", "сеанса", "сеансов") + ", " + Counted(attempts, "попытка", "попытки", "попыток") +
          ".</p>\n";
+  if (!page.EmptyProtocols.empty()) {
+    const bool one = page.EmptyProtocols.size() == 1;
+    out += std::string("<p class=\"note\">") +
+           (one ? "Протокол без сеансов работы (учеником не считается): "
+                : "Протоколы без сеансов работы (учениками не считаются): ");
+    for (std::size_t i = 0; i < page.EmptyProtocols.size(); ++i) {
+      const std::string& file = page.EmptyProtocols[i];
+      out += (i > 0 ? ", " : "") + std::string("<span class=\"file\" title=\"") + EscapeHtml(file) + "\">" +
+             EscapeHtml(FileNamePart(file)) + "</span>";
+    }
+    out += ".</p>\n";
+  }
   TaskTable(out, page);
   RunsTable(out, page);
   if (!page.ReplayNote.empty()) out += "<p class=\"note screen-only\">" + EscapeHtml(page.ReplayNote) + "</p>\n";

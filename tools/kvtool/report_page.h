@@ -135,6 +135,10 @@ struct Page {
   std::string Lesson;  // the lesson as named on the command line
   std::vector<TaskSummary> Tasks;
   std::vector<PupilEntry> Pupils;
+  // Protocols without a single run of a lesson (a pupil who joined twice
+  // leaves an empty one), as named on the command line: listed, and counted
+  // as no pupil.
+  std::vector<std::string> EmptyProtocols;
   std::vector<Picture> Pictures;
   int64_t AttemptsWithoutPicture = 0;  // listed attempts whose picture found no room
   std::vector<ProblemEntry> Problems;  // the first of them

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <utility>
@@ -404,6 +405,51 @@ class FieldWalks {
   std::vector<std::size_t> frontier_, next_;
 };
 
+// The points that some whole combination of the moves (each taken any
+// number of times, forwards or back) lands on: a lattice, kept as the basis
+// (a, b), (0, c) with a > 0 when any move goes along x, found as Euclid's
+// algorithm finds a common divisor. A point off it is reached by no walk at
+// all, whatever the field and the fuel.
+class MoveLattice {
+ public:
+  explicit MoveLattice(const std::vector<simulation::Displacement>& moves) {
+    for (const simulation::Displacement& m : moves) Add(m.Dx, m.Dy);
+  }
+
+  bool Holds(long long x, long long y) const {
+    if (a_ == 0) return x == 0 && OnColumn(y);
+    if (x % a_ != 0) return false;
+    return OnColumn(y - x / a_ * b_);
+  }
+
+ private:
+  void Add(long long x, long long y) {
+    if (x != 0 || a_ != 0) {
+      if (a_ == 0) {
+        a_ = x;
+        b_ = y;
+        x = y = 0;
+      }
+      while (x != 0) {
+        const long long q = a_ / x;
+        a_ -= q * x;
+        b_ -= q * y;
+        std::swap(a_, x);
+        std::swap(b_, y);
+      }
+      if (a_ < 0) {
+        a_ = -a_;
+        b_ = -b_;
+      }
+    }
+    c_ = std::gcd(c_, std::llabs(y));
+    if (c_ != 0) b_ %= c_;
+  }
+  bool OnColumn(long long y) const { return c_ == 0 ? y == 0 : y % c_ == 0; }
+
+  long long a_ = 0, b_ = 0, c_ = 0;
+};
+
 // Whether the pupil can visit every base of the task in one walk from the
 // origin: a floating base by stopping on it, a hidden one by an Enter where
 // it lies, each arrival refilling the tank, which must not run dry between
@@ -525,11 +571,14 @@ void CheckBases(const std::string& task, const simulation::Task& model, std::vec
       }
   }
 
+  const MoveLattice lattice(model.Moves());
   for (int b = 0; b < count; ++b) {
     const int visit = visit_of[static_cast<std::size_t>(b)];
     if (visit >= 0 && (reached >> visit & 1) != 0) continue;
     const lesson::BaseEntry& base = current.bases[static_cast<std::size_t>(b)];
-    const char* pattern = base.Hidden()
+    const char* pattern = !lattice.Holds(base.X, base.Y)
+                              ? base::N_("{0}, base {1} {2}: no combination of the moves lands on it")
+                          : base.Hidden()
                               ? (fuel ? base::N_("{0}, base {1} {2}: cannot be found within the field and the fuel")
                                       : base::N_("{0}, base {1} {2}: cannot be found within the field"))
                               : (fuel ? base::N_("{0}, base {1} {2}: cannot be reached within the field and the fuel")

@@ -187,7 +187,9 @@ Decompiled DecompileLesson(const std::vector<uint8_t>& bytes) {
   // The title: the header's reserved bytes, when they are a text padded with
   // zeros; any other bytes as they are.
   const std::string header(bytes.begin() + 2, bytes.begin() + kHeaderBytes);
-  std::string out = "# A lesson of " + std::to_string(count) + " task(s).\n";
+  // The opening comment in the teacher's language: a line of its own, so
+  // that the text compiles alike whatever language wrote it.
+  std::string out = "# " + base::Tr("A lesson of {0} task(s).", {std::to_string(count)}) + "\n";
   const std::size_t text_end = header.find('\0');
   const bool padded = text_end == std::string::npos ||
                       std::all_of(header.begin() + static_cast<std::ptrdiff_t>(text_end), header.end(),

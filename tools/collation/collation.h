@@ -1,0 +1,17 @@
+// The order of names as a Russian class list has them: by letters alone,
+// Ё with Е, case and marks telling apart only names alike in their letters,
+// and punctuation (the apostrophe of O'Brien, a hyphen) weighed last. Used
+// by kvtool's report and the class server's table; the program itself and
+// the browser build never sort names.
+#pragma once
+
+#include <string_view>
+
+namespace collation {
+
+// Whether name a comes before name b (UTF-8). Names equal in the class
+// list's order fall back to their bytes, so that the order is total and the
+// same on every run.
+bool NameBefore(std::string_view a, std::string_view b);
+
+}  // namespace collation
