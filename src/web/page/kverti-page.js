@@ -516,22 +516,26 @@
     state.protocolPath = path;
     state.protocolName = name;
     state.protocolWritten = false;
-    // The recording beside it is appended to in the same way.
+    // The recording beside it is appended to in the same way. Its stored
+    // bytes go into the program's file before the page follows that file's
+    // writes, or the page would take them for the program's and keep them
+    // twice.
     const recording = recordingNameFor(name);
-    state.recordingName = recording;
-    state.recordingPath = recording === null ? null : ROOT + '/protocols/' + recording;
-    state.recordingWritten = false;
+    const recordingPath = recording === null ? null : ROOT + '/protocols/' + recording;
     kept.recording.storedUpTo = 0;
     kept.recording.behind = false;
     if (recording !== null) {
       const storedKeys = storedRecording(recording);
       if (storedKeys !== null) {
-        Module.FS.writeFile(state.recordingPath, storedKeys);
+        Module.FS.writeFile(recordingPath, storedKeys);
       } else {
-        try { Module.FS.unlink(state.recordingPath); } catch (error) { /* there is none */ }
+        try { Module.FS.unlink(recordingPath); } catch (error) { /* there is none */ }
       }
       kept.recording.storedUpTo = storedKeys === null ? 0 : storedKeys.length;
     }
+    state.recordingName = recording;
+    state.recordingPath = recordingPath;
+    state.recordingWritten = false;
     state.storageBehind = false;
     storageSet(LAST_PROTOCOL, name);
 
