@@ -279,9 +279,11 @@ describe('a pupil\'s tab closed in the middle of the work', { skip: missing !== 
 // The teacher's view of a pupil's screen: the recording's keys, as the
 // server receives them, replayed in the teacher's browser. The recording is
 // posted here as a pupil's page posts it, in two parts; after each the view
-// shows what kvtool play shows after the same keys.
+// shows what kvtool play shows after the same keys. The view opens on the
+// screen the keys so far lead to, takes none of the teacher's keys, and
+// follows the pupil's last session.
 describe('a pupil\'s screen on the teacher\'s page', { skip: missing !== null }, () => {
-  test('is drawn from the pupil\'s keys as they arrive', async () => {
+  test('is drawn from the pupil\'s keys as they arrive, read-only, whole, from the last session', async () => {
     const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-watch-'));
     mkdirSync(join(folder, 'play/class'), { recursive: true });
     copyFileSync(join(SOURCE_DIR, 'build/bin/KVERTI.PCD'), join(folder, 'play/KVERTI.PCD'));
@@ -303,7 +305,9 @@ describe('a pupil\'s screen on the teacher\'s page', { skip: missing !== null },
       };
       await send(0, lines.slice(0, half + 2));
 
-      const teacher = await browser.newPage();
+      // A page narrower than the picture.
+      const WIDTH = 560;
+      const teacher = await browser.newPage({ viewport: { width: WIDTH, height: 900 } });
       await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
       await teacher.click('#class tbody tr[data-pupil="0"] button.watch');
       const frame = await (await teacher.waitForSelector('#screen-frame')).contentFrame();
@@ -314,6 +318,34 @@ describe('a pupil\'s screen on the teacher\'s page', { skip: missing !== null },
                          { size: '640x480', differing: 0, first: null }, shot);
       };
       await shows(half, 'half.png');
+      // At once: the keys so far given with nothing drawn, on a clock that
+      // ran faster than the browser's through the opening's pictures.
+      const caught = await frame.evaluate(() => window.kvertiWatch.state.caughtUp);
+      assert.equal(caught.given, half);
+      assert.equal(caught.presented, 0);
+      assert.ok(caught.programMs > 2 * caught.realMs, JSON.stringify(caught));
+      // The whole picture, in the frame and the page, without the pupil's own toolbar.
+      assert.equal(await frame.locator('#start-form').isVisible(), false);
+      assert.equal(await frame.locator('#end-work').isVisible(), false);
+      const screen = await frame.evaluate(() => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: innerWidth, height: innerHeight };
+      });
+      assert.ok(screen.left >= 0 && screen.top >= 0 && screen.right <= screen.width + 0.5 &&
+                screen.bottom <= screen.height + 0.5 && screen.right - screen.left > 0.9 * screen.width, JSON.stringify(screen));
+      const box = await teacher.evaluate(() => {
+        const r = document.getElementById('screen-frame').getBoundingClientRect();
+        return { left: r.left + window.scrollX, right: r.right + window.scrollX, width: document.documentElement.clientWidth };
+      });
+      assert.ok(box.left >= 0 && box.right <= box.width, JSON.stringify(box));
+      // Read-only: the teacher's keys do not reach the program, and Tab
+      // leaves the screen.
+      await teacher.locator('#screen-frame').click();
+      for (const k of ['KeyA', 'KeyA', 'Space', 'Escape', 'ArrowUp', 'Enter']) await teacher.keyboard.press(k);
+      await teacher.keyboard.press('Tab');
+      assert.notEqual(await frame.evaluate(() => document.activeElement?.id), 'screen');
+      await shows(half, 'half.png');
+      if (process.env.KV_WATCH_SHOT) await teacher.screenshot({ path: process.env.KV_WATCH_SHOT, fullPage: true });
       await send(half + 2, lines.slice(half + 2));
       await shows(words.length, 'end.png');
       await teacher.close();
@@ -333,6 +365,32 @@ describe('a pupil\'s screen on the teacher\'s page', { skip: missing !== null },
                                      null, { timeout: 60000, polling: 100 });
       assert.deepEqual(await compareCanvas(watching, readFileSync(join(folder, 'quick.png'))),
                        { size: '640x480', differing: 0, first: null }, 'a key found by a key test');
+      await watching.close();
+
+      // A pupil who began anew: the view follows the last session, and
+      // begins anew with a session that comes while it follows.
+      const third = await (await post('api/join', { name: 'Ученик 3', class: '7Б' })).json();
+      const appendKeys = async (first, part) => {
+        const answer = await post('api/append', { token: third.token, keys: { first, lines: part.map((l) => Buffer.from(l + '\n').toString('base64')) } });
+        assert.equal(answer.status, 200);
+      };
+      const earlier = lines.slice(0, half + 2).map((l) => Buffer.from(l, 'base64').toString().trimEnd());
+      await appendKeys(0, [...earlier, ...quick]);
+      const again = await browser.newPage();
+      let loads = 0;
+      again.on('load', () => { ++loads; });
+      await again.goto(`${server.url}index.html?watch=2&lesson=demo.kve#key=${server.key}`);
+      const follows = async (sessions, given, shot) => {
+        await again.waitForFunction(([s, n]) => window.kvertiWatch && window.kvertiWatch.state.sessions === s &&
+          window.kvertiWatch.state.given === n && window.kverti.waiting, [sessions, given], { timeout: 60000, polling: 100 });
+        assert.deepEqual(await compareCanvas(again, readFileSync(join(folder, shot))),
+                         { size: '640x480', differing: 0, first: null }, shot);
+      };
+      await follows(2, 5, 'quick.png');
+      assert.equal(loads, 1);
+      await appendKeys(earlier.length + quick.length, lines.slice(0, half + 2).map((l) => Buffer.from(l, 'base64').toString().trimEnd()));
+      await follows(3, half, 'half.png');
+      assert.equal(loads, 2);
     } finally {
       await browser.close();
       await server.stop();
