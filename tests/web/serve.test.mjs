@@ -44,9 +44,11 @@ function script(i) {
 // kvtool serve as the teacher starts it; its address and key from what it prints.
 // `wine`: kvtool.exe of that Windows folder under Wine instead, its paths
 // given as Wine names them.
-async function startServer(folder, port = 0, lesson = LESSON, wine = null) {
+// `extra`: further arguments.
+async function startServer(folder, port = 0, lesson = LESSON, wine = null, extra = []) {
   const place = wine ? (path) => 'Z:' + path : (path) => path;
-  const args = ['serve', place(lesson), '--class', place(folder), '--listen', `127.0.0.1:${port}`, '--web', place(WEB_DIR)];
+  const args = ['serve', place(lesson), '--class', place(folder), '--listen', `127.0.0.1:${port}`, '--web', place(WEB_DIR),
+                ...extra];
   const child = wine ? spawn('wine', [join(wine, 'kvtool.exe'), ...args], { stdio: ['ignore', 'pipe', 'inherit'], env: WINE_ENV })
     : spawn(KVTOOL, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   let text = '';
@@ -391,6 +393,103 @@ describe('a pupil\'s screen on the teacher\'s page', { skip: missing !== null },
       await appendKeys(earlier.length + quick.length, lines.slice(0, half + 2).map((l) => Buffer.from(l, 'base64').toString().trimEnd()));
       await follows(3, half, 'half.png');
       assert.equal(loads, 2);
+    } finally {
+      await browser.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+// The teacher's page open while the server stops and starts again on its
+// folder: it goes on with the folder's key, takes a new key from its address
+// in the same tab at once, keeps the focus and a chosen task number while
+// rows change, says so when an answer could not be sent, and opens the
+// report where it cannot reach back to the page and its key.
+describe('the teacher\'s page', { skip: missing !== null }, () => {
+  test('goes on across restarts, keeps the focus, says when an answer is not sent', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-teacher-'));
+    mkdirSync(join(folder, 'play/class'), { recursive: true });
+    copyFileSync(join(SOURCE_DIR, 'build/bin/KVERTI.PCD'), join(folder, 'play/KVERTI.PCD'));
+    copyFileSync(LESSON, join(folder, 'play/class/demo.kve'));
+    const played = kvtoolPlay(join(folder, 'play'), 'class/demo.kve', script(0)).protocol;
+    const lines = [];
+    for (let at = 0; at < played.length;) {
+      const end = played.indexOf('\n', at) + 1;
+      lines.push(played.subarray(at, end).toString('base64'));
+      at = end;
+    }
+    const classFolder = join(folder, 'class');
+    let server = await startServer(classFolder);
+    const browser = await launch();
+    try {
+      const post = (path, body) => fetch(server.url + path, { method: 'POST', body: JSON.stringify(body) });
+      const { token } = await (await post('api/join', { name: 'Иванов Петя', class: '7Б' })).json();
+      let sent = 0;
+      const send = async (count) => {
+        const r = await post('api/append', { token, protocol: { first: sent, lines: lines.slice(sent, sent + count) } });
+        assert.equal(r.status, 200);
+        sent += count;
+      };
+      await send(3);
+      const teacher = await browser.newPage();
+      const errors = [];
+      teacher.on('pageerror', (error) => errors.push(error.message));
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      const row = 'tr[data-pupil="0"]';
+      const lastShown = () => teacher.textContent(`${row} td.last`);
+      const shows = async (n) => {
+        const last = new TextDecoder('ibm866').decode(Buffer.from(lines[n - 1], 'base64')).replace(/\r?\n$/, '');
+        await teacher.waitForFunction(([r, text]) => document.querySelector(r + ' td.last')?.textContent === text,
+                                      [row, last], { timeout: 30000 });
+      };
+      await shows(3);
+
+      // A row that changes keeps the focus and the task number chosen in it.
+      await teacher.selectOption(`${row} select`, '2');
+      await teacher.focus(`${row} button[data-choice="next"]`);
+      const focused = await teacher.evaluateHandle(() => document.activeElement);
+      await send(2);
+      await shows(5);
+      await teacher.waitForTimeout(1500);  // the clock's own updates of the row, once a second
+      assert.equal(await teacher.evaluate((f) => f === document.activeElement && f.isConnected, focused), true);
+      assert.equal(await teacher.inputValue(`${row} select`), '2');
+
+      // The server stops: an answer is not sent, and the page says so.
+      await server.stop();
+      await teacher.click(`${row} button[data-choice="next"]`);
+      await teacher.waitForFunction(() => /не отправлен: нет связи с сервером/.test(document.getElementById('answer-status').textContent),
+                                    null, { timeout: 30000 });
+      // Started again on its folder: the page goes on with the same key.
+      server = await startServer(classFolder, server.port);
+      await send(1);
+      await shows(6);
+      assert.equal(await teacher.locator('#login').isHidden(), true);
+      assert.equal(await teacher.textContent('#status'), 'На связи');
+      await teacher.click(`${row} button[data-choice="next"]`);
+      await teacher.waitForFunction(() => /^Ответ ученику «Иванов Петя 7Б» отправлен$/.test(document.getElementById('answer-status').textContent),
+                                    null, { timeout: 30000 });
+
+      // A new key: the page says its key is not the server's, asks no
+      // password that was never set, and takes the new address at once.
+      const oldKey = server.key;
+      await server.stop();
+      server = await startServer(classFolder, server.port, LESSON, null, ['--new-key']);
+      assert.notEqual(server.key, oldKey);
+      await teacher.waitForFunction(() => /Ключ в адресе страницы не тот/.test(document.getElementById('status').textContent),
+                                    null, { timeout: 30000 });
+      assert.equal(await teacher.locator('#login').isHidden(), true);
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      await send(1);
+      await shows(7);
+      assert.equal(await teacher.textContent('#status'), 'На связи');
+
+      // The report, in a tab that has no way back to this page.
+      const [report] = await Promise.all([teacher.context().waitForEvent('page', { timeout: 60000 }), teacher.click('#report')]);
+      await report.waitForLoadState();
+      assert.equal(await report.evaluate(() => window.opener === null), true);
+      assert.match(await report.textContent('body'), /Иванов Петя 7Б/);
+      assert.deepEqual(errors, []);
     } finally {
       await browser.close();
       await server.stop();
