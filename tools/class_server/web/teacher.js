@@ -204,15 +204,16 @@
       try {
         const response = await fetch('api/teacher/events', { headers, cache: 'no-store', signal: mine.signal });
         if (response.status === 401 || response.status === 403) {
+          const password = await passwordSet();
           if (mine.signal.aborted) return;
-          if (await passwordSet()) {
+          if (password) {
             $('status').textContent = 'Нужен пароль учителя или адрес с ключом, который показал сервер.';
             $('login').hidden = false;
           } else {
             $('status').textContent = 'Ключ в адресе страницы не тот, что у сервера: откройте адрес страницы учителя, ' +
               'который показал сервер (в этой же вкладке).';
           }
-          reading = null;
+          if (reading === mine) reading = null;
           return;
         }
         $('status').textContent = 'На связи';
