@@ -817,7 +817,6 @@
     // The clock many times faster with nothing drawn (true), or the
     // browser's again with the program's last picture shown (false).
     fastForward(on) { setClockRate(on ? FAST_FORWARD : 1); },
-    now: () => clockAt(performance.now()),
   };
   const mode = new URLSearchParams(window.location.search);
   const modules = mode.has('class') ? ['kverti-class.js'] : mode.has('watch') ? ['kverti-keys.js', 'kverti-watch.js'] : [];

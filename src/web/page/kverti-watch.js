@@ -24,8 +24,7 @@
   // What the view knows, for the teacher's page and the tests: the keys of
   // the session followed, those given to the program, whether it still
   // catches up, and once it has: the keys given meanwhile, the pictures
-  // drawn meanwhile, and how long it took on the program's clock and on the
-  // browser's.
+  // drawn meanwhile, and how long it took.
   const state = { keys: 0, given: 0, session: null, sessions: 0, forwarding: false, caughtUp: null, problems: [] };
   let startedAt = null;
 
@@ -99,8 +98,7 @@
     if (state.forwarding) {
       // Every key so far is given: the screen is the pupil's, shown from now on.
       state.forwarding = false;
-      state.caughtUp = { given: state.given, presented: page.state.presented,
-                         programMs: page.now() - startedAt.program, realMs: performance.now() - startedAt.real };
+      state.caughtUp = { given: state.given, presented: page.state.presented, realMs: performance.now() - startedAt };
       page.fastForward(false);
     }
     hungry = true;
@@ -132,7 +130,7 @@
       while (!(await poll())) await new Promise((resume) => setTimeout(resume, POLL_MS));
       state.forwarding = true;
       page.fastForward(true);
-      startedAt = { program: page.now(), real: performance.now() };
+      startedAt = performance.now();
       page.start();
       follow();
     },
