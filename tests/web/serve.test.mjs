@@ -278,6 +278,40 @@ describe('a pupil\'s tab closed in the middle of the work', { skip: missing !== 
   });
 });
 
+describe('a pupil who erases the protocol in the browser and begins anew', { skip: missing !== null }, () => {
+  test('goes on from the server\'s copies: its recording there holds both sessions whole', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-anew-'));
+    const server = await startServer(folder);
+    const browser = await launch();
+    try {
+      const { page, errors } = await joinClass(browser, server.url, 'Ученик');
+      const play = async (keys) => {
+        await pressKeys(page, keys);
+        await page.click('#end-work');
+        await page.waitForFunction(() => window.kverti.ended, null, { timeout: 60000 });
+        await allSent(page);
+      };
+      await play(['Space', 'Escape', 'KeyA', 'Space', 'Escape']);
+      const first = readFileSync(join(folder, 'Ученик 7Б.keys'), 'latin1');
+      page.on('dialog', (dialog) => dialog.accept());
+      await page.click('#clear-protocol');
+      await page.click('#start');
+      await page.waitForFunction(() => window.kvertiClass && window.kverti.running, null, { timeout: 90000 });
+      await untilKeyWait(page, 1);
+      await play(['Space', 'Escape', 'KeyZ']);
+      const both = readFileSync(join(folder, 'Ученик 7Б.keys'), 'latin1');
+      assert.ok(both.startsWith(first), both);
+      assert.equal(both.split('\n').filter((l) => l.startsWith('session:')).length, 2, both);
+      assert.deepEqual(keyWords(both), ['Space', 'Esc', 'A', 'Space', 'Esc', 'Space', 'Esc', 'Z']);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
 // The teacher's view of a pupil's screen: the recording's keys, as the
 // server receives them, replayed in the teacher's browser. The recording is
 // posted here as a pupil's page posts it, in two parts; after each the view
