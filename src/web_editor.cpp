@@ -169,7 +169,10 @@ int kv_editor_compile(const uint8_t* text, int size, const char* file_name) {
   g_reply.clear();
   g_data.clear();
   if (size > kLargestLessonText) {
-    g_reply = std::string(file_name) + ": a lesson text holds at most 1 MB\n";
+    g_reply = std::string(file_name) + ": " +
+              base::Tr("the text has more than {0} bytes; a lesson text holds at most 1 MB",
+                       {std::to_string(kLargestLessonText)}) +
+              "\n";
     return 0;
   }
   const lesson_text::Compiled compiled =
