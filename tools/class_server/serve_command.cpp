@@ -202,8 +202,7 @@ std::string TeacherKey(const std::string& folder, bool make_new, class_server::S
     return error;
   // Whoever reads it opens the teacher's page: the teacher's alone.
   std::error_code ec;
-  fs::permissions(fs::u8path(path),
-                  fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+  fs::permissions(fs::u8path(path), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
   return {};
 }
 
