@@ -10,17 +10,19 @@
 set(KV_WEB_DATA ${CMAKE_SOURCE_DIR}/build/bin CACHE PATH "The native build's bin/ with KVERTI.PCD and lessons/")
 set(KV_WEB_OUTPUT ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the page, its scripts and its WebAssembly go")
 
-if(NOT EXISTS ${KV_WEB_DATA}/KVERTI.PCD)
-  message(FATAL_ERROR "${KV_WEB_DATA}/KVERTI.PCD is missing: the native build (make build) makes it")
-endif()
+foreach(needed KVERTI.PCD locale/ru/LC_MESSAGES/kvtool.mo)
+  if(NOT EXISTS ${KV_WEB_DATA}/${needed})
+    message(FATAL_ERROR "${KV_WEB_DATA}/${needed} is missing: the native build (make build) makes it")
+  endif()
+endforeach()
 
 set(KV_WEB_EDITOR_EXPORTS
-    _kv_editor_layout,_kv_editor_reply,_kv_editor_data,_kv_editor_data_size,_kv_editor_compile,_kv_editor_load,_kv_editor_decompile,_kv_editor_check,_kv_editor_preview,_kv_editor_pixels,_kv_editor_world_to_screen,_kv_editor_screen_to_world,_kv_editor_chart_to_screen,_kv_editor_screen_to_chart)
+    _kv_editor_layout,_kv_editor_language,_kv_editor_reply,_kv_editor_data,_kv_editor_data_size,_kv_editor_compile,_kv_editor_load,_kv_editor_decompile,_kv_editor_check,_kv_editor_preview,_kv_editor_pixels,_kv_editor_world_to_screen,_kv_editor_screen_to_world,_kv_editor_chart_to_screen,_kv_editor_screen_to_chart)
 file(GLOB web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/web/*.cpp)
 add_executable(kverti ${CMAKE_SOURCE_DIR}/src/web_main.cpp ${CMAKE_SOURCE_DIR}/src/web_editor.cpp ${web_sources})
 target_link_libraries(kverti PRIVATE kvcore kvlessontext)
 set_target_properties(kverti PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${KV_WEB_OUTPUT}
-                      LINK_DEPENDS "${KV_WEB_DATA}/KVERTI.PCD;${KV_WEB_DATA}/lessons/demo.kve")
+                      LINK_DEPENDS "${KV_WEB_DATA}/KVERTI.PCD;${KV_WEB_DATA}/lessons/demo.kve;${KV_WEB_DATA}/locale/ru/LC_MESSAGES/kvtool.mo")
 target_link_options(kverti PRIVATE
   -sASYNCIFY=1
   -sASYNCIFY_STACK_SIZE=65536
@@ -34,7 +36,9 @@ target_link_options(kverti PRIVATE
   # lesson editor's (src/web_editor.cpp).
   "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_kv_lesson_title,_kv_provide_lesson_text,_kv_page_closing,${KV_WEB_EDITOR_EXPORTS}]"
   "SHELL:--embed-file ${KV_WEB_DATA}/KVERTI.PCD@/kverti/KVERTI.PCD"
-  "SHELL:--embed-file ${KV_WEB_DATA}/lessons@/kverti/lessons")
+  "SHELL:--embed-file ${KV_WEB_DATA}/lessons@/kverti/lessons"
+  # The catalogs of kvtool's texts, which the lesson editor speaks through.
+  "SHELL:--embed-file ${KV_WEB_DATA}/locale@/kverti/locale")
 
 # The page itself, with its class modules and the lesson editor, and the
 # class server's own pages (kvtool serve: the join page and the teacher's):

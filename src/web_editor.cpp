@@ -8,15 +8,18 @@
 // until the next call: the page copies them out at once.
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/cp866.h"
+#include "base/message_catalog.h"
 #include "lesson/geometry.h"
 #include "lesson/task.h"
 #include "lesson_text/lesson_check.h"
 #include "lesson_text/lesson_text.h"
+#include "platform/files.h"
 #include "platform/vga.h"
 #include "seaview/chart.h"
 #include "shell/exit.h"
@@ -30,6 +33,13 @@ constexpr const char* kResourceFile = "/kverti/KVERTI.PCD";
 // Larger lesson texts are refused before they are parsed, as the program's
 // page refuses them.
 constexpr int kLargestLessonText = 1 << 20;
+// The catalogs of kvtool's texts, packed in as kvtool finds them beside itself.
+constexpr const char* kLocaleFolder = "/kverti/locale/";
+constexpr std::size_t kLargestCatalog = 4u << 20;
+
+// The catalog of the page's language, which the texts go through; none for
+// English.
+std::optional<base::MessageCatalog> g_catalog;
 
 std::string g_reply;
 std::vector<uint8_t> g_data;
@@ -159,7 +169,10 @@ int kv_editor_compile(const uint8_t* text, int size, const char* file_name) {
   g_reply.clear();
   g_data.clear();
   if (size > kLargestLessonText) {
-    g_reply = std::string(file_name) + ": a lesson text holds at most 1 MB\n";
+    g_reply = std::string(file_name) + ": " +
+              base::Tr("the text has more than {0} bytes; a lesson text holds at most 1 MB",
+                       {std::to_string(kLargestLessonText)}) +
+              "\n";
     return 0;
   }
   const lesson_text::Compiled compiled =
@@ -185,11 +198,45 @@ int kv_editor_decompile(const uint8_t* bytes, int size) {
   return decompiled.ok() ? 1 : 0;
 }
 
-// kvtool lesson check of the bytes, as JSON: { "error": ..., "warnings": [...] }.
+// The language of the page ("ru", "en"): the check's warnings and the
+// compiler's faults come in it, from the catalog that kvtool's texts go
+// through. 1 when its catalog is there (or none is needed), 0 when not, and
+// the texts stay English.
+int kv_editor_language(const char* language) {
+  g_catalog.reset();
+  const std::string name(language);
+  if (name == "en") {
+    base::SetMessageCatalog(std::nullopt);
+    return 1;
+  }
+  std::vector<uint8_t> bytes;
+  if (name.find_first_of("/\\.") == std::string::npos &&
+      platform::files::ReadWholeFile(kLocaleFolder + name + "/LC_MESSAGES/kvtool.mo", kLargestCatalog, bytes) ==
+          platform::files::ReadResult::kRead)
+    g_catalog = base::MessageCatalog::Parse(bytes);
+  base::SetMessageCatalog(g_catalog);
+  return g_catalog ? 1 : 0;
+}
+
+// kvtool lesson check of the bytes, as JSON: { "error": ..., "warnings":
+// [{ "text": ..., "place": ... }] }, the text in the page's language, the
+// place the same warning's English words, which the page reads for the task,
+// leg or base it stands at. The two come from two runs of the same check,
+// whose warnings come in the same order.
 const char* kv_editor_check(const uint8_t* bytes, int size) {
-  const lesson_text::CheckResult result = lesson_text::CheckLesson(Bytes(bytes, size));
+  const std::vector<uint8_t> lesson = Bytes(bytes, size);
+  const lesson_text::CheckResult result = lesson_text::CheckLesson(lesson);
+  std::vector<std::string> places = result.warnings;
+  if (g_catalog) {
+    base::SetMessageCatalog(std::nullopt);
+    places = lesson_text::CheckLesson(lesson).warnings;
+    base::SetMessageCatalog(g_catalog);
+  }
   g_reply = "{\"error\":" + JsonText(result.error) + ",\"warnings\":[";
-  for (std::size_t i = 0; i < result.warnings.size(); ++i) g_reply += (i ? "," : "") + JsonText(result.warnings[i]);
+  for (std::size_t i = 0; i < result.warnings.size(); ++i) {
+    g_reply += (i ? "," : "") + std::string("{\"text\":") + JsonText(result.warnings[i]) +
+               ",\"place\":" + JsonText(i < places.size() ? places[i] : std::string()) + "}";
+  }
   g_reply += "]}";
   return g_reply.c_str();
 }

@@ -40,6 +40,34 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
+// kvtool run to its end with these arguments: what it printed on both
+// streams, and its exit status.
+std::pair<std::string, int> RunKvtool(std::vector<std::string> args) {
+  int out[2];
+  EXPECT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    close(out[1]);
+    args.insert(args.begin(), kKvtool);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(kKvtool.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
 // Every file below the folder with its bytes (the server's own state too).
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   std::map<std::string, std::string> files;
@@ -350,12 +378,53 @@ TEST_F(ServeTest, TeacherPasswordIsKeptHashedAndOpensThePage) {
   const std::string kept = ReadFile(folder_ / ".kverti-class/teacher.json");
   EXPECT_EQ(kept.find(password), std::string::npos);
   EXPECT_NE(kept.find("pbkdf2_sha256"), std::string::npos);
-  // The next start keeps the password; its key is new.
+  // The next start keeps the password, and the key, which a page that
+  // logged in before holds.
   Server server(folder_);
   auto c = server.Client();
   const auto r = c.Post("/api/teacher/login", json{{"password", password}}.dump(), "application/json");
   ASSERT_EQ(r->status, 200);
-  EXPECT_NE(json::parse(r->body)["key"], key);
+  EXPECT_EQ(json::parse(r->body)["key"], key);
+}
+
+// The teacher's key is the class folder's: a page open across a restart
+// carries on with it; the teacher may ask for a new one, which shuts out
+// the pages opened with the old; a damaged key file stops the start with a
+// message and is left as it is.
+TEST_F(ServeTest, TeacherKeyIsKeptAcrossRestartsUntilANewOneIsAsked) {
+  std::string key;
+  {
+    Server server(folder_);
+    key = server.Key();
+    ASSERT_EQ(key.size(), 32u);
+  }
+  const fs::path kept = folder_ / ".kverti-class/teacher-key";
+  EXPECT_EQ(ReadFile(kept), key + "\n");
+  EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  {
+    Server server(folder_);
+    EXPECT_EQ(server.Key(), key);
+    auto c = server.Client();
+    EXPECT_EQ(c.Post("/api/teacher/answer", {{"X-Teacher-Key", key}}, json{{"pupil", 0}, {"choice", "end"}}.dump(),
+                     "application/json")
+                  ->status,
+              400);  // the key is taken; there is no pupil 0
+  }
+  {
+    Server server(folder_, {"--new-key"});
+    EXPECT_EQ(server.Key().size(), 32u);
+    EXPECT_NE(server.Key(), key);
+    auto c = server.Client();
+    EXPECT_EQ(c.Post("/api/teacher/report", {{"X-Teacher-Key", key}}, "{}", "application/json")->status, 403);
+    key = server.Key();
+  }
+  EXPECT_EQ(ReadFile(kept), key + "\n");
+  std::ofstream(kept, std::ios::trunc) << "not a key\n";
+  const auto [printed, code] = RunKvtool({"serve", std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve", "--class",
+                                          folder_.string(), "--listen", "127.0.0.1:0"});
+  EXPECT_EQ(code, 1) << printed;
+  EXPECT_NE(printed.find("teacher-key"), std::string::npos) << printed;
+  EXPECT_EQ(ReadFile(kept), "not a key\n");
 }
 
 // Pupils send all the time; the server is killed in the middle. Every line

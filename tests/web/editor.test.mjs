@@ -248,7 +248,15 @@ describe('the lesson editor', { skip: missing !== null, concurrency: true }, () 
     assert.equal(await page.locator('#overlay .warning').count(), 1);
     const at = await toScreen(page, 'world', 1, 3);
     assert.deepEqual([Number(await mark.getAttribute('data-x')), Number(await mark.getAttribute('data-y'))], [at.x, at.y]);
-    assert.match(await page.locator('#warnings').textContent(), /task 1, base 2 \(1, 3\)/);
+    // The warning in the page's language, word for word as kvtool lesson check gives it.
+    writeFileSync(join(folder, 'unreachable.kve'), Buffer.from(await lessonBytes(page)));
+    const run = spawnSync(KVTOOL, ['lesson', 'check', 'unreachable.kve'], { cwd: folder, encoding: 'utf8',
+                                                                          env: { ...process.env, LANG: 'ru_RU.UTF-8' } });
+    const told = run.stdout.split('\n').filter((l) => l.startsWith('unreachable.kve: ')).map((l) => l.slice(17));
+    assert.equal(told.length, 1, run.stdout + run.stderr);
+    assert.match(told[0], /^задача 1, база 2 \(1, 3\)/);
+    assert.deepEqual(await page.locator('#warnings li').allTextContents(), told);
+    assert.equal(await mark.locator('title').textContent(), told[0]);
     await shot(page, 'unreachable.png');
     // Moved by the keyboard, it is still out of reach.
     await page.locator('#overlay [data-id="base-1"]').focus();
@@ -353,11 +361,12 @@ describe('the lesson editor', { skip: missing !== null, concurrency: true }, () 
     assert.deepEqual(await lessonBytes(page), work);
 
     const bad = [
-      ['broken.toml', '[[task]]\nconditions = ""\nfuel = 300\n', /broken\.toml:3: task 1, key 'fuel': 300 is outside 0\.\.255/],
-      ['unknown.toml', '[[task]]\nconditions = ""\nspeed = 1\n', /unknown\.toml:3: task 1, key 'speed': unknown key/],
+      // The compiler's faults in the page's language, as kvtool gives them.
+      ['broken.toml', '[[task]]\nconditions = ""\nfuel = 300\n', /broken\.toml:3: задача 1, ключ 'fuel': 300 вне пределов 0\.\.255/],
+      ['unknown.toml', '[[task]]\nconditions = ""\nspeed = 1\n', /unknown\.toml:3: задача 1, ключ 'speed': неизвестный ключ/],
       ['empty.KVE', '', /empty\.KVE: /],
       ['picture.KVE', '\x89PNG\r\n\x1a\n', /picture\.KVE: /],
-      ['empty.toml', '', /empty\.toml: key 'task'/],
+      ['empty.toml', '', /empty\.toml: ключ 'task'/],
       ['header.KVE', 'KV' + '\0'.repeat(32), /header\.KVE: в уроке нет ни одной задачи/],
     ];
     for (const [name, content, message] of bad) {
@@ -440,6 +449,25 @@ describe('the lesson editor', { skip: missing !== null, concurrency: true }, () 
     await page.waitForFunction(() => window.kvEditor && window.kvEditor.ready, null, { timeout: 60000 });
     assert.deepEqual(await lessonBytes(page), work);
     assert.equal(await page.evaluate(() => window.kvEditor.currentTask()), 2);
+
+    // Tried again: the recording and the protocol go on from the first
+    // session, which each holds once.
+    const kept = () => page.evaluate(() => ({ keys: localStorage.getItem('kverti.recording:проба.keys'),
+                                               protocol: localStorage.getItem('kverti.protocol:проба.txt') }));
+    const once = await kept();
+    assert.equal(once.keys.split('\n').filter((l) => l.startsWith('session:')).length, 1);
+    await page.click('#try');
+    await page.waitForURL(/index\.html\?editor=try/);
+    await page.waitForFunction(() => window.kverti && window.kverti.running && window.kverti.keyWaits >= 1,
+                               null, { timeout: 60000 });
+    await page.keyboard.press('Space');
+    await page.click('#back-to-editor');
+    await page.waitForFunction(() => window.kvEditor && window.kvEditor.ready, null, { timeout: 60000 });
+    const both = await kept();
+    assert.ok(both.keys.startsWith(once.keys), both.keys);
+    assert.deepEqual(both.keys.split('\n').filter((l) => l.startsWith('session:')).length, 2, both.keys);
+    assert.ok(both.protocol.startsWith(once.protocol), both.protocol);
+    assert.ok(!both.protocol.slice(once.protocol.length).includes(once.protocol), both.protocol);
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -44,9 +44,11 @@ function script(i) {
 // kvtool serve as the teacher starts it; its address and key from what it prints.
 // `wine`: kvtool.exe of that Windows folder under Wine instead, its paths
 // given as Wine names them.
-async function startServer(folder, port = 0, lesson = LESSON, wine = null) {
+// `extra`: further arguments.
+async function startServer(folder, port = 0, lesson = LESSON, wine = null, extra = []) {
   const place = wine ? (path) => 'Z:' + path : (path) => path;
-  const args = ['serve', place(lesson), '--class', place(folder), '--listen', `127.0.0.1:${port}`, '--web', place(WEB_DIR)];
+  const args = ['serve', place(lesson), '--class', place(folder), '--listen', `127.0.0.1:${port}`, '--web', place(WEB_DIR),
+                ...extra];
   const child = wine ? spawn('wine', [join(wine, 'kvtool.exe'), ...args], { stdio: ['ignore', 'pipe', 'inherit'], env: WINE_ENV })
     : spawn(KVTOOL, args, { stdio: ['ignore', 'pipe', 'inherit'] });
   let text = '';
@@ -276,12 +278,48 @@ describe('a pupil\'s tab closed in the middle of the work', { skip: missing !== 
   });
 });
 
+describe('a pupil who erases the protocol in the browser and begins anew', { skip: missing !== null }, () => {
+  test('goes on from the server\'s copies: its recording there holds both sessions whole', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-anew-'));
+    const server = await startServer(folder);
+    const browser = await launch();
+    try {
+      const { page, errors } = await joinClass(browser, server.url, 'Ученик');
+      const play = async (keys) => {
+        await pressKeys(page, keys);
+        await page.click('#end-work');
+        await page.waitForFunction(() => window.kverti.ended, null, { timeout: 60000 });
+        await allSent(page);
+      };
+      await play(['Space', 'Escape', 'KeyA', 'Space', 'Escape']);
+      const first = readFileSync(join(folder, 'Ученик 7Б.keys'), 'latin1');
+      page.on('dialog', (dialog) => dialog.accept());
+      await page.click('#clear-protocol');
+      await page.click('#start');
+      await page.waitForFunction(() => window.kvertiClass && window.kverti.running, null, { timeout: 90000 });
+      await untilKeyWait(page, 1);
+      await play(['Space', 'Escape', 'KeyZ']);
+      const both = readFileSync(join(folder, 'Ученик 7Б.keys'), 'latin1');
+      assert.ok(both.startsWith(first), both);
+      assert.equal(both.split('\n').filter((l) => l.startsWith('session:')).length, 2, both);
+      assert.deepEqual(keyWords(both), ['Space', 'Esc', 'A', 'Space', 'Esc', 'Space', 'Esc', 'Z']);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
 // The teacher's view of a pupil's screen: the recording's keys, as the
 // server receives them, replayed in the teacher's browser. The recording is
 // posted here as a pupil's page posts it, in two parts; after each the view
-// shows what kvtool play shows after the same keys.
+// shows what kvtool play shows after the same keys. The view opens on the
+// screen the keys so far lead to, takes none of the teacher's keys, and
+// follows the pupil's last session.
 describe('a pupil\'s screen on the teacher\'s page', { skip: missing !== null }, () => {
-  test('is drawn from the pupil\'s keys as they arrive', async () => {
+  test('is drawn from the pupil\'s keys as they arrive, read-only, whole, from the last session', async () => {
     const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-watch-'));
     mkdirSync(join(folder, 'play/class'), { recursive: true });
     copyFileSync(join(SOURCE_DIR, 'build/bin/KVERTI.PCD'), join(folder, 'play/KVERTI.PCD'));
@@ -303,7 +341,9 @@ describe('a pupil\'s screen on the teacher\'s page', { skip: missing !== null },
       };
       await send(0, lines.slice(0, half + 2));
 
-      const teacher = await browser.newPage();
+      // A page narrower than the picture.
+      const WIDTH = 560;
+      const teacher = await browser.newPage({ viewport: { width: WIDTH, height: 900 } });
       await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
       await teacher.click('#class tbody tr[data-pupil="0"] button.watch');
       const frame = await (await teacher.waitForSelector('#screen-frame')).contentFrame();
@@ -314,6 +354,35 @@ describe('a pupil\'s screen on the teacher\'s page', { skip: missing !== null },
                          { size: '640x480', differing: 0, first: null }, shot);
       };
       await shows(half, 'half.png');
+      // At once: the keys so far given with nothing drawn, in less time than
+      // the pupil took over them (the half-th key came at half seconds),
+      // let alone the opening's pictures before them.
+      const caught = await frame.evaluate(() => window.kvertiWatch.state.caughtUp);
+      assert.equal(caught.given, half);
+      assert.equal(caught.presented, 0);
+      assert.ok(caught.realMs < half * 1000, JSON.stringify(caught));
+      // The whole picture, in the frame and the page, without the pupil's own toolbar.
+      assert.equal(await frame.locator('#start-form').isVisible(), false);
+      assert.equal(await frame.locator('#end-work').isVisible(), false);
+      const screen = await frame.evaluate(() => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: innerWidth, height: innerHeight };
+      });
+      assert.ok(screen.left >= 0 && screen.top >= 0 && screen.right <= screen.width + 0.5 &&
+                screen.bottom <= screen.height + 0.5 && screen.right - screen.left > 0.9 * screen.width, JSON.stringify(screen));
+      const box = await teacher.evaluate(() => {
+        const r = document.getElementById('screen-frame').getBoundingClientRect();
+        return { left: r.left + window.scrollX, right: r.right + window.scrollX, width: document.documentElement.clientWidth };
+      });
+      assert.ok(box.left >= 0 && box.right <= box.width, JSON.stringify(box));
+      // Read-only: the teacher's keys do not reach the program, and Tab
+      // leaves the screen.
+      await teacher.locator('#screen-frame').click();
+      for (const k of ['KeyA', 'KeyA', 'Space', 'Escape', 'ArrowUp', 'Enter']) await teacher.keyboard.press(k);
+      await teacher.keyboard.press('Tab');
+      assert.notEqual(await frame.evaluate(() => document.activeElement?.id), 'screen');
+      await shows(half, 'half.png');
+      if (process.env.KV_WATCH_SHOT) await teacher.screenshot({ path: process.env.KV_WATCH_SHOT, fullPage: true });
       await send(half + 2, lines.slice(half + 2));
       await shows(words.length, 'end.png');
       await teacher.close();
@@ -333,6 +402,129 @@ describe('a pupil\'s screen on the teacher\'s page', { skip: missing !== null },
                                      null, { timeout: 60000, polling: 100 });
       assert.deepEqual(await compareCanvas(watching, readFileSync(join(folder, 'quick.png'))),
                        { size: '640x480', differing: 0, first: null }, 'a key found by a key test');
+      await watching.close();
+
+      // A pupil who began anew: the view follows the last session, and
+      // begins anew with a session that comes while it follows.
+      const third = await (await post('api/join', { name: 'Ученик 3', class: '7Б' })).json();
+      const appendKeys = async (first, part) => {
+        const answer = await post('api/append', { token: third.token, keys: { first, lines: part.map((l) => Buffer.from(l + '\n').toString('base64')) } });
+        assert.equal(answer.status, 200);
+      };
+      const earlier = lines.slice(0, half + 2).map((l) => Buffer.from(l, 'base64').toString().trimEnd());
+      await appendKeys(0, [...earlier, ...quick]);
+      const again = await browser.newPage();
+      let loads = 0;
+      again.on('load', () => { ++loads; });
+      await again.goto(`${server.url}index.html?watch=2&lesson=demo.kve#key=${server.key}`);
+      const follows = async (sessions, given, shot) => {
+        await again.waitForFunction(([s, n]) => window.kvertiWatch && window.kvertiWatch.state.sessions === s &&
+          window.kvertiWatch.state.given === n && window.kverti.waiting, [sessions, given], { timeout: 60000, polling: 100 });
+        assert.deepEqual(await compareCanvas(again, readFileSync(join(folder, shot))),
+                         { size: '640x480', differing: 0, first: null }, shot);
+      };
+      await follows(2, 5, 'quick.png');
+      assert.equal(loads, 1);
+      await appendKeys(earlier.length + quick.length, lines.slice(0, half + 2).map((l) => Buffer.from(l, 'base64').toString().trimEnd()));
+      await follows(3, half, 'half.png');
+      assert.equal(loads, 2);
+    } finally {
+      await browser.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+// The teacher's page open while the server stops and starts again on its
+// folder: it goes on with the folder's key, takes a new key from its address
+// in the same tab at once, keeps the focus and a chosen task number while
+// rows change, says so when an answer could not be sent, and opens the
+// report where it cannot reach back to the page and its key.
+describe('the teacher\'s page', { skip: missing !== null }, () => {
+  test('goes on across restarts, keeps the focus, says when an answer is not sent', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-teacher-'));
+    mkdirSync(join(folder, 'play/class'), { recursive: true });
+    copyFileSync(join(SOURCE_DIR, 'build/bin/KVERTI.PCD'), join(folder, 'play/KVERTI.PCD'));
+    copyFileSync(LESSON, join(folder, 'play/class/demo.kve'));
+    const played = kvtoolPlay(join(folder, 'play'), 'class/demo.kve', script(0)).protocol;
+    const lines = [];
+    for (let at = 0; at < played.length;) {
+      const end = played.indexOf('\n', at) + 1;
+      lines.push(played.subarray(at, end).toString('base64'));
+      at = end;
+    }
+    const classFolder = join(folder, 'class');
+    let server = await startServer(classFolder);
+    const browser = await launch();
+    try {
+      const post = (path, body) => fetch(server.url + path, { method: 'POST', body: JSON.stringify(body) });
+      const { token } = await (await post('api/join', { name: 'Иванов Петя', class: '7Б' })).json();
+      let sent = 0;
+      const send = async (count) => {
+        const r = await post('api/append', { token, protocol: { first: sent, lines: lines.slice(sent, sent + count) } });
+        assert.equal(r.status, 200);
+        sent += count;
+      };
+      await send(3);
+      const teacher = await browser.newPage();
+      const errors = [];
+      teacher.on('pageerror', (error) => errors.push(error.message));
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      const row = 'tr[data-pupil="0"]';
+      const lastShown = () => teacher.textContent(`${row} td.last`);
+      const shows = async (n) => {
+        const last = new TextDecoder('ibm866').decode(Buffer.from(lines[n - 1], 'base64')).replace(/\r?\n$/, '');
+        await teacher.waitForFunction(([r, text]) => document.querySelector(r + ' td.last')?.textContent === text,
+                                      [row, last], { timeout: 30000 });
+      };
+      await shows(3);
+
+      // A row that changes keeps the focus and the task number chosen in it.
+      await teacher.selectOption(`${row} select`, '2');
+      await teacher.focus(`${row} button[data-choice="next"]`);
+      const focused = await teacher.evaluateHandle(() => document.activeElement);
+      await send(2);
+      await shows(5);
+      await teacher.waitForTimeout(1500);  // the clock's own updates of the row, once a second
+      assert.equal(await teacher.evaluate((f) => f === document.activeElement && f.isConnected, focused), true);
+      assert.equal(await teacher.inputValue(`${row} select`), '2');
+
+      // The server stops: an answer is not sent, and the page says so.
+      await server.stop();
+      await teacher.click(`${row} button[data-choice="next"]`);
+      await teacher.waitForFunction(() => /не отправлен: нет связи с сервером/.test(document.getElementById('answer-status').textContent),
+                                    null, { timeout: 30000 });
+      // Started again on its folder: the page goes on with the same key.
+      server = await startServer(classFolder, server.port);
+      await send(1);
+      await shows(6);
+      assert.equal(await teacher.locator('#login').isHidden(), true);
+      assert.equal(await teacher.textContent('#status'), 'На связи');
+      await teacher.click(`${row} button[data-choice="next"]`);
+      await teacher.waitForFunction(() => /^Ответ ученику «Иванов Петя 7Б» отправлен$/.test(document.getElementById('answer-status').textContent),
+                                    null, { timeout: 30000 });
+
+      // A new key: the page says its key is not the server's, asks no
+      // password that was never set, and takes the new address at once.
+      const oldKey = server.key;
+      await server.stop();
+      server = await startServer(classFolder, server.port, LESSON, null, ['--new-key']);
+      assert.notEqual(server.key, oldKey);
+      await teacher.waitForFunction(() => /Ключ в адресе страницы не тот/.test(document.getElementById('status').textContent),
+                                    null, { timeout: 30000 });
+      assert.equal(await teacher.locator('#login').isHidden(), true);
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      await send(1);
+      await shows(7);
+      assert.equal(await teacher.textContent('#status'), 'На связи');
+
+      // The report, in a tab that has no way back to this page.
+      const [report] = await Promise.all([teacher.context().waitForEvent('page', { timeout: 60000 }), teacher.click('#report')]);
+      await report.waitForLoadState();
+      assert.equal(await report.evaluate(() => window.opener === null), true);
+      assert.match(await report.textContent('body'), /Иванов Петя 7Б/);
+      assert.deepEqual(errors, []);
     } finally {
       await browser.close();
       await server.stop();

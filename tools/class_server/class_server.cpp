@@ -214,8 +214,10 @@ bool ClassServer::Start(std::string& error) {
   files_["/lesson/" + options_.lesson_leaf] = {"application/octet-stream",
                                                std::string(options_.lesson_bytes.begin(), options_.lesson_bytes.end())};
   files_["/lessons.txt"] = {"text/plain; charset=utf-8", "lesson/" + options_.lesson_leaf + "\n"};
-  files_["/class.json"] = {"application/json",
-                           json{{"lesson", options_.lesson_leaf}, {"tasks", options_.task_count}}.dump()};
+  files_["/class.json"] = {"application/json", json{{"lesson", options_.lesson_leaf},
+                                                    {"tasks", options_.task_count},
+                                                    {"password", !options_.password_hash.empty()}}
+                                                   .dump()};
 
   http_ = std::make_unique<HttpListener>();
   // Threads enough for every page of a full class to have a request in

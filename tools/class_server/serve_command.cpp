@@ -49,12 +49,12 @@ constexpr std::size_t kMinPasswordLength = 6;
 void PrintHelp() {
   std::cout << Tr(
       "Usage: kvtool serve LESSON --class FOLDER [--listen ADDR:PORT] [--password] [--web DIR]\n"
-      "                   [--max-pupils N]\n\n"
+      "                   [--max-pupils N] [--new-key]\n\n"
       "Serves the lesson to the pupils' browsers and collects their work: each\n"
       "pupil joins by name on the page and works in the browser; every line of the\n"
       "protocol (FOLDER/NAME.txt) and of the recorded keys (FOLDER/NAME.keys) is on\n"
       "the server's disk when the page is told it is stored. The teacher's page (its\n"
-      "address with a key new at every start is printed) shows the class as it\n"
+      "address with the class folder's key is printed) shows the class as it\n"
       "works, answers a pupil who calls the teacher, and makes the report.\n\n"
       "  --class FOLDER      where the pupils' files go (made when missing); a server\n"
       "                      started again on it carries on where it stopped\n"
@@ -66,7 +66,10 @@ void PrintHelp() {
       "                      FOLDER/.kverti-class/teacher.json for the next starts too;\n"
       "                      the page then asks for it, and the key is not printed\n"
       "  --web DIR           the browser build (web/ beside bin/, or beside kvtool.exe)\n"
-      "  --max-pupils N      the most pupils that may join (100)\n\n"
+      "  --max-pupils N      the most pupils that may join (100)\n"
+      "  --new-key           a new key for the teacher's page, instead of the one kept\n"
+      "                      in FOLDER/.kverti-class/teacher-key since the first start:\n"
+      "                      the pages opened with the old one are shut out\n\n"
       "Ctrl+C stops it; the pages keep what they could not send and send it when\n"
       "the server runs again.\n");
 }
@@ -173,15 +176,47 @@ std::string TeacherPassword(const std::string& folder, bool ask, class_server::S
   return {};
 }
 
+// The key of the teacher's page: the one kept in the class folder, so that
+// a page open across a restart carries on, or a new one, made at the first
+// start or when the teacher asks for it, and kept for the next starts.
+// Empty when it worked.
+std::string TeacherKey(const std::string& folder, bool make_new, class_server::ServerOptions& options) {
+  const std::string path = folder + "/.kverti-class/teacher-key";
+  if (!make_new) {
+    std::vector<uint8_t> bytes;
+    const auto read = platform::files::ReadWholeFile(path, 1u << 10, bytes);
+    if (read == platform::files::ReadResult::kRead) {
+      std::string key(bytes.begin(), bytes.end());
+      while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+      if (key.size() != 32 || key.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return Tr("{0} is damaged: remove it, or start with --new-key", {path});
+      options.teacher_key = key;
+      return {};
+    }
+    if (read != platform::files::ReadResult::kNotFound) return Tr("{0}: cannot be read", {path});
+  }
+  options.teacher_key = class_server::RandomHex(16);
+  const std::string text = options.teacher_key + "\n";
+  if (std::string error = platform::files::WriteFileSafely(path, std::vector<uint8_t>(text.begin(), text.end()));
+      !error.empty())
+    return error;
+  // Whoever reads it opens the teacher's page: the teacher's alone.
+  std::error_code ec;
+  fs::permissions(fs::u8path(path), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+  return {};
+}
+
 int Serve(const std::vector<std::string>& arguments) {
   std::optional<std::string> folder, listen, web, max_pupils_text;
   bool ask_password = false;
+  bool new_key = false;
   Options parser;
   parser.Value("--class", &folder, N_("a folder"))
       .Value("--listen", &listen, N_("ADDR:PORT"))
       .Value("--web", &web, N_("a folder"))
       .Value("--max-pupils", &max_pupils_text, N_("a number"))
-      .Flag("--password", &ask_password);
+      .Flag("--password", &ask_password)
+      .Flag("--new-key", &new_key);
   if (const auto code = ReadOptions(parser, arguments, kName, PrintHelp, kUsageError)) return *code;
   const std::vector<std::string>& rest = parser.Plain();
   if (rest.size() != 1) return UsageError(rest.empty() ? Tr("no lesson given") : Tr("one lesson only"));
@@ -241,14 +276,14 @@ int Serve(const std::vector<std::string>& arguments) {
   std::string error;
   std::unique_ptr<class_server::ClassStore> store;
   try {
-    options.teacher_key = class_server::RandomHex(16);
     store = class_server::ClassStore::Open(options.folder, options.max_pupils, error);
   } catch (const std::exception& e) {
     error = e.what();
   }
   if (!store) return Fail(kName, error);
   try {
-    error = TeacherPassword(options.folder, ask_password, options);
+    error = TeacherKey(options.folder, new_key, options);
+    if (error.empty()) error = TeacherPassword(options.folder, ask_password, options);
   } catch (const std::exception& e) {
     error = e.what();
   }

@@ -34,7 +34,7 @@ let scroll = 0;
 let tool = 'route';
 let fileName = 'урок';
 let scratch = 0;      // the program's memory for one record and a point
-let warnings = [];    // the check's warnings of the whole lesson
+let warnings = [];    // the check's warnings of the whole lesson: { text, place }
 
 // What the page shows of itself to whoever drives it from outside (the tests).
 const state = {
@@ -771,9 +771,10 @@ function handles() {
   return list;
 }
 
+// Where a warning stands, from its English words (its place).
 const WARNING = /^task (\d+)(?:, (leg|base) (\d+))?/;
 function taskOfWarning(w) {
-  const m = WARNING.exec(w);
+  const m = WARNING.exec(w.place);
   return m ? Number(m[1]) : 0;
 }
 
@@ -791,11 +792,11 @@ function renderOverlay() {
   }
   // What the check says, where it says it.
   for (const w of warnings) {
-    const m = WARNING.exec(w);
+    const m = WARNING.exec(w.place);
     if (!m || Number(m[1]) !== current + 1 || !m[2]) continue;
     const n = Number(m[3]);
     const mark = svg('g', { class: 'warning', 'data-warning': m[2] + '-' + n }, overlay);
-    svg('title', {}, mark).textContent = w;
+    svg('title', {}, mark).textContent = w.text;
     if (m[2] === 'leg' && n >= 1 && n < points.length) {
       svg('line', { x1: points[n - 1].x, y1: points[n - 1].y, x2: points[n].x, y2: points[n].y }, mark);
     } else if (m[2] === 'base' && n >= 1 && n <= task.bases.length) {
@@ -845,7 +846,7 @@ function renderWarnings() {
   const mine = warnings.filter((w) => taskOfWarning(w) === current + 1);
   for (const w of mine) {
     const item = document.createElement('li');
-    item.textContent = w;
+    item.textContent = w.text;
     list.appendChild(item);
   }
   if (mine.length === 0) {
@@ -1066,6 +1067,8 @@ $('try').addEventListener('click', () => {
 
 function start() {
   L = JSON.parse(M.ccall('kv_editor_layout', 'string', [], []));
+  // The program's texts (the check's, the compiler's) in the page's language.
+  M.ccall('kv_editor_language', 'number', ['string'], [document.documentElement.lang || 'ru']);
   codePage = new CodePage(L.codePage);
   scratch = M._malloc(128);
   const kept = stored();

@@ -14,6 +14,7 @@
   const JOINED = 'kverti.class';          // {token, name, protocol, lesson}, kept by the join page
   const DONE = 'kverti.class.done';       // the number of the last teacher's answer carried out
   const PROTOCOL_PREFIX = 'kverti.protocol:';  // the page's own copy of the protocol
+  const RECORDING_PREFIX = 'kverti.recording:';  // and of the recording
   const MAX_LINES = 500;                  // lines of one file in one request
   const POLL_MS = 2000;                   // how often an idle page asks for the teacher's answers
 
@@ -183,19 +184,18 @@
         const answer = await response.json();
         state.acked.protocol = answer.stored.protocol;
         state.acked.keys = answer.stored.keys;
-        const kept = window.localStorage.getItem(PROTOCOL_PREFIX + joined.protocol) || '';
-        const keptLines = (kept.match(/\n/g) || []).length;
-        if (keptLines < answer.stored.protocol) {
-          const mine = await post('api/mine', { token: joined.token, stream: 'protocol' });
+        // Both into the storage, where the page takes them from when the
+        // program starts.
+        const recording = pathOf('keys').slice(pathOf('keys').lastIndexOf('/') + 1);
+        for (const [stream, key] of [['protocol', PROTOCOL_PREFIX + joined.protocol], ['keys', RECORDING_PREFIX + recording]]) {
+          const kept = window.localStorage.getItem(key) || '';
+          const keptLines = (kept.match(/\n/g) || []).length;
+          if (keptLines >= answer.stored[stream]) continue;
+          const mine = await post('api/mine', { token: joined.token, stream });
           const bytes = new Uint8Array(await mine.arrayBuffer());
           let text = '';
           for (let i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
-          window.localStorage.setItem(PROTOCOL_PREFIX + joined.protocol, text);
-        }
-        if (scanLength('keys') < answer.stored.keys) {
-          const mine = await post('api/mine', { token: joined.token, stream: 'keys' });
-          try { Module.FS.mkdir('/kverti/protocols'); } catch (error) { /* there already */ }
-          Module.FS.writeFile(pathOf('keys'), new Uint8Array(await mine.arrayBuffer()));
+          window.localStorage.setItem(key, text);
         }
       }
     } catch (error) {
@@ -203,10 +203,6 @@
       ++state.failures;
     }
     return true;
-  }
-  function scanLength(stream) {
-    scan(stream);
-    return files[stream].ends.length;
   }
 
   async function ready() {

@@ -17,10 +17,20 @@
   const RECORDING_PREFIX = 'kverti.recording:';
   const LOCK_PREFIX = 'kverti.protocol:';
   const LAST_PROTOCOL = 'kverti.last-protocol';
+  // The clock's rate while the watch view catches up with a pupil's screen.
+  const FAST_FORWARD = 50000;
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
   const context = canvas.getContext('2d', { alpha: false });
+  // The teacher's view of a pupil's screen (?watch=N): the program takes the
+  // pupil's keys and none of the teacher's, the keyboard stays the page's
+  // (Tab leaves the screen), and the picture alone fills the page.
+  const watching = new URLSearchParams(window.location.search).has('watch');
+  if (watching) {
+    document.body.classList.add('watch');
+    canvas.removeAttribute('tabindex');
+  }
 
   // What the page knows of the program, for the page itself and its tests.
   const state = {
@@ -54,6 +64,37 @@
   };
   // Ends this page's hold on the protocol's name.
   let releaseName = null;
+
+  // The program's clock: the browser's own, unless the watch view runs it
+  // many times faster to catch up with the pupil's screen, the picture not
+  // drawn meanwhile. Its readings go on from where they stood when its
+  // rate changes; at the rate of 1 from the start, they are the browser's.
+  const clock = { rate: 1, base: 0, since: 0 };
+  const clockAt = (moment) => clock.base + (moment - clock.since) * clock.rate;
+  const forwarding = () => clock.rate !== 1;
+  // The browser's next turn, without the wait that nested timers get.
+  const turns = new MessageChannel();
+  const afterTurn = [];
+  turns.port1.onmessage = () => afterTurn.shift()();
+  const nextTurn = () => new Promise((resolve) => {
+    afterTurn.push(resolve);
+    turns.port2.postMessage(null);
+  });
+  // The last picture the program handed over: where it stands on the
+  // program's memory, to be drawn when the catching up ends.
+  let lastPicture = null;
+  function setClockRate(rate) {
+    const now = performance.now();
+    clock.base = clockAt(now);
+    clock.since = now;
+    clock.rate = rate;
+    if (rate === 1 && lastPicture !== null) {
+      const { offset, width, height } = lastPicture;
+      context.putImageData(new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, offset, width * height * 4),
+                                         width, height), 0, 0);
+      ++state.presented;
+    }
+  }
 
   // Key events wait here until the program takes them; `wake` resumes a
   // program that sleeps for want of one.
@@ -99,8 +140,10 @@
   function fit() {
     const stage = $('stage');
     const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / WIDTH,
-                                                  stage.clientHeight * ratio / HEIGHT)));
+    const fits = Math.min(stage.clientWidth * ratio / WIDTH, stage.clientHeight * ratio / HEIGHT);
+    // The teacher's view of a pupil's screen, smaller than the picture,
+    // shows all of it a little blurred rather than a part of it sharp.
+    const scale = watching && fits < 1 ? fits : Math.max(1, Math.floor(fits));
     canvas.style.width = (WIDTH * scale / ratio) + 'px';
     canvas.style.height = (HEIGHT * scale / ratio) + 'px';
   }
@@ -516,24 +559,28 @@
     state.protocolPath = path;
     state.protocolName = name;
     state.protocolWritten = false;
-    // The recording beside it is appended to in the same way.
+    // The recording beside it is appended to in the same way. Its stored
+    // bytes go into the program's file before the page follows that file's
+    // writes, or the page would take them for the program's and keep them
+    // twice.
     const recording = recordingNameFor(name);
-    state.recordingName = recording;
-    state.recordingPath = recording === null ? null : ROOT + '/protocols/' + recording;
-    state.recordingWritten = false;
+    const recordingPath = recording === null ? null : ROOT + '/protocols/' + recording;
     kept.recording.storedUpTo = 0;
     kept.recording.behind = false;
     if (recording !== null) {
       const storedKeys = storedRecording(recording);
       if (storedKeys !== null) {
-        Module.FS.writeFile(state.recordingPath, storedKeys);
+        Module.FS.writeFile(recordingPath, storedKeys);
       } else {
-        try { Module.FS.unlink(state.recordingPath); } catch (error) { /* there is none */ }
+        try { Module.FS.unlink(recordingPath); } catch (error) { /* there is none */ }
       }
       kept.recording.storedUpTo = storedKeys === null ? 0 : storedKeys.length;
     }
+    state.recordingName = recording;
+    state.recordingPath = recordingPath;
+    state.recordingWritten = false;
     state.storageBehind = false;
-    storageSet(LAST_PROTOCOL, name);
+    if (!watching) storageSet(LAST_PROTOCOL, name);
 
     state.running = true;
     $('end-work').disabled = false;
@@ -556,38 +603,60 @@
     // copies it as it stands. The program hands it over only when it
     // changed, and in its frames just after the display frame began.
     present(pixels, width, height) {
+      lastPicture = { offset: pixels.byteOffset, width, height };
+      if (forwarding()) return;
       context.putImageData(new ImageData(pixels, width, height), 0, 0);
       ++state.presented;
     },
     // The moment of the next display frame. A hidden page gets no display
     // frames: its program's frames then come from the timer, at the pace
-    // the browser allows a hidden page.
+    // the browser allows a hidden page. While the clock runs fast nothing
+    // is shown: a frame ends at the browser's next turn.
     nextFrame() {
       return new Promise((resolve) => {
-        if (document.hidden) {
-          setTimeout(() => resolve(performance.now()), 1000 / 60);
+        if (forwarding()) {
+          nextTurn().then(() => resolve(clockAt(performance.now())));
           return;
         }
-        frameWait = resolve;
+        if (document.hidden) {
+          setTimeout(() => resolve(clockAt(performance.now())), 1000 / 60);
+          return;
+        }
+        frameWait = (moment) => resolve(clockAt(moment));
+        const waiting = frameWait;
         requestAnimationFrame((moment) => {
-          if (frameWait !== resolve) return;
+          if (frameWait !== waiting) return;
           frameWait = null;
-          resolve(moment);
+          waiting(moment);
         });
       });
     },
-    keyWait(count) { state.keyWaits = count; },
+    keyWait(count) {
+      state.keyWaits = count;
+      if (window.kvertiWatch) window.kvertiWatch.keyWait(count);
+    },
     // The program's clock is the browser's; its sleeps are the browser's
-    // timers.
-    now() { return performance.now(); },
-    sleep(milliseconds) { return new Promise((resolve) => setTimeout(resolve, milliseconds)); },
+    // timers, shortened by the clock's rate while it runs fast.
+    now() { return clockAt(performance.now()); },
+    sleep(milliseconds) {
+      if (!forwarding()) return new Promise((resolve) => setTimeout(resolve, milliseconds));
+      const deadline = clockAt(performance.now()) + milliseconds;
+      return (async () => {
+        for (;;) {
+          const left = deadline - clockAt(performance.now());
+          if (left <= 0) return;
+          const real = left / clock.rate;
+          await (real < 1 ? nextTurn() : new Promise((resolve) => setTimeout(resolve, real)));
+        }
+      })();
+    },
     // Graphics on: the canvas instead of the text; off: the text again.
     graphics(open) {
       canvas.hidden = !open;
       $('console').hidden = open;
       if (open) {
         fit();
-        canvas.focus();
+        if (!watching) canvas.focus();
       }
     },
     toggleFullScreen,
@@ -618,21 +687,21 @@
   // that a tab can still be closed and the browser's full screen had.
   function keyEvent(kind) {
     return (event) => {
-      if (!state.running) return;
+      if (!state.running || watching) return;
       if (!event.ctrlKey && !event.metaKey && event.code !== 'F11') event.preventDefault();
       push({ kind: kind === 'down' ? (event.repeat ? 2 : 1) : 3, code: event.code });
     };
   }
   canvas.addEventListener('keydown', keyEvent('down'));
   canvas.addEventListener('keyup', keyEvent('up'));
-  canvas.addEventListener('blur', () => { if (state.running) push({ kind: 4 }); });
-  canvas.addEventListener('mousedown', () => canvas.focus());
+  canvas.addEventListener('blur', () => { if (state.running && !watching) push({ kind: 4 }); });
+  canvas.addEventListener('mousedown', () => { if (!watching) canvas.focus(); });
 
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', () => {
     document.body.classList.toggle('fullscreen', document.fullscreenElement !== null);
     fit();
-    if (state.running) canvas.focus();
+    if (state.running && !watching) canvas.focus();
   });
 
   // The tab closed or reloaded in the middle of the work: the program ends
@@ -745,6 +814,9 @@
     push,
     setStatus,
     start() { $('start-form').requestSubmit(); },
+    // The clock many times faster with nothing drawn (true), or the
+    // browser's again with the program's last picture shown (false).
+    fastForward(on) { setClockRate(on ? FAST_FORWARD : 1); },
   };
   const mode = new URLSearchParams(window.location.search);
   const modules = mode.has('class') ? ['kverti-class.js'] : mode.has('watch') ? ['kverti-keys.js', 'kverti-watch.js'] : [];

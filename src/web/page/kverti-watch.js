@@ -4,6 +4,12 @@
 // the server receives them, each when the program waits for a key, as it
 // took them on the pupil's machine; so it draws what the pupil sees.
 // No video crosses the network, only the pupil's keys.
+//
+// The view opens on the pupil's screen as it is now: the keys that came
+// before are given on a clock that runs many times faster, with nothing
+// drawn, and from the first wait that finds no key left the view follows at
+// the pupil's pace. The teacher's keys never reach the program (the page
+// does not hand them over in this view).
 'use strict';
 
 (function () {
@@ -15,29 +21,38 @@
 
   const { codesOf, eventsOf } = window.kvertiKeys;
 
-  // What the view knows, for the teacher's page and the tests.
-  const state = { keys: 0, given: 0, session: null, problems: [] };
+  // What the view knows, for the teacher's page and the tests: the keys of
+  // the session followed, those given to the program, whether it still
+  // catches up, and once it has: the keys given meanwhile, the pictures
+  // drawn meanwhile, and how long it took.
+  const state = { keys: 0, given: 0, session: null, sessions: 0, forwarding: false, caughtUp: null, problems: [] };
+  let startedAt = null;
 
-  // The keys of the recording's last session, in order.
+  // The keys of the recording's last session, in order. A session that
+  // begins once the program runs (the pupil began anew) makes the view
+  // begin anew too: the page opened again reads the recording from its
+  // start and follows that last session.
   let bytesRead = 0;
   let text = '';
   const keys = [];
   function take(chunk) {
     text += chunk;
     const end = text.lastIndexOf('\n');
-    if (end < 0) return;
+    if (end < 0) return true;
     const lines = text.slice(0, end).split('\n');
     text = text.slice(end + 1);
     for (const raw of lines) {
       const line = raw.replace(/#.*/, '').trim();
       if (line === '') continue;
       if (line.startsWith('session:')) {
-        if (state.session !== null) {
-          // The pupil began anew: the view begins anew too.
+        ++state.sessions;
+        if (page.state.running || page.state.ended) {
           window.location.reload();
-          return;
+          return false;
         }
         state.session = line;
+        keys.length = 0;
+        state.problems = [];
         continue;
       }
       const m = /^@\+[0-9.]+\s+(?:test:\d+\s+)?(\S+)$/.exec(line);
@@ -47,19 +62,20 @@
       else keys.push(codes);
     }
     state.keys = keys.length;
+    return true;
   }
 
+  // What the server holds beyond what was read; false when it did not answer.
   async function poll() {
     try {
       const response = await fetch(`api/teacher/file?pupil=${encodeURIComponent(pupil)}&stream=keys&from=${bytesRead}`,
                                    { headers: { 'X-Teacher-Key': key }, cache: 'no-store' });
-      if (response.ok) {
-        const bytes = new Uint8Array(await response.arrayBuffer());
-        bytesRead += bytes.length;
-        take(new TextDecoder('ibm866').decode(bytes));
-      }
+      if (!response.ok) return false;
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      bytesRead += bytes.length;
+      return take(new TextDecoder('ibm866').decode(bytes));
     } catch (error) {
-      // The server is away: the view waits.
+      return false;  // the server is away: the view waits
     }
   }
 
@@ -67,13 +83,33 @@
   // waits could meet a message box that drops it, which the pupil's did not.
   // A key that the program found by a key test instead (test:N: one that cut
   // the opening screen short) is given at the next wait as well, which
-  // leaves the screen as the pupil's.
-  let waitsAtLastKey = -1;
-  function feed() {
-    if (!page.state.running || state.given >= keys.length) return;
-    if (!page.state.waiting || page.state.keyWaits === waitsAtLastKey) return;
-    waitsAtLastKey = page.state.keyWaits;
+  // leaves the screen as the pupil's. `hungry`: the program waits for a key
+  // that has not come yet.
+  let hungry = false;
+  function give() {
+    hungry = false;
     for (const event of eventsOf(keys[state.given++])) page.push(event);
+  }
+  function keyWait() {
+    if (state.given < keys.length) {
+      give();
+      return;
+    }
+    if (state.forwarding) {
+      // Every key so far is given: the screen is the pupil's, shown from now on.
+      state.forwarding = false;
+      state.caughtUp = { given: state.given, presented: page.state.presented, realMs: performance.now() - startedAt };
+      page.fastForward(false);
+    }
+    hungry = true;
+  }
+
+  async function follow() {
+    for (;;) {
+      await new Promise((resume) => setTimeout(resume, POLL_MS));
+      if (!(await poll())) continue;
+      if (hungry && page.state.running && state.given < keys.length) give();
+    }
   }
 
   function forget() {
@@ -81,15 +117,22 @@
   }
   window.addEventListener('pagehide', forget);
 
+  let started = false;
   window.kvertiWatch = {
     state,
-    ready() {
+    keyWait,
+    async ready() {
+      if (started) return;
+      started = true;
       forget();
       document.getElementById('protocol-name').value = PROTOCOL;
+      // The recording so far, before the program starts.
+      while (!(await poll())) await new Promise((resume) => setTimeout(resume, POLL_MS));
+      state.forwarding = true;
+      page.fastForward(true);
+      startedAt = performance.now();
       page.start();
-      poll();
-      setInterval(poll, POLL_MS);
-      setInterval(feed, 20);
+      follow();
     },
   };
   if (page.state.ready) window.kvertiWatch.ready();

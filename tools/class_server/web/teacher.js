@@ -1,15 +1,18 @@
 // The teacher's page: the key comes in the address (#key=...), or for the
 // teacher's password when one is set, and goes with every request in a
-// header, never in a URL that a log would keep. The
-// table follows the server's events; a row whose pupil waits at the
+// header, never in a URL that a log would keep. The server keeps the key
+// of its class folder across restarts, so that the page goes on after one;
+// an address with another key, opened in the same tab, is taken at once.
+// The table follows the server's events, each row updated where it stands
+// (the focus and a chosen task number stay); a row whose pupil waits at the
 // congratulation is marked, and the teacher's answer goes to that pupil's
 // page as the keys of the final menu (or of the teacher's menu in a task).
 'use strict';
 
 (function () {
   const $ = (id) => document.getElementById(id);
-  const key = new URLSearchParams(window.location.hash.slice(1)).get('key') || '';
-  const headers = { 'X-Teacher-Key': key, 'Content-Type': 'application/json' };
+  const keyInAddress = () => new URLSearchParams(window.location.hash.slice(1)).get('key') || '';
+  const headers = { 'X-Teacher-Key': keyInAddress(), 'Content-Type': 'application/json' };
 
   $('login').addEventListener('submit', async (event) => {
     event.preventDefault();
@@ -25,6 +28,14 @@
     headers['X-Teacher-Key'] = (await response.json()).key;
     follow();
   });
+  window.addEventListener('hashchange', () => {
+    const key = keyInAddress();
+    if (key === '' || key === headers['X-Teacher-Key']) return;
+    headers['X-Teacher-Key'] = key;
+    $('login').hidden = true;
+    follow();
+    if (watched !== null) showScreen(watched);
+  });
   // The table as last received, for the tests.
   const view = { table: null, events: 0 };
   window.kvertiTeacher = view;
@@ -34,92 +45,175 @@
     return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
   }
 
-  function answer(pupil, choice, task) {
-    fetch('api/teacher/answer', { method: 'POST', headers, body: JSON.stringify({ pupil, choice, task }) })
-      .then((r) => { $('status').textContent = r.ok ? 'Ответ отправлен' : 'Ответ не принят: ' + r.status; });
+  // What became of an answer, beside the status line, which the events'
+  // connection keeps rewriting: an answer the server did not take is said
+  // so until the next one.
+  function answered(text, failed) {
+    $('answer-status').textContent = text;
+    $('answer-status').className = failed ? 'failed' : '';
+  }
+  async function answer(pupil, choice, task) {
+    const name = '«' + pupil.name + '»';
+    let response;
+    try {
+      response = await fetch('api/teacher/answer', { method: 'POST', headers,
+                                                     body: JSON.stringify({ pupil: pupil.id, choice, task }) });
+    } catch (error) {
+      answered('Ответ ученику ' + name + ' не отправлен: нет связи с сервером. Ответьте снова, когда связь вернётся.', true);
+      return;
+    }
+    if (response.ok) {
+      answered('Ответ ученику ' + name + ' отправлен', false);
+      return;
+    }
+    let why = 'HTTP ' + response.status;
+    try { why = (await response.json()).error || why; } catch (error) { /* no reason given */ }
+    answered('Ответ ученику ' + name + ' не принят: ' + why, true);
   }
 
-  function answerCell(pupil, tasks) {
-    const cell = document.createElement('td');
+  // The answer's buttons for the menu the pupil is at; the task number's
+  // list keeps its choice when they change.
+  function fillAnswerCell(cell, entry, tasks) {
+    const pupil = entry.pupil;
+    const focused = cell.contains(document.activeElement) ? document.activeElement.dataset.choice || 'number' : null;
+    const chosen = entry.number ? entry.number.value : '1';
+    cell.replaceChildren();
+    entry.number = null;
+    if (pupil.ended) return;
     const choices = pupil.waiting
       ? [['again', 'С начала урока'], ['task', 'С задачи'], ['end', 'Закончить работу']]
       : [['next', 'Следующая'], ['previous', 'Предыдущая'], ['task', 'К задаче'], ['end', 'Закончить работу']];
-    if (pupil.ended) return cell;
     const number = document.createElement('select');
+    number.dataset.choice = 'number';
     for (let n = 1; n <= tasks; ++n) number.add(new Option(String(n), String(n)));
+    number.value = Number(chosen) <= tasks ? chosen : '1';
+    entry.number = number;
     for (const [choice, label] of choices) {
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = label;
       button.dataset.choice = choice;
-      button.addEventListener('click', () => answer(pupil.id, choice, Number(number.value)));
+      button.addEventListener('click', () => answer(entry.pupil, choice, Number(number.value)));
       cell.appendChild(button);
       if (choice === 'task') cell.appendChild(number);
     }
-    return cell;
+    // The focus stays in the cell: on the same choice, or the first.
+    if (focused !== null) (cell.querySelector(`[data-choice="${focused}"]`) || cell.querySelector('button'))?.focus();
   }
 
   // A pupil's screen: the page of the program in watch mode, which replays
   // the pupil's keys as they come.
   let lesson = null;
   fetch('class.json').then((r) => r.json()).then((c) => { lesson = c.lesson; });
+  let watched = null;
   function showScreen(pupil) {
+    watched = pupil;
     const query = new URLSearchParams({ watch: String(pupil.id), lesson: lesson || '' });
     $('screen-frame').src = 'index.html?' + query.toString() + '#key=' + encodeURIComponent(headers['X-Teacher-Key']);
     $('screen-name').textContent = pupil.name;
     $('screen-box').hidden = false;
   }
   $('screen-close').addEventListener('click', () => {
+    watched = null;
     $('screen-frame').src = 'about:blank';
     $('screen-box').hidden = true;
   });
+
+  // The table's rows by the pupil's number, each made once and then
+  // updated where it stands, so that a button with the focus keeps it.
+  const rows = new Map();
+  const CELLS = 6;  // the texts before the answer's cell and the screen's
+  function newRow(pupil) {
+    const row = document.createElement('tr');
+    row.dataset.pupil = pupil.id;
+    const entry = { row, texts: [], answer: document.createElement('td'), answerKind: null, number: null, pupil };
+    for (let i = 0; i < CELLS; ++i) {
+      const cell = document.createElement('td');
+      if (i === 2) cell.className = 'last';
+      entry.texts.push(cell);
+      row.appendChild(cell);
+    }
+    row.appendChild(entry.answer);
+    const screen = document.createElement('td');
+    const watch = document.createElement('button');
+    watch.type = 'button';
+    watch.textContent = 'Экран';
+    watch.className = 'watch';
+    watch.addEventListener('click', () => showScreen(entry.pupil));
+    screen.appendChild(watch);
+    row.appendChild(screen);
+    return entry;
+  }
 
   function render() {
     const table = view.table;
     if (table === null) return;
     const body = document.querySelector('#class tbody');
-    const rows = [];
     const now = Date.now() - view.skew;
+    let previous = null;
     for (const pupil of table.pupils) {
-      const row = document.createElement('tr');
-      row.dataset.pupil = pupil.id;
+      let entry = rows.get(pupil.id);
+      if (entry === undefined) {
+        entry = newRow(pupil);
+        rows.set(pupil.id, entry);
+      }
+      entry.pupil = pupil;
+      const { row } = entry;
       const offline = now - pupil.seen_ms > 10000;
-      if (pupil.waiting) row.className = 'waiting';
-      else if (pupil.ended) row.className = 'ended';
-      if (offline && !pupil.ended) row.classList.add('offline');
+      const className = (pupil.waiting ? 'waiting' : pupil.ended ? 'ended' : '') + (offline && !pupil.ended ? ' offline' : '');
+      if (row.className !== className.trim()) row.className = className.trim();
       const state = pupil.waiting ? 'Ждёт учителя: «Позовите учителя.»'
         : pupil.ended ? 'Закончил работу' : pupil.fuel_out ? 'Топливо кончилось' : pupil.task > 0 ? 'Работает' : 'Вошёл';
-      const cells = [pupil.name, pupil.task > 0 ? String(pupil.task) : '—', pupil.last,
+      const texts = [pupil.name, pupil.task > 0 ? String(pupil.task) : '—', pupil.last,
                      pupil.solved.join(', '),
                      pupil.task > 0 && !pupil.ended ? duration(now - pupil.task_started_ms) : '', state];
-      cells.forEach((text, i) => {
-        const cell = document.createElement('td');
-        cell.textContent = text;
-        if (i === 2) cell.className = 'last';
-        row.appendChild(cell);
+      texts.forEach((text, i) => {
+        if (entry.texts[i].textContent !== text) entry.texts[i].textContent = text;
       });
-      row.appendChild(answerCell(pupil, table.tasks));
-      const screen = document.createElement('td');
-      const watch = document.createElement('button');
-      watch.type = 'button';
-      watch.textContent = 'Экран';
-      watch.className = 'watch';
-      watch.addEventListener('click', () => showScreen(pupil));
-      screen.appendChild(watch);
-      row.appendChild(screen);
-      rows.push(row);
+      const kind = (pupil.ended ? 'ended' : pupil.waiting ? 'waiting' : 'working') + ':' + table.tasks;
+      if (entry.answerKind !== kind) {
+        entry.answerKind = kind;
+        fillAnswerCell(entry.answer, entry, table.tasks);
+      }
+      // In the table's order; a row is moved only when it stands elsewhere.
+      const place = previous === null ? body.firstElementChild : previous.nextElementSibling;
+      if (place !== row) body.insertBefore(row, place);
+      previous = row;
     }
-    body.replaceChildren(...rows);
+    while (previous !== null && previous.nextElementSibling !== null) previous.nextElementSibling.remove();
   }
 
-  // The server's events read from a fetch, which can send the key in a header.
+  // Whether the server asks for the teacher's password (class.json says).
+  async function passwordSet() {
+    try {
+      return (await (await fetch('class.json', { cache: 'no-store' })).json()).password === true;
+    } catch (error) {
+      return false;
+    }
+  }
+
+  // The server's events read from a fetch, which can send the key in a
+  // header. A new key (from the address or the password) starts a new
+  // reading, and the one before it ends.
+  let reading = null;
   async function follow() {
-    for (;;) {
+    if (reading !== null) reading.abort();
+    const mine = new AbortController();
+    reading = mine;
+    while (!mine.signal.aborted) {
       try {
-        const response = await fetch('api/teacher/events', { headers, cache: 'no-store' });
+        const response = await fetch('api/teacher/events', { headers, cache: 'no-store', signal: mine.signal });
         if (response.status === 401 || response.status === 403) {
-          $('status').textContent = 'Нужен пароль учителя или адрес с ключом, который показал сервер.';
-          $('login').hidden = false;
+          const password = await passwordSet();
+          if (mine.signal.aborted) return;
+          if (password) {
+            $('status').textContent = 'Нужен пароль учителя или адрес с ключом, который показал сервер.';
+            $('login').hidden = false;
+          } else {
+            $('status').textContent = 'Ключ в адресе страницы не тот, что у сервера: откройте адрес страницы учителя, ' +
+              'который показал сервер (в этой же вкладке).';
+          }
+          if (reading === mine) reading = null;
           return;
         }
         $('status').textContent = 'На связи';
@@ -128,7 +222,7 @@
         let text = '';
         for (;;) {
           const { value, done } = await reader.read();
-          if (done) break;
+          if (done || mine.signal.aborted) break;
           text += decoder.decode(value, { stream: true });
           let end;
           while ((end = text.indexOf('\n\n')) >= 0) {
@@ -142,8 +236,9 @@
           }
         }
       } catch (error) {
-        // The server went away; it is asked again.
+        // The server went away (or a new key ended this reading); it is asked again.
       }
+      if (mine.signal.aborted) return;
       $('status').textContent = 'Нет связи с сервером, снова через секунду…';
       await new Promise((resume) => setTimeout(resume, 1000));
     }
@@ -151,13 +246,20 @@
 
   $('report').addEventListener('click', async () => {
     $('status').textContent = 'Отчёт готовится…';
-    const response = await fetch('api/teacher/report', { method: 'POST', headers, body: '{}' });
+    let response;
+    try {
+      response = await fetch('api/teacher/report', { method: 'POST', headers, body: '{}' });
+    } catch (error) {
+      $('status').textContent = 'Отчёта нет: нет связи с сервером';
+      return;
+    }
     if (!response.ok) {
       $('status').textContent = 'Отчёта нет: ' + ((await response.json()).error || response.status);
       return;
     }
     const page = await response.blob();
-    window.open(URL.createObjectURL(new Blob([page], { type: 'text/html' })), '_blank');
+    // Without a way back to this page, which holds the key.
+    window.open(URL.createObjectURL(new Blob([page], { type: 'text/html' })), '_blank', 'noopener');
     $('status').textContent = 'Отчёт открыт в новой вкладке';
   });
 
