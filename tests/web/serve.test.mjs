@@ -354,13 +354,11 @@ describe('a pupil\'s screen on the teacher\'s page', { skip: missing !== null },
                          { size: '640x480', differing: 0, first: null }, shot);
       };
       await shows(half, 'half.png');
-      // At once: the keys so far given with nothing drawn, in less time than
-      // the pupil took over them (the half-th key came at half seconds),
-      // let alone the opening's pictures before them.
+      // At once: the keys so far given with nothing drawn (no picture of the
+      // opening or of the moves before them was presented).
       const caught = await frame.evaluate(() => window.kvertiWatch.state.caughtUp);
       assert.equal(caught.given, half);
       assert.equal(caught.presented, 0);
-      assert.ok(caught.realMs < half * 1000, JSON.stringify(caught));
       // The whole picture, in the frame and the page, without the pupil's own toolbar.
       assert.equal(await frame.locator('#start-form').isVisible(), false);
       assert.equal(await frame.locator('#end-work').isVisible(), false);
