@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -306,6 +307,29 @@ void ClassServer::Routes() {
   });
 }
 
+void ClassServer::TellDiskProblem() {
+  const uint64_t version = store_->DiskProblemVersion();
+  {
+    std::lock_guard<std::mutex> lock(disk_mutex_);
+    if (version == told_disk_version_) return;
+    told_disk_version_ = version;
+    const std::string problem = store_->DiskProblem();
+    if (problem.empty()) {
+      std::cerr << "kvtool serve: the disk takes the pupils' lines again" << std::endl;
+    } else {
+      std::cerr << "kvtool serve: the disk takes no more lines (" << problem
+                << "): the pages keep them and send them again; free some space, the server goes on by itself"
+                << std::endl;
+    }
+  }
+  NotifyTeachers();
+}
+
+std::string ClassServer::Close() {
+  Stop();
+  return store_->Close();
+}
+
 void ClassServer::Static(const httplib::Request& request, httplib::Response& response) {
   const std::string path = request.path == "/" ? "/join.html" : request.path;
   const auto file = files_.find(path);
@@ -447,10 +471,17 @@ void ClassServer::Append(const httplib::Request& request, httplib::Response& res
              {{"stored", CountsJson(stored)}});
       return;
     case ClassStore::AppendResult::kFailed:
+      TellDiskProblem();
       Refuse(response, 507, "the server's disk takes no more lines", {{"stored", CountsJson(stored)}});
+      return;
+    case ClassStore::AppendResult::kTooLong:
+      Refuse(response, 413,
+             "the pupil's files hold at most " + std::to_string(kMaxFileBytes >> 20) + " MB each: no more lines are taken",
+             {{"stored", CountsJson(stored)}, {"full", true}});
       return;
     case ClassStore::AppendResult::kStored: break;
   }
+  TellDiskProblem();
   json commands = json::array();
   {
     std::lock_guard<std::mutex> lock(commands_mutex_);
@@ -539,18 +570,20 @@ void ClassServer::Events(const httplib::Request& request, httplib::Response& res
     std::this_thread::sleep_until(*sent + kEventsInterval);
     {
       std::unique_lock<std::mutex> lock(events_mutex_);
-      events_changed_.wait_for(lock, kEventsHeartbeat, [&] { return stopping_ || table_.Version() != *last; });
+      events_changed_.wait_for(lock, kEventsHeartbeat, [&] { return stopping_ || Version() != *last; });
     }
     if (stopping_) {
       sink.done();
       return false;
     }
-    const uint64_t version = table_.Version();
+    const uint64_t version = Version();
     if (version == *last) return sink.write(": still here\n\n", 14);
     *last = version;
     *sent = std::chrono::steady_clock::now();
     json snapshot = table_.Snapshot();
     snapshot["now_ms"] = NowMs();
+    // Empty, or why the pupils' lines are not being stored.
+    snapshot["disk_problem"] = store_->DiskProblem();
     const std::string event = "data: " + snapshot.dump() + "\n\n";
     return sink.write(event.data(), event.size());
   });

@@ -31,6 +31,7 @@
     acked: { protocol: 0, keys: 0 },  // lines the server holds
     written: { protocol: 0, keys: 0 },  // whole lines the program wrote
     failures: 0,                        // sends that failed since the last that worked
+    refusal: null,                      // why the server keeps no more lines: 'disk' or 'full'; null when it does
     answers: 0,                         // the teacher's answers carried out
     started: false,
   };
@@ -93,9 +94,13 @@
   document.body.appendChild(badge);
   function show() {
     const waiting = (state.written.protocol - state.acked.protocol) + (state.written.keys - state.acked.keys);
-    badge.textContent = state.failures > 0
-      ? joined.name + ': нет связи с сервером, строк ждёт отправки: ' + Math.max(0, waiting)
-      : joined.name + ': всё отправлено учителю';
+    const left = ', строк ждёт отправки: ' + Math.max(0, waiting);
+    badge.textContent = state.failures === 0 ? joined.name + ': всё отправлено учителю'
+      : state.refusal === 'disk' ? joined.name + ': компьютер учителя пока не может сохранить работу' + left +
+          '; работайте дальше, всё сохранится само'
+      : state.refusal === 'full' ? joined.name + ': работа стала слишком длинной, учитель её больше не получает' +
+          left + '; позовите учителя'
+      : joined.name + ': нет связи с сервером' + left;
     badge.style.background = state.failures > 0 ? '#fdd' : '#dfd';
   }
 
@@ -143,6 +148,9 @@
           window.localStorage.removeItem(JOINED);
           return;
         }
+        // The server is there but keeps no more lines: its disk is full, or
+        // this pupil's files hold all they may.
+        state.refusal = response.status === 507 ? 'disk' : response.status === 413 ? 'full' : null;
         if (response.status !== 200 && response.status !== 409) throw new Error('HTTP ' + response.status);
         const answer = await response.json();
         state.acked.protocol = answer.stored.protocol;
