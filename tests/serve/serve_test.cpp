@@ -452,7 +452,9 @@ TEST_F(ServeTest, PupilFileStopsAtItsCap) {
     status = r->status;
     const json answer = json::parse(r->body);
     stored = answer["stored"]["keys"];
-    if (status == 413) EXPECT_EQ(answer["full"], true) << r->body;
+    if (status == 413) {
+      EXPECT_EQ(answer["full"], true) << r->body;
+    }
   }
   EXPECT_EQ(status, 413);
   EXPECT_LE(fs::file_size(folder_ / "Петров Вася.keys"), 16u << 20);
