@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -29,7 +30,6 @@ namespace kvtool {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = platform::ScriptToken::Kind;
 
 constexpr int kUsageError = 2;
 constexpr const char* kName = "replay";
@@ -81,9 +81,9 @@ struct Options {
 // The headless host with the shots a replay asks for.
 class ReplayHost : public platform::HeadlessHost {
  public:
-  ReplayHost(std::vector<platform::ScriptToken> script, std::size_t keys, platform::DateTime start, std::string shots,
-             bool every_key, std::string protocol)
-      : HeadlessHost(std::move(script), start),
+  ReplayHost(std::unique_ptr<platform::ScriptSource> script, std::size_t keys, platform::DateTime start,
+             std::string shots, bool every_key, std::string protocol)
+      : HeadlessHost(start, std::move(script)),
         keys_(keys),
         shots_(std::move(shots)),
         every_key_(every_key),
@@ -155,10 +155,14 @@ int Replay(const std::vector<std::string>& arguments) {
   if (o.recording.empty()) return UsageError(Tr("no recording given"));
   if (o.every_key && o.shots.empty()) return UsageError("--every-key goes with --shots");
 
-  std::vector<uint8_t> bytes;
-  if (platform::files::ReadWholeFile(o.recording, 64u << 20, bytes) != platform::files::ReadResult::kRead)
+  // The recording is read twice, in pieces: once for its sessions, then as
+  // the run takes the chosen session's keys, so that a recording of any
+  // length is replayed in little memory.
+  std::error_code regular_error;
+  shell::RecordingReader reader([](int) { return false; });
+  if (!fs::is_regular_file(fs::u8path(o.recording), regular_error) || !shell::ReadRecordingFile(o.recording, reader))
     return Fail(kName, Tr("cannot read the recording {0}", {platform::QuoteWord(o.recording)}));
-  const shell::Recording recording = shell::ReadRecording(std::string(bytes.begin(), bytes.end()));
+  const shell::Recording recording = reader.End();
   const std::string quoted = platform::QuoteWord(o.recording);
   if (!recording.damage.empty()) std::cerr << "kvtool replay: " << quoted << ": " << recording.damage << "\n";
   if (recording.sessions.empty()) return Fail(kName, Tr("{0} holds no session", {quoted}));
@@ -228,15 +232,8 @@ int Replay(const std::vector<std::string>& arguments) {
     if (ec || !fs::is_directory(o.shots)) return Fail(kName, Tr("cannot make the folder {0}", {platform::QuoteWord(o.shots)}));
   }
 
-  std::vector<platform::ScriptToken> script;
-  std::size_t keys = 0;
-  for (const platform::ScriptToken& token : session.tokens) {
-    if (o.until_milliseconds && token.at_milliseconds && *token.at_milliseconds > *o.until_milliseconds &&
-        (token.kind == Kind::kKey || token.kind == Kind::kClock))
-      break;
-    if (token.kind == Kind::kKey) ++keys;
-    script.push_back(token);
-  }
+  const std::size_t keys = shell::KeysUpTo(session, o.recording, o.until_milliseconds);
+  auto script = std::make_unique<shell::SessionScript>(o.recording, session, keys, o.until_milliseconds);
 
   // The lesson is given under the recorded name, so that the protocol's
   // first line names it as the session's did.
