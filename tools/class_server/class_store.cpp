@@ -477,9 +477,12 @@ bool ClassStore::Checkpoint() {
       ++syncs_;
     }
   }
-  if (!Truncate(journal_fd_, 0) || !SyncData(journal_fd_)) return false;
-  ++syncs_;
+  if (!Truncate(journal_fd_, 0)) return false;
+  // Emptied, whether or not the sync goes through: a batch that fails is
+  // cut back to this length.
   journal_bytes_ = 0;
+  if (!SyncData(journal_fd_)) return false;
+  ++syncs_;
   return true;
 }
 
