@@ -3,8 +3,8 @@
 // its sessions for a replay.
 #include "shell/recording.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -304,40 +304,41 @@ Recording ReadRecording(std::string_view text) {
 }
 
 bool ReadRecordingFile(const std::string& path, RecordingReader& reader, uint64_t from) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  bool ok = from == 0 || std::fseek(file, static_cast<long>(from), SEEK_SET) == 0;
-  std::vector<char> buffer(kRecordingPiece);
-  while (ok) {
-    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
-    reader.Read(std::string_view(buffer.data(), n));
-    if (n < buffer.size()) {
-      ok = std::ferror(file) == 0;
-      break;
-    }
+  platform::files::RandomAccessFile file;
+  if (!file.Open(path)) return false;
+  const std::optional<uint64_t> size = file.Size();
+  if (!size) return false;
+  std::vector<uint8_t> buffer(kRecordingPiece);
+  for (uint64_t at = from; at < *size;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(buffer.size(), *size - at));
+    if (!file.ReadAt(at, buffer.data(), n)) return false;
+    reader.Read(std::string_view(reinterpret_cast<const char*>(buffer.data()), n));
+    at += n;
   }
-  std::fclose(file);
-  return ok;
+  return true;
 }
 
 bool SessionScript::More(std::deque<platform::ScriptToken>& out) {
   using Kind = platform::ScriptToken::Kind;
   while (pending_.empty() && !done_) {
-    if (file_ == nullptr) {
-      file_ = std::fopen(path_.c_str(), "rb");
-      if (file_ == nullptr || std::fseek(file_, static_cast<long>(session_.offset), SEEK_SET) != 0) {
+    if (!file_.IsOpen()) {
+      const std::optional<uint64_t> size = file_.Open(path_) ? file_.Size() : std::nullopt;
+      if (!size) {
         done_ = true;
         break;
       }
+      size_ = *size;
+      at_ = session_.offset;
       buffer_.resize(kRecordingPiece);
     }
-    const std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    if (n == 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(buffer_.size(), size_ > at_ ? size_ - at_ : 0));
+    if (n == 0 || !file_.ReadAt(at_, buffer_.data(), n)) {
       Take(reader_.End());
       done_ = true;
       break;
     }
-    reader_.Read(std::string_view(buffer_.data(), n));
+    at_ += n;
+    reader_.Read(std::string_view(reinterpret_cast<const char*>(buffer_.data()), n));
     Take(reader_.Partial());
   }
   if (pending_.empty()) return false;
@@ -380,9 +381,7 @@ SessionScript::SessionScript(std::string path, const RecordedSession& session, s
       reader_([number = session.number](int n) { return n == number; }, session.first_line - 1, session.number - 1,
               session.offset) {}
 
-SessionScript::~SessionScript() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+SessionScript::~SessionScript() = default;
 
 std::size_t KeysUpTo(const RecordedSession& session, const std::string& path, std::optional<int64_t> until) {
   if (!until) return session.keys;

@@ -30,7 +30,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -38,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/headless_host.h"
 
 namespace shell {
@@ -163,8 +163,10 @@ class SessionScript : public platform::ScriptSource {
   std::size_t keys_;
   std::optional<int64_t> until_;
   RecordingReader reader_;
-  std::FILE* file_ = nullptr;
-  std::vector<char> buffer_;
+  platform::files::RandomAccessFile file_;
+  uint64_t size_ = 0;  // the file's length when it was opened
+  uint64_t at_ = 0;    // where the next piece begins
+  std::vector<uint8_t> buffer_;
   std::vector<platform::ScriptToken> pending_;
   std::size_t keys_given_ = 0;
   bool ended_ = false;
