@@ -435,31 +435,34 @@ TEST_F(ServeTest, KilledServerLosesNoAcknowledgedLine) {
   }
 }
 
-// A pupil's file grows to its cap and no further: the page is told with
-// 413 that it is full, and what it holds stays as it was.
+// A pupil's file grows to its cap and no further: the page is told which
+// file is full, whose lines are left out, while the other file's are stored.
 TEST_F(ServeTest, PupilFileStopsAtItsCap) {
   Server server(folder_);
   auto c = server.Client();
   const std::string token = Join(c, {{"name", "Петров Вася"}})["token"];
   const std::string key_line = "@+1.00 " + std::string(4080, 'x') + "\n";
-  uint64_t stored = 0;
-  int status = 200;
-  while (status == 200) {
+  uint64_t keys = 0, protocol = 0;
+  json answer;
+  while (!answer.contains("full")) {
     const json body = {{"token", token},
-                       {"keys", {{"first", stored}, {"lines", LinesOf(std::vector<std::string>(150, key_line))}}}};
+                       {"protocol", {{"first", protocol}, {"lines", LinesOf({"line " + std::to_string(protocol) + "\r\n"})}}},
+                       {"keys", {{"first", keys}, {"lines", LinesOf(std::vector<std::string>(150, key_line))}}}};
     const auto r = c.Post("/api/append", body.dump(), "application/json");
     ASSERT_TRUE(r);
-    status = r->status;
-    const json answer = json::parse(r->body);
-    stored = answer["stored"]["keys"];
-    if (status == 413) {
-      EXPECT_EQ(answer["full"], true) << r->body;
+    ASSERT_EQ(r->status, 200) << r->body;
+    answer = json::parse(r->body);
+    EXPECT_EQ(answer["stored"]["protocol"], ++protocol) << "the protocol's line is stored all the same";
+    if (answer.contains("full")) {
+      EXPECT_EQ(answer["full"], json::array({"keys"}));
+      EXPECT_EQ(answer["stored"]["keys"], keys) << "the full file took none of the lines";
     }
+    keys = answer["stored"]["keys"];
+    ASSERT_LT(protocol, 100u) << "the keys' file is never full";
   }
-  EXPECT_EQ(status, 413);
   EXPECT_LE(fs::file_size(folder_ / "Петров Вася.keys"), 16u << 20);
   EXPECT_GT(fs::file_size(folder_ / "Петров Вася.keys"), (16u << 20) - 150 * key_line.size());
-  EXPECT_EQ(fs::file_size(folder_ / "Петров Вася.keys"), stored * key_line.size());
+  EXPECT_EQ(fs::file_size(folder_ / "Петров Вася.keys"), keys * key_line.size());
 }
 
 // The journal's records (magic, pupil, stream, line number, length, the

@@ -465,7 +465,8 @@ void ClassServer::Append(const httplib::Request& request, httplib::Response& res
   }
   table_.Seen(*pupil, NowMs());
   Counts stored{};
-  switch (store_->Append(*pupil, batches, stored)) {
+  std::array<bool, kStreamCount> full{};
+  switch (store_->Append(*pupil, batches, stored, full)) {
     case ClassStore::AppendResult::kGap:
       Refuse(response, 409, "lines are missing before these: send from the stored count",
              {{"stored", CountsJson(stored)}});
@@ -473,11 +474,6 @@ void ClassServer::Append(const httplib::Request& request, httplib::Response& res
     case ClassStore::AppendResult::kFailed:
       TellDiskProblem();
       Refuse(response, 507, "the server's disk takes no more lines", {{"stored", CountsJson(stored)}});
-      return;
-    case ClassStore::AppendResult::kTooLong:
-      Refuse(response, 413,
-             "the pupil's files hold at most " + std::to_string(kMaxFileBytes >> 20) + " MB each: no more lines are taken",
-             {{"stored", CountsJson(stored)}, {"full", true}});
       return;
     case ClassStore::AppendResult::kStored: break;
   }
@@ -489,7 +485,15 @@ void ClassServer::Append(const httplib::Request& request, httplib::Response& res
     while (!queue.empty() && queue.front().id <= done) queue.pop_front();
     for (const Command& c : queue) commands.push_back({{"id", c.id}, {"keys", c.keys}});
   }
-  response.set_content(json{{"stored", CountsJson(stored)}, {"commands", commands}}.dump(), "application/json");
+  json answer = {{"stored", CountsJson(stored)}, {"commands", commands}};
+  // A file that holds all it may: its lines are not taken, the other file's are.
+  if (full[0] || full[1]) {
+    answer["full"] = json::array();
+    for (int s = 0; s < kStreamCount; ++s)
+      if (full[s]) answer["full"].push_back(s == 0 ? "protocol" : "keys");
+    answer["error"] = "a pupil's file holds at most " + std::to_string(kMaxFileBytes >> 20) + " MB: no more of its lines are taken";
+  }
+  response.set_content(answer.dump(), "application/json");
 }
 
 void ClassServer::Mine(const httplib::Request& request, httplib::Response& response) {

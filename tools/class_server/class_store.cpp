@@ -531,9 +531,11 @@ std::optional<int> ClassStore::FindToken(std::string_view token) const {
   return found;
 }
 
-ClassStore::AppendResult ClassStore::Append(int pupil, const std::vector<LineBatch>& batches, Counts& stored) {
+ClassStore::AppendResult ClassStore::Append(int pupil, const std::vector<LineBatch>& batches, Counts& stored,
+                                            std::array<bool, kStreamCount>& full) {
   std::unique_lock<std::mutex> lock(mutex_);
   PupilFiles& p = *pupils_.at(static_cast<std::size_t>(pupil));
+  full = {false, false};
   Counts growth = {0, 0};
   for (const LineBatch& b : batches) {
     const int s = static_cast<int>(b.stream);
@@ -543,14 +545,10 @@ ClassStore::AppendResult ClassStore::Append(int pupil, const std::vector<LineBat
     }
     for (uint64_t i = p.accepted[s] - b.first; i < b.lines.size(); ++i) growth[s] += b.lines[i].size();
   }
-  for (int s = 0; s < kStreamCount; ++s) {
-    if (p.accepted_bytes[s] + growth[s] > kMaxFileBytes) {
-      stored = p.durable;
-      return AppendResult::kTooLong;
-    }
-  }
+  for (int s = 0; s < kStreamCount; ++s) full[s] = growth[s] > 0 && p.accepted_bytes[s] + growth[s] > kMaxFileBytes;
   for (const LineBatch& b : batches) {
     const int s = static_cast<int>(b.stream);
+    if (full[s]) continue;
     for (uint64_t i = p.accepted[s] - b.first; i < b.lines.size(); ++i) {
       queue_.push_back({&p, static_cast<uint32_t>(pupil), b.stream, p.accepted[s], b.lines[i]});
       ++p.accepted[s];

@@ -104,15 +104,16 @@ class ClassStore {
   // The pupil whose token this is.
   std::optional<int> FindToken(std::string_view token) const;
 
-  enum class AppendResult { kStored, kGap, kFailed, kTooLong };
+  enum class AppendResult { kStored, kGap, kFailed };
   // Appends the lines that are new (those numbered below what is stored are
   // already there and skipped) and returns once they are on the disk, with
   // the counts stored. A batch that begins beyond the end of its file is a
   // gap: nothing of the call is written, and the counts say where to
   // resend from. kFailed when the disk did not take them (nothing of them
-  // is kept; DiskProblem says why); kTooLong when a file would grow beyond
-  // kMaxFileBytes (nothing is written).
-  AppendResult Append(int pupil, const std::vector<LineBatch>& batches, Counts& stored);
+  // is kept; DiskProblem says why). A batch whose file would grow beyond
+  // kMaxFileBytes is left out, the others stored, and `full` says which.
+  AppendResult Append(int pupil, const std::vector<LineBatch>& batches, Counts& stored,
+                      std::array<bool, kStreamCount>& full);
 
   Counts Stored(int pupil) const;
   std::string Name(int pupil) const;
