@@ -502,6 +502,8 @@ TEST_F(ServeTest, DamagedJournalLosesOnlyTheDamagedRecord) {
   const Case cases[] = {
       {"a byte changed in the first pupil's third line",
        [](std::string& j, const auto& r, const fs::path&) { j[r[4].first + 22] ^= 0x20; }, 2, 5, "journal was damaged"},
+      {"a byte changed in the head of the same record",
+       [](std::string& j, const auto& r, const fs::path&) { j[r[4].first + 18] ^= 0x40; }, 2, 5, "journal was damaged"},
       {"the journal cut within its last record",
        [](std::string& j, const auto& r, const fs::path&) { j.resize(r[9].first + 10); }, 5, 4, "was cut off"},
       {"a line of the pupil's file torn, the journal whole",

@@ -42,8 +42,9 @@ constexpr uint64_t kJournalLimit = 16u << 20;
 // A journal record: magic, pupil, stream, line number, length, the line, CRC-32 of all before it.
 constexpr uint32_t kRecordMagic = 0x314A564B;  // "KVJ1"
 constexpr std::size_t kRecordHead = 4 + 4 + 1 + 8 + 4;
-// The longest line a record holds; the server refuses longer ones long before.
-constexpr uint32_t kMaxRecordLine = 1u << 20;
+// The longest line a record holds; the server refuses lines longer than a
+// few kilobytes long before.
+constexpr uint32_t kMaxRecordLine = 1u << 16;
 
 // --- The few file calls the store needs, on both systems. ---
 
@@ -196,7 +197,20 @@ JournalScan ScanJournal(std::string_view journal) {
       continue;
     }
     if (bad_from == std::string_view::npos) bad_from = at;
-    // The next place where the magic stands.
+    // A record whose head is whole (a byte of its line or its CRC changed)
+    // is skipped by its length, when a good record or the end follows it;
+    // otherwise reading goes on at the next place where the magic stands.
+    // The line of a record is never searched for one when its head holds.
+    if (journal.size() - at >= kRecordHead + 4 && GetLE(journal.data() + at, 4) == kRecordMagic) {
+      const uint64_t length = GetLE(journal.data() + at + 17, 4);
+      const uint64_t end = at + kRecordHead + length + 4;
+      std::size_t next_size = 0;
+      if (length <= kMaxRecordLine && end <= journal.size() &&
+          (end == journal.size() || RecordAt(journal, static_cast<std::size_t>(end), next_size))) {
+        at = static_cast<std::size_t>(end);
+        continue;
+      }
+    }
     const std::size_t next = journal.find(std::string_view("KVJ1", 4), at + 1);
     at = next == std::string_view::npos ? journal.size() : next;
   }
