@@ -133,27 +133,28 @@ int Replay(const std::vector<std::string>& arguments) {
       continue;
     }
     if (a == "--session" || a == "--protocol" || a == "--shots" || a == "--until" || a == "--lesson") {
-      if (i + 1 >= arguments.size()) return UsageError(a + " needs a value");
+      if (i + 1 >= arguments.size()) return UsageError(Tr("{0} needs a value", {a}));
       const std::string& value = arguments[++i];
-      if (value.empty()) return UsageError(a + " needs a value");
+      if (value.empty()) return UsageError(Tr("{0} needs a value", {a}));
       if (a == "--session") {
         if (value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) == 0)
-          return UsageError("--session wants a number from 1, not " + platform::QuoteWord(value));
+          return UsageError(Tr("--session wants a number from 1, not {0}", {platform::QuoteWord(value)}));
         o.session = std::stoi(value);
       } else if (a == "--until") {
         o.until_milliseconds = ParseSeconds(value);
-        if (!o.until_milliseconds) return UsageError("--until wants seconds, such as 95.5, not " + platform::QuoteWord(value));
+        if (!o.until_milliseconds)
+          return UsageError(Tr("--until wants seconds, such as 95.5, not {0}", {platform::QuoteWord(value)}));
       } else {
         (a == "--protocol" ? o.protocol : a == "--shots" ? o.shots : o.lesson) = value;
       }
       continue;
     }
-    if (a.size() > 1 && a[0] == '-') return UsageError("unknown option " + platform::QuoteWord(a));
+    if (a.size() > 1 && a[0] == '-') return UsageError(Tr("unknown option {0}", {platform::QuoteWord(a)}));
     if (!o.recording.empty()) return UsageError(Tr("one recording at a time"));
     o.recording = a;
   }
   if (o.recording.empty()) return UsageError(Tr("no recording given"));
-  if (o.every_key && o.shots.empty()) return UsageError("--every-key goes with --shots");
+  if (o.every_key && o.shots.empty()) return UsageError(Tr("--every-key goes with --shots"));
 
   // The recording is read twice, in pieces: once for its sessions, then as
   // the run takes the chosen session's keys, so that a recording of any
