@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,13 @@ const fs::path& Folder() {
   static const fs::path folder = [] {
     std::string name = (fs::temp_directory_path() / "kv-journal-fuzz-XXXXXX").string();
     if (mkdtemp(name.data()) == nullptr) std::abort();
+    // Gone with the fuzzer (a plain buffer, which outlives every static).
+    static char kept[4096];
+    std::snprintf(kept, sizeof kept, "%s", name.c_str());
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(fs::path(kept), ec);
+    });
     return fs::path(name);
   }();
   return folder;

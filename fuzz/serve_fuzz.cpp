@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,13 @@ Running& Server() {
     std::string name = (fs::temp_directory_path() / "kv-serve-fuzz-XXXXXX").string();
     if (mkdtemp(name.data()) == nullptr) std::abort();
     const fs::path root(name);
+    // Gone with the fuzzer (a plain buffer, which outlives every static).
+    static char kept[4096];
+    std::snprintf(kept, sizeof kept, "%s", name.c_str());
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(fs::path(kept), ec);
+    });
     fs::create_directories(root / "web");
     std::ofstream(root / "web" / "join.html") << "<!doctype html>";
     class_server::ServerOptions options;
