@@ -25,6 +25,7 @@ extern char** environ;
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"
+#include "base/message_catalog.h"
 #include "class_server/pupil_names.h"
 #include "class_server/sha256.h"
 
@@ -315,10 +316,12 @@ void ClassServer::TellDiskProblem() {
     told_disk_version_ = version;
     const std::string problem = store_->DiskProblem();
     if (problem.empty()) {
-      std::cerr << "kvtool serve: the disk takes the pupils' lines again" << std::endl;
+      std::cerr << "kvtool serve: " << base::Tr("the disk takes the pupils' lines again") << std::endl;
     } else {
-      std::cerr << "kvtool serve: the disk takes no more lines (" << problem
-                << "): the pages keep them and send them again; free some space, the server goes on by itself"
+      std::cerr << "kvtool serve: "
+                << base::Tr("the disk takes no more lines ({0}): the pages keep them and send them again; free some "
+                            "space, the server goes on by itself",
+                            {problem})
                 << std::endl;
     }
   }

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/message_catalog.h"
 #include "class_server/os_random.h"
 #include "class_server/pupil_names.h"
 #include "class_server/sha256.h"
@@ -136,10 +137,10 @@ int LockFolder(const std::string& path, int& fd) {
 
 // Why the folder takes no files, for the teacher.
 std::string Unwritable(const std::string& folder, int error) {
-  if (error == EROFS) return "the folder " + folder + " is read-only: the pupils' files cannot be written there";
+  if (error == EROFS) return base::Tr("the folder {0} is read-only: the pupils' files cannot be written there", {folder});
   if (error == EACCES || error == EPERM)
-    return "the folder " + folder + " cannot be written by this user: the pupils' files cannot go there";
-  return "cannot write in the folder " + folder + ": " + std::strerror(error);
+    return base::Tr("the folder {0} cannot be written by this user: the pupils' files cannot go there", {folder});
+  return base::Tr("cannot write in the folder {0}: {1}", {folder, std::strerror(error)});
 }
 
 void PutU32(std::string& out, uint32_t v) {
@@ -268,7 +269,7 @@ std::unique_ptr<ClassStore> ClassStore::Open(const std::string& folder, std::siz
     return nullptr;
   }
   if (const int locked = LockFolder(store->state_folder_ + "/" + kLock, store->lock_fd_); locked != 0) {
-    error = locked == EWOULDBLOCK ? "the folder " + folder + " is in use by another kvtool serve"
+    error = locked == EWOULDBLOCK ? base::Tr("the folder {0} is in use by another kvtool serve", {folder})
                                   : Unwritable(folder, locked);
     return nullptr;
   }
@@ -287,12 +288,14 @@ std::string ClassStore::Close() {
   queued_.notify_all();
   if (writer_.joinable()) writer_.join();
   if (journal_fd_ >= 0 && !Checkpoint()) {
-    close_problem_ = "the pupils' files could not all be put on the disk: the journal keeps their lines, and the "
-                     "next start on this folder restores them";
+    close_problem_ = base::Tr(
+        "the pupils' files could not all be put on the disk: the journal keeps their lines, and the next start on "
+        "this folder restores them");
   } else if (!disk_problem_.empty()) {
-    close_problem_ = "the disk took no more lines (" + disk_problem_ +
-                     "): the lines the pages sent since are not on the disk; the pages keep them and send them "
-                     "when the server runs again";
+    close_problem_ = base::Tr(
+        "the disk took no more lines ({0}): the lines the pages sent since are not on the disk; the pages keep "
+        "them and send them when the server runs again",
+        {disk_problem_});
   }
   return close_problem_;
 }
@@ -399,7 +402,8 @@ bool ClassStore::Recover(std::string& error) {
       if (whole < content.size()) {
         Truncate(p->fd[s], whole);
         p->dirty[s] = true;
-        repairs_.push_back(p->name + kStreamExtensions[s] + ": the line cut off at its end (never acknowledged) removed");
+        repairs_.push_back(base::Tr("{0}: the line cut off at its end (never acknowledged) removed",
+                                    {p->name + kStreamExtensions[s]}));
       }
       p->durable[s] = static_cast<uint64_t>(std::count(content.begin(), content.begin() + whole, '\n'));
       p->durable_bytes[s] = whole;
@@ -441,27 +445,29 @@ bool ClassStore::Recover(std::string& error) {
     const std::string problem =
         platform::files::WriteFileSafely(kept, std::vector<uint8_t>(content.begin(), content.end()));
     if (!problem.empty()) {
-      error = "the journal " + journal_path + " is damaged and cannot be kept aside: " + problem;
+      error = base::Tr("the journal {0} is damaged and cannot be kept aside: {1}", {journal_path, problem});
       return false;
     }
     if (scan.damaged_bytes > 0)
-      repairs_.push_back("the journal was damaged: " + std::to_string(scan.damaged_bytes) + " bytes in " +
-                         std::to_string(scan.damaged_runs) + " place(s) are no record and were skipped, the records "
-                         "after them read");
+      repairs_.push_back(base::Tr("the journal was damaged: {0} bytes in {1} place(s) are no record and were skipped, "
+                                  "the records after them read",
+                                  {std::to_string(scan.damaged_bytes), std::to_string(scan.damaged_runs)}));
     if (scan.torn_bytes > 0)
-      repairs_.push_back("the journal's last record was cut off (a write the stop interrupted): its " +
-                         std::to_string(scan.torn_bytes) + " bytes dropped");
-    repairs_.push_back("the journal as it was is kept as " + kept);
+      repairs_.push_back(base::Tr("the journal's last record was cut off (a write the stop interrupted): its {0} "
+                                  "bytes dropped",
+                                  {std::to_string(scan.torn_bytes)}));
+    repairs_.push_back(base::Tr("the journal as it was is kept as {0}", {kept}));
   }
   for (std::size_t i = 0; i < pupils_.size(); ++i) {
     for (int s = 0; s < kStreamCount; ++s) {
       const std::string file = pupils_[i]->name + kStreamExtensions[s];
       if (restored[i][s] > 0)
-        repairs_.push_back(file + ": " + std::to_string(restored[i][s]) + " line(s) restored from the journal");
+        repairs_.push_back(
+            base::Tr("{0}: {1} line(s) restored from the journal", {file, std::to_string(restored[i][s])}));
       if (stranded[i][s] > 0)
-        repairs_.push_back(file + ": lacks line " + std::to_string(pupils_[i]->durable[s] + 1) +
-                           ", lost in the damaged journal; the " + std::to_string(stranded[i][s]) +
-                           " line(s) after it wait for the pupil's page to send it again");
+        repairs_.push_back(base::Tr("{0}: lacks line {1}, lost in the damaged journal; the {2} line(s) after it wait "
+                                    "for the pupil's page to send it again",
+                                    {file, std::to_string(pupils_[i]->durable[s] + 1), std::to_string(stranded[i][s])}));
     }
   }
   for (auto& p : pupils_) {
