@@ -289,7 +289,8 @@ std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>&
   }
   if (fd < 0) return base::Tr("{0}: cannot create a file in its folder", {name});
 #ifndef _WIN32
-  // A file that is replaced keeps who may read and write it.
+  // A file that is replaced keeps who may read and write it; a private one
+  // is its owner's alone.
   if (access == Access::kPrivate) {
     ::fchmod(fd, 0600);
   } else if (replacing) {
