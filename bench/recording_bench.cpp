@@ -77,7 +77,8 @@ bool WriteRecording(const fs::path& folder, bool one_line) {
   task.SetBasis(20, 0, 0, -20).SetSteps(1, 0, 0, 1).SetByte(lesson::offset::kThrustRange, 3);
   task.AddConditionLine(base::FromUtf8("Задача 1. Маршрут."));
   lesson::WriteLessonFile((folder / "LESSON.KVE").string(), {task});
-  fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", folder / "KVERTI.PCD", fs::copy_options::overwrite_existing);
+  fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", folder / "KVERTI.PCD",
+                fs::copy_options::overwrite_existing);
   fs::remove(folder / "p.txt");
   fs::remove(folder / "p.keys");
   if (Kvtool(folder, {"play", "--start", "2026-01-02 08:00:00", "--keys-text", "Esc", "LESSON.KVE", "p.txt"}).code < 0)

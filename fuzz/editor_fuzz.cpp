@@ -28,13 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int n = static_cast<int>(size);
   // As a text: what compiles gives a lesson that loads and decompiles.
   if (kv_editor_compile(data, n, "fuzz.toml") == 1) {
-    const std::string lesson(reinterpret_cast<const char*>(kv_editor_data()), static_cast<std::size_t>(kv_editor_data_size()));
+    const std::string lesson(reinterpret_cast<const char*>(kv_editor_data()),
+                             static_cast<std::size_t>(kv_editor_data_size()));
     const auto* bytes = reinterpret_cast<const uint8_t*>(lesson.data());
     if (kv_editor_load(bytes, static_cast<int>(lesson.size())) != 1) __builtin_trap();
     if (kv_editor_decompile(bytes, static_cast<int>(lesson.size())) != 1) __builtin_trap();
     const std::string text = kv_editor_reply();
-    if (kv_editor_compile(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()), "back.toml") != 1 ||
-        std::string(reinterpret_cast<const char*>(kv_editor_data()), static_cast<std::size_t>(kv_editor_data_size())) != lesson)
+    if (kv_editor_compile(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()), "back.toml") !=
+            1 ||
+        std::string(reinterpret_cast<const char*>(kv_editor_data()), static_cast<std::size_t>(kv_editor_data_size())) !=
+            lesson)
       __builtin_trap();
   } else if (std::strlen(kv_editor_reply()) == 0) {
     __builtin_trap();

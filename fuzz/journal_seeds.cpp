@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   std::string journal;
   for (int i = 0; i < 3; ++i)
     for (uint32_t p = 0; p < 2; ++p)
-      journal += Record(p, static_cast<uint8_t>(i % 2), static_cast<uint64_t>(i / 2), "line " + std::to_string(i) + "\r\n");
+      journal +=
+          Record(p, static_cast<uint8_t>(i % 2), static_cast<uint64_t>(i / 2), "line " + std::to_string(i) + "\r\n");
   std::string damaged = journal;
   damaged[30] ^= 1;
   const std::vector<std::pair<std::string, std::string>> seeds = {
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
     std::string seed;
     Put(seed, list.size(), 2);
     seed += list + bytes;
-    failed += !platform::files::WriteFileSafely(folder + "/" + name, std::vector<uint8_t>(seed.begin(), seed.end())).empty();
+    failed +=
+        !platform::files::WriteFileSafely(folder + "/" + name, std::vector<uint8_t>(seed.begin(), seed.end())).empty();
   }
   return failed == 0 ? 0 : 1;
 }

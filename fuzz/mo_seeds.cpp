@@ -12,7 +12,8 @@
 namespace {
 
 void Put32(std::vector<uint8_t>& out, std::size_t at, uint32_t v, bool big) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (big ? 24 - 8 * i : 8 * i));
+  for (int i = 0; i < 4; ++i)
+    out[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(v >> (big ? 24 - 8 * i : 8 * i));
 }
 
 // A catalog of the pairs, as msgfmt lays one out (without a hash table).
@@ -42,14 +43,17 @@ std::vector<uint8_t> Catalog(const std::vector<std::pair<std::string, std::strin
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string folder = argv[1];
-  const std::vector<std::pair<std::string, std::string>> pairs = {
-      {"", "Content-Type: text/plain; charset=UTF-8\n"}, {"cannot read {0}", "не удаётся прочитать {0}"}, {"yes", "да"}};
+  const std::vector<std::pair<std::string, std::string>> pairs = {{"", "Content-Type: text/plain; charset=UTF-8\n"},
+                                                                  {"cannot read {0}", "не удаётся прочитать {0}"},
+                                                                  {"yes", "да"}};
   int failed = 0;
   for (int big = 0; big < 2; ++big)
-    failed += !platform::files::WriteFileSafely(folder + (big ? "/big.mo" : "/little.mo"), Catalog(pairs, big != 0)).empty();
+    failed +=
+        !platform::files::WriteFileSafely(folder + (big ? "/big.mo" : "/little.mo"), Catalog(pairs, big != 0)).empty();
   if (argc > 2) {
     std::error_code ec;
-    const std::filesystem::path mo = std::filesystem::path(argv[2]) / ".." / "bin" / "locale" / "ru" / "LC_MESSAGES" / "kvtool.mo";
+    const std::filesystem::path mo =
+        std::filesystem::path(argv[2]) / ".." / "bin" / "locale" / "ru" / "LC_MESSAGES" / "kvtool.mo";
     if (std::filesystem::exists(mo, ec)) std::filesystem::copy_file(mo, std::filesystem::path(folder) / "ru.mo", ec);
   }
   return failed == 0 ? 0 : 1;

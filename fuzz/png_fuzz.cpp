@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (picture) {
     uint8_t palette[768] = {};
     for (std::size_t n = 0; n < image.palette.size(); ++n)
-      for (int c = 0; c < 3; ++c) palette[3 * n + static_cast<std::size_t>(c)] = static_cast<uint8_t>(image.palette[n][c] >> 2);
+      for (int c = 0; c < 3; ++c)
+        palette[3 * n + static_cast<std::size_t>(c)] = static_cast<uint8_t>(image.palette[n][c] >> 2);
     const std::vector<uint8_t> decoded =
         resources::MakeDecodedPicture(0, 0, image.width, image.height, palette, image.pixels.data());
     if (resources::EncodePicture(decoded).empty()) __builtin_trap();

@@ -15,11 +15,16 @@ int main(int argc, char** argv) {
   const std::vector<std::pair<std::string, std::string>> seeds = {
       {"two-sessions", "\x07" + header + keys + header + keys},
       {"cut", "\x03" + header + "@+1.00 A\n@+2.00 S # cut off here\n" + header + "@+1.00 Spa"},
-      {"script", "\x0b" "Esc shot:out/a.png # a comment\n@+1.50\ntest:2 Space\r\nclock@+2.00 Alt+Q Shift+Tab F10"},
-      {"bad", "\x01" "@+1.00 @+2.00 A Foo lesson:%zz fnv1a64:xyz session:2026-13-01T00:00:00.00"},
+      {"script",
+       "\x0b"
+       "Esc shot:out/a.png # a comment\n@+1.50\ntest:2 Space\r\nclock@+2.00 Alt+Q Shift+Tab F10"},
+      {"bad",
+       "\x01"
+       "@+1.00 @+2.00 A Foo lesson:%zz fnv1a64:xyz session:2026-13-01T00:00:00.00"},
   };
   int failed = 0;
   for (const auto& [name, text] : seeds)
-    failed += !platform::files::WriteFileSafely(folder + "/" + name, std::vector<uint8_t>(text.begin(), text.end())).empty();
+    failed +=
+        !platform::files::WriteFileSafely(folder + "/" + name, std::vector<uint8_t>(text.begin(), text.end())).empty();
   return failed == 0 ? 0 : 1;
 }

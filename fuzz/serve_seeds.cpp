@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
   const std::vector<std::pair<std::string, std::string>> seeds = {
       {"join", std::string(1, '\0') + "{\"name\":\"Иванов Петя\",\"class\":\"7Б\"}"},
       {"rejoin", std::string(1, '\0') + "{\"token\":\"TOKEN\"}"},
-      {"append", "\x01{\"token\":\"TOKEN\",\"protocol\":{\"first\":0,\"lines\":[\"b25lDQo=\"]},"
-                 "\"keys\":{\"first\":0,\"lines\":[\"QCsxLjAwIEEK\"]},\"done\":0}"},
+      {"append",
+       "\x01{\"token\":\"TOKEN\",\"protocol\":{\"first\":0,\"lines\":[\"b25lDQo=\"]},"
+       "\"keys\":{\"first\":0,\"lines\":[\"QCsxLjAwIEEK\"]},\"done\":0}"},
       {"mine", "\x02{\"token\":\"TOKEN\",\"stream\":\"protocol\"}"},
       {"login", "\x03{\"password\":\"Морской бой\"}"},
       {"answer", "\x04{\"pupil\":0,\"choice\":\"task\",\"task\":2}"},
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   };
   int failed = 0;
   for (const auto& [name, text] : seeds)
-    failed += !platform::files::WriteFileSafely(folder + "/" + name, std::vector<uint8_t>(text.begin(), text.end())).empty();
+    failed +=
+        !platform::files::WriteFileSafely(folder + "/" + name, std::vector<uint8_t>(text.begin(), text.end())).empty();
   return failed == 0 ? 0 : 1;
 }

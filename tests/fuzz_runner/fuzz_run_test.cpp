@@ -23,7 +23,8 @@ int RunWith(const kvtest::ScratchFolder& folder, const std::string& log_line, in
   const fs::path program = bin / "stand_in_fuzz";
   std::ofstream(program) << "#!/bin/sh\necho '" << log_line << "' > fuzz-0.log\nexit " << status << "\n";
   fs::permissions(program, fs::perms::owner_all);
-  const std::string command = "sh '" + std::string(KV_SOURCE_DIR) + "/fuzz/run.sh' '" + bin.string() + "' 1 1 >/dev/null 2>&1";
+  const std::string command =
+      "sh '" + std::string(KV_SOURCE_DIR) + "/fuzz/run.sh' '" + bin.string() + "' 1 1 >/dev/null 2>&1";
   const int result = std::system(command.c_str());
   return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
 }
@@ -36,8 +37,8 @@ TEST(FuzzRun, AWorkerWithNoInterestingInputsIsNoFault) {
     std::string line;
     int status, expected;
   } cases[] = {
-      {"no interesting inputs", "ERROR: no interesting inputs were found. Is the code instrumented for coverage? Exiting.",
-       1, 0},
+      {"no interesting inputs",
+       "ERROR: no interesting inputs were found. Is the code instrumented for coverage? Exiting.", 1, 0},
       {"a sanitizer's report", "==4242==ERROR: AddressSanitizer: heap-buffer-overflow", 1, 1},
       {"a crash libFuzzer saw", "==4242== ERROR: libFuzzer: deadly signal", 1, 1},
       {"a runner that failed otherwise", "INFO: Seed: 1", 1, 1},

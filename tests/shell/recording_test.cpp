@@ -137,8 +137,9 @@ TEST(RecordingReader, DamageEndsItsSessionAndTheNextOneIsRead) {
       {"a key without a time", header1 + "@+1.00 A\nS\n", {1}, {"line 3: the key 'S' has no time"}},
       {"a shot has no place", header1 + "shot:a.png\n", {0}, {"line 2: 'shot:a.png' has no place in a recording"}},
       {"an empty file", "", {}, {}},
-      {"a line longer than any line of a recording", header1 + "@+1.00 A\n" + std::string(70000, 'A') + "\n" + header2 + keys,
-       {1, 2}, {"line 3 is longer than 65536 bytes, as no line of a recording is", ""}},
+      {"a line longer than any line of a recording",
+       header1 + "@+1.00 A\n" + std::string(70000, 'A') + "\n" + header2 + keys, {1, 2},
+       {"line 3 is longer than 65536 bytes, as no line of a recording is", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

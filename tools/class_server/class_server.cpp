@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 #include <thread>
 
@@ -494,7 +494,8 @@ void ClassServer::Append(const httplib::Request& request, httplib::Response& res
     answer["full"] = json::array();
     for (int s = 0; s < kStreamCount; ++s)
       if (full[s]) answer["full"].push_back(s == 0 ? "protocol" : "keys");
-    answer["error"] = "a pupil's file holds at most " + std::to_string(kMaxFileBytes >> 20) + " MB: no more of its lines are taken";
+    answer["error"] =
+        "a pupil's file holds at most " + std::to_string(kMaxFileBytes >> 20) + " MB: no more of its lines are taken";
   }
   response.set_content(answer.dump(), "application/json");
 }
