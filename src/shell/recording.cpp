@@ -232,7 +232,8 @@ void RecordingReader::Line(std::string_view line, bool whole) {
 
   platform::ParsedKeyScript parsed;
   if (!too_long_) parsed = platform::ParseKeyScript(line);
-  const bool header = !too_long_ && parsed.ok() && !parsed.tokens.empty() && parsed.tokens.front().kind == Kind::kSession;
+  const bool header =
+      !too_long_ && parsed.ok() && !parsed.tokens.empty() && parsed.tokens.front().kind == Kind::kSession;
   std::string damage;
   if (too_long_) {
     damage = base::Tr("line {0} is longer than {1} bytes, as no line of a recording is",

@@ -84,7 +84,7 @@ struct RecordedSession {
   std::size_t keys = 0;
   // Empty, or what is wrong at which line (the words before it are kept).
   std::string damage;
-  uint64_t offset = 0;  // where its header begins in the file
+  uint64_t offset = 0;                 // where its header begins in the file
   std::optional<int64_t> first_clock;  // its first reading of the clock
 };
 
@@ -128,8 +128,8 @@ class RecordingReader {
   std::function<bool(int)> keep_;
   uint64_t number_;  // lines read
   int sessions_before_;
-  uint64_t offset_;           // where the line being read begins
-  uint64_t line_bytes_ = 0;   // the bytes of it read so far, with its end
+  uint64_t offset_;          // where the line being read begins
+  uint64_t line_bytes_ = 0;  // the bytes of it read so far, with its end
   std::string line_;
   bool too_long_ = false;
   bool keeping_ = false;

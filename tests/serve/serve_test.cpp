@@ -55,9 +55,9 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 // kvtool serve run to its end (one that cannot start): its exit status and
 // everything it printed.
 std::pair<int, std::string> RunServe(const fs::path& folder) {
-  const std::string command = "'" + kKvtool + "' serve '" + std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve' --class '" +
-                              folder.string() + "' --listen 127.0.0.1:0 --web '" + std::string(KV_SOURCE_DIR) +
-                              "/tools/class_server/web' 2>&1 </dev/null";
+  const std::string command = "'" + kKvtool + "' serve '" + std::string(KV_BINARY_DIR) +
+                              "/bin/lessons/demo.kve' --class '" + folder.string() + "' --listen 127.0.0.1:0 --web '" +
+                              std::string(KV_SOURCE_DIR) + "/tools/class_server/web' 2>&1 </dev/null";
   std::FILE* pipe = popen(command.c_str(), "r");
   std::string out;
   char buffer[4096];
@@ -445,9 +445,10 @@ TEST_F(ServeTest, PupilFileStopsAtItsCap) {
   uint64_t keys = 0, protocol = 0;
   json answer;
   while (!answer.contains("full")) {
-    const json body = {{"token", token},
-                       {"protocol", {{"first", protocol}, {"lines", LinesOf({"line " + std::to_string(protocol) + "\r\n"})}}},
-                       {"keys", {{"first", keys}, {"lines", LinesOf(std::vector<std::string>(150, key_line))}}}};
+    const json body = {
+        {"token", token},
+        {"protocol", {{"first", protocol}, {"lines", LinesOf({"line " + std::to_string(protocol) + "\r\n"})}}},
+        {"keys", {{"first", keys}, {"lines", LinesOf(std::vector<std::string>(150, key_line))}}}};
     const auto r = c.Post("/api/append", body.dump(), "application/json");
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 200) << r->body;
@@ -543,7 +544,8 @@ TEST_F(ServeTest, DamagedJournalLosesOnlyTheDamagedRecord) {
     EXPECT_EQ(ReadFile(folder_ / "Второй.txt"), lines(1, 0, k.second_kept));
     bool kept = false;
     for (const auto& entry : fs::directory_iterator(folder_ / ".kverti-class"))
-      kept = kept || (entry.path().filename().string().starts_with("journal.damaged") && ReadFile(entry.path()) == journal);
+      kept = kept ||
+             (entry.path().filename().string().starts_with("journal.damaged") && ReadFile(entry.path()) == journal);
     EXPECT_EQ(kept, std::string(k.printed) != "cut off at its end" && damaged) << "the damaged journal is not kept";
     // The pages send what the server now lacks.
     auto c = server.Client();
@@ -637,9 +639,7 @@ TEST_F(SmallDiskTest, FullDiskIsToldAndTakenAgainWhenFreed) {
 // A class folder on a disk mounted read-only is named so, not taken for
 // a folder another server holds.
 TEST_F(SmallDiskTest, ReadOnlyFolderIsToldAsSuch) {
-  {
-    Server server(disk_);
-  }
+  { Server server(disk_); }
   ASSERT_EQ(mount(nullptr, disk_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
   const auto [status, printed] = RunServe(disk_);
   EXPECT_NE(status, 0);

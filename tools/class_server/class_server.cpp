@@ -319,9 +319,10 @@ void ClassServer::TellDiskProblem() {
       std::cerr << "kvtool serve: " << base::Tr("the disk takes the pupils' lines again") << std::endl;
     } else {
       std::cerr << "kvtool serve: "
-                << base::Tr("the disk takes no more lines ({0}): the pages keep them and send them again; free some "
-                            "space, the server goes on by itself",
-                            {problem})
+                << base::Tr(
+                       "the disk takes no more lines ({0}): the pages keep them and send them again; free some "
+                       "space, the server goes on by itself",
+                       {problem})
                 << std::endl;
     }
   }

@@ -138,7 +138,8 @@ int LockFolder(const std::string& path, int& fd) {
 
 // Why the folder takes no files, for the teacher.
 std::string Unwritable(const std::string& folder, int error) {
-  if (error == EROFS) return base::Tr("the folder {0} is read-only: the pupils' files cannot be written there", {folder});
+  if (error == EROFS)
+    return base::Tr("the folder {0} is read-only: the pupils' files cannot be written there", {folder});
   if (error == EACCES || error == EPERM)
     return base::Tr("the folder {0} cannot be written by this user: the pupils' files cannot go there", {folder});
   return base::Tr("cannot write in the folder {0}: {1}", {folder, std::strerror(error)});
@@ -221,8 +222,7 @@ JournalScan ScanJournal(std::string_view journal) {
     // the torn last write; anything else is damage.
     const std::string_view tail = journal.substr(bad_from);
     const std::string_view magic("KVJ1", 4);
-    bool torn = magic.starts_with(tail.substr(0, 4)) &&
-                journal.find(magic, bad_from + 1) == std::string_view::npos;
+    bool torn = magic.starts_with(tail.substr(0, 4)) && journal.find(magic, bad_from + 1) == std::string_view::npos;
     if (torn && tail.size() >= kRecordHead) {
       const uint64_t length = GetLE(tail.data() + 17, 4);
       torn = length <= kMaxRecordLine && tail.size() < kRecordHead + length + 4;
@@ -345,8 +345,9 @@ bool ClassStore::WritePupilList(std::string& error) const {
   for (const auto& p : pupils_) list.push_back({{"name", p->name}, {"token_sha256", p->token_hash}});
   const std::string text = json{{"version", 1}, {"pupils", list}}.dump(1) + "\n";
   // Only the server reads it: the hashes of the tokens are no one else's business.
-  const std::string problem = platform::files::WriteFileSafely(
-      state_folder_ + "/" + kPupilList, std::vector<uint8_t>(text.begin(), text.end()), platform::files::Access::kPrivate);
+  const std::string problem =
+      platform::files::WriteFileSafely(state_folder_ + "/" + kPupilList, std::vector<uint8_t>(text.begin(), text.end()),
+                                       platform::files::Access::kPrivate);
   if (!problem.empty()) {
     error = problem;
     return false;
@@ -450,13 +451,15 @@ bool ClassStore::Recover(std::string& error) {
       return false;
     }
     if (scan.damaged_bytes > 0)
-      repairs_.push_back(base::Tr("the journal was damaged: {0} bytes in {1} place(s) are no record and were skipped, "
-                                  "the records after them read",
-                                  {std::to_string(scan.damaged_bytes), std::to_string(scan.damaged_runs)}));
+      repairs_.push_back(
+          base::Tr("the journal was damaged: {0} bytes in {1} place(s) are no record and were skipped, "
+                   "the records after them read",
+                   {std::to_string(scan.damaged_bytes), std::to_string(scan.damaged_runs)}));
     if (scan.torn_bytes > 0)
-      repairs_.push_back(base::Tr("the journal's last record was cut off (a write the stop interrupted): its {0} "
-                                  "bytes dropped",
-                                  {std::to_string(scan.torn_bytes)}));
+      repairs_.push_back(
+          base::Tr("the journal's last record was cut off (a write the stop interrupted): its {0} "
+                   "bytes dropped",
+                   {std::to_string(scan.torn_bytes)}));
     repairs_.push_back(base::Tr("the journal as it was is kept as {0}", {kept}));
   }
   for (std::size_t i = 0; i < pupils_.size(); ++i) {
@@ -466,9 +469,10 @@ bool ClassStore::Recover(std::string& error) {
         repairs_.push_back(
             base::Tr("{0}: {1} line(s) restored from the journal", {file, std::to_string(restored[i][s])}));
       if (stranded[i][s] > 0)
-        repairs_.push_back(base::Tr("{0}: lacks line {1}, lost in the damaged journal; the {2} line(s) after it wait "
-                                    "for the pupil's page to send it again",
-                                    {file, std::to_string(pupils_[i]->durable[s] + 1), std::to_string(stranded[i][s])}));
+        repairs_.push_back(
+            base::Tr("{0}: lacks line {1}, lost in the damaged journal; the {2} line(s) after it wait "
+                     "for the pupil's page to send it again",
+                     {file, std::to_string(pupils_[i]->durable[s] + 1), std::to_string(stranded[i][s])}));
     }
   }
   for (auto& p : pupils_) {
@@ -627,7 +631,8 @@ void ClassStore::Writer() {
       // what was acknowledged, and the pages send the lines again.
       Truncate(journal_fd_, journal_bytes_);
       SyncData(journal_fd_);
-      for (const Record& r : batch) Truncate(r.files->fd[static_cast<int>(r.stream)], r.files->durable_bytes[static_cast<int>(r.stream)]);
+      for (const Record& r : batch)
+        Truncate(r.files->fd[static_cast<int>(r.stream)], r.files->durable_bytes[static_cast<int>(r.stream)]);
     } else {
       journal_bytes_ += journal.size();
       // A checkpoint that fails leaves the journal as it is, holding the

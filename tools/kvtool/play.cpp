@@ -246,9 +246,9 @@ int Play(const std::vector<std::string>& arguments) {
   // wrong command line does.
   if (!ProvideLessonText(program_arguments[0], "play")) return 1;
 
-  platform::HeadlessHost host = keys_file
-                                    ? platform::HeadlessHost(start, std::make_unique<ScriptFile>(*keys_file, summary.keys))
-                                    : platform::HeadlessHost(std::move(script.tokens), start);
+  platform::HeadlessHost host =
+      keys_file ? platform::HeadlessHost(start, std::make_unique<ScriptFile>(*keys_file, summary.keys))
+                : platform::HeadlessHost(std::move(script.tokens), start);
   host.ProtectFiles(inputs);
   platform::SetHost(&host);
   int code = 0;

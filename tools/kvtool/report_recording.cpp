@@ -203,8 +203,8 @@ void ReplaySession(const shell::RecordedSession& session, const std::string& pat
     run.Problem = base::Tr("the replay went another way than the recording after key {0} of {1}",
                            {std::to_string(host.KeysPressed()), std::to_string(keys)});
   else if (!session.damage.empty())
-    run.Problem = base::Tr("the recording is damaged ({0}); what was recorded before the damage is shown",
-                           {session.damage});
+    run.Problem =
+        base::Tr("the recording is damaged ({0}); what was recorded before the damage is shown", {session.damage});
   // Replayed as recorded, up to a damage: the page can replay its attempts,
   // when they are not too long for it.
   if (failure.empty() && host.KeysPressed() == keys && keys <= kMaxPageReplayKeys) run.Keys = std::move(kept.keys);
@@ -233,7 +233,8 @@ Recordings ReadRecordingBeside(const std::string& protocol, const std::vector<ui
       run.Problem = base::Tr("recorded with another lesson (fnv1a64:{0}, while this lesson is fnv1a64:{1})",
                              {base::DigestText(session.digest), base::DigestText(digest)});
     } else if (budget <= 0) {
-      run.Problem = base::Tr("not replayed: a report replays at most {0} sessions", {std::to_string(kMaxReplayedSessions)});
+      run.Problem =
+          base::Tr("not replayed: a report replays at most {0} sessions", {std::to_string(kMaxReplayedSessions)});
     } else {
       --budget;
       ReplaySession(session, name, lesson_bytes, run);
