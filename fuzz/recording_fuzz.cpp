@@ -58,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         a.first_line != b.first_line || a.offset != b.offset || a.digest != b.digest || a.lesson != b.lesson ||
         a.first_clock != b.first_clock)
       __builtin_trap();
-    if (text.substr(a.offset, 8) != "session:") __builtin_trap();
+    // The header's line begins at the offset (its blanks, then its words).
+    const std::size_t word = text.find_first_not_of(" \t\r\f\v", a.offset);
+    if (a.offset > 0 && text[a.offset - 1] != '\n') __builtin_trap();
+    if (word == std::string_view::npos || text.substr(word, 8) != "session:") __builtin_trap();
     if (b.number % 2 == 0 ? !SameWords(a.tokens, b.tokens) : b.tokens.size() != 3) __builtin_trap();
     std::size_t keys = 0;
     for (const platform::ScriptToken& t : a.tokens) {
