@@ -11,7 +11,8 @@
 # The workers of a program share its corpus and pick up each other's finds as
 # they go; each writes its log to logs/NAME/fuzz-N.log there. At the end of
 # each program one line sums them up: the inputs run, the rate, the coverage
-# (code edges and features of the best worker) and the corpus.
+# (code edges and features of the best worker) and the corpus. A worker that
+# quits with "no interesting inputs" is no fault.
 set -e
 dir=${1:?usage: run.sh FOLDER-WITH-FUZZ-PROGRAMS [SECONDS] [WORKERS]}
 seconds=${2:-60}
@@ -56,9 +57,19 @@ for program in "$dir"/*_fuzz; do
     sort -n | tail -1)
   kept=$(find "$corpus" -type f | wc -l)
   echo "   $runs runs, $((runs / seconds)) a second; coverage ${coverage:-unknown} (edges, features); corpus $kept inputs"
-  if [ "$status" != 0 ] || grep -l -E '^==[0-9]+==ERROR|^SUMMARY: |^ERROR: libFuzzer' "$logs"/fuzz-*.log >/dev/null 2>&1; then
+  # A fault is what a sanitizer or libFuzzer reports, or a runner that failed
+  # otherwise. A worker that quits because none of its inputs gave anything
+  # new ("no interesting inputs", as when the corpus it read holds only what
+  # the program rejects at once) found no fault.
+  fault=0
+  if grep -l -E '^==[0-9]+== ?ERROR|^SUMMARY: |^ERROR: libFuzzer' "$logs"/fuzz-*.log >/dev/null 2>&1; then
+    fault=1
+  elif [ "$status" != 0 ] && ! grep -l 'no interesting inputs' "$logs"/fuzz-*.log "$logs/runner.log" >/dev/null 2>&1; then
+    fault=1
+  fi
+  if [ "$fault" = 1 ]; then
     echo "   a fault: see $logs and $artifacts" >&2
-    grep -h -A30 -E '^==[0-9]+==ERROR|^ERROR: libFuzzer' "$logs"/fuzz-*.log 2>/dev/null | head -60 >&2 || true
+    grep -h -A30 -E '^==[0-9]+== ?ERROR|^ERROR: libFuzzer' "$logs"/fuzz-*.log 2>/dev/null | head -60 >&2 || true
     failed="$failed $name"
   fi
 done

@@ -252,7 +252,7 @@ int CloseDescriptor(int fd) {
 
 }  // namespace
 
-std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>& bytes) {
+std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>& bytes, Access access) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(PathOf(name), ec);
   const bool replacing = fs::exists(status);
@@ -289,8 +289,15 @@ std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>&
   }
   if (fd < 0) return base::Tr("{0}: cannot create a file in its folder", {name});
 #ifndef _WIN32
-  // A file that is replaced keeps who may read and write it.
-  if (replacing) ::fchmod(fd, static_cast<mode_t>(status.permissions()) & 07777);
+  // A file that is replaced keeps who may read and write it; a private one
+  // is its owner's alone.
+  if (access == Access::kPrivate) {
+    ::fchmod(fd, 0600);
+  } else if (replacing) {
+    ::fchmod(fd, static_cast<mode_t>(status.permissions()) & 07777);
+  }
+#else
+  (void)access;
 #endif
   const bool written = WriteAllAndSync(fd, bytes);
   const bool closed = CloseDescriptor(fd) == 0;

@@ -57,8 +57,11 @@ bool WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes);
 // bytes go to a temporary file of a unique name beside it, created anew
 // (never through a link that stands there), put on the disk and then renamed
 // over the target. A target that is a link, a device or a folder is refused.
-// Empty when it worked; otherwise what went wrong, naming the file.
-std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>& bytes);
+// Empty when it worked; otherwise what went wrong, naming the file. A
+// private file is readable and writable by its owner alone, whatever it was.
+enum class Access { kShared, kPrivate };
+std::string WriteFileSafely(const std::string& name, const std::vector<uint8_t>& bytes,
+                            Access access = Access::kShared);
 
 // Writes an 8-bit indexed PNG file; false (with the reason, naming the file,
 // in *error) when it cannot.

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <optional>
 #include <chrono>
+#include <deque>
+#include <memory>
 #include <iostream>
 #include <utility>
 
@@ -230,84 +232,133 @@ std::string QuoteWord(std::string_view word) {
   return out + "'";
 }
 
-ParsedKeyScript ParseKeyScript(std::string_view text) {
-  ParsedKeyScript result;
-  auto fail = [&result](std::string message) {
-    result.error = std::move(message);
-    result.tokens.clear();
-    return result;
-  };
-  // A key's time and key test, waiting for the key word they belong to.
-  std::optional<int64_t> pending_time;
-  unsigned pending_tests = 0;
-  std::string pending_word;
+bool KeyScriptReader::Fail(std::string message) {
+  error_ = std::move(message);
+  return false;
+}
+
+bool KeyScriptReader::Word(std::string_view word, std::vector<ScriptToken>& out) {
+  ScriptToken token;
+  token.text = std::string(word);
+  int64_t milliseconds = 0;
+  if (word[0] == '@') {
+    if (pending_time_)
+      return Fail(base::Tr("two times for one key: {0} and {1}", {QuoteWord(pending_word_), QuoteWord(word)}));
+    if (!ParseTime(word.substr(1), milliseconds)) return Fail(base::Tr("bad time {0}", {QuoteWord(word)}));
+    pending_time_ = milliseconds;
+    if (pending_word_.empty()) pending_word_ = std::string(word);
+    return true;
+  }
+  if (word.substr(0, 5) == "test:") {
+    int n = 0;
+    const std::string_view digits = word.substr(5);
+    if (digits.empty() || digits.size() > 6 || !ReadNumber(digits, 0, digits.size(), n) || n == 0)
+      return Fail(base::Tr("bad key test {0}", {QuoteWord(word)}));
+    pending_tests_ = static_cast<unsigned>(n);
+    if (pending_word_.empty()) pending_word_ = std::string(word);
+    return true;
+  }
+  if (word.substr(0, 5) == "shot:") {
+    token.kind = ScriptToken::Kind::kShot;
+    token.path = std::string(word.substr(5));
+    if (token.path.empty()) return Fail(base::Tr("shot: without a file name"));
+  } else if (word.substr(0, 6) == "clock@") {
+    token.kind = ScriptToken::Kind::kClock;
+    if (!ParseTime(word.substr(6), milliseconds)) return Fail(base::Tr("bad clock reading {0}", {QuoteWord(word)}));
+    token.at_milliseconds = milliseconds;
+  } else if (word.substr(0, 8) == "session:") {
+    token.kind = ScriptToken::Kind::kSession;
+    if (!ParseSessionStart(word.substr(8), token.start))
+      return Fail(base::Tr("bad session start {0}", {QuoteWord(word)}));
+  } else if (word.substr(0, 7) == "lesson:") {
+    token.kind = ScriptToken::Kind::kLesson;
+    if (!DecodeName(word.substr(7), token.path)) return Fail(base::Tr("bad lesson name {0}", {QuoteWord(word)}));
+  } else if (word.substr(0, 8) == "fnv1a64:") {
+    token.kind = ScriptToken::Kind::kDigest;
+    if (!ParseDigest(word.substr(8), token.digest)) return Fail(base::Tr("bad lesson digest {0}", {QuoteWord(word)}));
+  } else if (ParseKeyWord(word, token.scan_codes)) {
+    token.at_milliseconds = pending_time_;
+    token.tests = pending_tests_;
+    pending_time_.reset();
+    pending_tests_ = 0;
+    pending_word_.clear();
+  } else {
+    return Fail(base::Tr("unknown key {0}", {QuoteWord(word)}));
+  }
+  if (token.kind != ScriptToken::Kind::kKey && !pending_word_.empty())
+    return Fail(base::Tr("{0} is not followed by a key", {QuoteWord(pending_word_)}));
+  out.push_back(std::move(token));
+  return true;
+}
+
+bool KeyScriptReader::Read(std::string_view piece, std::vector<ScriptToken>& out) {
+  if (!error_.empty()) return false;
   size_t i = 0;
-  while (i < text.size()) {
-    if (IsBlank(text[i])) {
-      ++i;
+  while (i < piece.size()) {
+    if (in_comment_) {
+      while (i < piece.size() && piece[i] != '\n') ++i;
+      if (i < piece.size()) in_comment_ = false;
       continue;
     }
-    if (text[i] == '#') {
-      while (i < text.size() && text[i] != '\n') ++i;
-      continue;
+    if (partial_.empty()) {
+      if (IsBlank(piece[i])) {
+        ++i;
+        continue;
+      }
+      if (piece[i] == '#') {
+        in_comment_ = true;
+        continue;
+      }
     }
     const size_t start = i;
-    while (i < text.size() && !IsBlank(text[i]) && text[i] != '#') ++i;
-    const std::string_view word = text.substr(start, i - start);
-
-    ScriptToken token;
-    token.text = std::string(word);
-    int64_t milliseconds = 0;
-    if (word[0] == '@') {
-      if (pending_time)
-        return fail(base::Tr("two times for one key: {0} and {1}", {QuoteWord(pending_word), QuoteWord(word)}));
-      if (!ParseTime(word.substr(1), milliseconds)) return fail(base::Tr("bad time {0}", {QuoteWord(word)}));
-      pending_time = milliseconds;
-      if (pending_word.empty()) pending_word = std::string(word);
-      continue;
+    while (i < piece.size() && !IsBlank(piece[i]) && piece[i] != '#') ++i;
+    if (partial_.size() + (i - start) > kMaxScriptWordBytes)
+      return Fail(base::Tr("a word longer than {0} bytes", {std::to_string(kMaxScriptWordBytes)}));
+    if (i == piece.size()) {
+      // The word may go on in the next piece.
+      partial_.append(piece.substr(start, i - start));
+      break;
     }
-    if (word.substr(0, 5) == "test:") {
-      int n = 0;
-      const std::string_view digits = word.substr(5);
-      if (digits.empty() || digits.size() > 6 || !ReadNumber(digits, 0, digits.size(), n) || n == 0)
-        return fail(base::Tr("bad key test {0}", {QuoteWord(word)}));
-      pending_tests = static_cast<unsigned>(n);
-      if (pending_word.empty()) pending_word = std::string(word);
-      continue;
-    }
-    if (word.substr(0, 5) == "shot:") {
-      token.kind = ScriptToken::Kind::kShot;
-      token.path = std::string(word.substr(5));
-      if (token.path.empty()) return fail(base::Tr("shot: without a file name"));
-    } else if (word.substr(0, 6) == "clock@") {
-      token.kind = ScriptToken::Kind::kClock;
-      if (!ParseTime(word.substr(6), milliseconds)) return fail(base::Tr("bad clock reading {0}", {QuoteWord(word)}));
-      token.at_milliseconds = milliseconds;
-    } else if (word.substr(0, 8) == "session:") {
-      token.kind = ScriptToken::Kind::kSession;
-      if (!ParseSessionStart(word.substr(8), token.start))
-        return fail(base::Tr("bad session start {0}", {QuoteWord(word)}));
-    } else if (word.substr(0, 7) == "lesson:") {
-      token.kind = ScriptToken::Kind::kLesson;
-      if (!DecodeName(word.substr(7), token.path)) return fail(base::Tr("bad lesson name {0}", {QuoteWord(word)}));
-    } else if (word.substr(0, 8) == "fnv1a64:") {
-      token.kind = ScriptToken::Kind::kDigest;
-      if (!ParseDigest(word.substr(8), token.digest)) return fail(base::Tr("bad lesson digest {0}", {QuoteWord(word)}));
-    } else if (ParseKeyWord(word, token.scan_codes)) {
-      token.at_milliseconds = pending_time;
-      token.tests = pending_tests;
-      pending_time.reset();
-      pending_tests = 0;
-      pending_word.clear();
+    if (partial_.empty()) {
+      if (!Word(piece.substr(start, i - start), out)) return false;
     } else {
-      return fail(base::Tr("unknown key {0}", {QuoteWord(word)}));
+      partial_.append(piece.substr(start, i - start));
+      const std::string word = std::move(partial_);
+      partial_.clear();
+      if (!Word(word, out)) return false;
     }
-    if (token.kind != ScriptToken::Kind::kKey && !pending_word.empty())
-      return fail(base::Tr("{0} is not followed by a key", {QuoteWord(pending_word)}));
-    result.tokens.push_back(std::move(token));
   }
-  if (!pending_word.empty()) return fail(base::Tr("{0} is not followed by a key", {QuoteWord(pending_word)}));
+  return true;
+}
+
+bool KeyScriptReader::End(std::vector<ScriptToken>& out) {
+  if (!error_.empty()) return false;
+  if (!partial_.empty()) {
+    const std::string word = std::move(partial_);
+    partial_.clear();
+    if (!Word(word, out)) return false;
+  }
+  if (!pending_word_.empty()) return Fail(base::Tr("{0} is not followed by a key", {QuoteWord(pending_word_)}));
+  return true;
+}
+
+ParsedKeyScript ParseKeyScript(std::string_view text) {
+  ParsedKeyScript result;
+  KeyScriptReader reader;
+  if (!reader.Read(text, result.tokens) || !reader.End(result.tokens)) {
+    result.error = reader.Error();
+    result.tokens.clear();
+  }
   return result;
+}
+
+void MarkKeysThatFollow(std::vector<ScriptToken>& tokens) {
+  bool key_follows = false;
+  for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
+    if (token->kind == ScriptToken::Kind::kClock) token->key_follows = key_follows;
+    if (token->kind == ScriptToken::Kind::kKey) key_follows = true;
+    if (token->kind == ScriptToken::Kind::kSession) key_follows = false;
+  }
 }
 
 std::string TimeWord(int64_t milliseconds) {
@@ -377,13 +428,36 @@ bool ParseDateTime(std::string_view text, DateTime& out) {
   return true;
 }
 
+namespace {
+
+// A script held whole: its words are handed over at once.
+class WholeScript : public ScriptSource {
+ public:
+  explicit WholeScript(std::vector<ScriptToken> tokens) : tokens_(std::move(tokens)) { MarkKeysThatFollow(tokens_); }
+  bool More(std::deque<ScriptToken>& out) override {
+    if (tokens_.empty()) return false;
+    for (ScriptToken& t : tokens_) out.push_back(std::move(t));
+    tokens_.clear();
+    tokens_.shrink_to_fit();
+    return true;
+  }
+
+ private:
+  std::vector<ScriptToken> tokens_;
+};
+
+}  // namespace
+
 HeadlessHost::HeadlessHost(std::vector<ScriptToken> script, DateTime start)
-    : script_(std::move(script)), start_(start) {
+    : HeadlessHost(start, std::make_unique<WholeScript>(std::move(script))) {}
+
+HeadlessHost::HeadlessHost(DateTime start, std::unique_ptr<ScriptSource> source)
+    : source_(std::move(source)), start_(start) {
   // The header of the script's first session names the run; a later one
   // begins another run.
   bool session = false;
-  while (header_end_ < script_.size()) {
-    const ScriptToken::Kind kind = script_[header_end_].kind;
+  while (const ScriptToken* token = Peek(header_end_)) {
+    const ScriptToken::Kind kind = token->kind;
     if (kind == ScriptToken::Kind::kSession && !session) {
       session = true;
     } else if (kind != ScriptToken::Kind::kLesson && kind != ScriptToken::Kind::kDigest) {
@@ -391,6 +465,28 @@ HeadlessHost::HeadlessHost(std::vector<ScriptToken> script, DateTime start)
     }
     ++header_end_;
   }
+}
+
+HeadlessHost::~HeadlessHost() = default;
+
+const ScriptToken* HeadlessHost::Peek(size_t ahead) {
+  while (window_.size() <= ahead) {
+    if (source_ == nullptr || !source_->More(window_)) return nullptr;
+  }
+  return &window_[ahead];
+}
+
+ScriptToken HeadlessHost::Take() {
+  ScriptToken token = std::move(window_.front());
+  window_.pop_front();
+  ++taken_;
+  return token;
+}
+
+size_t HeadlessHost::TokensLeft() {
+  while (source_ != nullptr && source_->More(window_)) {
+  }
+  return window_.size();
 }
 
 bool HeadlessHost::OpenGraphics() {
@@ -405,7 +501,7 @@ void HeadlessHost::EndIfAsked() {
 }
 
 void HeadlessHost::SkipHeader() {
-  if (next_ < header_end_) next_ = header_end_;
+  while (taken_ < header_end_ && Peek(0) != nullptr) Take();
 }
 
 void HeadlessHost::Poll() {
@@ -413,14 +509,14 @@ void HeadlessHost::Poll() {
   // A key that the recorded run found by a key test is pressed at that
   // test: the program's tests are counted the same way on every host.
   SkipHeader();
-  size_t at = next_;
-  while (at < script_.size() && script_[at].kind == ScriptToken::Kind::kShot) ++at;
-  if (at == script_.size()) return;
-  const ScriptToken& key = script_[at];
-  if (key.kind != ScriptToken::Kind::kKey || key.tests == 0 || key.tests != crt::KeyTestsSinceTake()) return;
+  size_t at = 0;
+  while (Peek(at) != nullptr && Peek(at)->kind == ScriptToken::Kind::kShot) ++at;
+  const ScriptToken* key = Peek(at);
+  if (key == nullptr) return;
+  if (key->kind != ScriptToken::Kind::kKey || key->tests == 0 || key->tests != crt::KeyTestsSinceTake()) return;
   BeforeKey();
-  while (next_ < at) Shoot(script_[next_++]);
-  Press(script_[next_++]);
+  for (; at > 0; --at) Shoot(Take());
+  Press(Take());
 }
 
 void HeadlessHost::WaitFrame() {
@@ -438,9 +534,9 @@ void HeadlessHost::Delay(unsigned milliseconds) {
 
 DateTime HeadlessHost::ProgramClock() {
   SkipHeader();
-  if (next_ < script_.size() && script_[next_].kind == ScriptToken::Kind::kClock) {
-    elapsed_units_ = *script_[next_].at_milliseconds * 60;
-    ++next_;
+  if (const ScriptToken* next = Peek(0); next != nullptr && next->kind == ScriptToken::Kind::kClock) {
+    elapsed_units_ = *next->at_milliseconds * 60;
+    Take();
   }
   return Now();
 }
@@ -497,20 +593,14 @@ void HeadlessHost::WaitForInput() {
   EndIfAsked();
   BeforeKey();
   SkipHeader();
-  while (next_ < script_.size()) {
-    const ScriptToken& token = script_[next_++];
+  while (Peek(0) != nullptr) {
+    // The readings after a session's last key are those of its end (the
+    // closing line when the window was closed): they stay for it.
+    if (Peek(0)->kind == ScriptToken::Kind::kClock && !Peek(0)->key_follows) RequestQuit();
+    const ScriptToken token = Take();
     switch (token.kind) {
       case ScriptToken::Kind::kShot: Shoot(token); continue;
       case ScriptToken::Kind::kClock: {
-        // The readings after a session's last key are those of its end
-        // (the closing line when the window was closed): they stay for it.
-        bool key_follows = false;
-        for (size_t at = next_; at < script_.size() && script_[at].kind != ScriptToken::Kind::kSession; ++at)
-          key_follows = key_follows || script_[at].kind == ScriptToken::Kind::kKey;
-        if (!key_follows) {
-          --next_;
-          RequestQuit();
-        }
         // A reading that the program did not make: the run has left the
         // recorded course; the keys still come in their order.
         ++clock_readings_passed_;
@@ -520,7 +610,11 @@ void HeadlessHost::WaitForInput() {
       case ScriptToken::Kind::kDigest: continue;
       // The next session's keys belong to another run: this one ends here,
       // as with its script used up.
-      case ScriptToken::Kind::kSession: next_ = script_.size(); RequestQuit();
+      case ScriptToken::Kind::kSession:
+        window_.clear();
+        source_.reset();
+        RequestQuit();
+        return;
       case ScriptToken::Kind::kKey: Press(token); return;
     }
   }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,9 @@ struct ScriptToken {
   unsigned tests = 0;
   DateTime start;       // kSession: the session's start, to the hundredth
   uint64_t digest = 0;  // kDigest: the lesson's FNV-1a 64 digest
+  // kClock: a key comes after it before the next session (set by whoever
+  // hands the words to the host, which knows what follows).
+  bool key_follows = false;
 };
 
 struct ParsedKeyScript {
@@ -50,6 +55,46 @@ struct ParsedKeyScript {
 // blanks, "#", "%" and control bytes as %XX) and "fnv1a64:HEX". The first bad
 // word makes the error, which names it.
 ParsedKeyScript ParseKeyScript(std::string_view text);
+
+// The longest word a script may have: far beyond any key, time, shot or
+// lesson name, it keeps a script without blanks from filling the memory.
+inline constexpr std::size_t kMaxScriptWordBytes = 1u << 16;
+
+// Reads a key script as ParseKeyScript does, piece by piece (a piece may
+// end anywhere, even within a word), so that a script of any length is
+// read in little memory.
+class KeyScriptReader {
+ public:
+  // The words the piece completes go to `out`; false at the first bad word
+  // (Error() says what is wrong) and from then on.
+  bool Read(std::string_view piece, std::vector<ScriptToken>& out);
+  // The script's end: its last word, and no time or key test left waiting.
+  bool End(std::vector<ScriptToken>& out);
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Word(std::string_view word, std::vector<ScriptToken>& out);
+  bool Fail(std::string message);
+  std::optional<int64_t> pending_time_;
+  unsigned pending_tests_ = 0;
+  std::string pending_word_;
+  std::string partial_;  // a word that the piece's end cut
+  bool in_comment_ = false;
+  std::string error_;
+};
+
+// Sets key_follows of every clock reading of a whole script.
+void MarkKeysThatFollow(std::vector<ScriptToken>& tokens);
+
+// Where a run's words come from, as the run takes them: a script read from
+// its file in pieces needs no more memory however long it is.
+class ScriptSource {
+ public:
+  virtual ~ScriptSource() = default;
+  // Appends the next words (at least one); false when there are no more.
+  // The clock readings come with key_follows set.
+  virtual bool More(std::deque<ScriptToken>& out) = 0;
+};
 
 // A word of the user's for a message: in quotes, at most 60 characters (a
 // longer one cut, with "..."), each control byte or byte that is no UTF-8
@@ -76,6 +121,9 @@ int64_t MillisecondsBetween(const DateTime& a, const DateTime& b);
 class HeadlessHost : public Host {
  public:
   HeadlessHost(std::vector<ScriptToken> script, DateTime start);
+  // The words from a source, read as the run takes them.
+  HeadlessHost(DateTime start, std::unique_ptr<ScriptSource> script);
+  ~HeadlessHost() override;
 
   bool DisplayPresent() override { return true; }
   bool OpenGraphics() override;
@@ -99,7 +147,8 @@ class HeadlessHost : public Host {
   uint64_t DelayMilliseconds() const { return delay_milliseconds_; }
   uint64_t Delays() const { return delays_; }
   bool GraphicsOpen() const { return graphics_open_; }
-  size_t TokensLeft() const { return script_.size() - next_; }
+  // The words not yet taken (reads a script source to its end).
+  size_t TokensLeft();
   // The keys pressed so far; the clock readings of the script that the
   // program passed by without reading the clock (the run took another
   // course than the one recorded).
@@ -121,14 +170,15 @@ class HeadlessHost : public Host {
   virtual void BeforeKey() {}
 
  private:
-  std::vector<ScriptToken> script_;
+  std::unique_ptr<ScriptSource> source_;
+  std::deque<ScriptToken> window_;  // the words read and not yet taken
+  size_t taken_ = 0;                // words taken so far
   std::vector<std::string> protected_;
-  size_t next_ = 0;
   DateTime start_;
   // Time since the start in 1/60000 s, so that frames (1000 units) and
   // milliseconds (60 units) add up exactly.
   int64_t elapsed_units_ = 0;
-  size_t header_end_ = 0;  // the first word after the first session's header
+  size_t header_end_ = 0;  // the number of the first word after the first session's header
   uint64_t keys_pressed_ = 0;
   uint64_t clock_readings_passed_ = 0;
   uint64_t frames_ = 0;
@@ -136,6 +186,10 @@ class HeadlessHost : public Host {
   uint64_t delays_ = 0;
   bool graphics_open_ = false;
 
+  // The word `ahead` places after the next one (0: the next), read from
+  // the source when needed; null past the script's end.
+  const ScriptToken* Peek(size_t ahead);
+  ScriptToken Take();
   // Ends the run through RequestQuit when an end signal has come.
   void EndIfAsked();
   // Passes the header of the script's first session, which names the run.

@@ -30,10 +30,14 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/headless_host.h"
 
 namespace shell {
@@ -80,6 +84,8 @@ struct RecordedSession {
   std::size_t keys = 0;
   // Empty, or what is wrong at which line (the words before it are kept).
   std::string damage;
+  uint64_t offset = 0;                 // where its header begins in the file
+  std::optional<int64_t> first_clock;  // its first reading of the clock
 };
 
 struct Recording {
@@ -93,5 +99,81 @@ struct Recording {
 // off, the file's last line without its line end); reading goes on at the
 // next session's header.
 Recording ReadRecording(std::string_view text);
+
+// The longest line a recording has: a header names a lesson of at most a
+// few hundred bytes, an event line is a key or a reading of the clock.
+inline constexpr std::size_t kMaxRecordingLine = 1u << 16;
+// The pieces a recording's file is read in.
+inline constexpr std::size_t kRecordingPiece = 1u << 16;
+
+// Reads a recording as ReadRecording does, piece by piece as its bytes
+// come (a piece may end anywhere), holding no more than a line at a time
+// besides the words of the sessions it keeps: every session's header,
+// counts and damage are kept, the words only of those `keep` says (all
+// without it). A line longer than kMaxRecordingLine is damage. A reader
+// may start at a session's header within a file: its line number, the
+// sessions before it and its offset are then given.
+class RecordingReader {
+ public:
+  explicit RecordingReader(std::function<bool(int session)> keep = nullptr, uint64_t first_line = 0,
+                           int first_session = 0, uint64_t first_offset = 0);
+  void Read(std::string_view piece);
+  // What was read so far (its kept words may be moved away as they come).
+  Recording& Partial() { return recording_; }
+  // The text's end: its last line, when it has no line end.
+  Recording End();
+
+ private:
+  void Line(std::string_view line, bool whole);
+  std::function<bool(int)> keep_;
+  uint64_t number_;  // lines read
+  int sessions_before_;
+  uint64_t offset_;          // where the line being read begins
+  uint64_t line_bytes_ = 0;  // the bytes of it read so far, with its end
+  std::string line_;
+  bool too_long_ = false;
+  bool keeping_ = false;
+  bool skipping_ = false;  // the rest of a damaged session
+  Recording recording_;
+};
+
+// Reads the file through the reader in pieces; false when it cannot be read.
+bool ReadRecordingFile(const std::string& path, RecordingReader& reader, uint64_t from = 0);
+
+// The words of one session of a recording's file (found by a reader of
+// the whole file), read from the file as a run takes them: its header,
+// then its keys and readings of the clock up to its damage, the next
+// session or, when `until` is given, the first key or reading after
+// `until` milliseconds. `keys` is how many keys that is (KeysUpTo), for
+// the clock readings' key_follows.
+class SessionScript : public platform::ScriptSource {
+ public:
+  SessionScript(std::string path, const RecordedSession& session, std::size_t keys,
+                std::optional<int64_t> until = std::nullopt);
+  ~SessionScript() override;
+  SessionScript(const SessionScript&) = delete;
+  SessionScript& operator=(const SessionScript&) = delete;
+  bool More(std::deque<platform::ScriptToken>& out) override;
+
+ private:
+  void Take(Recording& read);
+  void Take(Recording&& read);
+  std::string path_;
+  RecordedSession session_;
+  std::size_t keys_;
+  std::optional<int64_t> until_;
+  RecordingReader reader_;
+  platform::files::RandomAccessFile file_;
+  uint64_t size_ = 0;  // the file's length when it was opened
+  uint64_t at_ = 0;    // where the next piece begins
+  std::vector<uint8_t> buffer_;
+  std::vector<platform::ScriptToken> pending_;
+  std::size_t keys_given_ = 0;
+  bool ended_ = false;
+  bool done_ = false;
+};
+
+// The keys of the session up to `until` milliseconds (all without it).
+std::size_t KeysUpTo(const RecordedSession& session, const std::string& path, std::optional<int64_t> until);
 
 }  // namespace shell

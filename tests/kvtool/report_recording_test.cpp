@@ -44,8 +44,10 @@ class ReportOfRecording : public ::testing::Test {
     fs::create_directories(folder_.path() / "lessons");
     fs::copy_file(fs::path(KV_BINARY_DIR) / "bin" / "lessons" / "aids.kve", folder_.path() / "lessons" / "aids.kve");
   }
-  kvtest::CommandRun InFolder(const std::string& command) {
-    return Shell("cd '" + folder_.path().string() + "' && '" + kKvtool + "' " + command);
+  // In the language given (the tests' own, English, unless told).
+  kvtest::CommandRun InFolder(const std::string& command, const std::string& language = "") {
+    return Shell("cd '" + folder_.path().string() + "' && " + (language.empty() ? "" : "LANGUAGE=" + language + " ") +
+                 "'" + kKvtool + "' " + command);
   }
   kvtest::CommandRun Play() {
     std::ofstream(folder_.path() / "keys.txt", std::ios::trunc) << kKeys;
@@ -95,7 +97,8 @@ TEST_F(ReportOfRecording, ARecordingOfAnotherLessonIsNamedAndTheProtocolStillRep
   keys[digest] = keys[digest] == '0' ? '1' : '0';
   std::ofstream(folder_.path() / "Петров.keys", std::ios::binary | std::ios::trunc) << keys;
 
-  const kvtest::CommandRun report = InFolder("report lessons/aids.kve Петров.txt -o r.html");
+  // The page is in Russian, as a teacher with the Russian catalog sees it.
+  const kvtest::CommandRun report = InFolder("report lessons/aids.kve Петров.txt -o r.html", "ru");
   ASSERT_EQ(report.code, 0) << report.output;
   const std::string page = Text("r.html");
   EXPECT_TRUE(RecordedParts(page).empty());
@@ -124,4 +127,21 @@ TEST_F(ReportOfRecording, WithoutTheBrowserBuildThePageSaysWhyAttemptsAreNotRepl
   page = Text("r.html");
   EXPECT_EQ(page.find("Повтора попыток"), std::string::npos);
   EXPECT_EQ(page.find("kv-wasm"), std::string::npos);
+}
+
+// A damaged recording is told in the teacher's language through and
+// through: in the report's page and by kvtool replay.
+TEST_F(ReportOfRecording, ADamagedRecordingIsToldInOneLanguage) {
+  ASSERT_EQ(Play().code, 1);
+  std::ofstream(folder_.path() / "Петров.keys", std::ios::binary | std::ios::app) << "@+99.00 Spa";
+  ASSERT_EQ(InFolder("report lessons/aids.kve Петров.txt -o r.html", "ru").code, 0);
+  const std::string page = Text("r.html");
+  EXPECT_NE(page.find("запись повреждена (строка "), std::string::npos) << page;
+  EXPECT_NE(page.find("оборвана (запись кончается посреди неё)"), std::string::npos);
+  EXPECT_EQ(page.find("is cut off"), std::string::npos);
+  const kvtest::CommandRun replay = InFolder("replay Петров.keys", "ru");
+  EXPECT_EQ(replay.code, 1);
+  EXPECT_NE(replay.output.find("оборвана (запись кончается посреди неё): сеанс 1"), std::string::npos)
+      << replay.output;
+  EXPECT_EQ(replay.output.find("is cut off"), std::string::npos) << replay.output;
 }

@@ -119,6 +119,41 @@ TEST(KeyScript, BlanksCommentsShotsAndBadWords) {
   }
 }
 
+// A script read in pieces cut anywhere, even within a word or a comment,
+// reads as the whole text does, its faults too; a word past the longest a
+// script may have is refused, however the script is cut.
+TEST(KeyScript, PiecesReadAsTheWholeText) {
+  const std::string scripts[] = {
+      "Esc shot:out/a.png # a comment, with Foo in it\n@+1.50\ntest:2 Space\r\nclock@+2.00 Alt+Q",
+      "A B # comment without its end",
+      "@+1.00 @+2.00 A",
+      "A Foo B",
+      "@+1.00",
+      std::string(70000, 'A'),
+  };
+  for (const std::string& text : scripts) {
+    const plat::ParsedKeyScript whole = plat::ParseKeyScript(text);
+    for (std::size_t piece : {1u, 3u, 10u, 100000u}) {
+      plat::KeyScriptReader reader;
+      std::vector<plat::ScriptToken> tokens;
+      bool good = true;
+      for (std::size_t at = 0; at < text.size() && good; at += piece)
+        good = reader.Read(std::string_view(text).substr(at, piece), tokens);
+      good = good && reader.End(tokens);
+      SCOPED_TRACE(text.substr(0, 40) + " in pieces of " + std::to_string(piece));
+      EXPECT_EQ(reader.Error(), whole.error);
+      if (!good) continue;
+      ASSERT_EQ(tokens.size(), whole.tokens.size());
+      for (std::size_t i = 0; i < tokens.size(); ++i) {
+        EXPECT_EQ(tokens[i].text, whole.tokens[i].text);
+        EXPECT_EQ(tokens[i].at_milliseconds, whole.tokens[i].at_milliseconds);
+        EXPECT_EQ(tokens[i].tests, whole.tokens[i].tests);
+      }
+    }
+  }
+  EXPECT_EQ(plat::ParseKeyScript(std::string(70000, 'A')).error, "a word longer than 65536 bytes");
+}
+
 TEST(KeyScript, StartTimesAreRealDates) {
   plat::DateTime t;
   ASSERT_TRUE(plat::ParseDateTime("2024-02-29 23:59:59", t));

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -74,6 +78,25 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   for (const auto& entry : fs::recursive_directory_iterator(folder))
     if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
   return files;
+}
+
+// kvtool serve run to its end (one that cannot start): its exit status and
+// everything it printed.
+std::pair<int, std::string> RunServe(const fs::path& folder) {
+  const std::string command = "'" + kKvtool + "' serve '" + std::string(KV_BINARY_DIR) +
+                              "/bin/lessons/demo.kve' --class '" + folder.string() + "' --listen 127.0.0.1:0 --web '" +
+                              std::string(KV_SOURCE_DIR) + "/tools/class_server/web' 2>&1 </dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+bool OnlyOwnerMayRead(const fs::path& path) {
+  return (fs::status(path).permissions() & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none;
 }
 
 // kvtool serve as a child process, its address and key read from what it prints.
@@ -328,6 +351,7 @@ TEST_F(ServeTest, StoppedAndStartedAgainThePageCarriesOn) {
   }
   EXPECT_EQ(ReadFile(folder_ / ".kverti-class/pupils.json").find(token), std::string::npos)
       << "the token is stored in the clear";
+  EXPECT_TRUE(OnlyOwnerMayRead(folder_ / ".kverti-class/pupils.json"));
   Server server(folder_);
   auto c = server.Client();
   const json again = Join(c, {{"token", token}});
@@ -375,6 +399,7 @@ TEST_F(ServeTest, TeacherPasswordIsKeptHashedAndOpensThePage) {
     for (auto& t : tries) t.join();
     EXPECT_GE(refused, 3);
   }
+  EXPECT_TRUE(OnlyOwnerMayRead(folder_ / ".kverti-class/teacher.json"));
   const std::string kept = ReadFile(folder_ / ".kverti-class/teacher.json");
   EXPECT_EQ(kept.find(password), std::string::npos);
   EXPECT_NE(kept.find("pbkdf2_sha256"), std::string::npos);
@@ -477,6 +502,218 @@ TEST_F(ServeTest, KilledServerLosesNoAcknowledgedLine) {
     for (uint64_t i = 0; i < stored; ++i) expected += line(p, i);
     EXPECT_EQ(ReadFile(folder_ / ("Ученик " + std::to_string(p) + ".txt")), expected) << "pupil " << p;
   }
+}
+
+// A pupil's file grows to its cap and no further: the page is told which
+// file is full, whose lines are left out, while the other file's are stored.
+TEST_F(ServeTest, PupilFileStopsAtItsCap) {
+  Server server(folder_);
+  auto c = server.Client();
+  const std::string token = Join(c, {{"name", "Петров Вася"}})["token"];
+  const std::string key_line = "@+1.00 " + std::string(4080, 'x') + "\n";
+  uint64_t keys = 0, protocol = 0;
+  json answer;
+  while (!answer.contains("full")) {
+    const json body = {
+        {"token", token},
+        {"protocol", {{"first", protocol}, {"lines", LinesOf({"line " + std::to_string(protocol) + "\r\n"})}}},
+        {"keys", {{"first", keys}, {"lines", LinesOf(std::vector<std::string>(150, key_line))}}}};
+    const auto r = c.Post("/api/append", body.dump(), "application/json");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    answer = json::parse(r->body);
+    EXPECT_EQ(answer["stored"]["protocol"], ++protocol) << "the protocol's line is stored all the same";
+    if (answer.contains("full")) {
+      EXPECT_EQ(answer["full"], json::array({"keys"}));
+      EXPECT_EQ(answer["stored"]["keys"], keys) << "the full file took none of the lines";
+    }
+    keys = answer["stored"]["keys"];
+    ASSERT_LT(protocol, 100u) << "the keys' file is never full";
+  }
+  EXPECT_LE(fs::file_size(folder_ / "Петров Вася.keys"), 16u << 20);
+  EXPECT_GT(fs::file_size(folder_ / "Петров Вася.keys"), (16u << 20) - 150 * key_line.size());
+  EXPECT_EQ(fs::file_size(folder_ / "Петров Вася.keys"), keys * key_line.size());
+}
+
+// The journal's records (magic, pupil, stream, line number, length, the
+// line, CRC-32): where each begins and how long it is.
+std::vector<std::pair<std::size_t, std::size_t>> JournalRecords(const std::string& journal) {
+  std::vector<std::pair<std::size_t, std::size_t>> records;
+  for (std::size_t at = 0; at + 25 <= journal.size();) {
+    uint32_t length = 0;
+    for (int i = 3; i >= 0; --i) length = (length << 8) | static_cast<unsigned char>(journal[at + 17 + i]);
+    records.emplace_back(at, 25 + length);
+    at += 25 + length;
+  }
+  return records;
+}
+
+// A server killed as two pupils send by turns, whose files then lost what
+// the system had not written out, starts again on a journal damaged in
+// one of three ways. Whatever a good record holds goes back into its
+// file; the damaged journal is kept aside; the console says what was
+// repaired; and the page's resend makes the file whole.
+TEST_F(ServeTest, DamagedJournalLosesOnlyTheDamagedRecord) {
+  auto line = [](int p, int i) { return std::string(p == 0 ? "first " : "second ") + std::to_string(i) + "\r\n"; };
+  auto lines = [&](int p, int from, int to) {
+    std::string text;
+    for (int i = from; i < to; ++i) text += line(p, i);
+    return text;
+  };
+  struct Case {
+    const char* what;
+    // What is done to the journal's records and the first pupil's file.
+    std::function<void(std::string& journal, const std::vector<std::pair<std::size_t, std::size_t>>& records,
+                       const fs::path& first)>
+        damage;
+    int first_kept, second_kept;  // lines of each file after the restart
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"a byte changed in the first pupil's third line",
+       [](std::string& j, const auto& r, const fs::path&) { j[r[4].first + 22] ^= 0x20; }, 2, 5, "journal was damaged"},
+      {"a byte changed in the head of the same record",
+       [](std::string& j, const auto& r, const fs::path&) { j[r[4].first + 18] ^= 0x40; }, 2, 5, "journal was damaged"},
+      {"the journal cut within its last record",
+       [](std::string& j, const auto& r, const fs::path&) { j.resize(r[9].first + 10); }, 5, 4, "was cut off"},
+      {"a line of the pupil's file torn, the journal whole",
+       [&](std::string&, const auto&, const fs::path& first) {
+         std::ofstream(first, std::ios::binary) << line(0, 0) << "fir";
+       },
+       5, 5, "cut off at its end"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    std::string tokens[2];
+    {
+      Server server(folder_);
+      auto c = server.Client();
+      tokens[0] = Join(c, {{"name", "Первый"}})["token"];
+      tokens[1] = Join(c, {{"name", "Второй"}})["token"];
+      for (int i = 0; i < 5; ++i)
+        for (int p = 0; p < 2; ++p) ASSERT_EQ(Append(c, tokens[p], i, {line(p, i)}), 200);
+      server.Stop(SIGKILL);
+    }
+    const fs::path journal_path = folder_ / ".kverti-class/journal";
+    std::string journal = ReadFile(journal_path);
+    const auto records = JournalRecords(journal);
+    ASSERT_EQ(records.size(), 10u);
+    // A power cut: the files lost everything the journal holds.
+    fs::resize_file(folder_ / "Первый.txt", 0);
+    fs::resize_file(folder_ / "Второй.txt", 0);
+    k.damage(journal, records, folder_ / "Первый.txt");
+    std::ofstream(journal_path, std::ios::binary | std::ios::trunc) << journal;
+    const bool damaged = ReadFile(journal_path) != std::string();
+
+    Server server(folder_);
+    EXPECT_NE(server.Printed().find(k.printed), std::string::npos) << server.Printed();
+    EXPECT_EQ(ReadFile(folder_ / "Первый.txt"), lines(0, 0, k.first_kept));
+    EXPECT_EQ(ReadFile(folder_ / "Второй.txt"), lines(1, 0, k.second_kept));
+    bool kept = false;
+    for (const auto& entry : fs::directory_iterator(folder_ / ".kverti-class"))
+      kept = kept ||
+             (entry.path().filename().string().starts_with("journal.damaged") && ReadFile(entry.path()) == journal);
+    EXPECT_EQ(kept, std::string(k.printed) != "cut off at its end" && damaged) << "the damaged journal is not kept";
+    // The pages send what the server now lacks.
+    auto c = server.Client();
+    for (int p = 0; p < 2; ++p) {
+      const json again = Join(c, {{"token", tokens[p]}});
+      const int stored = again["stored"]["protocol"];
+      EXPECT_EQ(stored, p == 0 ? k.first_kept : k.second_kept);
+      std::vector<std::string> rest;
+      for (int i = stored; i < 5; ++i) rest.push_back(line(p, i));
+      if (!rest.empty()) {
+        EXPECT_EQ(Append(c, tokens[p], static_cast<uint64_t>(stored), rest), 200);
+      }
+      EXPECT_EQ(ReadFile(folder_ / (p == 0 ? "Первый.txt" : "Второй.txt")), lines(p, 0, 5));
+    }
+  }
+}
+
+// The class folder on a small file system of its own (a tmpfs the test
+// mounts, in a mount namespace of its own where it may).
+class SmallDiskTest : public ServeTest {
+ protected:
+  void SetUp() override {
+    ServeTest::SetUp();
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk wants root";
+    if (unshare(CLONE_NEWNS) == 0) mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    disk_ = folder_ / "disk";
+    fs::create_directories(disk_);
+    if (mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) umount2(disk_.c_str(), MNT_DETACH);
+    ServeTest::TearDown();
+  }
+  // Fills the disk up to its last byte.
+  void Fill() {
+    std::FILE* f = std::fopen((disk_ / "filler").c_str(), "ab");
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+    f = std::fopen((disk_ / "filler").c_str(), "ab");
+    while (std::fputc('x', f) != EOF && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+  }
+  // The disk problem of the teacher's first event.
+  static std::string DiskProblem(httplib::Client& c, const std::string& key) {
+    std::string text;
+    c.Get("/api/teacher/events", {{"X-Teacher-Key", key}}, [&](const char* data, std::size_t n) {
+      text.append(data, n);
+      return text.find("\n\n") == std::string::npos;
+    });
+    const std::size_t at = text.find("data: ");
+    if (at == std::string::npos) return "no event";
+    return json::parse(text.substr(at + 6, text.find("\n\n") - at - 6)).value("disk_problem", "no field");
+  }
+  fs::path disk_;
+  bool mounted_ = false;
+};
+
+// A full disk: the lines are refused and the teacher's page told; once
+// space is freed they are taken again without a restart; a stop while the
+// disk refuses them says so with its exit status.
+TEST_F(SmallDiskTest, FullDiskIsToldAndTakenAgainWhenFreed) {
+  // Lines longer than the rest of a page of the file system, which a
+  // tmpfs gives whole.
+  const std::string two = std::string(4090, '2') + "\r\n", three = std::string(4090, '3') + "\r\n";
+  Server server(disk_);
+  auto c = server.Client();
+  const std::string token = Join(c, {{"name", "Петров Вася"}})["token"];
+  ASSERT_EQ(Append(c, token, 0, {"one\r\n"}), 200);
+  EXPECT_EQ(DiskProblem(c, server.Key()), "");
+  Fill();
+  json answer;
+  EXPECT_EQ(Append(c, token, 1, {two}, &answer), 507);
+  EXPECT_EQ(answer["stored"]["protocol"], 1);
+  EXPECT_NE(DiskProblem(c, server.Key()), "");
+  fs::remove(disk_ / "filler");
+  EXPECT_EQ(Append(c, token, 1, {two}, &answer), 200);
+  EXPECT_EQ(answer["stored"]["protocol"], 2);
+  EXPECT_EQ(DiskProblem(c, server.Key()), "");
+  EXPECT_EQ(ReadFile(disk_ / "Петров Вася.txt"), "one\r\n" + two);
+  Fill();
+  EXPECT_EQ(Append(c, token, 2, {three}), 507);
+  const int status = server.Stop(SIGTERM);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "a stop with lines unsaved exits " << status;
+  EXPECT_EQ(ReadFile(disk_ / "Петров Вася.txt"), "one\r\n" + two);
+}
+
+// A class folder on a disk mounted read-only is named so, not taken for
+// a folder another server holds.
+TEST_F(SmallDiskTest, ReadOnlyFolderIsToldAsSuch) {
+  { Server server(disk_); }
+  ASSERT_EQ(mount(nullptr, disk_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  const auto [status, printed] = RunServe(disk_);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(printed.find("read-only"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("in use"), std::string::npos) << printed;
 }
 
 }  // namespace

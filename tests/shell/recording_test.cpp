@@ -137,6 +137,9 @@ TEST(RecordingReader, DamageEndsItsSessionAndTheNextOneIsRead) {
       {"a key without a time", header1 + "@+1.00 A\nS\n", {1}, {"line 3: the key 'S' has no time"}},
       {"a shot has no place", header1 + "shot:a.png\n", {0}, {"line 2: 'shot:a.png' has no place in a recording"}},
       {"an empty file", "", {}, {}},
+      {"a line longer than any line of a recording",
+       header1 + "@+1.00 A\n" + std::string(70000, 'A') + "\n" + header2 + keys, {1, 2},
+       {"line 3 is longer than 65536 bytes, as no line of a recording is", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,6 +149,21 @@ TEST(RecordingReader, DamageEndsItsSessionAndTheNextOneIsRead) {
     for (std::size_t i = 0; i < r.sessions.size(); ++i) {
       EXPECT_EQ(r.sessions[i].keys, c.keys[i]);
       EXPECT_EQ(r.sessions[i].damage, c.damage[i]);
+    }
+    // Read in pieces, wherever they are cut, it reads the same; a reader
+    // that keeps no words still counts them.
+    for (std::size_t piece : {1u, 7u, 4096u}) {
+      shell::RecordingReader reader([](int session) { return session == 2; });
+      for (std::size_t at = 0; at < c.text.size(); at += piece) reader.Read(std::string_view(c.text).substr(at, piece));
+      const shell::Recording p = reader.End();
+      ASSERT_EQ(p.sessions.size(), r.sessions.size()) << piece;
+      for (std::size_t i = 0; i < p.sessions.size(); ++i) {
+        EXPECT_EQ(p.sessions[i].keys, r.sessions[i].keys);
+        EXPECT_EQ(p.sessions[i].damage, r.sessions[i].damage);
+        EXPECT_EQ(p.sessions[i].first_line, r.sessions[i].first_line);
+        EXPECT_EQ(p.sessions[i].tokens.size(), i == 1 ? r.sessions[i].tokens.size() : 3u);
+        EXPECT_EQ(c.text.substr(p.sessions[i].offset, 8), "session:");
+      }
     }
   }
   const shell::Recording r = shell::ReadRecording(header1 + keys + header2 + keys);

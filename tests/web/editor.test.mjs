@@ -368,9 +368,14 @@ describe('the lesson editor', { skip: missing !== null, concurrency: true }, () 
       ['picture.KVE', '\x89PNG\r\n\x1a\n', /picture\.KVE: /],
       ['empty.toml', '', /empty\.toml: ключ 'task'/],
       ['header.KVE', 'KV' + '\0'.repeat(32), /header\.KVE: в уроке нет ни одной задачи/],
+      // Bytes that are no UTF-8, in a comment and in a text, as kvtool lesson compile refuses them.
+      ['comment.toml', Buffer.concat([Buffer.from('# '), Buffer.from([0xff, 0xfe]), Buffer.from('\n[[task]]\nconditions = ""\n')]),
+       /comment\.toml:1: .*UTF-8/],
+      ['text.toml', Buffer.concat([Buffer.from('[[task]]\nconditions = "'), Buffer.from([0xd0]), Buffer.from('"\n')]),
+       /text\.toml:2: .*UTF-8/],
     ];
     for (const [name, content, message] of bad) {
-      await openFile(page, name, Buffer.from(content, 'utf8'));
+      await openFile(page, name, Buffer.isBuffer(content) ? content : Buffer.from(content, 'utf8'));
       await page.waitForFunction((n) => document.getElementById('status').textContent.includes(n), name);
       assert.match(await page.locator('#status').textContent(), message);
       assert.match(await page.locator('#status').textContent(), /Урок не открыт, работа осталась как была/);

@@ -531,6 +531,67 @@ describe('the teacher\'s page', { skip: missing !== null }, () => {
   });
 });
 
+// The class folder on a small disk of its own (a tmpfs, which wants root),
+// filled up while the server stands: the pupil's page says that the work
+// cannot be saved yet, the teacher's page says why, and once there is room
+// again the lines go to the server without a restart.
+describe('a full disk on the server', { skip: missing !== null }, () => {
+  test('is told to the pupil and the teacher, and the lines are stored once there is room', async (t) => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-disk-'));
+    const disk = join(folder, 'disk');
+    mkdirSync(disk);
+    if (spawnSync('mount', ['-t', 'tmpfs', '-o', 'size=1m', 'tmpfs', disk]).status !== 0) {
+      rmSync(folder, { recursive: true, force: true });
+      t.skip('cannot mount a small disk (root wants to)');
+      return;
+    }
+    const browser = await launch();
+    let server = null;
+    let pupil = null;
+    try {
+      server = await startServer(disk);
+      pupil = await joinClass(browser, server.url, 'Петров Вася');
+      const { page } = pupil;
+      await pressKeys(page, ['Space', 'Escape']);
+      await allSent(page);
+      // Stopped, the server empties its journal; started again on a full
+      // disk, its first line has no room.
+      await server.stop();
+      const filler = join(disk, 'filler');
+      try {
+        for (;;) writeFileSync(filler, Buffer.alloc(65536), { flag: 'a' });
+      } catch (error) {
+        for (;;) {
+          try { writeFileSync(filler, Buffer.alloc(1), { flag: 'a' }); } catch (full) { break; }
+        }
+      }
+      server = await startServer(disk, server.port);
+      const teacher = await browser.newPage();
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      await pressKeys(page, ['KeyA', 'KeyA']);
+      await page.waitForFunction(() => /не может сохранить работу/.test(document.getElementById('class-status').textContent),
+                                 null, { timeout: 30000 });
+      assert.doesNotMatch(await page.textContent('#class-status'), /нет связи/);
+      await teacher.waitForSelector('#disk-problem:not([hidden])', { timeout: 30000 });
+      assert.match(await teacher.textContent('#disk-problem'), /освободите место/);
+
+      rmSync(filler);
+      await page.waitForFunction(() => /всё отправлено учителю/.test(document.getElementById('class-status').textContent),
+                                 null, { timeout: 30000 });
+      await allSent(page);
+      await teacher.waitForSelector('#disk-problem[hidden]', { state: 'attached', timeout: 30000 });
+      assert.equal(keyWords(readFileSync(join(disk, 'Петров Вася 7Б.keys'), 'latin1')).slice(-2).join(' '), 'A A');
+      assert.deepEqual(pupil.errors, []);
+    } finally {
+      await pupil?.context.close();
+      await server?.stop();
+      await browser.close();
+      spawnSync('umount', ['-l', disk]);
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
 describe('kvtool.exe serve under Wine', { skip: missing !== null || WINDOWS_DIR === null }, () => {
   test('a pupil plays through a task on the Windows server, and its protocol is kvtool play\'s', async () => {
     const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-wine-'));

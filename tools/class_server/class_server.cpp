@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 #include <thread>
 
@@ -24,6 +25,7 @@ extern char** environ;
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"
+#include "base/message_catalog.h"
 #include "class_server/pupil_names.h"
 #include "class_server/sha256.h"
 
@@ -308,6 +310,32 @@ void ClassServer::Routes() {
   });
 }
 
+void ClassServer::TellDiskProblem() {
+  const uint64_t version = store_->DiskProblemVersion();
+  {
+    std::lock_guard<std::mutex> lock(disk_mutex_);
+    if (version == told_disk_version_) return;
+    told_disk_version_ = version;
+    const std::string problem = store_->DiskProblem();
+    if (problem.empty()) {
+      std::cerr << "kvtool serve: " << base::Tr("the disk takes the pupils' lines again") << std::endl;
+    } else {
+      std::cerr << "kvtool serve: "
+                << base::Tr(
+                       "the disk takes no more lines ({0}): the pages keep them and send them again; free some "
+                       "space, the server goes on by itself",
+                       {problem})
+                << std::endl;
+    }
+  }
+  NotifyTeachers();
+}
+
+std::string ClassServer::Close() {
+  Stop();
+  return store_->Close();
+}
+
 void ClassServer::Static(const httplib::Request& request, httplib::Response& response) {
   const std::string path = request.path == "/" ? "/join.html" : request.path;
   const auto file = files_.find(path);
@@ -443,16 +471,19 @@ void ClassServer::Append(const httplib::Request& request, httplib::Response& res
   }
   table_.Seen(*pupil, NowMs());
   Counts stored{};
-  switch (store_->Append(*pupil, batches, stored)) {
+  std::array<bool, kStreamCount> full{};
+  switch (store_->Append(*pupil, batches, stored, full)) {
     case ClassStore::AppendResult::kGap:
       Refuse(response, 409, "lines are missing before these: send from the stored count",
              {{"stored", CountsJson(stored)}});
       return;
     case ClassStore::AppendResult::kFailed:
+      TellDiskProblem();
       Refuse(response, 507, "the server's disk takes no more lines", {{"stored", CountsJson(stored)}});
       return;
     case ClassStore::AppendResult::kStored: break;
   }
+  TellDiskProblem();
   json commands = json::array();
   {
     std::lock_guard<std::mutex> lock(commands_mutex_);
@@ -460,7 +491,16 @@ void ClassServer::Append(const httplib::Request& request, httplib::Response& res
     while (!queue.empty() && queue.front().id <= done) queue.pop_front();
     for (const Command& c : queue) commands.push_back({{"id", c.id}, {"keys", c.keys}});
   }
-  response.set_content(json{{"stored", CountsJson(stored)}, {"commands", commands}}.dump(), "application/json");
+  json answer = {{"stored", CountsJson(stored)}, {"commands", commands}};
+  // A file that holds all it may: its lines are not taken, the other file's are.
+  if (full[0] || full[1]) {
+    answer["full"] = json::array();
+    for (int s = 0; s < kStreamCount; ++s)
+      if (full[s]) answer["full"].push_back(s == 0 ? "protocol" : "keys");
+    answer["error"] =
+        "a pupil's file holds at most " + std::to_string(kMaxFileBytes >> 20) + " MB: no more of its lines are taken";
+  }
+  response.set_content(answer.dump(), "application/json");
 }
 
 void ClassServer::Mine(const httplib::Request& request, httplib::Response& response) {
@@ -541,18 +581,20 @@ void ClassServer::Events(const httplib::Request& request, httplib::Response& res
     std::this_thread::sleep_until(*sent + kEventsInterval);
     {
       std::unique_lock<std::mutex> lock(events_mutex_);
-      events_changed_.wait_for(lock, kEventsHeartbeat, [&] { return stopping_ || table_.Version() != *last; });
+      events_changed_.wait_for(lock, kEventsHeartbeat, [&] { return stopping_ || Version() != *last; });
     }
     if (stopping_) {
       sink.done();
       return false;
     }
-    const uint64_t version = table_.Version();
+    const uint64_t version = Version();
     if (version == *last) return sink.write(": still here\n\n", 14);
     *last = version;
     *sent = std::chrono::steady_clock::now();
     json snapshot = table_.Snapshot();
     snapshot["now_ms"] = NowMs();
+    // Empty, or why the pupils' lines are not being stored.
+    snapshot["disk_problem"] = store_->DiskProblem();
     const std::string event = "data: " + snapshot.dump() + "\n\n";
     return sink.write(event.data(), event.size());
   });

@@ -80,6 +80,9 @@ class ClassServer {
   // Serves until Stop; returns false when the server could not run.
   bool Run();
   void Stop();
+  // Stops and closes the class folder: empty when every line taken is on
+  // the disk, otherwise what is not.
+  std::string Close();
 
  private:
   struct Command {
@@ -93,6 +96,11 @@ class ClassServer {
 
   void Routes();
   void NotifyTeachers();
+  // The console and the teacher's page told when the disk stopped, or
+  // started again, taking lines.
+  void TellDiskProblem();
+  // Changes whenever the teacher's page has something new to show.
+  uint64_t Version() const { return table_.Version() + store_->DiskProblemVersion(); }
   bool Allow(std::map<std::string, Bucket>& buckets, const std::string& who, double rate, double burst);
   bool TeacherAllowed(const httplib::Request& request, httplib::Response& response);
   void Join(const httplib::Request& request, httplib::Response& response);
@@ -128,6 +136,9 @@ class ClassServer {
   uint64_t next_command_ = 1;
 
   std::mutex report_mutex_;
+
+  std::mutex disk_mutex_;
+  uint64_t told_disk_version_ = 0;
 
   std::mutex events_mutex_;
   std::condition_variable events_changed_;

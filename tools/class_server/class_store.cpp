@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -22,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/message_catalog.h"
 #include "class_server/os_random.h"
 #include "class_server/pupil_names.h"
 #include "class_server/sha256.h"
@@ -42,8 +44,9 @@ constexpr uint64_t kJournalLimit = 16u << 20;
 // A journal record: magic, pupil, stream, line number, length, the line, CRC-32 of all before it.
 constexpr uint32_t kRecordMagic = 0x314A564B;  // "KVJ1"
 constexpr std::size_t kRecordHead = 4 + 4 + 1 + 8 + 4;
-// The longest line a record holds; the server refuses longer ones long before.
-constexpr uint32_t kMaxRecordLine = 1u << 20;
+// The longest line a record holds; the server refuses lines longer than a
+// few kilobytes long before.
+constexpr uint32_t kMaxRecordLine = 1u << 16;
 
 // --- The few file calls the store needs, on both systems. ---
 
@@ -119,16 +122,27 @@ bool ReadAll(int fd, std::string& out) {
 }
 
 // Holds the folder for this process: a second server on it would write the
-// same files. The lock goes with the process, however it ends.
-bool LockFolder(const std::string& path, int& fd) {
+// same files. The lock goes with the process, however it ends. 0 when held;
+// EWOULDBLOCK when another process holds it; otherwise why the lock file
+// could not be opened (a folder that cannot be written).
+int LockFolder(const std::string& path, int& fd) {
 #ifdef _WIN32
   fd = _sopen(path.c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE);
-  return fd >= 0;
+  return fd >= 0 ? 0 : EWOULDBLOCK;
 #else
   fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd < 0) return errno;
+  return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : EWOULDBLOCK;
 #endif
+}
+
+// Why the folder takes no files, for the teacher.
+std::string Unwritable(const std::string& folder, int error) {
+  if (error == EROFS)
+    return base::Tr("the folder {0} is read-only: the pupils' files cannot be written there", {folder});
+  if (error == EACCES || error == EPERM)
+    return base::Tr("the folder {0} cannot be written by this user: the pupils' files cannot go there", {folder});
+  return base::Tr("cannot write in the folder {0}: {1}", {folder, std::strerror(error)});
 }
 
 void PutU32(std::string& out, uint32_t v) {
@@ -145,6 +159,85 @@ uint64_t GetLE(const char* p, int bytes) {
 uint32_t Crc(std::string_view bytes) {
   return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
+
+// The whole record at `at`, when one is there: its magic, a length within
+// the limit and its CRC all good.
+std::optional<JournalRecord> RecordAt(std::string_view journal, std::size_t at, std::size_t& size) {
+  if (journal.size() - at < kRecordHead + 4) return std::nullopt;
+  const char* head = journal.data() + at;
+  const uint32_t length = static_cast<uint32_t>(GetLE(head + 17, 4));
+  if (GetLE(head, 4) != kRecordMagic || length > kMaxRecordLine || journal.size() - at < kRecordHead + length + 4)
+    return std::nullopt;
+  const std::string_view record(head, kRecordHead + length);
+  if (Crc(record) != GetLE(head + kRecordHead + length, 4)) return std::nullopt;
+  size = kRecordHead + length + 4;
+  return JournalRecord{static_cast<uint32_t>(GetLE(head + 4, 4)), static_cast<uint8_t>(head[8]), GetLE(head + 9, 8),
+                       record.substr(kRecordHead)};
+}
+
+}  // namespace
+
+// The journal's good records in order. A damaged record is skipped alone:
+// reading goes on at the next place where a good record begins (a record
+// names its pupil, file and line, so one that follows needs none before it).
+// Bytes after the last good record that could begin a record cut short are
+// a tail torn by a stop in the middle of a write, which was never
+// acknowledged.
+JournalScan ScanJournal(std::string_view journal) {
+  JournalScan scan;
+  std::size_t at = 0;
+  std::size_t bad_from = std::string_view::npos;
+  while (at < journal.size()) {
+    std::size_t size = 0;
+    if (auto record = RecordAt(journal, at, size)) {
+      if (bad_from != std::string_view::npos) {
+        scan.damaged_bytes += at - bad_from;
+        ++scan.damaged_runs;
+        bad_from = std::string_view::npos;
+      }
+      scan.records.push_back(*record);
+      at += size;
+      continue;
+    }
+    if (bad_from == std::string_view::npos) bad_from = at;
+    // A record whose head is whole (a byte of its line or its CRC changed)
+    // is skipped by its length, when a good record or the end follows it;
+    // otherwise reading goes on at the next place where the magic stands.
+    // The line of a record is never searched for one when its head holds.
+    if (journal.size() - at >= kRecordHead + 4 && GetLE(journal.data() + at, 4) == kRecordMagic) {
+      const uint64_t length = GetLE(journal.data() + at + 17, 4);
+      const uint64_t end = at + kRecordHead + length + 4;
+      std::size_t next_size = 0;
+      if (length <= kMaxRecordLine && end <= journal.size() &&
+          (end == journal.size() || RecordAt(journal, static_cast<std::size_t>(end), next_size))) {
+        at = static_cast<std::size_t>(end);
+        continue;
+      }
+    }
+    const std::size_t next = journal.find(std::string_view("KVJ1", 4), at + 1);
+    at = next == std::string_view::npos ? journal.size() : next;
+  }
+  if (bad_from != std::string_view::npos) {
+    // A tail that begins as a record and ends before the record would is
+    // the torn last write; anything else is damage.
+    const std::string_view tail = journal.substr(bad_from);
+    const std::string_view magic("KVJ1", 4);
+    bool torn = magic.starts_with(tail.substr(0, 4)) && journal.find(magic, bad_from + 1) == std::string_view::npos;
+    if (torn && tail.size() >= kRecordHead) {
+      const uint64_t length = GetLE(tail.data() + 17, 4);
+      torn = length <= kMaxRecordLine && tail.size() < kRecordHead + length + 4;
+    }
+    if (torn) {
+      scan.torn_bytes = tail.size();
+    } else {
+      scan.damaged_bytes += tail.size();
+      ++scan.damaged_runs;
+    }
+  }
+  return scan;
+}
+
+namespace {
 
 // The name's key for every file of the folder that a pupil's file would
 // meet: NAME.txt and NAME.keys in any case of the extension.
@@ -173,11 +266,12 @@ std::unique_ptr<ClassStore> ClassStore::Open(const std::string& folder, std::siz
   std::error_code ec;
   fs::create_directories(fs::u8path(store->state_folder_), ec);
   if (ec || !fs::is_directory(fs::u8path(store->state_folder_))) {
-    error = "cannot create the folder " + store->state_folder_;
+    error = ec ? Unwritable(folder, ec.value()) : "cannot create the folder " + store->state_folder_;
     return nullptr;
   }
-  if (!LockFolder(store->state_folder_ + "/" + kLock, store->lock_fd_)) {
-    error = "the folder " + folder + " is in use by another kvtool serve";
+  if (const int locked = LockFolder(store->state_folder_ + "/" + kLock, store->lock_fd_); locked != 0) {
+    error = locked == EWOULDBLOCK ? base::Tr("the folder {0} is in use by another kvtool serve", {folder})
+                                  : Unwritable(folder, locked);
     return nullptr;
   }
   if (!store->Recover(error)) return nullptr;
@@ -185,14 +279,40 @@ std::unique_ptr<ClassStore> ClassStore::Open(const std::string& folder, std::siz
   return store;
 }
 
-ClassStore::~ClassStore() {
+std::string ClassStore::Close() {
+  if (closed_) return close_problem_;
+  closed_ = true;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   queued_.notify_all();
   if (writer_.joinable()) writer_.join();
-  if (!failed_ && journal_fd_ >= 0) Checkpoint();
+  if (journal_fd_ >= 0 && !Checkpoint()) {
+    close_problem_ = base::Tr(
+        "the pupils' files could not all be put on the disk: the journal keeps their lines, and the next start on "
+        "this folder restores them");
+  } else if (!disk_problem_.empty()) {
+    close_problem_ = base::Tr(
+        "the disk took no more lines ({0}): the lines the pages sent since are not on the disk; the pages keep "
+        "them and send them when the server runs again",
+        {disk_problem_});
+  }
+  return close_problem_;
+}
+
+std::string ClassStore::DiskProblem() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return disk_problem_;
+}
+
+uint64_t ClassStore::DiskProblemVersion() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return disk_problem_version_;
+}
+
+ClassStore::~ClassStore() {
+  Close();
   for (auto& p : pupils_)
     for (int& fd : p->fd) CloseFd(fd);
   CloseFd(journal_fd_);
@@ -224,8 +344,10 @@ bool ClassStore::WritePupilList(std::string& error) const {
   json list = json::array();
   for (const auto& p : pupils_) list.push_back({{"name", p->name}, {"token_sha256", p->token_hash}});
   const std::string text = json{{"version", 1}, {"pupils", list}}.dump(1) + "\n";
-  const std::string problem = platform::files::WriteFileSafely(state_folder_ + "/" + kPupilList,
-                                                               std::vector<uint8_t>(text.begin(), text.end()));
+  // Only the server reads it: the hashes of the tokens are no one else's business.
+  const std::string problem =
+      platform::files::WriteFileSafely(state_folder_ + "/" + kPupilList, std::vector<uint8_t>(text.begin(), text.end()),
+                                       platform::files::Access::kPrivate);
   if (!problem.empty()) {
     error = problem;
     return false;
@@ -282,6 +404,8 @@ bool ClassStore::Recover(std::string& error) {
       if (whole < content.size()) {
         Truncate(p->fd[s], whole);
         p->dirty[s] = true;
+        repairs_.push_back(base::Tr("{0}: the line cut off at its end (never acknowledged) removed",
+                                    {p->name + kStreamExtensions[s]}));
       }
       p->durable[s] = static_cast<uint64_t>(std::count(content.begin(), content.begin() + whole, '\n'));
       p->durable_bytes[s] = whole;
@@ -295,30 +419,66 @@ bool ClassStore::Recover(std::string& error) {
     error = "cannot open " + journal_path;
     return false;
   }
-  std::size_t at = 0;
-  while (content.size() - at >= kRecordHead + 4) {
-    const char* head = content.data() + at;
-    const uint32_t magic = static_cast<uint32_t>(GetLE(head, 4));
-    const uint32_t pupil = static_cast<uint32_t>(GetLE(head + 4, 4));
-    const auto stream = static_cast<uint8_t>(head[8]);
-    const uint64_t index = GetLE(head + 9, 8);
-    const uint32_t length = static_cast<uint32_t>(GetLE(head + 17, 4));
-    if (magic != kRecordMagic || length > kMaxRecordLine || content.size() - at < kRecordHead + length + 4) break;
-    const std::string_view record(head, kRecordHead + length);
-    if (Crc(record) != GetLE(head + kRecordHead + length, 4)) break;
-    at += kRecordHead + length + 4;
-    if (pupil >= pupils_.size() || stream >= kStreamCount) continue;
-    PupilFiles& p = *pupils_[pupil];
-    if (index != p.durable[stream]) continue;  // there already
-    if (!WriteAll(p.fd[stream], record.substr(kRecordHead))) {
-      error = "cannot write " + PathOf(p, stream);
+  const JournalScan scan = ScanJournal(content);
+  // The lines each file is given back, and those it cannot be: a line
+  // after a damaged one has no place until the page sends the missing one.
+  std::vector<Counts> restored(pupils_.size(), Counts{0, 0});
+  std::vector<std::array<uint64_t, kStreamCount>> stranded(pupils_.size(), {0, 0});
+  for (const JournalRecord& r : scan.records) {
+    if (r.pupil >= pupils_.size() || r.stream >= kStreamCount) continue;
+    PupilFiles& p = *pupils_[r.pupil];
+    if (r.index < p.durable[r.stream]) continue;  // there already
+    if (r.index > p.durable[r.stream]) {
+      ++stranded[r.pupil][r.stream];
+      continue;
+    }
+    if (!WriteAll(p.fd[r.stream], r.line)) {
+      error = "cannot write " + PathOf(p, r.stream);
       return false;
     }
-    ++p.durable[stream];
-    p.durable_bytes[stream] += length;
-    p.dirty[stream] = true;
+    ++p.durable[r.stream];
+    ++restored[r.pupil][r.stream];
+    p.durable_bytes[r.stream] += r.line.size();
+    p.dirty[r.stream] = true;
   }
-  for (auto& p : pupils_) p->accepted = p->durable;
+  if (scan.damaged_bytes > 0 || scan.torn_bytes > 0) {
+    // The damaged journal stays as it was, beside the new one, for whoever looks into it.
+    const std::string kept = state_folder_ + "/journal.damaged-" + std::to_string(std::time(nullptr));
+    const std::string problem =
+        platform::files::WriteFileSafely(kept, std::vector<uint8_t>(content.begin(), content.end()));
+    if (!problem.empty()) {
+      error = base::Tr("the journal {0} is damaged and cannot be kept aside: {1}", {journal_path, problem});
+      return false;
+    }
+    if (scan.damaged_bytes > 0)
+      repairs_.push_back(
+          base::Tr("the journal was damaged: {0} bytes in {1} place(s) are no record and were skipped, "
+                   "the records after them read",
+                   {std::to_string(scan.damaged_bytes), std::to_string(scan.damaged_runs)}));
+    if (scan.torn_bytes > 0)
+      repairs_.push_back(
+          base::Tr("the journal's last record was cut off (a write the stop interrupted): its {0} "
+                   "bytes dropped",
+                   {std::to_string(scan.torn_bytes)}));
+    repairs_.push_back(base::Tr("the journal as it was is kept as {0}", {kept}));
+  }
+  for (std::size_t i = 0; i < pupils_.size(); ++i) {
+    for (int s = 0; s < kStreamCount; ++s) {
+      const std::string file = pupils_[i]->name + kStreamExtensions[s];
+      if (restored[i][s] > 0)
+        repairs_.push_back(
+            base::Tr("{0}: {1} line(s) restored from the journal", {file, std::to_string(restored[i][s])}));
+      if (stranded[i][s] > 0)
+        repairs_.push_back(
+            base::Tr("{0}: lacks line {1}, lost in the damaged journal; the {2} line(s) after it wait "
+                     "for the pupil's page to send it again",
+                     {file, std::to_string(pupils_[i]->durable[s] + 1), std::to_string(stranded[i][s])}));
+    }
+  }
+  for (auto& p : pupils_) {
+    p->accepted = p->durable;
+    p->accepted_bytes = p->durable_bytes;
+  }
   if (!Checkpoint()) {
     error = "cannot put the class's files on the disk";
     return false;
@@ -342,9 +502,12 @@ bool ClassStore::Checkpoint() {
       ++syncs_;
     }
   }
-  if (!Truncate(journal_fd_, 0) || !SyncData(journal_fd_)) return false;
-  ++syncs_;
+  if (!Truncate(journal_fd_, 0)) return false;
+  // Emptied, whether or not the sync goes through: a batch that fails is
+  // cut back to this length.
   journal_bytes_ = 0;
+  if (!SyncData(journal_fd_)) return false;
+  ++syncs_;
   return true;
 }
 
@@ -393,33 +556,40 @@ std::optional<int> ClassStore::FindToken(std::string_view token) const {
   return found;
 }
 
-ClassStore::AppendResult ClassStore::Append(int pupil, const std::vector<LineBatch>& batches, Counts& stored) {
+ClassStore::AppendResult ClassStore::Append(int pupil, const std::vector<LineBatch>& batches, Counts& stored,
+                                            std::array<bool, kStreamCount>& full) {
   std::unique_lock<std::mutex> lock(mutex_);
   PupilFiles& p = *pupils_.at(static_cast<std::size_t>(pupil));
-  if (failed_) {
-    stored = p.durable;
-    return AppendResult::kFailed;
-  }
+  full = {false, false};
+  Counts growth = {0, 0};
   for (const LineBatch& b : batches) {
-    if (b.first > p.accepted[static_cast<int>(b.stream)]) {
+    const int s = static_cast<int>(b.stream);
+    if (b.first > p.accepted[s]) {
       stored = p.accepted;
       return AppendResult::kGap;
     }
+    for (uint64_t i = p.accepted[s] - b.first; i < b.lines.size(); ++i) growth[s] += b.lines[i].size();
   }
+  for (int s = 0; s < kStreamCount; ++s) full[s] = growth[s] > 0 && p.accepted_bytes[s] + growth[s] > kMaxFileBytes;
   for (const LineBatch& b : batches) {
     const int s = static_cast<int>(b.stream);
+    if (full[s]) continue;
     for (uint64_t i = p.accepted[s] - b.first; i < b.lines.size(); ++i) {
       queue_.push_back({&p, static_cast<uint32_t>(pupil), b.stream, p.accepted[s], b.lines[i]});
       ++p.accepted[s];
+      p.accepted_bytes[s] += b.lines[i].size();
       ++enqueued_;
     }
   }
   // Every line this call names was queued by now, by this call or an earlier one.
   const uint64_t ticket = enqueued_;
+  const uint64_t failures = failures_;
   queued_.notify_one();
-  stored_.wait(lock, [&] { return written_ >= ticket || failed_; });
+  stored_.wait(lock, [&] { return written_ >= ticket || failures_ != failures; });
   stored = p.durable;
-  return failed_ ? AppendResult::kFailed : AppendResult::kStored;
+  // A write that failed meanwhile may have been of these lines: the page is
+  // told so and sends again from the counts, which are right either way.
+  return failures_ != failures ? AppendResult::kFailed : AppendResult::kStored;
 }
 
 void ClassStore::Writer() {
@@ -446,21 +616,46 @@ void ClassStore::Writer() {
       PutU32(journal, Crc(std::string_view(journal).substr(start)));
     }
     // One sync for the lines of every pupil who waits.
+    std::string problem;
     bool ok = WriteAll(journal_fd_, journal) && SyncData(journal_fd_);
+    if (!ok) problem = std::strerror(errno);
     for (const Record& r : batch) {
       if (!ok) break;
       PupilFiles& p = *r.files;
       ok = WriteAll(p.fd[static_cast<int>(r.stream)], r.bytes);
       p.dirty[static_cast<int>(r.stream)] = true;
+      if (!ok) problem = std::strerror(errno);
     }
-    journal_bytes_ += journal.size();
-    if (ok && journal_bytes_ > kJournalLimit) ok = Checkpoint();
+    if (!ok) {
+      // Nothing of the batch counts: the journal and the files go back to
+      // what was acknowledged, and the pages send the lines again.
+      Truncate(journal_fd_, journal_bytes_);
+      SyncData(journal_fd_);
+      for (const Record& r : batch)
+        Truncate(r.files->fd[static_cast<int>(r.stream)], r.files->durable_bytes[static_cast<int>(r.stream)]);
+    } else {
+      journal_bytes_ += journal.size();
+      // A checkpoint that fails leaves the journal as it is, holding the
+      // lines; the next batch tries it again.
+      if (journal_bytes_ > kJournalLimit) Checkpoint();
+    }
     std::function<void(int, Stream, const std::string&)> listener;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++syncs_;
       if (!ok) {
-        failed_ = true;
+        // The lines queued after the batch would follow a gap: they go too.
+        queue_.clear();
+        for (auto& p : pupils_) {
+          p->accepted = p->durable;
+          p->accepted_bytes = p->durable_bytes;
+        }
+        enqueued_ = written_;
+        ++failures_;
+        if (disk_problem_ != problem) {
+          disk_problem_ = problem;
+          ++disk_problem_version_;
+        }
       } else {
         for (const Record& r : batch) {
           PupilFiles& p = *r.files;
@@ -468,6 +663,10 @@ void ClassStore::Writer() {
           p.durable_bytes[static_cast<int>(r.stream)] += r.bytes.size();
         }
         written_ = last;
+        if (!disk_problem_.empty()) {
+          disk_problem_.clear();
+          ++disk_problem_version_;
+        }
       }
       listener = listener_;
     }

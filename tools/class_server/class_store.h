@@ -37,6 +37,11 @@ inline constexpr std::array<const char*, kStreamCount> kStreamExtensions = {".tx
 
 using Counts = std::array<uint64_t, kStreamCount>;
 
+// The most bytes a pupil's file may hold: a lesson's protocol and its keys
+// fill a small part of it; the replay and the report read what the server
+// keeps.
+inline constexpr uint64_t kMaxFileBytes = 16u << 20;
+
 // Lines that a page sends for one of its files: the number of the first
 // (counted from 0 in the file) and the lines, each ending in its line feed.
 struct LineBatch {
@@ -45,14 +50,42 @@ struct LineBatch {
   std::vector<std::string> lines;
 };
 
+// A good record of a journal: the line numbered `index` (from 0) of a pupil's file.
+struct JournalRecord {
+  uint32_t pupil;
+  uint8_t stream;
+  uint64_t index;
+  std::string_view line;  // within the journal's bytes
+};
+struct JournalScan {
+  std::vector<JournalRecord> records;
+  uint64_t damaged_bytes = 0;  // bytes that are no good record, each run followed by a good one or the end
+  uint64_t damaged_runs = 0;   // places where such bytes stand
+  uint64_t torn_bytes = 0;     // a record cut off at the end (being written when the server stopped)
+};
+// The journal's good records in order, and what is not one.
+JournalScan ScanJournal(std::string_view journal);
+
 class ClassStore {
  public:
   // Opens the folder (creating it and .kverti-class/ in it), holds it
   // against a second server, reads the pupils' list and brings every file
   // to what was acknowledged. Nothing and a message when it cannot.
   static std::unique_ptr<ClassStore> Open(const std::string& folder, std::size_t max_pupils, std::string& error);
-  // Puts every file on the disk and empties the journal.
+  // Close, unless it was called.
   ~ClassStore();
+  // Stops the writer, puts every file on the disk and empties the journal.
+  // Empty when every line the server took is on its disk; otherwise what
+  // is not, for the teacher.
+  std::string Close();
+  // What the start repaired in the folder, for the console.
+  const std::vector<std::string>& Repairs() const { return repairs_; }
+  // Empty while the disk takes the lines; otherwise why the last ones were
+  // not stored. Every append tries again, so that lines are taken again as
+  // soon as the disk has room.
+  std::string DiskProblem() const;
+  // Counts the changes of DiskProblem.
+  uint64_t DiskProblemVersion() const;
   ClassStore(const ClassStore&) = delete;
   ClassStore& operator=(const ClassStore&) = delete;
 
@@ -76,8 +109,11 @@ class ClassStore {
   // already there and skipped) and returns once they are on the disk, with
   // the counts stored. A batch that begins beyond the end of its file is a
   // gap: nothing of the call is written, and the counts say where to
-  // resend from. kFailed when the disk took nothing more.
-  AppendResult Append(int pupil, const std::vector<LineBatch>& batches, Counts& stored);
+  // resend from. kFailed when the disk did not take them (nothing of them
+  // is kept; DiskProblem says why). A batch whose file would grow beyond
+  // kMaxFileBytes is left out, the others stored, and `full` says which.
+  AppendResult Append(int pupil, const std::vector<LineBatch>& batches, Counts& stored,
+                      std::array<bool, kStreamCount>& full);
 
   Counts Stored(int pupil) const;
   std::string Name(int pupil) const;
@@ -111,6 +147,7 @@ class ClassStore {
     Counts accepted = {0, 0};  // lines taken: on the disk or in the writer's queue
     Counts durable = {0, 0};   // lines acknowledged
     Counts durable_bytes = {0, 0};
+    Counts accepted_bytes = {0, 0};
     std::array<bool, kStreamCount> dirty = {false, false};  // written since the file was last synced
   };
 
@@ -139,7 +176,13 @@ class ClassStore {
   uint64_t written_ = 0;   // records durable so far
   std::atomic<uint64_t> syncs_ = 0;
   bool stopping_ = false;
-  bool failed_ = false;
+  bool closed_ = false;
+  std::string close_problem_;
+  // Counts the writes that failed: an append waiting across one is not stored.
+  uint64_t failures_ = 0;
+  std::string disk_problem_;
+  uint64_t disk_problem_version_ = 0;
+  std::vector<std::string> repairs_;
   std::function<void(int, Stream, const std::string&)> listener_;
   std::thread writer_;
 };

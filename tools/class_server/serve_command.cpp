@@ -160,7 +160,8 @@ std::string TeacherPassword(const std::string& folder, bool ask, class_server::S
                                     {"hash", options.password_hash}}}}
                                  .dump(1) +
                              "\n";
-    return platform::files::WriteFileSafely(path, std::vector<uint8_t>(text.begin(), text.end()));
+    return platform::files::WriteFileSafely(path, std::vector<uint8_t>(text.begin(), text.end()),
+                                            platform::files::Access::kPrivate);
   }
   std::vector<uint8_t> bytes;
   const auto read = platform::files::ReadWholeFile(path, 1u << 16, bytes);
@@ -281,6 +282,8 @@ int Serve(const std::vector<std::string>& arguments) {
     error = e.what();
   }
   if (!store) return Fail(kName, error);
+  // What the start had to mend after a crash or damage, for the teacher.
+  for (const std::string& repair : store->Repairs()) std::cout << Tr("Repaired: {0}", {repair}) << "\n";
   try {
     error = TeacherKey(options.folder, new_key, options);
     if (error.empty()) error = TeacherPassword(options.folder, ask_password, options);
@@ -323,6 +326,8 @@ int Serve(const std::vector<std::string>& arguments) {
   const bool failed = finished && platform::signals::EndSignal() == 0;
   server.Stop();
   http.join();
+  const std::string unsaved = server.Close();
+  if (!unsaved.empty()) return Fail(kName, Tr("stopped, but not everything is on the disk: {0}", {unsaved}));
   if (failed || !ran) return Fail(kName, Tr("the server stopped: {0}", {address}));
   std::cout << Tr("Stopped; every stored line is on the disk.") << "\n";
   return 0;

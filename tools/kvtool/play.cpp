@@ -1,8 +1,14 @@
 // kvtool play: runs the executor exactly as MAIN runs it, but on the headless
 // host, with keys from a script, shots as PNG files and a virtual clock, so
 // that a lesson can be played through and its protocol compared.
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,15 +88,85 @@ void PrintPlayHelp() {
 
 int UsageError(const std::string& message) { return UsageFault("play", message, kUsageError); }
 
-// The key script's text; none when the name opens no regular file that can
-// be read through (a folder, a device that never ends, a missing file).
-std::optional<std::string> ReadScript(const std::string& path) {
-  constexpr std::size_t kLongestScript = 64u << 20;
-  std::vector<uint8_t> bytes;
-  if (platform::files::ReadWholeFile(path, kLongestScript, bytes) != platform::files::ReadResult::kRead)
-    return std::nullopt;
-  return std::string(bytes.begin(), bytes.end());
+// What a key script's file holds, read through once in pieces: the first
+// session's start, the shots, and the keys before each session's header
+// and the end (for the clock readings that no key follows).
+struct ScriptSummary {
+  std::optional<platform::DateTime> session_start;
+  std::set<std::string> shots;
+  std::vector<std::size_t> keys = {0};
+};
+
+// Reads the file through a key script reader, handing each piece's words to
+// `take`; none when the name opens no regular file that can be read through
+// (a folder, a device that never ends, a missing file), otherwise the
+// reader's error (empty when the script is good).
+std::optional<std::string> ReadScriptFile(const std::string& path,
+                                          const std::function<void(std::vector<platform::ScriptToken>&)>& take) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), ec)) return std::nullopt;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  platform::KeyScriptReader reader;
+  std::vector<char> buffer(1u << 16);
+  std::vector<platform::ScriptToken> tokens;
+  bool good = true;
+  for (;;) {
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
+    if (n == 0) break;
+    good = reader.Read(std::string_view(buffer.data(), n), tokens);
+    take(tokens);
+    tokens.clear();
+    if (!good) break;
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  if (good && reader.End(tokens)) take(tokens);
+  return reader.Error();
 }
+
+// The words of a key script's file, read again as the run takes them.
+class ScriptFile : public platform::ScriptSource {
+ public:
+  ScriptFile(std::string path, std::vector<std::size_t> keys) : path_(std::move(path)), keys_(std::move(keys)) {}
+  ~ScriptFile() override {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  bool More(std::deque<platform::ScriptToken>& out) override {
+    using Kind = platform::ScriptToken::Kind;
+    if (file_ == nullptr && !done_) file_ = std::fopen(path_.c_str(), "rb");
+    std::vector<platform::ScriptToken> tokens;
+    while (tokens.empty() && !done_ && file_ != nullptr) {
+      const std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+      if (n == 0) {
+        reader_.End(tokens);
+        done_ = true;
+      } else if (!reader_.Read(std::string_view(buffer_.data(), n), tokens)) {
+        done_ = true;  // the file changed since it was checked
+      }
+    }
+    for (platform::ScriptToken& token : tokens) {
+      if (token.kind == Kind::kSession && segment_ + 1 < keys_.size()) {
+        ++segment_;
+        given_ = 0;
+      }
+      if (token.kind == Kind::kKey) ++given_;
+      if (token.kind == Kind::kClock) token.key_follows = given_ < keys_[segment_];
+      out.push_back(std::move(token));
+    }
+    return !tokens.empty();
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::size_t> keys_;
+  std::size_t segment_ = 0, given_ = 0;
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_ = std::vector<char>(1u << 16);
+  platform::KeyScriptReader reader_;
+  bool done_ = false;
+};
 
 int Play(const std::vector<std::string>& arguments) {
   // SIGINT, SIGTERM and SIGHUP end the run as a closed window does, with
@@ -110,16 +186,30 @@ int Play(const std::vector<std::string>& arguments) {
   const std::vector<std::string>& program_arguments = options.Plain();
   if (keys_file && keys_text) return UsageError(Tr("--keys and --keys-text exclude each other"));
 
-  std::string script_text;
+  // A script's file is read in pieces, once to check it and again as the
+  // run takes its keys, so that a script of any length runs in little
+  // memory; a script on the command line is read whole.
+  ScriptSummary summary;
+  platform::ParsedKeyScript script;
+  auto summarise = [&summary](std::vector<platform::ScriptToken>& tokens) {
+    for (const platform::ScriptToken& token : tokens) {
+      if (token.kind == platform::ScriptToken::Kind::kSession) {
+        if (!summary.session_start) summary.session_start = token.start;
+        summary.keys.push_back(0);
+      }
+      if (token.kind == platform::ScriptToken::Kind::kKey) ++summary.keys.back();
+      if (token.kind == platform::ScriptToken::Kind::kShot) summary.shots.insert(token.path);
+    }
+  };
   if (keys_file) {
-    std::optional<std::string> text = ReadScript(*keys_file);
-    if (!text) return UsageError(Tr("cannot read the key script {0}", {platform::QuoteWord(*keys_file)}));
-    script_text = std::move(*text);
-  } else if (keys_text) {
-    script_text = *keys_text;
+    const std::optional<std::string> error = ReadScriptFile(*keys_file, summarise);
+    if (!error) return UsageError(Tr("cannot read the key script {0}", {platform::QuoteWord(*keys_file)}));
+    if (!error->empty()) return UsageError(Tr("key script: {0}", {*error}));
+  } else {
+    script = platform::ParseKeyScript(keys_text.value_or(""));
+    if (!script.ok()) return UsageError(Tr("key script: {0}", {script.error}));
+    summarise(script.tokens);
   }
-  platform::ParsedKeyScript script = platform::ParseKeyScript(script_text);
-  if (!script.ok()) return UsageError(Tr("key script: {0}", {script.error}));
   if (program_arguments.empty()) return UsageError(Tr("no lesson file given"));
 
   platform::DateTime start = platform::SystemNow();
@@ -129,13 +219,7 @@ int Play(const std::vector<std::string>& arguments) {
   }
   // A recording names its session's start; without --start the clock
   // starts there, so that its times are those of the session.
-  if (!start_text) {
-    for (const platform::ScriptToken& token : script.tokens) {
-      if (token.kind != platform::ScriptToken::Kind::kSession) continue;
-      start = token.start;
-      break;
-    }
-  }
+  if (!start_text && summary.session_start) start = *summary.session_start;
 
   // No shot may replace a file the run reads or its protocol: refused
   // before the run, for the files that are there; during the run the host
@@ -155,9 +239,8 @@ int Play(const std::vector<std::string>& arguments) {
       inputs.push_back(recording);
     }
   }
-  for (const platform::ScriptToken& token : script.tokens) {
-    if (token.kind != platform::ScriptToken::Kind::kShot) continue;
-    const std::string refusal = platform::files::OutputRefusal(token.path, inputs);
+  for (const std::string& shot : summary.shots) {
+    const std::string refusal = platform::files::OutputRefusal(shot, inputs);
     if (!refusal.empty()) return UsageError("shot:" + refusal);
   }
 
@@ -165,7 +248,9 @@ int Play(const std::vector<std::string>& arguments) {
   // wrong command line does.
   if (!ProvideLessonText(program_arguments[0], "play")) return 1;
 
-  platform::HeadlessHost host(std::move(script.tokens), start);
+  platform::HeadlessHost host =
+      keys_file ? platform::HeadlessHost(start, std::make_unique<ScriptFile>(*keys_file, summary.keys))
+                : platform::HeadlessHost(std::move(script.tokens), start);
   host.ProtectFiles(inputs);
   platform::SetHost(&host);
   int code = 0;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -29,7 +30,6 @@ namespace kvtool {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = platform::ScriptToken::Kind;
 
 constexpr int kUsageError = 2;
 constexpr const char* kName = "replay";
@@ -81,9 +81,9 @@ struct Options {
 // The headless host with the shots a replay asks for.
 class ReplayHost : public platform::HeadlessHost {
  public:
-  ReplayHost(std::vector<platform::ScriptToken> script, std::size_t keys, platform::DateTime start, std::string shots,
-             bool every_key, std::string protocol)
-      : HeadlessHost(std::move(script), start),
+  ReplayHost(std::unique_ptr<platform::ScriptSource> script, std::size_t keys, platform::DateTime start,
+             std::string shots, bool every_key, std::string protocol)
+      : HeadlessHost(start, std::move(script)),
         keys_(keys),
         shots_(std::move(shots)),
         every_key_(every_key),
@@ -135,32 +135,37 @@ int Replay(const std::vector<std::string>& arguments) {
       continue;
     }
     if (a == "--session" || a == "--protocol" || a == "--shots" || a == "--until" || a == "--lesson") {
-      if (i + 1 >= arguments.size()) return UsageError(a + " needs a value");
+      if (i + 1 >= arguments.size()) return UsageError(Tr("{0} needs a value", {a}));
       const std::string& value = arguments[++i];
-      if (value.empty()) return UsageError(a + " needs a value");
+      if (value.empty()) return UsageError(Tr("{0} needs a value", {a}));
       if (a == "--session") {
         if (value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) == 0)
-          return UsageError("--session wants a number from 1, not " + platform::QuoteWord(value));
+          return UsageError(Tr("--session wants a number from 1, not {0}", {platform::QuoteWord(value)}));
         o.session = std::stoi(value);
       } else if (a == "--until") {
         o.until_milliseconds = ParseSeconds(value);
-        if (!o.until_milliseconds) return UsageError("--until wants seconds, such as 95.5, not " + platform::QuoteWord(value));
+        if (!o.until_milliseconds)
+          return UsageError(Tr("--until wants seconds, such as 95.5, not {0}", {platform::QuoteWord(value)}));
       } else {
         (a == "--protocol" ? o.protocol : a == "--shots" ? o.shots : o.lesson) = value;
       }
       continue;
     }
-    if (a.size() > 1 && a[0] == '-') return UsageError("unknown option " + platform::QuoteWord(a));
+    if (a.size() > 1 && a[0] == '-') return UsageError(Tr("unknown option {0}", {platform::QuoteWord(a)}));
     if (!o.recording.empty()) return UsageError(Tr("one recording at a time"));
     o.recording = a;
   }
   if (o.recording.empty()) return UsageError(Tr("no recording given"));
-  if (o.every_key && o.shots.empty()) return UsageError("--every-key goes with --shots");
+  if (o.every_key && o.shots.empty()) return UsageError(Tr("--every-key goes with --shots"));
 
-  std::vector<uint8_t> bytes;
-  if (platform::files::ReadWholeFile(o.recording, 64u << 20, bytes) != platform::files::ReadResult::kRead)
+  // The recording is read twice, in pieces: once for its sessions, then as
+  // the run takes the chosen session's keys, so that a recording of any
+  // length is replayed in little memory.
+  std::error_code regular_error;
+  shell::RecordingReader reader([](int) { return false; });
+  if (!fs::is_regular_file(fs::u8path(o.recording), regular_error) || !shell::ReadRecordingFile(o.recording, reader))
     return Fail(kName, Tr("cannot read the recording {0}", {platform::QuoteWord(o.recording)}));
-  const shell::Recording recording = shell::ReadRecording(std::string(bytes.begin(), bytes.end()));
+  const shell::Recording recording = reader.End();
   const std::string quoted = platform::QuoteWord(o.recording);
   if (!recording.damage.empty()) std::cerr << "kvtool replay: " << quoted << ": " << recording.damage << "\n";
   if (recording.sessions.empty()) return Fail(kName, Tr("{0} holds no session", {quoted}));
@@ -234,15 +239,8 @@ int Replay(const std::vector<std::string>& arguments) {
     if (ec || !fs::is_directory(o.shots)) return Fail(kName, Tr("cannot make the folder {0}", {platform::QuoteWord(o.shots)}));
   }
 
-  std::vector<platform::ScriptToken> script;
-  std::size_t keys = 0;
-  for (const platform::ScriptToken& token : session.tokens) {
-    if (o.until_milliseconds && token.at_milliseconds && *token.at_milliseconds > *o.until_milliseconds &&
-        (token.kind == Kind::kKey || token.kind == Kind::kClock))
-      break;
-    if (token.kind == Kind::kKey) ++keys;
-    script.push_back(token);
-  }
+  const std::size_t keys = shell::KeysUpTo(session, o.recording, o.until_milliseconds);
+  auto script = std::make_unique<shell::SessionScript>(o.recording, session, keys, o.until_milliseconds);
 
   // The lesson is given under the recorded name, so that the protocol's
   // first line names it as the session's did.

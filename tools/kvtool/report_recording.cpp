@@ -8,13 +8,16 @@
 
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
 
 #include "base/digest.h"
+#include "base/message_catalog.h"
 #include "lesson/task.h"
 #include "platform/files.h"
 #include "platform/headless_host.h"
@@ -32,8 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using simulation::Step;
 
-// A recording longer than this is not one pupil's keys.
-constexpr std::size_t kMaxRecordingBytes = 64u << 20;
+// The most keys of a session that the page's replay of it is given.
+constexpr std::size_t kMaxPageReplayKeys = 100000;
 
 // Collects the facts of each attempt as the task loop reports the model's
 // answers, on the replay's virtual clock.
@@ -117,20 +120,38 @@ std::string TwoDigits(int n) {
 // The run as the protocol's first line dates it: the session's start plus
 // its first reading of the clock.
 void DateRun(const shell::RecordedSession& session, RecordedRun& run) {
-  int64_t first = 0;
-  for (const platform::ScriptToken& token : session.tokens) {
-    if (token.kind == platform::ScriptToken::Kind::kClock && token.at_milliseconds) {
-      first = *token.at_milliseconds;
-      break;
-    }
-  }
+  const int64_t first = session.first_clock.value_or(0);
   const platform::DateTime& s = session.start;
   const int64_t at = ((s.hour * 60 + s.minute) * 60 + s.second) * int64_t{1000} + s.hundredths * 10 + first;
   run.Date = TwoDigits(s.day) + "." + TwoDigits(s.month) + "." + std::to_string(s.year);
   run.StartTime = at / 1000;
 }
 
-void ReplaySession(const shell::RecordedSession& session, const std::vector<uint8_t>& lesson_bytes, RecordedRun& run) {
+// The session's words as the replay takes them, its keys kept for the
+// page's replay while there are not too many.
+class KeptKeys : public platform::ScriptSource {
+ public:
+  KeptKeys(const std::string& path, const shell::RecordedSession& session) : script_(path, session, session.keys) {}
+  bool More(std::deque<platform::ScriptToken>& out) override {
+    const std::size_t from = out.size();
+    if (!script_.More(out)) return false;
+    for (std::size_t i = from; i < out.size(); ++i) {
+      const platform::ScriptToken& token = out[i];
+      if (token.kind != platform::ScriptToken::Kind::kKey) continue;
+      at_ = token.at_milliseconds.value_or(at_);
+      if (keys.size() < kMaxPageReplayKeys) keys.push_back({token.text, at_});
+    }
+    return true;
+  }
+  std::vector<RecordedKey> keys;
+
+ private:
+  shell::SessionScript script_;
+  int64_t at_ = 0;
+};
+
+void ReplaySession(const shell::RecordedSession& session, const std::string& path,
+                   const std::vector<uint8_t>& lesson_bytes, RecordedRun& run) {
   // The protocol the replay writes, so that the program reads its clock as
   // it did: a scratch file that goes afterwards.
   const auto unique = std::chrono::steady_clock::now().time_since_epoch().count() ^ std::random_device{}();
@@ -138,9 +159,10 @@ void ReplaySession(const shell::RecordedSession& session, const std::vector<uint
   std::error_code ignored;
   fs::remove(scratch, ignored);
 
-  std::size_t keys = 0;
-  for (const platform::ScriptToken& token : session.tokens) keys += token.kind == platform::ScriptToken::Kind::kKey;
-  platform::HeadlessHost host(session.tokens, session.start);
+  const std::size_t keys = session.keys;
+  auto source = std::make_unique<KeptKeys>(path, session);
+  KeptKeys& kept = *source;
+  platform::HeadlessHost host(session.start, std::move(source));
   Watcher watcher(host);
   std::string failure;
   {
@@ -176,21 +198,16 @@ void ReplaySession(const shell::RecordedSession& session, const std::vector<uint
 
   run.Attempts = std::move(watcher.attempts);
   if (!failure.empty())
-    run.Problem = "повтор по записи прервался: " + failure;
+    run.Problem = base::Tr("the replay of the recording broke off: {0}", {failure});
   else if (host.KeysPressed() != keys)
-    run.Problem = "повтор по записи разошёлся с ней после клавиши " + std::to_string(host.KeysPressed()) + " из " +
-                  std::to_string(keys);
+    run.Problem = base::Tr("the replay went another way than the recording after key {0} of {1}",
+                           {std::to_string(host.KeysPressed()), std::to_string(keys)});
   else if (!session.damage.empty())
-    run.Problem = "запись повреждена (" + session.damage + "), показано то, что записано до повреждения";
-  // Replayed as recorded, up to a damage: the page can replay its attempts.
-  if (failure.empty() && host.KeysPressed() == keys) {
-    int64_t at = 0;
-    for (const platform::ScriptToken& token : session.tokens) {
-      if (token.kind != platform::ScriptToken::Kind::kKey) continue;
-      at = token.at_milliseconds.value_or(at);
-      run.Keys.push_back({token.text, at});
-    }
-  }
+    run.Problem =
+        base::Tr("the recording is damaged ({0}); what was recorded before the damage is shown", {session.damage});
+  // Replayed as recorded, up to a damage: the page can replay its attempts,
+  // when they are not too long for it.
+  if (failure.empty() && host.KeysPressed() == keys && keys <= kMaxPageReplayKeys) run.Keys = std::move(kept.keys);
 }
 
 }  // namespace
@@ -200,25 +217,27 @@ Recordings ReadRecordingBeside(const std::string& protocol, const std::vector<ui
   const std::string name = shell::RecordingNameFor(protocol);
   if (name.empty() || !platform::files::FileExists(name)) return result;
   result.File = name;
-  std::vector<uint8_t> bytes;
-  if (platform::files::ReadWholeFile(name, kMaxRecordingBytes, bytes) != platform::files::ReadResult::kRead) {
-    result.Problem = "запись " + name + " не прочитана";
+  // Read in pieces, for its sessions; each replay reads its session again.
+  shell::RecordingReader reader([](int) { return false; });
+  std::error_code regular_error;
+  if (!fs::is_regular_file(fs::u8path(name), regular_error) || !shell::ReadRecordingFile(name, reader)) {
+    result.Problem = base::Tr("the recording {0} cannot be read", {name});
     return result;
   }
-  const shell::Recording recording =
-      shell::ReadRecording(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const shell::Recording recording = reader.End();
   const uint64_t digest = base::Fnv1a64(lesson_bytes);
   for (const shell::RecordedSession& session : recording.sessions) {
     RecordedRun run;
     DateRun(session, run);
     if (session.digest != digest) {
-      run.Problem = "запись сделана с другим уроком (fnv1a64:" + base::DigestText(session.digest) +
-                    ", а у этого урока fnv1a64:" + base::DigestText(digest) + ")";
+      run.Problem = base::Tr("recorded with another lesson (fnv1a64:{0}, while this lesson is fnv1a64:{1})",
+                             {base::DigestText(session.digest), base::DigestText(digest)});
     } else if (budget <= 0) {
-      run.Problem = "не повторена: отчёт повторяет не больше " + std::to_string(kMaxReplayedSessions) + " сеансов";
+      run.Problem =
+          base::Tr("not replayed: a report replays at most {0} sessions", {std::to_string(kMaxReplayedSessions)});
     } else {
       --budget;
-      ReplaySession(session, lesson_bytes, run);
+      ReplaySession(session, name, lesson_bytes, run);
     }
     result.Runs.push_back(std::move(run));
   }

@@ -67,9 +67,11 @@ function withBytes(bytes, call) {
 const reply = () => M.ccall('kv_editor_reply', 'string', [], []);
 const data = () => M.HEAPU8.slice(M._kv_editor_data(), M._kv_editor_data() + M._kv_editor_data_size());
 
-// A lesson text compiled: { bytes } or { faults }.
+// A lesson text (a string, or a file's bytes as they are, so that bytes
+// that are no UTF-8 reach the compiler, which refuses them) compiled:
+// { bytes } or { faults }.
 function compile(text, name) {
-  const utf8 = new TextEncoder().encode(text);
+  const utf8 = typeof text === 'string' ? new TextEncoder().encode(text) : text;
   const ok = withBytes(utf8, (p, n) => M.ccall('kv_editor_compile', 'number', ['number', 'number', 'string'],
                                                [p, n, name]));
   return ok ? { bytes: data() } : { faults: reply().trim() };
@@ -993,7 +995,7 @@ function download(bytes, name, type) {
 function lessonFromFile(name, bytes) {
   let lessonBytes = bytes;
   if (/\.toml$/i.test(name)) {
-    const compiled = compile(new TextDecoder('utf-8').decode(bytes), name);
+    const compiled = compile(bytes, name);
     if (compiled.faults !== undefined) return { fault: compiled.faults };
     lessonBytes = compiled.bytes;
   }

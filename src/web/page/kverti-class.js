@@ -32,6 +32,8 @@
     acked: { protocol: 0, keys: 0 },  // lines the server holds
     written: { protocol: 0, keys: 0 },  // whole lines the program wrote
     failures: 0,                        // sends that failed since the last that worked
+    refusal: null,                      // 'disk' while the server's disk keeps no more lines
+    full: [],                           // the files the server keeps no more of: they hold all they may
     answers: 0,                         // the teacher's answers carried out
     started: false,
   };
@@ -73,7 +75,7 @@
     const bytes = scan(stream);
     const ends = files[stream].ends;
     const first = state.acked[stream];
-    if (first >= ends.length) return null;
+    if (first >= ends.length || state.full.includes(stream)) return null;
     const lines = [];
     for (let n = first; n < ends.length && lines.length < MAX_LINES; ++n) {
       lines.push(base64(bytes.subarray(n === 0 ? 0 : ends[n - 1], ends[n])));
@@ -94,10 +96,16 @@
   document.body.appendChild(badge);
   function show() {
     const waiting = (state.written.protocol - state.acked.protocol) + (state.written.keys - state.acked.keys);
-    badge.textContent = state.failures > 0
-      ? joined.name + ': нет связи с сервером, строк ждёт отправки: ' + Math.max(0, waiting)
-      : joined.name + ': всё отправлено учителю';
-    badge.style.background = state.failures > 0 ? '#fdd' : '#dfd';
+    const left = ', строк ждёт отправки: ' + Math.max(0, waiting);
+    badge.textContent = state.failures === 0
+      ? (state.full.length > 0
+        ? joined.name + ': запись работы стала слишком длинной, учитель больше не получает ' +
+          (state.full.includes('protocol') ? 'её' : 'нажатые клавиши') + '; позовите учителя'
+        : joined.name + ': всё отправлено учителю')
+      : state.refusal === 'disk' ? joined.name + ': компьютер учителя пока не может сохранить работу' + left +
+          '; работайте дальше, всё сохранится само'
+      : joined.name + ': нет связи с сервером' + left;
+    badge.style.background = state.failures > 0 || state.full.length > 0 ? '#fdd' : '#dfd';
   }
 
   // A teacher's key, as the page's key events: Alt+KeyQ is Alt held over Q.
@@ -144,14 +152,19 @@
           window.localStorage.removeItem(JOINED);
           return;
         }
+        // The server is there but its disk keeps no more lines.
+        state.refusal = response.status === 507 ? 'disk' : null;
         if (response.status !== 200 && response.status !== 409) throw new Error('HTTP ' + response.status);
         const answer = await response.json();
         state.acked.protocol = answer.stored.protocol;
         state.acked.keys = answer.stored.keys;
+        if (response.status === 200) state.full = Array.isArray(answer.full) ? answer.full : [];
         if (response.status === 200) carryOut(answer.commands);
         state.failures = 0;
         delay = 1000;
-        for (const stream of ['protocol', 'keys']) if (state.acked[stream] < files[stream].ends.length) again = true;
+        for (const stream of ['protocol', 'keys']) {
+          if (state.acked[stream] < files[stream].ends.length && !state.full.includes(stream)) again = true;
+        }
       } while (again);
     } catch (error) {
       ++state.failures;

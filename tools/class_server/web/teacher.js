@@ -148,6 +148,13 @@
   function render() {
     const table = view.table;
     if (table === null) return;
+    // The server's disk refuses the pupils' lines: they wait in the pupils' browsers.
+    const disk = $('disk-problem');
+    disk.hidden = !table.disk_problem;
+    disk.textContent = table.disk_problem
+      ? 'Диск сервера не принимает работу учеников (' + table.disk_problem + '): освободите место на диске — ' +
+        'строки ждут в браузерах учеников и будут сохранены сами'
+      : '';
     const body = document.querySelector('#class tbody');
     const now = Date.now() - view.skew;
     let previous = null;
