@@ -165,7 +165,7 @@ void ReplaySession(const shell::RecordedSession& session, const std::vector<uint
       std::streambuf* out;
     } setting(session.lesson, lesson_bytes, host, watcher, said);
     try {
-      shell::RunMain({session.lesson, scratch.string()});
+      shell::RunMain({session.lesson, platform::files::NameOf(scratch)});
     } catch (const shell::ProgramExit&) {
     } catch (const std::exception& e) {
       failure = e.what();
