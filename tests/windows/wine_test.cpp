@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -236,10 +237,15 @@ class Child {
  public:
   Child(const fs::path& folder, const std::vector<std::string>& extra, const std::vector<std::string>& argv_text) {
     std::vector<std::string> environment;
+    auto given = [&](const std::string& name) {
+      return std::any_of(extra.begin(), extra.end(), [&](const std::string& e) { return e.starts_with(name + "="); });
+    };
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       const std::string name = entry.substr(0, entry.find('='));
-      if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "SDL_VIDEODRIVER" || name == "WINEPREFIX") continue;
+      if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "SDL_VIDEODRIVER" || name == "WINEPREFIX" ||
+          name == "LC_ALL" || given(name))
+        continue;
       environment.push_back(entry);
     }
     environment.insert(environment.end(), extra.begin(), extra.end());
@@ -622,6 +628,12 @@ std::string Underscored(std::string name) {
   return name;
 }
 
+// The name as the report's page writes it.
+std::string AsInPage(std::string name) {
+  for (std::size_t at = name.find('\''); at != std::string::npos; at = name.find('\'', at)) name.replace(at, 1, "&#39;");
+  return name;
+}
+
 // Every file under a folder, by its path inside it, with its bytes.
 std::map<std::string, std::string> TreeOf(const fs::path& folder) {
   std::map<std::string, std::string> files;
@@ -735,10 +747,8 @@ TEST(Wine, EveryCommandTakesNamesOfEveryKind) {
           n.name + " built.pcd", n.name + " fonts.png"})
       EXPECT_TRUE(made.contains(file)) << file;
     // The report names the pupil after the protocol's file.
-    std::string shown = n.name;
-    for (std::size_t at = shown.find('\''); at != std::string::npos; at = shown.find('\'', at)) shown.replace(at, 1, "&#39;");
     if (made.contains(n.name + " report.html")) {
-      EXPECT_NE(made.at(n.name + " report.html").find(shown), std::string::npos);
+      EXPECT_NE(made.at(n.name + " report.html").find(AsInPage(n.name)), std::string::npos);
     }
     EXPECT_GE(std::count_if(made.begin(), made.end(), [&](const auto& f) { return f.first.starts_with(n.name + " shots/"); }), 2);
     EXPECT_GE(std::count_if(made.begin(), made.end(), [&](const auto& f) { return f.first.starts_with(n.name + " pictures/"); }), 1);
@@ -756,6 +766,96 @@ TEST(Wine, EveryCommandTakesNamesOfEveryKind) {
         }
       }
     }
+  }
+}
+
+// MAIN.exe opens a lesson and writes its protocol and recording under
+// names of every kind, as a lesson dropped onto it gives them, and finds
+// the resource file beside itself in a folder of an odd name.
+TEST(Wine, MainTakesNamesOfEveryKind) {
+  KV_NEED_WINE();
+  if (Which("Xvfb").empty() || Which("xdotool").empty())
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (make test-windows installs them)";
+  const fs::path windows = WindowsFolder();
+  kvtest::ScratchFolder scratch;
+  const std::vector<WindowsPrograms> programs = ProgramsInOddFolders(windows, scratch.path() / "Программы ё");
+  // Wine's server keeps the display of the first program that started it.
+  ASSERT_EQ(std::system("wineserver -w"), 0);
+  kvtest::XServer x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  const char* prefix = std::getenv("WINEPREFIX");
+  const std::vector<std::string> environment = {
+      "DISPLAY=" + x.display(),
+      "WINEPREFIX=" + (prefix != nullptr ? std::string(prefix) : std::string(KV_BINARY_DIR) + "/wine-prefix"),
+      "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8"};
+  int folder_number = 0;
+  for (const WindowsPrograms& p : programs) {
+    SCOPED_TRACE(p.what);
+    for (const OddName& n : OddNames()) {
+      SCOPED_TRACE(n.what);
+      const fs::path folder = scratch.path() / std::to_string(++folder_number) / kOddFolder;
+      fs::create_directories(folder);
+      fs::copy_file(windows / "lessons" / "demo.kve", folder / (n.name + ".kve"));
+      const fs::path protocol = folder / (n.name + ".txt");
+      Child main(folder, environment, {"wine", (p.folder / "MAIN.exe").string(), n.typed, n.name + ".txt"});
+      ASSERT_GT(main.pid(), 0);
+      EXPECT_TRUE(WaitFor([&] { return kvtest::ReadText(protocol).find("\r\n") != std::string::npos || !main.Running(); }));
+      EXPECT_TRUE(main.Running()) << kvtest::ReadText(folder / "out.txt");
+      // Ctrl+C once the window is there: the program then takes it.
+      EXPECT_TRUE(WaitFor([&] {
+        return !main.Running() ||
+               !RunIn(folder, "DISPLAY=" + x.display() + " xdotool search --name '^Квертис$'").output.empty();
+      }));
+      kill(main.pid(), SIGINT);
+      ASSERT_TRUE(main.Wait()) << "MAIN.exe did not end";
+      EXPECT_EQ(main.ExitCode(), 1);
+      EXPECT_EQ(kvtest::ReadText(folder / "out.txt"), "Ok.\r\n");
+      EXPECT_EQ(kvtest::ReadText(protocol).find("Сеанс работы начался"_cp.str()), 0u);
+      EXPECT_EQ(EventLines(kvtest::ReadText(protocol)), (std::vector<std::string>{"Закончили работу", std::string(33, '-')}));
+      EXPECT_NE(kvtest::ReadText(folder / (n.name + ".keys")).find("session:"), std::string::npos);
+    }
+  }
+}
+
+// REPORT.BAT on a class's folder of such a name, the lesson dropped with it
+// from another such folder: the report lands in the class's folder and
+// names every pupil of the protocols there. The class's folder lies near
+// the root, so that the longest name's whole path stays within the 260
+// characters that cmd takes.
+TEST(Wine, ReportBatTakesAFolderOfNamesOfEveryKind) {
+  KV_NEED_WINE();
+  const fs::path windows = WindowsFolder();
+  kvtest::ScratchFolder scratch;
+  const std::vector<WindowsPrograms> programs = ProgramsInOddFolders(windows, scratch.path() / "Программы ё");
+  const fs::path lessons = scratch.path() / "Уроки O'Brien ё";
+  const fs::path near_root = fs::temp_directory_path() / ("kv-" + std::to_string(getpid()));
+  const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(&near_root, [](const fs::path* p) {
+    std::error_code ignored;
+    fs::remove_all(*p, ignored);
+  });
+  const fs::path folder = near_root / "Класс ё";
+  fs::create_directories(lessons);
+  fs::create_directories(folder);
+  const fs::path lesson = lessons / "Урок ё.kve";
+  fs::copy_file(windows / "lessons" / "demo.kve", lesson);
+  fs::copy_file(windows / "KVERTI.PCD", folder / "KVERTI.PCD");
+  const std::string native = Quoted(std::string(KV_BINARY_DIR) + "/bin/kvtool");
+  for (const OddName& n : OddNames())
+    ASSERT_EQ(RunIn(folder, native + " play --start '2026-01-02 10:00:00' --keys-text 'Esc Esc A Space Esc' " +
+                                Quoted(lesson.string()) + " " + Quoted(n.name + ".txt")).code,
+              1);
+  fs::remove(folder / "KVERTI.PCD");
+  for (const WindowsPrograms& p : programs) {
+    SCOPED_TRACE(p.what);
+    const Outcome run = RunIn(p.folder, "REPORT_NO_OPEN=1 " + WineEnvironment() + " LANG=C.UTF-8 wine cmd /c REPORT.BAT " +
+                                            Quoted("Z:" + folder.string()) + " " + Quoted("Z:" + lesson.string()));
+    EXPECT_EQ(run.code, 0) << run.output << kvtest::ReadText(p.folder.parent_path() / "err.log");
+    const std::string report = kvtest::ReadText(folder / "REPORT.html");
+    EXPECT_NE(report, "") << run.output;
+    for (const OddName& n : OddNames()) {
+      EXPECT_NE(report.find(AsInPage(n.name)), std::string::npos) << n.what;
+    }
+    fs::remove(folder / "REPORT.html");
   }
 }
 
