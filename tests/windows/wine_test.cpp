@@ -84,8 +84,8 @@ std::string WineEnvironment() {
     if (WindowsFolder().empty())                                                                               \
       GTEST_SKIP() << "KV_WINDOWS_DIR is not set: make test-windows builds the Windows programs and runs this"; \
     if (!fs::exists(WindowsFolder() / "kvtool.exe") || !fs::exists(WindowsFolder() / "MAIN.exe"))              \
-      GTEST_SKIP() << "no MAIN.exe and kvtool.exe in " << WindowsFolder() << " (make windows makes them)";      \
-    if (Which("wine").empty()) GTEST_SKIP() << "Wine is not installed (make test-windows installs it)";         \
+      KV_SKIP_WITHOUT_TOOL("no MAIN.exe and kvtool.exe in " << WindowsFolder() << " (make windows makes them)"); \
+    if (Which("wine").empty()) KV_SKIP_WITHOUT_TOOL("Wine is not installed (make test-windows installs it)");   \
   } while (false)
 
 // The standard output, as the program wrote it, and the exit code.
@@ -323,7 +323,7 @@ std::string NativeScreen(const fs::path& windows, const fs::path& folder, const 
 TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
   KV_NEED_WINE();
   if (Which("Xvfb").empty() || Which("xdotool").empty())
-    GTEST_SKIP() << "Xvfb or xdotool is not installed (make test-windows installs them)";
+    KV_SKIP_WITHOUT_TOOL("Xvfb or xdotool is not installed (make test-windows installs them)");
   const fs::path windows = WindowsFolder();
   struct Case {
     const char* what;
@@ -775,7 +775,7 @@ TEST(Wine, EveryCommandTakesNamesOfEveryKind) {
 TEST(Wine, MainTakesNamesOfEveryKind) {
   KV_NEED_WINE();
   if (Which("Xvfb").empty() || Which("xdotool").empty())
-    GTEST_SKIP() << "Xvfb or xdotool is not installed (make test-windows installs them)";
+    KV_SKIP_WITHOUT_TOOL("Xvfb or xdotool is not installed (make test-windows installs them)");
   const fs::path windows = WindowsFolder();
   kvtest::ScratchFolder scratch;
   const std::vector<WindowsPrograms> programs = ProgramsInOddFolders(windows, scratch.path() / "Программы ё");
