@@ -610,7 +610,11 @@ struct OddName {
 };
 
 std::vector<OddName> OddNames() {
-  const std::string long_tail(205, 'a');
+  // 203 characters in 235 bytes, as many as a Linux name takes with the
+  // longest ending given below; Cyrillic letters over its 64th byte.
+  std::string long_tail;
+  for (int i = 0; i < 30; ++i) long_tail += "ё";
+  long_tail += std::string(170, 'a');
   return {{"Cyrillic letters", "Урок", "урок"},
           {"blanks, as the class server names a pupil's file", "Иванов Петя 7Б", "иванов петя 7б"},
           {"an apostrophe", "O'Brien", "o'brien"},
