@@ -20,7 +20,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -832,12 +831,14 @@ TEST(Wine, ReportBatTakesAFolderOfNamesOfEveryKind) {
   kvtest::ScratchFolder scratch;
   const std::vector<WindowsPrograms> programs = ProgramsInOddFolders(windows, scratch.path() / "Программы ё");
   const fs::path lessons = scratch.path() / "Уроки O'Brien ё";
-  const fs::path near_root = fs::temp_directory_path() / ("kv-" + std::to_string(getpid()));
-  const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(&near_root, [](const fs::path* p) {
-    std::error_code ignored;
-    fs::remove_all(*p, ignored);
-  });
-  const fs::path folder = near_root / "Класс ё";
+  struct NearRoot {
+    fs::path path = fs::temp_directory_path() / ("kv-" + std::to_string(getpid()));
+    ~NearRoot() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } near_root;
+  const fs::path folder = near_root.path / "Класс ё";
   fs::create_directories(lessons);
   fs::create_directories(folder);
   const fs::path lesson = lessons / "Урок ё.kve";
