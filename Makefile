@@ -13,8 +13,8 @@ BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libtoml
 BUILD_PACKAGES += libcpp-httplib-dev nlohmann-json3-dev libqrencode-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 # The test of the teacher's report opens the page in a headless browser; the
-# window's tests run MAIN on an X server of their own.
-TEST_PACKAGES += chromium xvfb xauth
+# window's tests run MAIN on an X server of their own and type into it.
+TEST_PACKAGES += chromium xvfb xauth xdotool
 CLANG_PACKAGES = $(TEST_PACKAGES) clang
 # The window's start is timed on an X server of the benchmark's own; the
 # move's instructions are counted under callgrind.
