@@ -28,10 +28,11 @@
 
 // Skips a test that cannot run here for want of a tool, saying why; in the
 // CI's run (KV_NO_SKIPS set), where every tool is installed, it fails.
-#define KV_SKIP_WITHOUT_TOOL(reason)                                                   \
-  do {                                                                                 \
-    if (std::getenv("KV_NO_SKIPS") != nullptr) FAIL() << reason << ", and nothing may be skipped here"; \
-    GTEST_SKIP() << reason;                                                            \
+#define KV_SKIP_WITHOUT_TOOL(reason)                                              \
+  do {                                                                            \
+    if (std::getenv("KV_NO_SKIPS") != nullptr)                                    \
+      FAIL() << reason << ", and nothing may be skipped here";                    \
+    GTEST_SKIP() << reason;                                                       \
   } while (false)
 
 namespace kvtest {
