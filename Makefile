@@ -15,8 +15,8 @@ BUILD_PACKAGES += libcpp-httplib-dev nlohmann-json3-dev libqrencode-dev
 BUILD_PACKAGES += libicu-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 # The test of the teacher's report opens the page in a headless browser; the
-# window's tests run MAIN on an X server of their own.
-TEST_PACKAGES += chromium xvfb xauth
+# window's tests run MAIN on an X server of their own and type into it.
+TEST_PACKAGES += chromium xvfb xauth xdotool
 # The printed report is measured on its PDF's pages.
 TEST_PACKAGES += poppler-utils
 CLANG_PACKAGES = $(TEST_PACKAGES) clang

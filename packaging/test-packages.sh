@@ -31,6 +31,11 @@ start='2026-09-01 09:00:00'
 failures=0
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# A part that cannot run here is skipped, with the reason; where
+# KV_NO_SKIPS is set (the CI's run), that is a failure.
+skip() {
+  if [ -n "${KV_NO_SKIPS:-}" ]; then fail "$*, and nothing may be skipped here"; else echo "$*"; fi
+}
 pass() { echo "ok: $*"; }
 same_files() {  # what: the two files have the same bytes
   if cmp -s "$2" "$3"; then pass "$1"; else fail "$1 ($2 and $3 differ)"; fi
@@ -49,9 +54,9 @@ mkdir -p "$work"
 
 # --- The Debian package ---------------------------------------------------
 if ! command -v dpkg >/dev/null 2>&1; then
-  echo "Debian package test skipped: dpkg is not installed"
+  skip "Debian package test skipped: dpkg is not installed"
 elif [ ! -f "$deb" ]; then
-  echo "Debian package test skipped: $deb is missing (make deb)"
+  skip "Debian package test skipped: $deb is missing (make deb)"
 else
   echo "Debian package: $deb"
   target=$work/deb/root
@@ -153,7 +158,7 @@ else
       fail "a lesson file: type '$type', opened with '$entry' ($exec_line)"
     fi
   else
-    echo "the desktop's lesson type not checked: update-mime-database, update-desktop-database or xdg-mime is missing"
+    skip "the desktop's lesson type not checked: update-mime-database, update-desktop-database or xdg-mime is missing"
   fi
 
   rm -rf "$work/deb/class"
@@ -174,9 +179,9 @@ fi
 
 # --- The Windows Installer package -----------------------------------------
 if ! command -v wine >/dev/null 2>&1 || ! command -v msiinfo >/dev/null 2>&1; then
-  echo "Windows Installer package test skipped: Wine or msitools is not installed"
+  skip "Windows Installer package test skipped: Wine or msitools is not installed"
 elif [ ! -f "$msi" ]; then
-  echo "Windows Installer package test skipped: $msi is missing (make msi)"
+  skip "Windows Installer package test skipped: $msi is missing (make msi)"
 else
   echo "Windows Installer package: $msi"
   # A Windows of its own, made afresh, so that nothing of an earlier run

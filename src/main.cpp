@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
   // installation, as well as in the current folder.
   shell::LookBesideProgram(platform::files::ExecutableFolder());
   platform::WindowHost host;
-  return shell::RunOnHost(host, std::vector<std::string>(argv + 1, argv + argc));
+  return shell::RunOnHost(host, platform::dos::CommandLineArguments(argc, argv));
 }

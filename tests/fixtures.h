@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,15 @@
 #include "platform/headless_host.h"
 #include "resources/picture.h"
 #include "resources/resource_file.h"
+
+// Skips a test that cannot run here for want of a tool, saying why; in the
+// CI's run (KV_NO_SKIPS set), where every tool is installed, it fails.
+#define KV_SKIP_WITHOUT_TOOL(reason)                                              \
+  do {                                                                            \
+    if (std::getenv("KV_NO_SKIPS") != nullptr)                                    \
+      FAIL() << reason << ", and nothing may be skipped here";                    \
+    GTEST_SKIP() << reason;                                                       \
+  } while (false)
 
 namespace kvtest {
 

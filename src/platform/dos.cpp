@@ -3,11 +3,16 @@
 #include "platform/dos.h"
 
 #include <chrono>
+#include <utility>
 
 #include "platform/host.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
+#include <shellapi.h>
 #endif
 
 namespace platform::dos {
@@ -16,6 +21,26 @@ void PrepareConsole() {
 #ifdef _WIN32
   SetConsoleOutputCP(CP_UTF8);
 #endif
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+#ifdef _WIN32
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide != nullptr) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) {
+      const int length = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+      std::string text(length > 0 ? static_cast<std::size_t>(length) : 1, '\0');
+      if (length > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), length, nullptr, nullptr);
+      text.pop_back();  // the terminating zero
+      arguments.push_back(std::move(text));
+    }
+    LocalFree(wide);
+    return arguments;
+  }
+#endif
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 

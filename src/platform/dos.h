@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -18,6 +20,13 @@ struct Time {
 
 // The console shows the program's messages, which are UTF-8, as such.
 void PrepareConsole();
+
+// The arguments the program was started with, after its own name, in UTF-8.
+// Windows keeps the command line in UTF-16 and hands main() a copy made
+// through the ANSI code page, which loses every letter that page lacks (a
+// Cyrillic file name dropped onto the program); there the arguments are
+// taken from the system's own line instead of argv.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 Date GetDate();
 Time GetTime();

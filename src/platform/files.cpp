@@ -63,14 +63,10 @@ std::string FoldNameCase(std::string_view name) {
   return out;
 }
 
-namespace {
-
-// The program's names are UTF-8 (on Windows the manifest makes UTF-8 the
-// code page of the C library's narrow names as well). The library's paths
-// take a narrow name in the system's own encoding, which on Windows is not
-// that: there the name goes in, and comes out, as UTF-8 explicitly. A name
-// that is no UTF-8 is left to the system as it stands.
-fs::path PathOf(const std::string& name) {
+// The library's paths take a narrow name in the system's own encoding, which
+// on Windows is the ANSI code page: there the name goes in, and comes out,
+// as UTF-8 explicitly.
+fs::path PathOf(std::string_view name) {
 #ifdef _WIN32
   try {
     return fs::path(std::u8string(name.begin(), name.end()));
@@ -95,7 +91,14 @@ std::string NameOf(const fs::path& path) {
 #endif
 }
 
-}  // namespace
+std::FILE* OpenFile(const std::string& name, const char* mode) {
+#ifdef _WIN32
+  const std::wstring wide_mode(mode, mode + std::strlen(mode));
+  return _wfopen(PathOf(name).c_str(), wide_mode.c_str());
+#else
+  return std::fopen(name.c_str(), mode);
+#endif
+}
 
 bool FileExists(const std::string& name) {
   if (name.empty()) return false;
@@ -112,7 +115,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 bool EndsWithinLine(const std::string& name) {
   std::error_code ec;
   if (!fs::is_regular_file(PathOf(name), ec)) return false;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(name, "rb"), &std::fclose);
   if (file == nullptr || std::fseek(file.get(), -1, SEEK_END) != 0) return false;
   const int last = std::fgetc(file.get());
   return last != EOF && last != '\n';
@@ -143,7 +146,7 @@ ReadResult ReadWholeFile(const std::string& name, std::size_t max_bytes, std::ve
   std::error_code ec;
   if (!fs::is_regular_file(PathOf(name), ec)) return ReadResult::kNotFound;
   // The file is closed however the reading ends, the low-memory exit included.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(name, "rb"), &std::fclose);
   if (file == nullptr) return ReadResult::kNotFound;
   bool ok = std::fseek(file.get(), 0, SEEK_END) == 0;
   const long size = ok ? std::ftell(file.get()) : -1;
@@ -162,7 +165,7 @@ ReadResult ReadWholeFile(const std::string& name, std::size_t max_bytes, std::ve
 }
 
 bool WriteWholeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::FILE* file = std::fopen(name.c_str(), "wb");
+  std::FILE* file = OpenFile(name, "wb");
   if (file == nullptr) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   const bool closed = std::fclose(file) == 0;
@@ -203,7 +206,7 @@ namespace {
 // Creates a file that did not exist, for writing; -1 when it cannot.
 int CreateExclusively(const std::string& name) {
 #ifdef _WIN32
-  return _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  return _wopen(PathOf(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
   return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 #endif
@@ -320,7 +323,7 @@ RandomAccessFile::~RandomAccessFile() { Close(); }
 
 bool RandomAccessFile::Open(const std::string& name) {
   Close();
-  file_ = std::fopen(name.c_str(), "rb");
+  file_ = OpenFile(name, "rb");
   return file_ != nullptr;
 }
 
@@ -375,7 +378,7 @@ AppendFile::~AppendFile() { Close(); }
 std::optional<int> AppendFile::Open(const std::string& name) {
   Close();
   errno = 0;
-  file_ = std::fopen(name.c_str(), "ab");
+  file_ = OpenFile(name, "ab");
   if (file_ == nullptr) return IoErrorCode(errno, 5);
   sync_ = std::make_unique<BackgroundSync>(file_);
   return std::nullopt;

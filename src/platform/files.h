@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,21 @@
 #include "platform/background_sync.h"
 
 namespace platform::files {
+
+// Names are UTF-8 everywhere in the programs: on the command line (as
+// platform/dos.h hands it over), in a folder's listing, in a protocol's
+// lines and in what the class server makes. Windows keeps names in UTF-16
+// and turns a narrow name into one through the ANSI code page, which knows
+// no Cyrillic letters in most schools' settings: every name therefore goes
+// to the system through these, never through a path made of a narrow string
+// or a narrow C library call. A name that is no UTF-8 is left to the system
+// as it stands.
+std::filesystem::path PathOf(std::string_view name);
+// The path's name as the programs keep it (UTF-8), for printing and for
+// handing on.
+std::string NameOf(const std::filesystem::path& path);
+// std::fopen of a UTF-8 name (on Windows through its UTF-16 form).
+std::FILE* OpenFile(const std::string& name, const char* mode);
 
 // The name with every Latin and Russian capital letter made small (UTF-8;
 // every other byte kept): two names that differ only in case fold alike.

@@ -15,6 +15,7 @@
 #include <vector>
 #include <system_error>
 
+#include "platform/files.h"
 #include "platform/keyboard_port.h"
 #include "platform/screenshot.h"
 #include "platform/signals.h"
@@ -81,7 +82,7 @@ bool OpenGlNamedSoftware() {
 
 bool NameTaken(const std::string& name) {
   std::error_code error;
-  const bool exists = std::filesystem::exists(name, error);
+  const bool exists = std::filesystem::exists(platform::files::PathOf(name), error);
   // A name that cannot be checked is not used: better no screenshot than an
   // earlier one overwritten.
   return exists || static_cast<bool>(error);

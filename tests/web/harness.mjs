@@ -15,10 +15,13 @@ export const CHROMIUM = process.env.KV_CHROMIUM || '/usr/bin/chromium';
 
 // Why the browser tests cannot run here, or null when they can.
 export function missingTools() {
-  if (!existsSync(CHROMIUM)) return `no Chromium at ${CHROMIUM} (install the Debian package chromium)`;
-  if (!existsSync(join(WEB_DIR, 'kverti.wasm'))) return `no browser build in ${WEB_DIR} (make web)`;
-  if (!existsSync(KVTOOL)) return `no kvtool at ${KVTOOL} (make build)`;
-  return null;
+  let missing = null;
+  if (!existsSync(CHROMIUM)) missing = `no Chromium at ${CHROMIUM} (install the Debian package chromium)`;
+  else if (!existsSync(join(WEB_DIR, 'kverti.wasm'))) missing = `no browser build in ${WEB_DIR} (make web)`;
+  else if (!existsSync(KVTOOL)) missing = `no kvtool at ${KVTOOL} (make build)`;
+  // The CI's run (KV_NO_SKIPS) fails where the tests would be skipped.
+  if (missing !== null && process.env.KV_NO_SKIPS) throw new Error(`${missing}, and nothing may be skipped here`);
+  return missing;
 }
 
 const TYPES = {

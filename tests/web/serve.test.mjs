@@ -41,6 +41,20 @@ function script(i) {
   return words.join(' ');
 }
 
+// A Windows program with its manifest's UTF-8 code page taken out: the
+// setting's element renamed in place, so that the resource keeps its length
+// and the system takes it for a setting it does not know.
+function withoutCodePage(program) {
+  const copy = Buffer.from(program);
+  let renamed = 0;
+  for (let at = copy.indexOf('activeCodePage'); at >= 0; at = copy.indexOf('activeCodePage', at)) {
+    copy.write('unknownSetting', at, 'latin1');
+    ++renamed;
+  }
+  assert.equal(renamed, 2, 'the manifest names the code page');
+  return copy;
+}
+
 // kvtool serve as the teacher starts it; its address and key from what it prints.
 // `wine`: kvtool.exe of that Windows folder under Wine instead, its paths
 // given as Wine names them.
@@ -613,6 +627,65 @@ describe('kvtool.exe serve under Wine', { skip: missing !== null || WINDOWS_DIR 
     } finally {
       await browser.close();
       await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  // The programs, the lesson and the class folder in folders of odd names,
+  // pupils named with Cyrillic letters, blanks, an apostrophe, «ё», and more
+  // than the 48 characters a name keeps: the teacher's "Отчёт по классу"
+  // opens the report of every pupil. kvtool.exe as built, and without its
+  // manifest's UTF-8 code page, as Windows before 10 version 1903 runs it
+  // (every narrow name through the ANSI code page, here Wine's Western one).
+  test('the report of a class whose names are of every kind', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-wine-'));
+    const lesson = join(folder, 'Уроки ё', "Урок O'Brien ё.kve");
+    mkdirSync(join(folder, 'Уроки ё'));
+    copyFileSync(LESSON, lesson);
+    const names = ['Иванов Петя', "O'Brien", 'Ёлкина Алёна', 'Ёж ' + 'а'.repeat(60)];
+    const built = readFileSync(join(WINDOWS_DIR, 'kvtool.exe'));
+    const variants = [['as built', built], ['without the UTF-8 code page', withoutCodePage(built)]];
+    const browser = await launch();
+    try {
+      for (const [what, program] of variants) {
+        const programs = join(folder, `Программы O'Brien ё ${what}`);
+        mkdirSync(programs);
+        writeFileSync(join(programs, 'kvtool.exe'), program);
+        copyFileSync(join(WINDOWS_DIR, 'KVERTI.PCD'), join(programs, 'KVERTI.PCD'));
+        const server = await startServer(join(folder, `Класс 7Б O'Brien ё ${what}`), 0, lesson, programs);
+        try {
+          for (const name of names) {
+            const { page, context, errors } = await joinClass(browser, server.url, name);
+            await pressKeys(page, scriptWords("Space Esc A A A ' Space Esc").map(browserKey));
+            await page.click('#end-work');
+            await page.waitForFunction(() => window.kverti.ended, null, { timeout: 60000 });
+            await allSent(page);
+            assert.deepEqual(errors, [], `${what}: ${name}'s page`);
+            await context.close();
+          }
+          const teacher = await browser.newPage();
+          await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+          await teacher.waitForFunction((n) => document.querySelectorAll('#class tbody tr').length === n, names.length,
+                                        { timeout: 30000 });
+          const opened = teacher.waitForEvent('popup', { timeout: 180000 }).catch(() => null);
+          await teacher.click('#report');
+          await teacher.waitForFunction(() => !document.getElementById('status').textContent.startsWith('Отчёт готовится'),
+                                        null, { timeout: 180000, polling: 200 });
+          assert.equal(await teacher.textContent('#status'), 'Отчёт открыт в новой вкладке', what);
+          const report = await opened;
+          await report.waitForLoadState();
+          const text = await report.textContent('body');
+          // Each pupil under the name of the file the server made: the name
+          // and the class, cut to the 48 characters a name keeps.
+          for (const name of names) assert.ok(text.includes(`${name} 7Б`.slice(0, 48).trim()), `${what}: ${name} in the report`);
+          await report.close();
+          await teacher.close();
+        } finally {
+          await server.stop();
+        }
+      }
+    } finally {
+      await browser.close();
       rmSync(folder, { recursive: true, force: true });
     }
   });

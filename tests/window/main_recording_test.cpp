@@ -54,7 +54,7 @@ TEST(MainRecording, AWindowsSessionReplaysToItsProtocolAndScreenshots) {
   const fs::path bin = fs::path(KV_BINARY_DIR) / "bin";
   ASSERT_TRUE(fs::exists(bin / "MAIN")) << "MAIN is not built";
   if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    KV_SKIP_WITHOUT_TOOL("Xvfb or xdotool is not installed");
   kvtest::XServer x;
   ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
   kvtest::ScratchFolder folder;

@@ -256,7 +256,7 @@ TEST(MainRun, WithoutAScreenItRefusesToStartAndWritesNoProtocol) {
 // window system end the program on the spot.
 TEST(MainRun, ADisplayThatGoesAwayEndsTheWorkWithTheClosingLines) {
   ASSERT_TRUE(fs::exists(fs::path(KV_BINARY_DIR) / "bin" / "MAIN")) << "MAIN is not built";
-  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) KV_SKIP_WITHOUT_TOOL("Xvfb is not installed");
   kvtest::XServer x;
   ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
   Folder folder("lost-display");

@@ -83,19 +83,34 @@ std::string WineEnvironment() {
     if (WindowsFolder().empty())                                                                               \
       GTEST_SKIP() << "KV_WINDOWS_DIR is not set: make test-windows builds the Windows programs and runs this"; \
     if (!fs::exists(WindowsFolder() / "kvtool.exe") || !fs::exists(WindowsFolder() / "MAIN.exe"))              \
-      GTEST_SKIP() << "no MAIN.exe and kvtool.exe in " << WindowsFolder() << " (make windows makes them)";      \
-    if (Which("wine").empty()) GTEST_SKIP() << "Wine is not installed (make test-windows installs it)";         \
+      KV_SKIP_WITHOUT_TOOL("no MAIN.exe and kvtool.exe in " << WindowsFolder() << " (make windows makes them)"); \
+    if (Which("wine").empty()) KV_SKIP_WITHOUT_TOOL("Wine is not installed (make test-windows installs it)");   \
   } while (false)
 
 // The standard output, as the program wrote it, and the exit code.
 using Outcome = kvtest::CommandRun;
+
+// Runs a command line, its standard output taken through a file: the
+// helper processes of Wine that a run starts outlive it by seconds, and
+// would hold a pipe open as long.
+Outcome RunCaptured(const std::string& command) {
+  static int runs = 0;
+  const fs::path out = fs::temp_directory_path() / ("kv-wine-output-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
+  const int status = std::system(("{ " + command + "\n} >" + Quoted(out.string())).c_str());
+  Outcome run;
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.output = kvtest::ReadText(out);
+  std::error_code ignored;
+  fs::remove(out, ignored);
+  return run;
+}
 
 // Runs a command line in `folder`, its standard output taken, its error
 // stream (Wine's own remarks among it) in err.log beside the test's folders.
 Outcome RunIn(const fs::path& folder, const std::string& command) {
   const std::string line = "cd " + Quoted(folder.string()) + " && " + command + " 2>>" +
                            Quoted((folder.parent_path() / "err.log").string());
-  return kvtest::RunCommand(line);
+  return RunCaptured(line);
 }
 
 // The text with Windows line ends.
@@ -221,10 +236,15 @@ class Child {
  public:
   Child(const fs::path& folder, const std::vector<std::string>& extra, const std::vector<std::string>& argv_text) {
     std::vector<std::string> environment;
+    auto given = [&](const std::string& name) {
+      return std::any_of(extra.begin(), extra.end(), [&](const std::string& e) { return e.starts_with(name + "="); });
+    };
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       const std::string name = entry.substr(0, entry.find('='));
-      if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "SDL_VIDEODRIVER" || name == "WINEPREFIX") continue;
+      if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "SDL_VIDEODRIVER" || name == "WINEPREFIX" ||
+          name == "LC_ALL" || given(name))
+        continue;
       environment.push_back(entry);
     }
     environment.insert(environment.end(), extra.begin(), extra.end());
@@ -302,7 +322,7 @@ std::string NativeScreen(const fs::path& windows, const fs::path& folder, const 
 TEST(Wine, MainTakesTypedKeysAndEndsWithTheClosingLines) {
   KV_NEED_WINE();
   if (Which("Xvfb").empty() || Which("xdotool").empty())
-    GTEST_SKIP() << "Xvfb or xdotool is not installed (make test-windows installs them)";
+    KV_SKIP_WITHOUT_TOOL("Xvfb or xdotool is not installed (make test-windows installs them)");
   const fs::path windows = WindowsFolder();
   struct Case {
     const char* what;
@@ -572,6 +592,276 @@ TEST(Wine, ReportBatWritesTheReportBesideTheProtocols) {
   EXPECT_EQ(by_folder.code, 0) << by_folder.output;
   ASSERT_TRUE(fs::exists(folder / "REPORT.html")) << by_folder.output;
   EXPECT_NE(kvtest::ReadText(folder / "REPORT.html").find("pupil-b"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Names as a school's files have them: Cyrillic letters, blanks (as the
+// class server names a pupil's file), an apostrophe, «ё», and a name of more
+// than 200 characters; each with the name a teacher may type for it (small
+// letters, no extension), which the program finds in its folder's listing.
+struct OddName {
+  const char* what;
+  std::string name;
+  std::string typed;
+};
+
+std::vector<OddName> OddNames() {
+  // 203 characters in 235 bytes, as many as a Linux name takes with the
+  // longest ending given below; Cyrillic letters over its 64th byte.
+  std::string long_tail;
+  for (int i = 0; i < 30; ++i) long_tail += "ё";
+  long_tail += std::string(170, 'a');
+  return {{"Cyrillic letters", "Урок", "урок"},
+          {"blanks, as the class server names a pupil's file", "Иванов Петя 7Б", "иванов петя 7б"},
+          {"an apostrophe", "O'Brien", "o'brien"},
+          {"ё and Ё", "Ёлкина Алёна", "ёлкина алёна"},
+          {"more than 200 characters", "Ёж " + long_tail, "ёж " + long_tail}};
+}
+
+// A folder of such a name holds each run's files.
+const char kOddFolder[] = "Класс 7Б O'Brien ё";
+
+// The name with its blanks as underscores, for a key script's shot and a
+// picture manifest, whose words blanks separate.
+std::string Underscored(std::string name) {
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name;
+}
+
+// The name as the report's page writes it.
+std::string AsInPage(std::string name) {
+  for (std::size_t at = name.find('\''); at != std::string::npos; at = name.find('\'', at)) name.replace(at, 1, "&#39;");
+  return name;
+}
+
+// Every file under a folder, by its path inside it, with its bytes.
+std::map<std::string, std::string> TreeOf(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = kvtest::ReadText(entry.path());
+  return files;
+}
+
+// The Windows programs, copied into a folder of an odd name with the
+// resource file, the catalogs and REPORT.BAT beside them (which they must
+// find there): as built, and with the manifest's UTF-8 code page taken out.
+// Windows before 10 version 1903 knows no such setting; there every narrow
+// name goes through the ANSI code page, as it does here for a program
+// without the setting (Wine's Western page, which has no Cyrillic letter).
+struct WindowsPrograms {
+  std::string what;
+  fs::path folder;
+};
+
+std::vector<WindowsPrograms> ProgramsInOddFolders(const fs::path& windows, const fs::path& into) {
+  std::vector<WindowsPrograms> programs = {{"the programs as built", into / "Квертис 7Б ё"},
+                                           {"without the manifest's UTF-8 code page", into / "Квертис O'Brien"}};
+  for (const WindowsPrograms& p : programs) {
+    fs::create_directories(p.folder);
+    for (const char* file : {"KVERTI.PCD", "REPORT.BAT"}) fs::copy_file(windows / file, p.folder / file);
+    fs::copy(windows / "locale", p.folder / "locale", fs::copy_options::recursive);
+    for (const char* program : {"kvtool.exe", "MAIN.exe"}) {
+      std::string bytes = kvtest::ReadText(windows / program);
+      if (&p != &programs[0]) {
+        // The setting's element renamed in place (the same length keeps
+        // the resource whole): the system takes it for one it does not know.
+        int renamed = 0;
+        for (std::size_t at = bytes.find("activeCodePage"); at != std::string::npos; at = bytes.find("activeCodePage")) {
+          bytes.replace(at, 14, "unknownSetting");
+          ++renamed;
+        }
+        EXPECT_EQ(renamed, 2) << program;
+      }
+      kvtest::WriteBytes(p.folder / program, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+  }
+  return programs;
+}
+
+// Both sides in Russian (the catalogs beside the program), Wine's Windows in
+// its Western settings.
+const char kOddEnvironment[] = "env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 LANGUAGE=ru ";
+
+// Each command of kvtool on files and folders of every odd name, run from a
+// folder of an odd name: the Windows programs print what the native kvtool
+// prints and write the same files, byte for byte.
+TEST(Wine, EveryCommandTakesNamesOfEveryKind) {
+  KV_NEED_WINE();
+  const fs::path windows = WindowsFolder();
+  kvtest::ScratchFolder scratch;
+  const std::vector<WindowsPrograms> programs = ProgramsInOddFolders(windows, scratch.path() / "Программы ё");
+  const std::string native = kOddEnvironment + Quoted(std::string(KV_BINARY_DIR) + "/bin/kvtool");
+  int folder_number = 0;
+  for (const OddName& n : OddNames()) {
+    SCOPED_TRACE(n.what);
+    auto named = [&](const std::string& suffix) { return Quoted(n.name + suffix); };
+    const std::string picture = Underscored(n.name) + "_picture.png";
+    const std::vector<std::string> steps = {
+        "lesson decompile demo.kve " + named(".toml"),
+        "lesson compile " + named(".toml") + " " + named(".kve"),
+        "lesson check " + named(".toml"),
+        "play --start '2026-01-02 10:00:00' --keys-text " +
+            Quoted("Space Esc A A A ' Space shot:" + Underscored(n.name) + ".png Esc Z Z Z Z ' Space") + " " +
+            Quoted(n.typed) + " " + named(".txt"),
+        "replay " + named(".keys") + " --protocol " + named(" replay.txt") + " --shots " + named(" shots"),
+        "report " + named(".kve") + " " + named(".txt") + " -o " + named(" report.html") + " --csv " + named(".csv") +
+            " --png " + named(" pictures") + " --no-replay",
+        "preview " + Quoted(n.typed) + " --task 2 " + named(" preview.png"),
+        "pcd list " + named(".pcd"),
+        "pcd extract " + named(".pcd") + " Sprites " + Quoted(picture),
+        "pcd build " + named(" built.pcd") + " " + named(" manifest.txt"),
+        "fonts " + named(" fonts.png"),
+    };
+    std::vector<std::pair<std::string, fs::path>> sides = {{native, scratch.path() / std::to_string(++folder_number) / kOddFolder}};
+    for (const WindowsPrograms& p : programs)
+      sides.push_back({kOddEnvironment + WineEnvironment() + " wine " + Quoted((p.folder / "kvtool.exe").string()),
+                       scratch.path() / std::to_string(++folder_number) / kOddFolder});
+    for (const auto& [program, folder] : sides) {
+      // The resource file is the program's own, beside it.
+      fs::create_directories(folder);
+      fs::copy_file(windows / "lessons" / "demo.kve", folder / "demo.kve");
+      fs::copy_file(windows / "KVERTI.PCD", folder / (n.name + ".pcd"));
+      const std::string manifest = "Sprites " + picture + " 0 0\n";
+      kvtest::WriteBytes(folder / (n.name + " manifest.txt"), std::vector<uint8_t>(manifest.begin(), manifest.end()));
+    }
+    for (const std::string& step : steps) {
+      SCOPED_TRACE(step.substr(0, 60));
+      const Outcome expected =
+          RunCaptured("cd " + Quoted(sides[0].second.string()) + " && " + sides[0].first + " " + step + " 2>&1");
+      EXPECT_NE(expected.code, -1);
+      for (std::size_t s = 1; s < sides.size(); ++s) {
+        SCOPED_TRACE(programs[s - 1].what);
+        const Outcome run =
+            RunCaptured("cd " + Quoted(sides[s].second.string()) + " && " + sides[s].first + " " + step + " 2>&1");
+        EXPECT_EQ(run.output, WindowsLines(expected.output));
+        EXPECT_EQ(run.code, expected.code);
+      }
+    }
+    // The native side did what each step says, so that two equal failures
+    // cannot pass: every step succeeded (play and its replay end as the
+    // program does, with 1), and each made its file.
+    const std::map<std::string, std::string> made = TreeOf(sides[0].second);
+    for (const std::string& file :
+         {n.name + ".toml", n.name + ".kve", n.name + ".txt", n.name + ".keys", Underscored(n.name) + ".png",
+          n.name + " replay.txt", n.name + " report.html", n.name + ".csv", n.name + " preview.png", picture,
+          n.name + " built.pcd", n.name + " fonts.png"})
+      EXPECT_TRUE(made.contains(file)) << file;
+    // The report names the pupil after the protocol's file.
+    if (made.contains(n.name + " report.html")) {
+      EXPECT_NE(made.at(n.name + " report.html").find(AsInPage(n.name)), std::string::npos);
+    }
+    EXPECT_GE(std::count_if(made.begin(), made.end(), [&](const auto& f) { return f.first.starts_with(n.name + " shots/"); }), 2);
+    EXPECT_GE(std::count_if(made.begin(), made.end(), [&](const auto& f) { return f.first.starts_with(n.name + " pictures/"); }), 1);
+    for (std::size_t s = 1; s < sides.size(); ++s) {
+      SCOPED_TRACE(programs[s - 1].what);
+      const std::map<std::string, std::string> files = TreeOf(sides[s].second);
+      std::vector<std::string> names, expected_names;
+      for (const auto& [name, bytes] : files) names.push_back(name);
+      for (const auto& [name, bytes] : made) expected_names.push_back(name);
+      EXPECT_EQ(names, expected_names);
+      for (const auto& [name, bytes] : made) {
+        const auto found = files.find(name);
+        if (found != files.end()) {
+          EXPECT_TRUE(found->second == bytes) << name << " differs";
+        }
+      }
+    }
+  }
+}
+
+// MAIN.exe opens a lesson and writes its protocol and recording under
+// names of every kind, as a lesson dropped onto it gives them, and finds
+// the resource file beside itself in a folder of an odd name.
+TEST(Wine, MainTakesNamesOfEveryKind) {
+  KV_NEED_WINE();
+  if (Which("Xvfb").empty() || Which("xdotool").empty())
+    KV_SKIP_WITHOUT_TOOL("Xvfb or xdotool is not installed (make test-windows installs them)");
+  const fs::path windows = WindowsFolder();
+  kvtest::ScratchFolder scratch;
+  const std::vector<WindowsPrograms> programs = ProgramsInOddFolders(windows, scratch.path() / "Программы ё");
+  // Wine's server keeps the display of the first program that started it.
+  ASSERT_EQ(std::system("wineserver -w"), 0);
+  kvtest::XServer x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  const char* prefix = std::getenv("WINEPREFIX");
+  const std::vector<std::string> environment = {
+      "DISPLAY=" + x.display(),
+      "WINEPREFIX=" + (prefix != nullptr ? std::string(prefix) : std::string(KV_BINARY_DIR) + "/wine-prefix"),
+      "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", "LANG=C.UTF-8"};
+  int folder_number = 0;
+  for (const WindowsPrograms& p : programs) {
+    SCOPED_TRACE(p.what);
+    for (const OddName& n : OddNames()) {
+      SCOPED_TRACE(n.what);
+      const fs::path folder = scratch.path() / std::to_string(++folder_number) / kOddFolder;
+      fs::create_directories(folder);
+      fs::copy_file(windows / "lessons" / "demo.kve", folder / (n.name + ".kve"));
+      const fs::path protocol = folder / (n.name + ".txt");
+      Child main(folder, environment, {"wine", (p.folder / "MAIN.exe").string(), n.typed, n.name + ".txt"});
+      ASSERT_GT(main.pid(), 0);
+      EXPECT_TRUE(WaitFor([&] { return kvtest::ReadText(protocol).find("\r\n") != std::string::npos || !main.Running(); }));
+      EXPECT_TRUE(main.Running()) << kvtest::ReadText(folder / "out.txt");
+      // Ctrl+C once the window is there: the program then takes it.
+      EXPECT_TRUE(WaitFor([&] {
+        return !main.Running() ||
+               !RunIn(folder, "DISPLAY=" + x.display() + " xdotool search --name '^Квертис$'").output.empty();
+      }));
+      kill(main.pid(), SIGINT);
+      ASSERT_TRUE(main.Wait()) << "MAIN.exe did not end";
+      EXPECT_EQ(main.ExitCode(), 1);
+      EXPECT_EQ(kvtest::ReadText(folder / "out.txt"), "Ok.\r\n");
+      EXPECT_EQ(kvtest::ReadText(protocol).find("Сеанс работы начался"_cp.str()), 0u);
+      EXPECT_EQ(EventLines(kvtest::ReadText(protocol)), (std::vector<std::string>{"Закончили работу", std::string(33, '-')}));
+      EXPECT_NE(kvtest::ReadText(folder / (n.name + ".keys")).find("session:"), std::string::npos);
+    }
+  }
+}
+
+// REPORT.BAT on a class's folder of such a name, the lesson dropped with it
+// from another such folder: the report lands in the class's folder and
+// names every pupil of the protocols there. The class's folder lies near
+// the root, so that the longest name's whole path stays within the 260
+// characters that cmd takes.
+TEST(Wine, ReportBatTakesAFolderOfNamesOfEveryKind) {
+  KV_NEED_WINE();
+  const fs::path windows = WindowsFolder();
+  kvtest::ScratchFolder scratch;
+  const std::vector<WindowsPrograms> programs = ProgramsInOddFolders(windows, scratch.path() / "Программы ё");
+  const fs::path lessons = scratch.path() / "Уроки O'Brien ё";
+  struct NearRoot {
+    fs::path path = fs::temp_directory_path() / ("kv-" + std::to_string(getpid()));
+    ~NearRoot() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } near_root;
+  const fs::path folder = near_root.path / "Класс ё";
+  fs::create_directories(lessons);
+  fs::create_directories(folder);
+  const fs::path lesson = lessons / "Урок ё.kve";
+  fs::copy_file(windows / "lessons" / "demo.kve", lesson);
+  fs::copy_file(windows / "KVERTI.PCD", folder / "KVERTI.PCD");
+  const std::string native = Quoted(std::string(KV_BINARY_DIR) + "/bin/kvtool");
+  for (const OddName& n : OddNames())
+    ASSERT_EQ(RunIn(folder, native + " play --start '2026-01-02 10:00:00' --keys-text 'Esc Esc A Space Esc' " +
+                                Quoted(lesson.string()) + " " + Quoted(n.name + ".txt")).code,
+              1);
+  fs::remove(folder / "KVERTI.PCD");
+  for (const WindowsPrograms& p : programs) {
+    SCOPED_TRACE(p.what);
+    const Outcome run = RunIn(p.folder, "REPORT_NO_OPEN=1 " + WineEnvironment() + " LANG=C.UTF-8 wine cmd /c REPORT.BAT " +
+                                            Quoted("Z:" + folder.string()) + " " + Quoted("Z:" + lesson.string()));
+    EXPECT_EQ(run.code, 0) << run.output << kvtest::ReadText(p.folder.parent_path() / "err.log");
+    const std::string report = kvtest::ReadText(folder / "REPORT.html");
+    EXPECT_NE(report, "") << run.output;
+    for (const OddName& n : OddNames()) {
+      EXPECT_NE(report.find(AsInPage(n.name)), std::string::npos) << n.what;
+    }
+    fs::remove(folder / "REPORT.html");
+  }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ extern char** environ;
 #include "base/message_catalog.h"
 #include "class_server/pupil_names.h"
 #include "class_server/sha256.h"
+#include "platform/files.h"
 
 namespace class_server {
 
@@ -196,10 +197,10 @@ bool ClassServer::Start(std::string& error) {
     if (!entry.is_regular_file()) continue;
     const std::u8string leaf = entry.path().filename().u8string();
     const std::string name(leaf.begin(), leaf.end());
-    const auto type = kTypes.find(entry.path().extension().string());
+    const auto type = kTypes.find(platform::files::NameOf(entry.path().extension()));
     if (type == kTypes.end() || name.starts_with(".")) continue;
     std::vector<uint8_t> bytes;
-    std::FILE* f = std::fopen(entry.path().string().c_str(), "rb");
+    std::FILE* f = platform::files::OpenFile(platform::files::NameOf(entry.path()), "rb");
     if (f == nullptr) continue;
     std::string content;
     char buffer[65536];
@@ -665,12 +666,30 @@ void ClassServer::Report(const httplib::Request& request, httplib::Response& res
   arguments.insert(arguments.end(), {"-o", out, "--web", options_.web_folder});
   int status = -1;
 #ifdef _WIN32
-  std::vector<std::string> quoted;
-  for (const std::string& a : arguments) quoted.push_back("\"" + a + "\"");
-  std::vector<const char*> argv;
-  for (const std::string& a : quoted) argv.push_back(a.c_str());
+  // The system joins the arguments into one line in UTF-16, which the
+  // program splits again: each is quoted, its backslashes before a quote
+  // doubled, as that split undoes it.
+  std::vector<std::wstring> quoted;
+  for (const std::string& a : arguments) {
+    const std::wstring wide = platform::files::PathOf(a).native();
+    std::wstring q = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : wide) {
+      if (c == L'\\') {
+        ++backslashes;
+        continue;
+      }
+      q.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+      backslashes = 0;
+      q += c;
+    }
+    q.append(2 * backslashes, L'\\');
+    quoted.push_back(q + L"\"");
+  }
+  std::vector<const wchar_t*> argv;
+  for (const std::wstring& a : quoted) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  status = static_cast<int>(_spawnv(_P_WAIT, options_.kvtool_path.c_str(), argv.data()));
+  status = static_cast<int>(_wspawnv(_P_WAIT, platform::files::PathOf(options_.kvtool_path).c_str(), argv.data()));
 #else
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
@@ -683,7 +702,7 @@ void ClassServer::Report(const httplib::Request& request, httplib::Response& res
     status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   }
 #endif
-  std::FILE* f = status == 0 ? std::fopen(out.c_str(), "rb") : nullptr;
+  std::FILE* f = status == 0 ? platform::files::OpenFile(out, "rb") : nullptr;
   if (f == nullptr) {
     Refuse(response, 500, "the report could not be made");
     return;

@@ -52,7 +52,7 @@ constexpr uint32_t kMaxRecordLine = 1u << 16;
 
 int OpenForAppend(const std::string& path) {
 #ifdef _WIN32
-  return _open(path.c_str(), _O_RDWR | _O_CREAT | _O_APPEND | _O_BINARY, _S_IREAD | _S_IWRITE);
+  return _wopen(platform::files::PathOf(path).c_str(), _O_RDWR | _O_CREAT | _O_APPEND | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
   return ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
 #endif
@@ -127,7 +127,7 @@ bool ReadAll(int fd, std::string& out) {
 // could not be opened (a folder that cannot be written).
 int LockFolder(const std::string& path, int& fd) {
 #ifdef _WIN32
-  fd = _sopen(path.c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE);
+  fd = _wsopen(platform::files::PathOf(path).c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE);
   return fd >= 0 ? 0 : EWOULDBLOCK;
 #else
   fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

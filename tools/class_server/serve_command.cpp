@@ -255,7 +255,7 @@ int Serve(const std::vector<std::string>& arguments) {
   // The lesson, compiled when it is a text, as the pages are to load it.
   const std::string& lesson = rest[0];
   std::vector<uint8_t> bytes;
-  fs::path leaf = fs::path(lesson).filename();
+  fs::path leaf = platform::files::PathOf(lesson).filename();
   if (leaf.extension() == ".toml" || leaf.extension() == ".TOML") {
     std::string error;
     if (!CompileLessonFile(lesson, bytes, error, kName)) return error.empty() ? 1 : Fail(kName, error);
@@ -264,13 +264,13 @@ int Serve(const std::vector<std::string>& arguments) {
     options.lesson_path = platform::files::ResolveName(lesson::LessonFileName(lesson));
     if (platform::files::ReadWholeFile(options.lesson_path, 1u << 20, bytes) != platform::files::ReadResult::kRead)
       return Fail(kName, Tr("cannot read the lesson {0}", {options.lesson_path}));
-    leaf = fs::path(options.lesson_path).filename();
+    leaf = platform::files::PathOf(options.lesson_path).filename();
   }
   if (lesson::ParseLesson(bytes.data(), bytes.size()) != lesson::LessonError::kNone || lesson::TaskCount() == 0)
     return Fail(kName, Tr("{0} is no lesson file", {options.lesson_path}));
   options.task_count = lesson::TaskCount();
   lesson::ResetLesson();
-  options.lesson_leaf = leaf.stem().string() + ".kve";
+  options.lesson_leaf = platform::files::NameOf(leaf.stem()) + ".kve";
   options.lesson_bytes = std::move(bytes);
 
   RaiseFileLimit();
@@ -297,7 +297,7 @@ int Serve(const std::vector<std::string>& arguments) {
   class_server::ClassServer server(options, std::move(store));
   if (!server.Start(error)) return Fail(kName, error);
 
-  if (!fs::exists(fs::path(options.web_folder) / "kverti.wasm"))
+  if (!fs::exists(platform::files::PathOf(options.web_folder) / "kverti.wasm"))
     std::cerr << "kvtool serve: "
               << Tr("no browser build in {0} (make web): the pupils' pages will not load the program",
                     {options.web_folder})

@@ -8,7 +8,9 @@
 
 #include "command.h"
 #include "kverti_version.h"
+#include "platform/dos.h"
 #include "platform/file_identity.h"
+#include "platform/files.h"
 #include "shell/program_resources.h"
 #include "translate.h"
 
@@ -59,21 +61,21 @@ std::string ResourceFileName(const std::string& pcd_folder) {
 }
 
 std::string BrowserBuildFolder() {
-  const std::filesystem::path here = platform::files::ExecutableFolder();
+  const std::filesystem::path here = platform::files::PathOf(platform::files::ExecutableFolder());
   const std::filesystem::path candidates[] = {here.parent_path() / "web", here / "web",
                                               here.parent_path() / "share" / "kverti" / "web"};
   for (const std::filesystem::path& folder : candidates) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(folder / "kverti.wasm", ec)) return folder.string();
+    if (std::filesystem::is_regular_file(folder / "kverti.wasm", ec)) return platform::files::NameOf(folder);
   }
-  return candidates[0].string();
+  return platform::files::NameOf(candidates[0]);
 }
 
 }  // namespace kvtool
 
 int main(int argc, char** argv) {
   kvtool::StartTranslations();
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = platform::dos::CommandLineArguments(argc, argv);
   // KVERTI.PCD may lie beside kvtool, or in the data folder of an
   // installation, as well as in the current folder.
   shell::LookBesideProgram(platform::files::ExecutableFolder());

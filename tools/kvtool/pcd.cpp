@@ -100,7 +100,8 @@ std::optional<int> ReadArguments(const std::vector<std::string>& arguments, cons
 
 // The path of a manifest's PNG: relative to the manifest's folder.
 std::string PicturePath(const fs::path& folder, const std::string& file) {
-  return (fs::path(file).is_absolute() ? fs::path(file) : folder / file).string();
+  const fs::path picture = platform::files::PathOf(file);
+  return platform::files::NameOf(picture.is_absolute() ? picture : folder / picture);
 }
 
 int List(const std::vector<std::string>& arguments) {
@@ -206,7 +207,7 @@ bool ParseNumber(const std::string& text, int& value) {
 }
 
 std::vector<ManifestLine> ReadManifest(const std::string& path) {
-  std::ifstream in(path);
+  std::ifstream in(platform::files::PathOf(path));
   if (!in) throw ToolError(path + ": cannot be opened");
   std::vector<ManifestLine> lines;
   std::string text;
@@ -237,7 +238,7 @@ int Build(const std::vector<std::string>& arguments) {
   const std::string& out_path = args[0];
   const std::string& manifest = args[1];
   try {
-    const fs::path folder = fs::path(manifest).parent_path();
+    const fs::path folder = platform::files::PathOf(manifest).parent_path();
     std::vector<resources::PackedEntry> entries;
     const std::vector<ManifestLine> lines = ReadManifest(manifest);
     // The resource file may replace neither the manifest nor a picture.

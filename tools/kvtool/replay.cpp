@@ -93,7 +93,7 @@ class ReplayHost : public platform::HeadlessHost {
   void BeforeKey() override {
     if (shots_.empty()) return;
     std::error_code ec;
-    const uintmax_t size = fs::file_size(protocol_, ec);
+    const uintmax_t size = fs::file_size(platform::files::PathOf(protocol_), ec);
     const uintmax_t now = ec ? 0 : size;
     const bool event = now != protocol_size_;
     protocol_size_ = now;
@@ -101,7 +101,7 @@ class ReplayHost : public platform::HeadlessHost {
     std::string number = std::to_string(KeysPressed() + 1);
     if (number.size() < 4) number.insert(0, 4 - number.size(), '0');
     std::string error;
-    if (!TakeShot((fs::path(shots_) / ("key-" + number + ".png")).string(), &error))
+    if (!TakeShot(platform::files::NameOf(platform::files::PathOf(shots_) / ("key-" + number + ".png")), &error))
       std::cerr << "kvtool replay: " << error << "\n";
   }
 
@@ -189,10 +189,11 @@ int Replay(const std::vector<std::string>& arguments) {
   std::string lesson_path = o.lesson;
   if (lesson_path.empty()) {
     std::vector<std::string> candidates;
-    if (fs::path(session.lesson).is_absolute()) {
+    if (platform::files::PathOf(session.lesson).is_absolute()) {
       candidates.push_back(session.lesson);
     } else {
-      candidates.push_back((fs::path(o.recording).parent_path() / session.lesson).string());
+      candidates.push_back(platform::files::NameOf(platform::files::PathOf(o.recording).parent_path() /
+                                                   platform::files::PathOf(session.lesson)));
       candidates.push_back(session.lesson);
     }
     for (const std::string& c : candidates) {
@@ -231,12 +232,12 @@ int Replay(const std::vector<std::string>& arguments) {
     scratch = fs::temp_directory_path() / ("kvtool-replay-" + std::to_string(unique) + ".txt");
     std::error_code ignored;
     fs::remove(*scratch, ignored);
-    protocol = scratch->string();
+    protocol = platform::files::NameOf(*scratch);
   }
   if (!o.shots.empty()) {
     std::error_code ec;
-    fs::create_directories(o.shots, ec);
-    if (ec || !fs::is_directory(o.shots)) return Fail(kName, Tr("cannot make the folder {0}", {platform::QuoteWord(o.shots)}));
+    fs::create_directories(platform::files::PathOf(o.shots), ec);
+    if (ec || !fs::is_directory(platform::files::PathOf(o.shots))) return Fail(kName, Tr("cannot make the folder {0}", {platform::QuoteWord(o.shots)}));
   }
 
   const std::size_t keys = shell::KeysUpTo(session, o.recording, o.until_milliseconds);

@@ -155,7 +155,7 @@ std::vector<std::string> Inputs(const ReportOptions& o) {
   inputs.push_back(ResourceFileName(o.pcd_folder));
   // The browser build that a page with replays holds.
   if (o.replay)
-    for (const char* name : kReplayFiles) inputs.push_back((fs::path(o.web_folder) / name).string());
+    for (const char* name : kReplayFiles) inputs.push_back(platform::files::NameOf(platform::files::PathOf(o.web_folder) / name));
   return inputs;
 }
 
@@ -194,7 +194,7 @@ std::string LessonTitle(const std::string& lesson) {
                                     [](char c) { return c == '\0'; });
     if (padded && end != 0) return base::ToUtf8(header.substr(0, end));
   }
-  return fs::path(lesson).stem().string();
+  return platform::files::NameOf(platform::files::PathOf(lesson).stem());
 }
 
 // The first line of the task's conditions.
@@ -410,7 +410,7 @@ class ReportBuilder : public shell::ProtocolSink {
   // The next protocol, one pupil's (a pupil named again gets its runs added).
   void StartFile(const std::string& file) {
     file_ = file;
-    const std::string name = fs::path(file).stem().string();
+    const std::string name = platform::files::NameOf(platform::files::PathOf(file).stem());
     auto found = std::find_if(page_.Pupils.begin(), page_.Pupils.end(),
                               [&](const report::PupilEntry& p) { return p.Name == name; });
     if (found == page_.Pupils.end()) {
@@ -654,7 +654,7 @@ class ReportBuilder : public shell::ProtocolSink {
 // Reads the protocol in pieces into the builder; empty, or why it cannot.
 std::string ReadProtocolFile(const std::string& file, ReportBuilder& builder) {
   std::error_code ec;
-  if (!fs::is_regular_file(fs::path(file), ec)) return file + ": cannot be read";
+  if (!fs::is_regular_file(platform::files::PathOf(file), ec)) return file + ": cannot be read";
   platform::files::RandomAccessFile in;
   if (!in.Open(file)) return file + ": cannot be read";
   const std::optional<uint64_t> size = in.Size();
@@ -677,7 +677,7 @@ std::string ReadProtocolFile(const std::string& file, ReportBuilder& builder) {
 // the attempt.
 std::string WritePictures(const report::Page& page, const std::string& folder, const std::vector<std::string>& inputs) {
   std::error_code ec;
-  fs::create_directories(fs::path(folder), ec);
+  fs::create_directories(platform::files::PathOf(folder), ec);
   std::size_t session = 0;
   for (const report::PupilEntry& pupil : page.Pupils) {
     for (const report::SessionEntry& s : pupil.Sessions) {
@@ -688,7 +688,7 @@ std::string WritePictures(const report::Page& page, const std::string& folder, c
         for (std::size_t v = 0; v < views.size(); ++v) {
           std::string name = "session" + std::to_string(session) + "-attempt" + std::to_string(a.Number);
           if (views.size() > 1) name += "-view" + std::to_string(v + 1);
-          const std::string path = (fs::path(folder) / (name + ".png")).string();
+          const std::string path = platform::files::NameOf(platform::files::PathOf(folder) / (name + ".png"));
           std::string error = platform::files::OutputRefusal(path, inputs);
           if (error.empty()) error = platform::files::WriteFileSafely(path, views[v].Png);
           if (!error.empty()) return error;
@@ -726,7 +726,7 @@ void AddReplayProgram(report::Page& page, const ReportOptions& o, const std::vec
   std::vector<uint8_t> runtime, keys, script;
   std::vector<uint8_t>* const parts[] = {&runtime, &program.Wasm, &keys, &script};  // as kReplayFiles
   for (std::size_t i = 0; i < std::size(parts); ++i) {
-    const std::string path = (fs::path(o.web_folder) / kReplayFiles[i]).string();
+    const std::string path = platform::files::NameOf(platform::files::PathOf(o.web_folder) / kReplayFiles[i]);
     if (platform::files::ReadWholeFile(path, 64u << 20, *parts[i]) != platform::files::ReadResult::kRead) {
       page.ReplayNote = "Повтора попыток в странице нет: не найдена программа для браузера (" + path +
                         "). Её собирает make web; папку с ней указывает --web.";

@@ -187,7 +187,7 @@ void ReplaySession(const shell::RecordedSession& session, const std::string& pat
       std::streambuf* out;
     } setting(session.lesson, lesson_bytes, host, watcher, said);
     try {
-      shell::RunMain({session.lesson, scratch.string()});
+      shell::RunMain({session.lesson, platform::files::NameOf(scratch)});
     } catch (const shell::ProgramExit&) {
     } catch (const std::exception& e) {
       failure = e.what();

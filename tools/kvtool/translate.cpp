@@ -10,6 +10,7 @@
 
 #include "base/message_catalog.h"
 #include "platform/file_identity.h"
+#include "platform/files.h"
 #include "platform/user_language.h"
 
 namespace kvtool {
@@ -21,7 +22,7 @@ std::optional<base::MessageCatalog> LoadCatalog(const std::string& language) {
   namespace fs = std::filesystem;
   const std::string folder = platform::files::ExecutableFolder();
   if (folder.empty()) return std::nullopt;
-  const fs::path exe(folder);
+  const fs::path exe = platform::files::PathOf(folder);
   const fs::path relative = fs::path(language) / "LC_MESSAGES" / "kvtool.mo";
   for (const fs::path& base : {exe / "locale", exe.parent_path() / "share" / "locale"}) {
     std::ifstream in(base / relative, std::ios::binary);

@@ -6,7 +6,14 @@ chcp 65001 >nul
 set "lesson="
 set "protocols="
 set "first="
-for %%A in (%*) do call :take "%%~A"
+rem One name at a time, through shift: the cmd of Wine adds a stray letter
+rem to a name with letters beyond ASCII in a for loop over all the arguments.
+:next
+if "%~1"=="" goto taken
+call :take "%~1"
+shift
+goto next
+:taken
 if not defined lesson (
   echo Перетащите на REPORT.BAT файл урока ^(.kve или .toml^) вместе с протоколами
   echo или с папкой протоколов.
