@@ -206,12 +206,23 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
   const std::string other_token(32, 'a');
   const std::string huge = EncodeBase64(std::string(10u << 20, 'x') + "\n");
   const json line = json::array({EncodeBase64("second\r\n")});
+  // 200,000 arrays in one another: a parser or a copy that recursed as deep
+  // would end the server.
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const httplib::Headers teacher = {{"X-Teacher-Key", server.Key()}};
   struct Case {
     const char* what;
     std::string path, body;
     int status;
+    httplib::Headers headers = {};
   };
   const Case cases[] = {
+      {"a name nested deep", "/api/join", "{\"name\": " + deep + "}", 400},
+      {"a body nested deep", "/api/join", deep, 400},
+      {"lines nested deep", "/api/append",
+       "{\"token\":\"" + token + "\",\"protocol\":{\"first\":1,\"lines\":" + deep + "}}", 400},
+      {"a stream nested deep", "/api/mine", "{\"token\":\"" + token + "\",\"stream\":" + deep + "}", 400},
+      {"a teacher's answer nested deep", "/api/teacher/answer", "{\"choice\":" + deep + "}", 400, teacher},
       {"a 10 MB line", "/api/append",
        "{\"token\":\"" + token + "\",\"protocol\":{\"first\":1,\"lines\":[\"" + huge + "\"]}}", 413},
       {"a line over the line limit", "/api/append",
@@ -246,7 +257,7 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
       {"the report without the key", "/api/teacher/report", "{}", 401},
   };
   for (const Case& k : cases) {
-    const auto r = c.Post(k.path, k.body, "application/json");
+    const auto r = c.Post(k.path, k.headers, k.body, "application/json");
     ASSERT_TRUE(r) << k.what;
     EXPECT_EQ(r->status, k.status) << k.what << ": " << r->body.substr(0, 200);
   }
@@ -329,6 +340,8 @@ TEST_F(ServeTest, TeacherPasswordIsKeptHashedAndOpensThePage) {
     EXPECT_EQ(server.Printed().find("#key="), std::string::npos) << "the key is printed although a password is set";
     auto c = server.Client();
     EXPECT_EQ(c.Post("/api/teacher/login", json{{"password", "wrong one"}}.dump(), "application/json")->status, 403);
+    const std::string deep = "{\"password\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    EXPECT_EQ(c.Post("/api/teacher/login", deep, "application/json")->status, 400);
     const auto r = c.Post("/api/teacher/login", json{{"password", password}}.dump(), "application/json");
     ASSERT_EQ(r->status, 200);
     key = json::parse(r->body)["key"];

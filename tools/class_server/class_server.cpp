@@ -60,6 +60,9 @@ constexpr double kLoginRate = 0.2, kLoginBurst = 3;
 // that a gone teacher's page is noticed.
 constexpr auto kEventsHeartbeat = std::chrono::seconds(10);
 constexpr auto kEventsInterval = std::chrono::milliseconds(200);
+// The deepest nesting of arrays and objects in a request's body: the
+// requests go no deeper than {"protocol": {"lines": [...]}}.
+constexpr int kMaxJsonDepth = 8;
 
 const std::map<std::string, std::string> kTypes = {{".html", "text/html; charset=utf-8"},
                                                    {".js", "text/javascript; charset=utf-8"},
@@ -79,7 +82,36 @@ void Refuse(httplib::Response& response, int status, const std::string& message,
   response.set_content(extra.dump(), "application/json");
 }
 
+// Whether the JSON text nests no deeper than `limit` arrays and objects:
+// counted over the text before it is parsed, since a parsed value is
+// copied and freed by recursion as deep as its nesting.
+bool NestedWithin(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 std::optional<json> Body(const httplib::Request& request, httplib::Response& response) {
+  if (!NestedWithin(request.body, kMaxJsonDepth)) {
+    Refuse(response, 400, "the body is nested deeper than any request");
+    return std::nullopt;
+  }
   json body = json::parse(request.body, nullptr, false);
   if (body.is_discarded() || !body.is_object()) {
     Refuse(response, 400, "the body is not a JSON object");
