@@ -116,6 +116,7 @@ class Server {
     return c;
   }
   const std::string& Key() const { return key_; }
+  int Port() const { return port_; }
   const std::string& Printed() const { return printed_; }
 
  private:
@@ -201,6 +202,11 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
   const json twin = Join(c, {{"name", "ИВАНОВ ПЕТЯ"}, {"class", "7б"}});
   EXPECT_EQ(twin["name"], "ИВАНОВ ПЕТЯ 7б (2)");
   EXPECT_EQ(twin["renamed"], true);
+  // The class's own page names its origin.
+  const auto own = c.Post("/api/join", {{"Origin", "http://127.0.0.1:" + std::to_string(server.Port())}},
+                          json{{"name", "Сидоров"}}.dump(), "application/json; charset=utf-8");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->status, 200) << own->body;
   const auto before = Snapshot(folder_);
 
   const std::string other_token(32, 'a');
@@ -215,8 +221,23 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
     std::string path, body;
     int status;
     httplib::Headers headers = {};
+    std::string type = "application/json";
   };
+  const std::string new_pupil = json{{"name", "Чужой"}}.dump();
   const Case cases[] = {
+      // Another site's page: a form or plain text that needs no asking
+      // first, or JSON in the name of its own origin.
+      {"a join as plain text", "/api/join", new_pupil, 403, {}, "text/plain;charset=UTF-8"},
+      {"a join as a form", "/api/join", new_pupil, 403, {}, "application/x-www-form-urlencoded"},
+      {"a join without a type", "/api/join", new_pupil, 403, {}, ""},
+      {"a join from another site", "/api/join", new_pupil, 403, {{"Origin", "http://evil.example"}}},
+      {"a join from an opaque origin", "/api/join", new_pupil, 403, {{"Origin", "null"}}},
+      {"lines from another site", "/api/append",
+       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", line}}}}.dump(), 403,
+       {{"Origin", "http://127.0.0.1.evil.example"}}},
+      {"a teacher's answer from another site", "/api/teacher/answer", json{{"pupil", 0}, {"choice", "next"}}.dump(),
+       403, {{"X-Teacher-Key", server.Key()}, {"Origin", "http://evil.example"}}},
+      {"the report as plain text", "/api/teacher/report", "{}", 403, teacher, "text/plain"},
       {"a name nested deep", "/api/join", "{\"name\": " + deep + "}", 400},
       {"a body nested deep", "/api/join", deep, 400},
       {"lines nested deep", "/api/append",
@@ -257,7 +278,7 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
       {"the report without the key", "/api/teacher/report", "{}", 401},
   };
   for (const Case& k : cases) {
-    const auto r = c.Post(k.path, k.headers, k.body, "application/json");
+    const auto r = k.type.empty() ? c.Post(k.path, k.headers) : c.Post(k.path, k.headers, k.body, k.type);
     ASSERT_TRUE(r) << k.what;
     EXPECT_EQ(r->status, k.status) << k.what << ": " << r->body.substr(0, 200);
   }

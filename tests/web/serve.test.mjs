@@ -293,7 +293,8 @@ describe('a pupil\'s screen on the teacher\'s page', { skip: missing !== null },
     const server = await startServer(join(folder, 'class'));
     const browser = await launch();
     try {
-      const post = (path, body) => fetch(server.url + path, { method: 'POST', body: JSON.stringify(body) });
+      const post = (path, body) => fetch(server.url + path, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                                                             body: JSON.stringify(body) });
       const { token } = await (await post('api/join', { name: 'Ученик', class: '7Б' })).json();
       const lines = ['session:2026-01-02T10:00:00.00 lesson:class/demo.kve fnv1a64:0000000000000000', 'clock@+0.00',
                      ...words.map((w, i) => `@+${i + 1}.00 ${w}`)].map((l) => Buffer.from(l + '\n').toString('base64'));

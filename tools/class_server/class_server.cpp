@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -118,6 +119,24 @@ std::optional<json> Body(const httplib::Request& request, httplib::Response& res
     return std::nullopt;
   }
   return body;
+}
+
+// Why a request that would change something is refused as coming from
+// another site's page, or nothing. The class's own pages send JSON from
+// the server's own origin; a page elsewhere can send a body only as a
+// form or plain text without asking the server first (which it never
+// allows), and its browser names its origin.
+std::string CrossOriginRefusal(const httplib::Request& request) {
+  std::string type = request.get_header_value("Content-Type");
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  std::transform(type.begin(), type.end(), type.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (type != "application/json") return "a request that changes something is sent as application/json";
+  if (request.has_header("Origin") &&
+      request.get_header_value("Origin") != "http://" + request.get_header_value("Host"))
+    return "a request from a page of another site";
+  return {};
 }
 
 bool IsToken(const json& value) {
@@ -315,6 +334,12 @@ void ClassServer::Routes() {
     if (!Allow(address_buckets_, request.remote_addr, kAddressRate, kAddressBurst)) {
       Refuse(response, 429, "too many requests");
       return httplib::Server::HandlerResponse::Handled;
+    }
+    if (request.method != "GET" && request.method != "HEAD") {
+      if (const std::string refusal = CrossOriginRefusal(request); !refusal.empty()) {
+        Refuse(response, 403, refusal);
+        return httplib::Server::HandlerResponse::Handled;
+      }
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });

@@ -220,7 +220,8 @@
   }
 
   // The tab closed: the page has just ended the program, whose closing
-  // lines go with the browser's last request, which outlives the page.
+  // lines go with the browser's last request, which outlives the page (a
+  // keepalive fetch, which unlike a beacon can say that it sends JSON).
   // Nothing answers it; should it be lost, the lines are still in the
   // storage and go with the next visit.
   window.addEventListener('pagehide', () => {
@@ -233,7 +234,10 @@
         any = true;
       }
     }
-    if (any && navigator.sendBeacon) navigator.sendBeacon('api/append', JSON.stringify(body));
+    if (any) {
+      fetch('api/append', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                            body: JSON.stringify(body), keepalive: true }).catch(() => {});
+    }
   });
 
   window.kvertiClass = {
