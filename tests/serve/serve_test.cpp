@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +27,7 @@
 
 #include "base/base64.h"
 #include "class_server/pupil_names.h"
+#include "class_server/rate_limits.h"
 
 namespace {
 
@@ -46,6 +51,71 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   for (const auto& entry : fs::recursive_directory_iterator(folder))
     if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
   return files;
+}
+
+// A connection of its own to the server, from any address of 127.0.0.0/8
+// (each reaches the server as another computer would), for requests that
+// no library client sends: made by hand, sent slowly or in pieces.
+class RawConnection {
+ public:
+  RawConnection(int port, const std::string& from = "127.0.0.1") {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &address.sin_addr);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ADD_FAILURE() << "bind " << from;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawConnection() { close(fd_); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+  bool Connected() const { return connected_; }
+  // False once the server no longer takes what is sent.
+  bool Send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  // What the server answers until it closes the connection, or until the
+  // seconds have passed; `closed` tells which.
+  std::string Answer(double seconds, bool* closed = nullptr) {
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    if (closed) *closed = false;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return text;
+      char buffer[4096];
+      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        if (closed) *closed = true;
+        return text;
+      }
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  // The number of an answer's status line, 0 for none.
+  static int Status(const std::string& answer) {
+    return answer.starts_with("HTTP/1.1 ") && answer.size() >= 12 ? std::stoi(answer.substr(9, 3)) : 0;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+// A whole request by hand, and its answer's status (0 for none).
+int RawRequest(int port, const std::string& from, const std::string& head, const std::string& body = "") {
+  RawConnection c(port, from);
+  if (!c.Connected() || !c.Send(head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body))
+    return 0;
+  return RawConnection::Status(c.Answer(30));
 }
 
 // kvtool serve as a child process, its address and key read from what it prints.
@@ -390,6 +460,49 @@ TEST_F(ServeTest, TeacherPasswordIsKeptHashedAndOpensThePage) {
   const auto r = c.Post("/api/teacher/login", json{{"password", password}}.dump(), "application/json");
   ASSERT_EQ(r->status, 200);
   EXPECT_NE(json::parse(r->body)["key"], key);
+}
+
+// Wrong teacher's keys and passwords are tried no faster from many
+// computers than from one, and not at speed from one.
+TEST_F(ServeTest, WrongKeysAndPasswordsAreThrottled) {
+  Server server(folder_, {"--password"}, "Морской бой 7\n");
+  const int port = server.Port();
+  auto c = server.Client();
+  const httplib::Headers wrong = {{"X-Teacher-Key", std::string(32, '0')}};
+  int refused = 0;
+  for (int i = 0; i < 40; ++i) refused += c.Get("/api/teacher/events", wrong)->status == 429;
+  EXPECT_GE(refused, 15) << "wrong keys from one computer";
+  refused = 0;
+  for (int i = 0; i < 150; ++i) {
+    const std::string from = "127.0.0." + std::to_string(10 + i);
+    refused += RawRequest(port, from,
+                          "GET /api/teacher/events HTTP/1.1\r\nHost: x\r\nX-Teacher-Key: " + std::string(32, '1') +
+                              "\r\n") == 429;
+  }
+  EXPECT_GE(refused, 50) << "wrong keys from 150 computers";
+  // Guesses at once from 40 computers, each within what one may try.
+  std::atomic<int> guesses_refused{0};
+  const std::string guess = json{{"password", "guess"}}.dump();
+  std::vector<std::thread> guesses;
+  for (int i = 0; i < 40; ++i) {
+    guesses.emplace_back([&, i] {
+      const std::string from = "127.0.1." + std::to_string(10 + i);
+      guesses_refused +=
+          RawRequest(port, from, "POST /api/teacher/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n",
+                     guess) == 429;
+    });
+  }
+  for (auto& t : guesses) t.join();
+  EXPECT_GE(guesses_refused, 25) << "passwords from 40 computers";
+}
+
+TEST(RateLimits, ForgetsClientsWhoseAllowanceRefilled) {
+  class_server::RateLimits limits(1, 3);
+  for (int i = 0; i < 100000; ++i) ASSERT_TRUE(limits.Take("10." + std::to_string(i), 0));
+  EXPECT_FALSE(limits.Take("10.0", 0) && limits.Take("10.0", 0) && limits.Take("10.0", 0));
+  // A minute on, every allowance is whole again: the clients are forgotten.
+  EXPECT_TRUE(limits.Take("10.0", 60000));
+  EXPECT_LT(limits.Size(), 10u);
 }
 
 // Pupils send all the time; the server is killed in the middle. Every line

@@ -55,8 +55,15 @@ using json = nlohmann::json;
 constexpr double kAddressRate = 5000, kAddressBurst = 10000;
 constexpr double kJoinRate = 20, kJoinBurst = 600;
 constexpr double kPupilRate = 20, kPupilBurst = 60;
-// Passwords tried from one address: a few at once, then one every five seconds.
+// Passwords tried from one address: a few at once, then one every five
+// seconds; from all addresses together, so that many addresses try no
+// faster: a few more, then one a second.
 constexpr double kLoginRate = 0.2, kLoginBurst = 3;
+constexpr double kLoginsRate = 1, kLoginsBurst = 10;
+// Wrong teacher's keys, from one address and from all: a page opened with
+// an old address tries a few times, nobody tries keys at speed.
+constexpr double kWrongKeyRate = 1, kWrongKeyBurst = 20;
+constexpr double kWrongKeysRate = 10, kWrongKeysBurst = 100;
 // A server-sent event stream is told something at least this often, so
 // that a gone teacher's page is noticed.
 constexpr auto kEventsHeartbeat = std::chrono::seconds(10);
@@ -208,7 +215,16 @@ int64_t NowMs() {
 }
 
 ClassServer::ClassServer(ServerOptions options, std::unique_ptr<ClassStore> store)
-    : options_(std::move(options)), store_(std::move(store)), table_(options_.task_count) {
+    : options_(std::move(options)),
+      store_(std::move(store)),
+      table_(options_.task_count),
+      address_limits_(kAddressRate, kAddressBurst),
+      join_limits_(kJoinRate, kJoinBurst),
+      pupil_limits_(kPupilRate, kPupilBurst),
+      login_limits_(kLoginRate, kLoginBurst),
+      logins_(kLoginsRate, kLoginsBurst),
+      wrong_key_limits_(kWrongKeyRate, kWrongKeyBurst),
+      wrong_keys_(kWrongKeysRate, kWrongKeysBurst) {
   // Command numbers go on from the clock, so that a page that took answers
   // before a restart takes the new ones too.
   next_command_ = static_cast<uint64_t>(NowMs()) * 1000;
@@ -313,25 +329,13 @@ void ClassServer::Stop() {
   if (http_) http_->stop();
 }
 
-bool ClassServer::Allow(std::map<std::string, Bucket>& buckets, const std::string& who, double rate, double burst) {
-  const int64_t now = NowMs();
-  std::lock_guard<std::mutex> lock(limits_mutex_);
-  auto [it, fresh] = buckets.try_emplace(who, Bucket{burst, now});
-  Bucket& b = it->second;
-  b.tokens = std::min(burst, b.tokens + rate * static_cast<double>(now - b.last_ms) / 1000.0);
-  b.last_ms = now;
-  if (b.tokens < 1) return false;
-  b.tokens -= 1;
-  return true;
-}
-
 void ClassServer::Routes() {
   http_->set_default_headers({{"X-Content-Type-Options", "nosniff"},
                               {"X-Frame-Options", "SAMEORIGIN"},
                               {"Referrer-Policy", "no-referrer"},
                               {"Cache-Control", "no-store"}});
   http_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-    if (!Allow(address_buckets_, request.remote_addr, kAddressRate, kAddressBurst)) {
+    if (!address_limits_.Take(request.remote_addr, NowMs())) {
       Refuse(response, 429, "too many requests");
       return httplib::Server::HandlerResponse::Handled;
     }
@@ -375,7 +379,7 @@ void ClassServer::Static(const httplib::Request& request, httplib::Response& res
 }
 
 void ClassServer::Join(const httplib::Request& request, httplib::Response& response) {
-  if (!Allow(join_buckets_, request.remote_addr, kJoinRate, kJoinBurst)) {
+  if (!join_limits_.Take(request.remote_addr, NowMs())) {
     Refuse(response, 429, "too many joins from this computer");
     return;
   }
@@ -447,7 +451,7 @@ void ClassServer::Append(const httplib::Request& request, httplib::Response& res
     Refuse(response, 403, "unknown token");
     return;
   }
-  if (!Allow(pupil_buckets_, std::to_string(*pupil), kPupilRate, kPupilBurst)) {
+  if (!pupil_limits_.Take(std::to_string(*pupil), NowMs())) {
     Refuse(response, 429, "too many requests from this page");
     return;
   }
@@ -530,7 +534,7 @@ void ClassServer::Mine(const httplib::Request& request, httplib::Response& respo
     Refuse(response, 403, "unknown token");
     return;
   }
-  if (!Allow(pupil_buckets_, std::to_string(*pupil), kPupilRate, kPupilBurst)) {
+  if (!pupil_limits_.Take(std::to_string(*pupil), NowMs())) {
     Refuse(response, 429, "too many requests from this page");
     return;
   }
@@ -549,10 +553,16 @@ bool ClassServer::TeacherAllowed(const httplib::Request& request, httplib::Respo
     Refuse(response, 401, "the teacher's key is missing");
     return false;
   }
+  // Keys cannot be tried at speed: after a few wrong ones from the address,
+  // or many from all, no key is even compared for a while.
+  const int64_t now = NowMs();
+  if (!wrong_key_limits_.Has(request.remote_addr, now) || !wrong_keys_.Has("", now)) {
+    Refuse(response, 429, "too many wrong teacher's keys: wait a little");
+    return false;
+  }
   if (!EqualInConstantTime(Hex(Sha256(key)), Hex(Sha256(options_.teacher_key)))) {
-    // A wrong key counts against the address as a join does, so that keys
-    // cannot be tried at speed.
-    Allow(join_buckets_, request.remote_addr, kJoinRate, kJoinBurst);
+    wrong_key_limits_.Take(request.remote_addr, now);
+    wrong_keys_.Take("", now);
     Refuse(response, 403, "wrong teacher's key");
     return false;
   }
@@ -564,7 +574,15 @@ void ClassServer::Login(const httplib::Request& request, httplib::Response& resp
     Refuse(response, 404, "no teacher's password is set: the key is in the address the server printed");
     return;
   }
-  if (!Allow(login_buckets_, request.remote_addr, kLoginRate, kLoginBurst)) {
+  // Each try is taken before the slow hash is made, so that tries at once
+  // count too; the right password gives its try back.
+  const int64_t now = NowMs();
+  if (!login_limits_.Take(request.remote_addr, now)) {
+    Refuse(response, 429, "too many passwords tried: wait a little");
+    return;
+  }
+  if (!logins_.Take("", now)) {
+    login_limits_.GiveBack(request.remote_addr, now);
     Refuse(response, 429, "too many passwords tried: wait a little");
     return;
   }
@@ -583,6 +601,8 @@ void ClassServer::Login(const httplib::Request& request, httplib::Response& resp
     Refuse(response, 403, "wrong password");
     return;
   }
+  login_limits_.GiveBack(request.remote_addr, NowMs());
+  logins_.GiveBack("", NowMs());
   response.set_content(json{{"key", options_.teacher_key}}.dump(), "application/json");
 }
 
