@@ -197,6 +197,47 @@ class Server {
   std::string printed_;
 };
 
+// kvtool with the arguments, what it printed on both outputs and its exit
+// status; ended after the seconds (status -1) when it runs on.
+int RunKvtool(const std::vector<std::string>& arguments, std::string& printed, int seconds) {
+  int out[2];
+  EXPECT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    close(out[1]);
+    std::vector<std::string> args = {kKvtool};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(kKvtool.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool ended = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p{out[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
+    printed.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  if (!ended) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class ServeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -460,6 +501,28 @@ TEST_F(ServeTest, TeacherPasswordIsKeptHashedAndOpensThePage) {
   const auto r = c.Post("/api/teacher/login", json{{"password", password}}.dump(), "application/json");
   ASSERT_EQ(r->status, 200);
   EXPECT_NE(json::parse(r->body)["key"], key);
+}
+
+// A second server on the address of one that runs: it says so and ends
+// before it tells the class any address, and the first goes on alone.
+TEST_F(ServeTest, SecondServerOnTheAddressRefuses) {
+  Server first(folder_ / "first");
+  const std::string address = "127.0.0.1:" + std::to_string(first.Port());
+  std::string printed;
+  const int status = RunKvtool({"serve", std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve", "--class",
+                                (folder_ / "second").string(), "--listen", address, "--web",
+                                std::string(KV_SOURCE_DIR) + "/tools/class_server/web"},
+                               printed, 10);
+  EXPECT_NE(status, 0) << printed;
+  EXPECT_NE(status, -1) << "the second server runs: " << printed;
+  EXPECT_NE(printed.find("the address is in use"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("http://"), std::string::npos) << printed;
+  auto c = first.Client();
+  for (int i = 0; i < 20; ++i) {
+    const auto r = c.Get("/class.json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+  }
 }
 
 // Wrong teacher's keys and passwords are tried no faster from many

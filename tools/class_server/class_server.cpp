@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -299,6 +300,20 @@ bool ClassServer::Start(std::string& error) {
   http_->set_read_timeout(10, 0);
   http_->set_write_timeout(10, 0);
   http_->set_tcp_nodelay(true);
+  // The address is this server's alone: the library's own choice lets a
+  // second server listen on it beside the first (SO_REUSEPORT), and the
+  // pupils' requests would go to either. Here a quick restart may still
+  // take the address over from connections that are closing
+  // (SO_REUSEADDR, which on Windows would let another take it over, hence
+  // SO_EXCLUSIVEADDRUSE there).
+  http_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+#ifdef _WIN32
+    setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+  });
   Routes();
   if (options_.port == 0) {
     port_ = http_->bind_to_any_port(options_.host);
@@ -307,7 +322,14 @@ bool ClassServer::Start(std::string& error) {
     port_ = http_->bind_to_port(options_.host, options_.port) ? options_.port : 0;
   }
   if (port_ == 0) {
-    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
+#ifdef _WIN32
+    const int code = WSAGetLastError();
+    const bool in_use = code == WSAEADDRINUSE || code == WSAEACCES;
+#else
+    const bool in_use = errno == EADDRINUSE;
+#endif
+    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
+            (in_use ? ": the address is in use" : "");
     return false;
   }
   http_->WidenQueue();

@@ -31,6 +31,7 @@
     acked: { protocol: 0, keys: 0 },  // lines the server holds
     written: { protocol: 0, keys: 0 },  // whole lines the program wrote
     failures: 0,                        // sends that failed since the last that worked
+    unknown: false,                     // the server said it knows no pupil of this token
     answers: 0,                         // the teacher's answers carried out
     started: false,
   };
@@ -93,6 +94,20 @@
   document.body.appendChild(badge);
   function show() {
     const waiting = (state.written.protocol - state.acked.protocol) + (state.written.keys - state.acked.keys);
+    if (state.unknown) {
+      // Another server may answer at this address, or the class began anew:
+      // the token and the lines stay until the pupil chooses to join anew
+      // or the teacher brings the right server back.
+      badge.textContent = joined.name + ': сервер класса не знает этого ученика, строк ждёт отправки: ' +
+        Math.max(0, waiting) + '. Скажите учителю. ';
+      const again = document.createElement('a');
+      again.id = 'class-join-again';
+      again.href = './';
+      again.textContent = 'Войти заново';
+      badge.appendChild(again);
+      badge.style.background = '#fdd';
+      return;
+    }
     badge.textContent = state.failures > 0
       ? joined.name + ': нет связи с сервером, строк ждёт отправки: ' + Math.max(0, waiting)
       : joined.name + ': всё отправлено учителю';
@@ -138,11 +153,8 @@
           if (part !== null) body[stream] = part;
         }
         const response = await post('api/append', body);
-        if (response.status === 403) {
-          badge.textContent = 'Сервер класса не знает этого ученика: войдите снова';
-          window.localStorage.removeItem(JOINED);
-          return;
-        }
+        // An unknown token is tried again like a failure of the network.
+        state.unknown = response.status === 403;
         if (response.status !== 200 && response.status !== 409) throw new Error('HTTP ' + response.status);
         const answer = await response.json();
         state.acked.protocol = answer.stored.protocol;
@@ -175,11 +187,10 @@
     try {
       const response = await post('api/join', { token: joined.token });
       if (response.status === 403) {
-        window.localStorage.removeItem(JOINED);
-        window.location.href = './';
-        return false;
-      }
-      if (response.ok) {
+        // The work begins all the same, and its lines wait (see show).
+        state.unknown = true;
+        ++state.failures;
+      } else if (response.ok) {
         const answer = await response.json();
         state.acked.protocol = answer.stored.protocol;
         state.acked.keys = answer.stored.keys;
