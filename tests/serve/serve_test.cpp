@@ -28,6 +28,7 @@
 #include "base/base64.h"
 #include "class_server/pupil_names.h"
 #include "class_server/rate_limits.h"
+#include "class_server/sha256.h"
 
 namespace {
 
@@ -289,13 +290,29 @@ TEST(PupilNames, MadeSafeFileNames) {
        "", "abcde"},
       {"Who? <me>: \"|*\"", "", "Who me"},
       {"CON", "", "CON_"},
-      {"nul.txt", "", "nul.txt_"},
+      {"nul.txt", "", "nul_.txt"},
+      {"Con. Петя", "", "Con_. Петя"},
+      {"com1.txt", "", "com1_.txt"},
+      {"LPT9 . x", "", "LPT9_ . x"},
+      {"aux." + std::string(50, 'x'), "", "aux_." + std::string(43, 'x')},
       {". . .", "", std::nullopt},
       {"\xff\xfe", "", std::nullopt},
       {"\xc0\xaf", "", std::nullopt},  // an overlong "/"
       {std::string(60, 'x'), "9А", std::string(48, 'x')},
   };
-  for (const Case& c : cases) EXPECT_EQ(PupilFileName(c.name, c.class_name), c.file) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(PupilFileName(c.name, c.class_name), c.file) << c.name;
+    // The rule is made once: what it gave, it gives back.
+    if (c.file) {
+      EXPECT_EQ(PupilFileName(*c.file, ""), c.file) << c.name;
+    }
+  }
+  // A number after a name within the longest name, the name cut before it.
+  const std::string long_name = PupilFileName(std::string(60, 'x'), "").value();
+  const std::string second = class_server::NumberedFileName(long_name, 2);
+  EXPECT_EQ(second, std::string(44, 'x') + " (2)");
+  EXPECT_EQ(PupilFileName(second, ""), second);
+  EXPECT_EQ(class_server::NumberedFileName("Петя", 12), "Петя (12)");
   EXPECT_EQ(class_server::NameKey("ИВАНОВ Ёжик Ab"), class_server::NameKey("иванов ёжик aB"));
 }
 
@@ -501,6 +518,64 @@ TEST_F(ServeTest, TeacherPasswordIsKeptHashedAndOpensThePage) {
   const auto r = c.Post("/api/teacher/login", json{{"password", password}}.dump(), "application/json");
   ASSERT_EQ(r->status, 200);
   EXPECT_NE(json::parse(r->body)["key"], key);
+}
+
+// Names that the rule for file names changes on a second look, or that a
+// number makes longer than the longest, once stopped every restart.
+TEST_F(ServeTest, NoNameTheServerStoredStopsARestart) {
+  auto letters = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "я";
+    return text;
+  };
+  const std::string long_name = letters(48);
+  const std::vector<std::pair<std::string, std::string>> joins = {
+      {"Con. Петя", "Con_. Петя"},
+      {"com1.txt", "com1_.txt"},
+      {long_name, long_name},
+      {long_name, letters(44) + " (2)"},
+  };
+  std::vector<std::string> tokens;
+  {
+    Server server(folder_);
+    auto c = server.Client();
+    for (const auto& [name, file] : joins) {
+      const json joined = Join(c, {{"name", name}});
+      EXPECT_EQ(joined["name"], file);
+      tokens.push_back(joined["token"]);
+    }
+  }
+  {
+    Server server(folder_);
+    auto c = server.Client();
+    for (std::size_t i = 0; i < joins.size(); ++i) EXPECT_EQ(Join(c, {{"token", tokens[i]}})["name"], joins[i].second);
+  }
+  // The list as an earlier rule wrote it: a "_" after a device name, a
+  // number past the longest name.
+  const std::vector<std::string> earlier = {"Con. Петя_", "com1.txt_", long_name + " (2)"};
+  fs::remove_all(folder_);
+  fs::create_directories(folder_ / ".kverti-class");
+  json list = json::array();
+  for (std::size_t i = 0; i < earlier.size(); ++i)
+    list.push_back({{"name", earlier[i]}, {"token_sha256", class_server::Hex(class_server::Sha256(tokens[i]))}});
+  std::ofstream(folder_ / ".kverti-class/pupils.json") << json{{"version", 1}, {"pupils", list}}.dump();
+  {
+    Server server(folder_);
+    auto c = server.Client();
+    for (std::size_t i = 0; i < earlier.size(); ++i) EXPECT_EQ(Join(c, {{"token", tokens[i]}})["name"], earlier[i]);
+  }
+  // A list that names a file elsewhere is none the server wrote.
+  for (const std::string bad : {"../x", "a/b", ".kverti-class", "x\x01y"}) {
+    std::ofstream(folder_ / ".kverti-class/pupils.json")
+        << json{{"version", 1}, {"pupils", {{{"name", bad}, {"token_sha256", std::string(64, '0')}}}}}.dump();
+    std::string printed;
+    EXPECT_EQ(RunKvtool({"serve", std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve", "--class", folder_.string(),
+                         "--listen", "127.0.0.1:0", "--web", std::string(KV_SOURCE_DIR) + "/tools/class_server/web"},
+                        printed, 20),
+              1)
+        << bad << ": " << printed;
+    EXPECT_NE(printed.find("no pupil's name"), std::string::npos) << printed;
+  }
 }
 
 // A second server on the address of one that runs: it says so and ends
