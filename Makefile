@@ -10,7 +10,7 @@ FUZZ_WORKERS ?=
 # What each kind of build needs, on top of the packages of a plain build.
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libtomlplusplus-dev gettext
 # The class server (kvtool serve).
-BUILD_PACKAGES += libcpp-httplib-dev nlohmann-json3-dev libqrencode-dev
+BUILD_PACKAGES += libcpp-httplib-dev nlohmann-json3-dev libqrencode-dev libicu-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 # The test of the teacher's report opens the page in a headless browser; the
 # window's tests run MAIN on an X server of their own.

@@ -299,6 +299,12 @@ TEST(PupilNames, MadeSafeFileNames) {
       {"\xff\xfe", "", std::nullopt},
       {"\xc0\xaf", "", std::nullopt},  // an overlong "/"
       {std::string(60, 'x'), "9А", std::string(48, 'x')},
+      // Windows takes these for devices too.
+      {"COM¹", "", "COM¹_"},
+      {"lpt³.txt", "", "lpt³_.txt"},
+      // A letter with a combining mark is stored composed.
+      {"E\u0301le\u0300ve", "", "\u00c9l\u00e8ve"},
+      {"e\u200b\u0301", "", "\u00e9"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PupilFileName(c.name, c.class_name), c.file) << c.name;
@@ -314,6 +320,9 @@ TEST(PupilNames, MadeSafeFileNames) {
   EXPECT_EQ(PupilFileName(second, ""), second);
   EXPECT_EQ(class_server::NumberedFileName("Петя", 12), "Петя (12)");
   EXPECT_EQ(class_server::NameKey("ИВАНОВ Ёжик Ab"), class_server::NameKey("иванов ёжик aB"));
+  EXPECT_EQ(class_server::NameKey("ÉLÈVE Σίσυφος"), class_server::NameKey("élève ΣΊΣΥΦΟΣ"));
+  EXPECT_EQ(class_server::NameKey("Straße"), class_server::NameKey("STRASSE"));
+  EXPECT_NE(class_server::NameKey("Иванов"), class_server::NameKey("Иванова"));
 }
 
 TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
@@ -330,6 +339,17 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
   const json twin = Join(c, {{"name", "ИВАНОВ ПЕТЯ"}, {"class", "7б"}});
   EXPECT_EQ(twin["name"], "ИВАНОВ ПЕТЯ 7б (2)");
   EXPECT_EQ(twin["renamed"], true);
+  // So is it in any script, and with its accents spelt as combining marks.
+  EXPECT_EQ(Join(c, {{"name", "élève"}})["name"], "élève");
+  EXPECT_EQ(Join(c, {{"name", "ÉLÈVE"}})["name"], "ÉLÈVE (2)");
+  EXPECT_EQ(Join(c, {{"name", "e\u0301le\u0300ve"}})["name"], "élève (3)");
+  EXPECT_EQ(Join(c, {{"name", "Strasse"}})["name"], "Strasse");
+  EXPECT_EQ(Join(c, {{"name", "STRAßE"}})["name"], "STRAßE (2)");
+  // A name far too long is told so.
+  const auto too_long = c.Post("/api/join", json{{"name", std::string(100000, 'x')}}.dump(), "application/json");
+  ASSERT_TRUE(too_long);
+  EXPECT_EQ(too_long->status, 400);
+  EXPECT_NE(too_long->body.find("too long: 100000 characters"), std::string::npos) << too_long->body;
   // The class's own page names its origin.
   const auto own = c.Post("/api/join", {{"Origin", "http://127.0.0.1:" + std::to_string(server.Port())}},
                           json{{"name", "Сидоров"}}.dump(), "application/json; charset=utf-8");

@@ -72,6 +72,9 @@ constexpr auto kEventsInterval = std::chrono::milliseconds(200);
 // The deepest nesting of arrays and objects in a request's body: the
 // requests go no deeper than {"protocol": {"lines": [...]}}.
 constexpr int kMaxJsonDepth = 8;
+// The longest name or class taken from the join form, in characters (the
+// file name keeps kMaxNameCharacters of them).
+constexpr std::size_t kMaxTypedName = 200;
 
 const std::map<std::string, std::string> kTypes = {{".html", "text/html; charset=utf-8"},
                                                    {".js", "text/javascript; charset=utf-8"},
@@ -426,9 +429,23 @@ void ClassServer::Join(const httplib::Request& request, httplib::Response& respo
   } else {
     const json name = body->value("name", json());
     const json class_name = body->value("class", json(""));
-    if (!name.is_string() || !class_name.is_string() || name.get_ref<const std::string&>().size() > 400 ||
-        class_name.get_ref<const std::string&>().size() > 100) {
+    if (!name.is_string() || !class_name.is_string()) {
       Refuse(response, 400, "name and class are texts");
+      return;
+    }
+    // A name a little long is cut to the longest; one far longer was
+    // never a pupil's name.
+    const auto characters = [](const std::string& text) {
+      return static_cast<std::size_t>(
+          std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
+    const std::size_t name_length = characters(name.get_ref<const std::string&>());
+    const std::size_t class_length = characters(class_name.get_ref<const std::string&>());
+    if (name_length > kMaxTypedName || class_length > kMaxTypedName) {
+      Refuse(response, 400,
+             std::string(name_length > kMaxTypedName ? "the name" : "the class") + " is too long: " +
+                 std::to_string(std::max(name_length, class_length)) + " characters, where a name has at most " +
+                 std::to_string(kMaxNameCharacters));
       return;
     }
     const auto file_name = PupilFileName(name.get<std::string>(), class_name.get<std::string>());

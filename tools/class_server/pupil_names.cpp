@@ -1,6 +1,8 @@
 // Pupils' names made into file names, character by character.
 #include "class_server/pupil_names.h"
 
+#include "class_server/name_folding.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -113,8 +115,10 @@ std::optional<std::size_t> DeviceNameEnd(const std::vector<char32_t>& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char32_t c = text[i];
     if (c == '.') break;
-    if (c >= 0x80) return std::nullopt;
-    stem += static_cast<char>(Lower(c));
+    // Windows takes "COM¹" for "COM1" too.
+    const char32_t digit = c == 0xB9 ? '1' : c == 0xB2 ? '2' : c == 0xB3 ? '3' : c;
+    if (digit >= 0x80) return std::nullopt;
+    stem += static_cast<char>(Lower(digit));
     if (c != ' ') end = i + 1;
   }
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
@@ -165,6 +169,10 @@ std::optional<std::string> PupilFileName(std::string_view name, std::string_view
     if (IsLeftOut(ch)) continue;
     kept.push_back(ch);
   }
+  // One spelling of every accented letter (which the left-out characters
+  // no longer part from its mark), so that a name typed with combining
+  // marks is the file of the name typed with composed letters.
+  kept = Decode(ComposedText(EncodeAll(kept))).value_or(kept);
   MakeFileName(kept);
   if (kept.empty()) return std::nullopt;
   return EncodeAll(kept);
@@ -193,11 +201,8 @@ bool IsStoredPupilName(std::string_view name) {
 }
 
 std::string NameKey(std::string_view file_name) {
-  const auto text = Decode(file_name);
-  if (!text) return std::string(file_name);
-  std::string out;
-  for (const char32_t c : *text) Encode(Lower(c), out);
-  return out;
+  if (!Decode(file_name)) return std::string(file_name);
+  return FoldedText(file_name);
 }
 
 }  // namespace class_server

@@ -33,8 +33,9 @@ std::string NumberedFileName(std::string_view file_name, int number);
 // number past the longest name). No other name is ever opened.
 bool IsStoredPupilName(std::string_view name);
 
-// The name as two pupils' names are compared: Latin and Cyrillic letters in
-// lower case, so that "ИВАНОВ" and "Иванов" are one file on any system.
+// The name as two pupils' names are compared: case-folded and composed
+// (FoldedText), so that "ИВАНОВ" and "Иванов", "ÉLÈVE" and "élève" are one
+// file on any system.
 std::string NameKey(std::string_view file_name);
 
 }  // namespace class_server
