@@ -443,6 +443,37 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
     ASSERT_TRUE(r) << path;
     EXPECT_EQ(r->status, status) << path;
   }
+  // Requests that no library client sends: heads and bodies past every
+  // limit, in any transfer, sent as they come; each is answered before the
+  // server has read it whole, and whatever still comes is thrown away.
+  const int port = server.Port();
+  const std::string join_head = "POST /api/join HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+  const std::string chunked_head = join_head + "Transfer-Encoding: chunked\r\n\r\n";
+  struct Streamed {
+    const char* what;
+    std::string head, piece;
+    std::size_t total;  // bytes of pieces sent, at most
+    int status;
+  };
+  const Streamed streamed[] = {
+      {"40 MB announced", join_head + "Content-Length: 40000000\r\n\r\n", "", 0, 413},
+      {"a chunked body past the limit", chunked_head, "10000\r\n" + std::string(0x10000, ' ') + "\r\n", 4u << 20,
+       413},
+      {"a chunked body of tiny chunks", chunked_head, "1\r\n \r\n", 3u << 20, 413},
+      {"a chunk larger than any body", chunked_head, "7fffffff\r\n", 1, 413},
+      {"header lines past the limit", "GET / HTTP/1.1\r\nHost: x\r\n", "X-Filler: " + std::string(1000, 'x') + "\r\n",
+       4u << 20, 431},
+      {"one header line past the limit", "GET / HTTP/1.1\r\nX-Filler: ", std::string(65536, 'x'), 4u << 20, 431},
+      {"a compressed body", join_head + "Content-Encoding: gzip\r\nContent-Length: 20\r\n\r\n",
+       std::string(20, 'x'), 20, 415},
+  };
+  for (const Streamed& k : streamed) {
+    RawConnection raw(port);
+    ASSERT_TRUE(raw.Connected() && raw.Send(k.head)) << k.what;
+    for (std::size_t sent = 0; sent < k.total && raw.Send(k.piece); sent += std::max<std::size_t>(k.piece.size(), 1)) {
+    }
+    EXPECT_EQ(RawConnection::Status(raw.Answer(15)), k.status) << k.what;
+  }
   httplib::Headers wrong = {{"X-Teacher-Key", std::string(32, '0')}};
   EXPECT_EQ(c.Get("/api/teacher/events", wrong)->status, 403);
   EXPECT_EQ(c.Get("/api/teacher/file?pupil=0&stream=protocol", wrong)->status, 403);
@@ -596,6 +627,49 @@ TEST_F(ServeTest, NoNameTheServerStoredStopsARestart) {
         << bad << ": " << printed;
     EXPECT_NE(printed.find("no pupil's name"), std::string::npos) << printed;
   }
+}
+
+// Clients that send their requests slowly, or nothing, hold no worker: a
+// pupil gets through while they wait; the server ends them when their time
+// is out, and takes only so many from one computer.
+TEST_F(ServeTest, SlowClientsHoldNoWorker) {
+  // Workers for 2 pupils and the teachers' pages: 34.
+  Server server(folder_, {"--max-pupils", "2"});
+  const int port = server.Port();
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 180; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(port, "127.0.0." + std::to_string(50 + i % 3)));
+    ASSERT_TRUE(slow.back()->Connected());
+    slow.back()->Send("POST /api/append HTTP/1.1\r\nHost: x\r\n");
+  }
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    while (!stop) {
+      for (auto& c : slow) c->Send("X-Slow: 1\r\n");
+      for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto c = server.Client();
+  const json pupil = Join(c, {{"name", "Петров Вася"}});
+  EXPECT_EQ(Append(c, pupil.value("token", ""), 0, {"one\r\n"}), 200);
+  // Idle connections of one more computer: those past its share are
+  // refused at once.
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < 100; ++i) idle.push_back(std::make_unique<RawConnection>(port, "127.0.0.60"));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  int refused = 0;
+  for (auto& i : idle) refused += RawConnection::Status(i->Answer(0.01)) == 503;
+  EXPECT_GE(refused, 30);
+  EXPECT_EQ(Append(c, pupil.value("token", ""), 1, {"two\r\n"}), 200);
+  // Their time out, the slow ones are told and closed.
+  bool closed = false;
+  const std::string answer = slow.front()->Answer(30, &closed);
+  stop = true;
+  trickle.join();
+  EXPECT_TRUE(closed) << "a slow client is still connected";
+  EXPECT_EQ(RawConnection::Status(answer), 408);
+  EXPECT_EQ(ReadFile(folder_ / "Петров Вася.txt"), "one\r\ntwo\r\n");
 }
 
 // A second server on the address of one that runs: it says so and ends

@@ -2,10 +2,7 @@
 // written: a request that breaks a rule gets its 4xx and changes nothing.
 #include "class_server/class_server.h"
 
-// The library queues only 5 connections that wait to be taken, unless
-// told otherwise where it is built from its header (the Windows build).
-#define CPPHTTPLIB_LISTEN_BACKLOG 512
-#include <httplib.h>
+#include "class_server/http_listener.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,19 +27,6 @@ extern char** environ;
 #include "class_server/sha256.h"
 
 namespace class_server {
-
-// The library's server, with the queue of waiting connections widened
-// where the library was built with its own small one: a class whose pages
-// connect at the same moment would otherwise see connections refused and
-// retried a second later.
-class HttpListener : public httplib::Server {
- public:
-  void WidenQueue() {
-#ifndef _WIN32
-    ::listen(svr_sock_, 512);
-#endif
-  }
-};
 
 namespace {
 
@@ -288,19 +272,17 @@ bool ClassServer::Start(std::string& error) {
   files_["/class.json"] = {"application/json",
                            json{{"lesson", options_.lesson_leaf}, {"tasks", options_.task_count}}.dump()};
 
-  http_ = std::make_unique<HttpListener>();
-  // Threads enough for every page of a full class to have a request in
-  // flight at once (a request holds its thread until its lines are on the
-  // disk), and for the teachers' event streams.
+  // Workers enough for every page of a full class to have a request in
+  // flight at once (a request holds its worker until its lines are on the
+  // disk), and for the teachers' event streams. Requests reach them whole
+  // (http_listener.h): a slow client holds none.
   const std::size_t threads = options_.max_pupils + 32;
-  http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  http_ = std::make_unique<HttpListener>(threads, kMaxBodyBytes);
   http_->set_payload_max_length(kMaxBodyBytes);
-  // Every answer closes its connection: the library watches a kept
-  // connection by waking every few milliseconds, which for a class of
-  // hundreds costs a processor, while a new connection on the school's
-  // network costs a fraction of a millisecond.
+  // Every answer closes its connection: a new connection on the school's
+  // network costs a fraction of a millisecond, and the gate holds no
+  // connection that waits for a next request.
   http_->set_keep_alive_max_count(1);
-  http_->set_read_timeout(10, 0);
   http_->set_write_timeout(10, 0);
   http_->set_tcp_nodelay(true);
   // The address is this server's alone: the library's own choice lets a
@@ -339,7 +321,7 @@ bool ClassServer::Start(std::string& error) {
   return true;
 }
 
-bool ClassServer::Run() { return http_->listen_after_bind(); }
+bool ClassServer::Run() { return http_->Serve(); }
 
 void ClassServer::NotifyTeachers() {
   // Under the streams' lock, so that no stream misses it between its look
@@ -351,7 +333,7 @@ void ClassServer::NotifyTeachers() {
 void ClassServer::Stop() {
   stopping_ = true;
   NotifyTeachers();
-  if (http_) http_->stop();
+  if (http_) http_->Shutdown();
 }
 
 void ClassServer::Routes() {
