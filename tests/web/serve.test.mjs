@@ -276,6 +276,45 @@ describe('a pupil\'s tab closed in the middle of the work', { skip: missing !== 
   });
 });
 
+// Another class's server on the address (one started on another folder):
+// the page is told its token is unknown, and keeps it and its lines for the
+// pupil or the teacher to decide; the class's own server back, they go.
+describe('a pupil\'s page that the server does not know', { skip: missing !== null }, () => {
+  test('keeps its token and its lines, and sends them when the class\'s server is back', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-unknown-'));
+    const other = mkdtempSync(join(tmpdir(), 'kverti-serve-other-'));
+    let server = await startServer(folder);
+    const browser = await launch();
+    try {
+      const { page, errors } = await joinClass(browser, server.url, 'Ученик');
+      await pressKeys(page, ['Space', 'Escape']);
+      await allSent(page);
+      const port = server.port;
+      await server.stop();
+      server = await startServer(other, port);
+      await pressKeys(page, ['KeyA', 'Space', 'Escape']);
+      await page.waitForFunction(() => window.kvertiClass.state.unknown, null, { timeout: 30000, polling: 100 });
+      const kept = await page.evaluate(() => JSON.parse(window.localStorage.getItem('kverti.class')));
+      assert.ok(kept && kept.token, 'the page threw its token away');
+      assert.match(page.url(), /index\.html/);
+      assert.ok(await page.$('#class-join-again'), 'no way to join anew');
+      await server.stop();
+      server = await startServer(folder, port);
+      await allSent(page);
+      assert.equal(await page.evaluate(() => window.kvertiClass.state.unknown), false);
+      const written = await page.evaluate(() => window.kvertiClass.state.written.protocol);
+      const stored = readFileSync(join(folder, 'Ученик 7Б.txt'), 'latin1').split('\n').length - 1;
+      assert.equal(stored, written, 'lines on the server');
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+      rmSync(other, { recursive: true, force: true });
+    }
+  });
+});
+
 // The teacher's view of a pupil's screen: the recording's keys, as the
 // server receives them, replayed in the teacher's browser. The recording is
 // posted here as a pupil's page posts it, in two parts; after each the view
