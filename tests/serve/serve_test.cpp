@@ -661,6 +661,19 @@ TEST_F(ServeTest, SlowClientsHoldNoWorker) {
   int refused = 0;
   for (auto& i : idle) refused += RawConnection::Status(i->Answer(0.01)) == 503;
   EXPECT_GE(refused, 30);
+  // Bodies all but whole, each within the limit, from 80 computers: the
+  // server holds only so much of such requests together.
+  std::vector<std::unique_ptr<RawConnection>> large;
+  for (int i = 0; i < 80; ++i) {
+    large.push_back(std::make_unique<RawConnection>(port, "127.0.2." + std::to_string(10 + i)));
+    large.back()->Send(
+        "POST /api/join HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n" +
+        std::string(999999, ' '));
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  int busy = 0;
+  for (auto& l : large) busy += RawConnection::Status(l->Answer(0.01)) == 503;
+  EXPECT_GE(busy, 10);
   EXPECT_EQ(Append(c, pupil.value("token", ""), 1, {"two\r\n"}), 200);
   // Their time out, the slow ones are told and closed.
   bool closed = false;

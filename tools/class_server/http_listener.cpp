@@ -48,6 +48,8 @@ constexpr int kSendFlags = MSG_NOSIGNAL;
 // its answer, so that a client still sending its body reads the answer
 // instead of a reset connection.
 constexpr int64_t kDrainMs = 2000;
+// The most the gate holds of requests that are not yet whole, together.
+constexpr std::size_t kMaxHeldBytes = 64u << 20;
 // How often the gate looks whether it is to stop, when nothing comes.
 constexpr int kGatePollMs = 200;
 
@@ -178,6 +180,20 @@ void HttpListener::WidenQueue() {
 
 void HttpListener::Shutdown() { stopping_ = true; }
 
+// Refused: the answer now, and the rest of what comes thrown away.
+void HttpListener::Refuse(Waiting& w, int status, const char* reason, const char* message) {
+  const std::string answer = Refusal(status, reason, message);
+  ::send(w.sock, answer.data(), static_cast<int>(answer.size()), kSendFlags);
+#ifdef _WIN32
+  ::shutdown(w.sock, SD_SEND);
+#else
+  ::shutdown(w.sock, SHUT_WR);
+#endif
+  w.draining = true;
+  w.deadline_ms = SteadyMs() + kDrainMs;
+  std::string().swap(w.bytes);
+}
+
 HttpListener::Taken HttpListener::Take(Waiting& w) {
   char buffer[16384];
   for (;;) {
@@ -186,18 +202,8 @@ HttpListener::Taken HttpListener::Take(Waiting& w) {
     if (n < 0) return WouldBlock() ? Taken::kWaiting : Taken::kGone;
     if (w.draining) continue;
     w.bytes.append(buffer, static_cast<std::size_t>(n));
-    // Refused: the answer now, the rest of what comes thrown away.
     auto refuse = [&](int status, const char* reason, const char* message) {
-      const std::string answer = Refusal(status, reason, message);
-      ::send(w.sock, answer.data(), static_cast<int>(answer.size()), kSendFlags);
-#ifdef _WIN32
-      ::shutdown(w.sock, SD_SEND);
-#else
-      ::shutdown(w.sock, SHUT_WR);
-#endif
-      w.draining = true;
-      w.deadline_ms = SteadyMs() + kDrainMs;
-      std::string().swap(w.bytes);
+      Refuse(w, status, reason, message);
       return Taken::kWaiting;
     };
     constexpr const char* kTooLarge = "Payload Too Large";
@@ -318,8 +324,10 @@ bool HttpListener::Serve() {
   std::vector<std::shared_ptr<Waiting>> waiting;
   std::map<std::string, std::size_t> per_address;
   std::vector<Poll> polls;
+  std::size_t held_bytes = 0;  // of the requests in the gate, together
   auto forget = [&](std::size_t i, bool close) {
     Waiting& w = *waiting[i];
+    held_bytes -= w.bytes.size();
     if (--per_address[w.address] == 0) per_address.erase(w.address);
     if (close) CloseSocket(w.sock);
     waiting[i] = std::move(waiting.back());
@@ -328,7 +336,17 @@ bool HttpListener::Serve() {
   // Reads what is there; a request come whole goes to a worker. False
   // when the connection left the gate.
   auto take = [&](std::size_t i) {
-    switch (Take(*waiting[i])) {
+    Waiting& w = *waiting[i];
+    held_bytes -= w.bytes.size();
+    const Taken taken = Take(w);
+    held_bytes += w.bytes.size();
+    // The gate holds only so much of requests not yet whole, however many
+    // clients send them: past that, the one that brought more is refused.
+    if (taken == Taken::kWaiting && !w.draining && held_bytes > kMaxHeldBytes) {
+      held_bytes -= w.bytes.size();
+      Refuse(w, 503, "Service Unavailable", "the server is busy: try again");
+    }
+    switch (taken) {
       case Taken::kWaiting: return;
       case Taken::kGone: forget(i, true); return;
       case Taken::kWhole: {

@@ -12,6 +12,7 @@
 //   a body compressed (Content-Encoding)                    415
 //   a request not whole within kRequestSeconds               408
 //   more than kMaxWaitingPerAddress waiting from an address  503
+//   a request that would take the gate past what it holds    503
 #pragma once
 
 #include <atomic>
@@ -60,6 +61,7 @@ class HttpListener : public httplib::Server {
   // Reads what came on a waiting connection: it waits on (for more, or
   // refused and read on until it goes), its request is whole, or it went.
   Taken Take(Waiting& w);
+  static void Refuse(Waiting& w, int status, const char* reason, const char* message);
   void Answer(std::shared_ptr<Waiting> w);
 
   std::size_t workers_;
