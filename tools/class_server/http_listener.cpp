@@ -395,6 +395,10 @@ bool HttpListener::Serve() {
     for (int taken = 0; taken < 256; ++taken) {
       const socket_t s = ::accept(listener, nullptr, nullptr);
       if (s == INVALID_SOCKET) break;
+#ifndef _WIN32
+      // Not handed on to the report's child process.
+      fcntl(s, F_SETFD, FD_CLOEXEC);
+#endif
       auto w = std::make_shared<Waiting>();
       w->sock = s;
       w->address = PeerAddress(s, w->port);
