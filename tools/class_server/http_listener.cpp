@@ -94,8 +94,8 @@ std::string_view Trimmed(std::string_view text) {
 std::string Refusal(int status, const char* reason, const char* message) {
   const std::string body = std::string("{\"error\":\"") + message + "\"}";
   return "HTTP/1.1 " + std::to_string(status) + " " + reason +
-         "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
+         "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
 }
 
 }  // namespace
@@ -119,8 +119,7 @@ struct HttpListener::Waiting {
 // answer goes to the socket, each piece within the write timeout.
 class HttpListener::Worker : public httplib::Stream {
  public:
-  Worker(const Waiting& w, time_t write_timeout_sec)
-      : w_(w), timeout_ms_(static_cast<int>(write_timeout_sec * 1000)) {}
+  Worker(const Waiting& w, time_t write_timeout_sec) : w_(w), timeout_ms_(static_cast<int>(write_timeout_sec * 1000)) {}
 
   bool is_readable() const override { return at_ < w_.bytes.size(); }
   bool is_writable() const override {
@@ -139,8 +138,8 @@ class HttpListener::Worker : public httplib::Stream {
     std::size_t sent = 0;
     while (sent < size) {
       if (!is_writable()) return -1;
-      const auto n = ::send(w_.sock, ptr + sent, static_cast<int>(std::min<std::size_t>(size - sent, 1u << 20)),
-                            kSendFlags);
+      const auto n =
+          ::send(w_.sock, ptr + sent, static_cast<int>(std::min<std::size_t>(size - sent, 1u << 20)), kSendFlags);
       if (n < 0 && WouldBlock()) continue;
       if (n <= 0) return -1;
       sent += static_cast<std::size_t>(n);
