@@ -59,8 +59,10 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
 // no library client sends: made by hand, sent slowly or in pieces.
 class RawConnection {
  public:
-  RawConnection(int port, const std::string& from = "127.0.0.1") {
+  // `receive_buffer`: the bytes the connection takes before it is read, when not the system's own.
+  RawConnection(int port, const std::string& from = "127.0.0.1", int receive_buffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receive_buffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     inet_pton(AF_INET, from.c_str(), &address.sin_addr);
@@ -683,6 +685,35 @@ TEST_F(ServeTest, SlowClientsHoldNoWorker) {
   EXPECT_TRUE(closed) << "a slow client is still connected";
   EXPECT_EQ(RawConnection::Status(answer), 408);
   EXPECT_EQ(ReadFile(folder_ / "Петров Вася.txt"), "one\r\ntwo\r\n");
+}
+
+// Clients that ask for large answers and read none of them hold no worker
+// either; one that reads slowly gets its answer whole.
+TEST_F(ServeTest, SlowReadersHoldNoWorker) {
+  Server server(folder_, {"--max-pupils", "2"});
+  const int port = server.Port();
+  auto c = server.Client();
+  const std::string token = Join(c, {{"name", "Петров Вася"}}).value("token", "");
+  const std::vector<std::string> lines(180, std::string(4000, 'x') + "\r\n");
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(Append(c, token, 180 * i, lines), 200);
+  const std::size_t size = fs::file_size(folder_ / "Петров Вася.txt");
+  const std::string request =
+      "GET /api/teacher/file?pupil=0&stream=protocol HTTP/1.1\r\nHost: x\r\nX-Teacher-Key: " + server.Key() + "\r\n\r\n";
+  std::vector<std::unique_ptr<RawConnection>> readers;
+  for (int i = 0; i < 120; ++i) {
+    readers.push_back(std::make_unique<RawConnection>(port, "127.0.0." + std::to_string(80 + i % 3), 4096));
+    ASSERT_TRUE(readers.back()->Connected());
+    readers.back()->Send(request);
+  }
+  RawConnection slow(port, "127.0.0.90", 4096);
+  slow.Send(request);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(Append(c, token, 1080, {"one more\r\n"}), 200);
+  EXPECT_EQ(Join(c, {{"name", "Сидоров Петя"}})["name"], "Сидоров Петя");
+  const std::string answer = slow.Answer(60);
+  const std::size_t body = answer.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_EQ(answer.size() - body - 4, size);
 }
 
 // A second server on the address of one that runs: it says so and ends

@@ -50,8 +50,19 @@ constexpr int kSendFlags = MSG_NOSIGNAL;
 constexpr int64_t kDrainMs = 2000;
 // The most the gate holds of requests that are not yet whole, together.
 constexpr std::size_t kMaxHeldBytes = 64u << 20;
-// How often the gate looks whether it is to stop, when nothing comes.
+// The most the gate holds of answers its clients have not yet read: for
+// one address, and for all together; a client past that gets no more.
+constexpr std::size_t kMaxSendingPerAddress = 16u << 20;
+constexpr std::size_t kMaxSendingBytes = 128u << 20;
+// The time a client has to read an answer that the gate sends on.
+constexpr int kAnswerSeconds = 60;
+// How often the gate looks whether it is to stop, when nothing comes (and
+// on Windows, where no pipe wakes it, for answers the workers hand on).
+#ifdef _WIN32
+constexpr int kGatePollMs = 10;
+#else
 constexpr int kGatePollMs = 200;
+#endif
 
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -115,14 +126,37 @@ struct HttpListener::Waiting {
   bool draining = false;  // answered and refused: read on and thrown away
 };
 
-// The request, whole in memory, as the library reads a connection; the
-// answer goes to the socket, each piece within the write timeout.
+// An answer that the gate sends on, as fast as its client reads it.
+struct HttpListener::Sending {
+  socket_t sock;
+  std::string address;
+  std::string bytes;
+  std::size_t at = 0;
+  int64_t deadline_ms = 0;
+};
+
+// The request, whole in memory, as the library reads a connection. The
+// answer is kept in memory too, for the gate to send (so that a client that
+// reads slowly holds no worker), until a stream of events begins, which the
+// library marks by asking whether the socket takes more: from then on it
+// goes to the socket, each piece within the write timeout.
 class HttpListener::Worker : public httplib::Stream {
  public:
   Worker(const Waiting& w, time_t write_timeout_sec) : w_(w), timeout_ms_(static_cast<int>(write_timeout_sec * 1000)) {}
 
+  // The answer kept, when it was not streamed.
+  std::optional<std::string> Kept() {
+    if (!keeping_) return std::nullopt;
+    return std::move(kept_);
+  }
+
   bool is_readable() const override { return at_ < w_.bytes.size(); }
   bool is_writable() const override {
+    if (keeping_) {
+      keeping_ = false;
+      if (!Send(kept_.data(), kept_.size())) return false;
+      std::string().swap(kept_);
+    }
     Poll p{};
     p.fd = w_.sock;
     p.events = POLLOUT;
@@ -135,16 +169,11 @@ class HttpListener::Worker : public httplib::Stream {
     return static_cast<ssize_t>(n);
   }
   ssize_t write(const char* ptr, size_t size) override {
-    std::size_t sent = 0;
-    while (sent < size) {
-      if (!is_writable()) return -1;
-      const auto n =
-          ::send(w_.sock, ptr + sent, static_cast<int>(std::min<std::size_t>(size - sent, 1u << 20)), kSendFlags);
-      if (n < 0 && WouldBlock()) continue;
-      if (n <= 0) return -1;
-      sent += static_cast<std::size_t>(n);
+    if (keeping_) {
+      kept_.append(ptr, size);
+      return static_cast<ssize_t>(size);
     }
-    return static_cast<ssize_t>(size);
+    return Send(ptr, size) ? static_cast<ssize_t>(size) : -1;
   }
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
     ip = w_.address;
@@ -159,9 +188,27 @@ class HttpListener::Worker : public httplib::Stream {
   socket_t socket() const override { return 0; }
 
  private:
+  bool Send(const char* ptr, std::size_t size) const {
+    std::size_t sent = 0;
+    while (sent < size) {
+      Poll p{};
+      p.fd = w_.sock;
+      p.events = POLLOUT;
+      if (PollSockets(&p, 1, timeout_ms_) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+      const auto n =
+          ::send(w_.sock, ptr + sent, static_cast<int>(std::min<std::size_t>(size - sent, 1u << 20)), kSendFlags);
+      if (n < 0 && WouldBlock()) continue;
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
   const Waiting& w_;
   int timeout_ms_;
   std::size_t at_ = 0;
+  mutable bool keeping_ = true;
+  mutable std::string kept_;
 };
 
 HttpListener::HttpListener(std::size_t workers, std::size_t max_body) : workers_(workers), max_body_(max_body) {}
@@ -307,19 +354,75 @@ void HttpListener::Answer(std::shared_ptr<Waiting> w) {
   Worker stream(*w, write_timeout_sec_);
   bool closed = false;
   process_request(stream, true, closed, nullptr);
+  if (auto kept = stream.Kept()) {
+    // What the socket takes at once (most answers whole); the gate sends
+    // the rest, within what it holds of answers for the address and for all.
+    SetBlocking(w->sock, false);
+    std::size_t sent = 0;
+    while (sent < kept->size()) {
+      const auto n = ::send(w->sock, kept->data() + sent,
+                            static_cast<int>(std::min<std::size_t>(kept->size() - sent, 1u << 20)), kSendFlags);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    if (sent < kept->size()) {
+      kept->erase(0, sent);
+      std::lock_guard<std::mutex> lock(sending_mutex_);
+      std::size_t& address_bytes = sending_per_address_[w->address];
+      if (address_bytes + kept->size() <= kMaxSendingPerAddress && sending_bytes_ + kept->size() <= kMaxSendingBytes) {
+        address_bytes += kept->size();
+        sending_bytes_ += kept->size();
+        handed_.push_back({w->sock, w->address, std::move(*kept), 0, SteadyMs() + kAnswerSeconds * 1000});
+        Wake();
+        return;
+      }
+      // A client that reads none of what it asked for gets no more.
+      if (address_bytes == 0) sending_per_address_.erase(w->address);
+    }
+  }
+  Close(w->sock);
+}
+
+void HttpListener::Close(socket_t sock) {
 #ifdef _WIN32
-  ::shutdown(w->sock, SD_SEND);
+  ::shutdown(sock, SD_SEND);
 #else
-  ::shutdown(w->sock, SHUT_WR);
+  ::shutdown(sock, SHUT_WR);
 #endif
-  CloseSocket(w->sock);
+  CloseSocket(sock);
+}
+
+void HttpListener::Wake() {
+#ifndef _WIN32
+  if (wake_[1] >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const auto n = ::write(wake_[1], &byte, 1);
+  }
+#endif
+}
+
+void HttpListener::Sent(const Sending& s) {
+  std::lock_guard<std::mutex> lock(sending_mutex_);
+  const std::size_t left = s.bytes.size();
+  sending_bytes_ -= left;
+  auto it = sending_per_address_.find(s.address);
+  if (it != sending_per_address_.end() && (it->second -= left) == 0) sending_per_address_.erase(it);
 }
 
 bool HttpListener::Serve() {
   const socket_t listener = svr_sock_;
   if (listener == INVALID_SOCKET) return false;
   SetBlocking(listener, false);
+#ifndef _WIN32
+  if (::pipe(wake_) == 0) {
+    for (const int fd : wake_) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+#endif
   httplib::ThreadPool pool(workers_);
+  std::vector<Sending> sending;
   std::vector<std::shared_ptr<Waiting>> waiting;
   std::map<std::string, std::size_t> per_address;
   std::vector<Poll> polls;
@@ -357,6 +460,11 @@ bool HttpListener::Serve() {
     }
   };
   while (!stopping_) {
+    {
+      std::lock_guard<std::mutex> lock(sending_mutex_);
+      for (Sending& s : handed_) sending.push_back(std::move(s));
+      handed_.clear();
+    }
     polls.clear();
     Poll p{};
     p.fd = listener;
@@ -368,8 +476,56 @@ bool HttpListener::Serve() {
       polls.push_back(p);
       next_deadline = std::min(next_deadline, w->deadline_ms);
     }
+    p.events = POLLOUT;
+    for (const Sending& s : sending) {
+      p.fd = s.sock;
+      polls.push_back(p);
+      next_deadline = std::min(next_deadline, s.deadline_ms);
+    }
+#ifndef _WIN32
+    p.fd = wake_[0];
+    p.events = POLLIN;
+    if (wake_[0] >= 0) polls.push_back(p);
+#endif
     const int wait_ms = static_cast<int>(std::clamp<int64_t>(next_deadline - SteadyMs(), 0, kGatePollMs));
     if (PollSockets(polls.data(), polls.size(), wait_ms) < 0 && !WouldBlock()) break;
+#ifndef _WIN32
+    if (wake_[0] >= 0 && polls.back().revents != 0) {
+      char drain[256];
+      while (::read(wake_[0], drain, sizeof drain) > 0) {
+      }
+    }
+#endif
+    // Answers sent on as their clients take them, or given up at their time.
+    {
+      const int64_t now = SteadyMs();
+      const std::size_t first = 1 + waiting.size();
+      for (std::size_t k = sending.size(); k-- > 0;) {
+        Sending& s = sending[k];
+        bool done = false;
+        if (polls[first + k].revents != 0) {
+          for (;;) {
+            const auto n = ::send(s.sock, s.bytes.data() + s.at,
+                                  static_cast<int>(std::min<std::size_t>(s.bytes.size() - s.at, 1u << 20)), kSendFlags);
+            if (n <= 0) {
+              done = !WouldBlock();
+              break;
+            }
+            s.at += static_cast<std::size_t>(n);
+            if (s.at == s.bytes.size()) {
+              done = true;
+              break;
+            }
+          }
+        }
+        if (done || s.deadline_ms <= now) {
+          Sent(s);
+          Close(s.sock);
+          sending[k] = std::move(sending.back());
+          sending.pop_back();
+        }
+      }
+    }
     // The connections that sent something, from the last, so that the
     // ones moved in place of a finished one were looked at already.
     for (std::size_t k = polls.size(); k-- > 1;) {
@@ -419,6 +575,21 @@ bool HttpListener::Serve() {
   }
   for (std::size_t i = waiting.size(); i-- > 0;) forget(i, true);
   pool.shutdown();
+  {
+    std::lock_guard<std::mutex> lock(sending_mutex_);
+    for (Sending& s : handed_) sending.push_back(std::move(s));
+    handed_.clear();
+  }
+  for (const Sending& s : sending) {
+    Sent(s);
+    Close(s.sock);
+  }
+#ifndef _WIN32
+  for (int& fd : wake_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+#endif
   const socket_t s = svr_sock_.exchange(INVALID_SOCKET);
   if (s != INVALID_SOCKET) CloseSocket(s);
   return true;

@@ -17,8 +17,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 // The library queues only 5 connections that wait to be taken, unless
 // told otherwise where it is built from its header (the Windows build).
@@ -56,6 +59,7 @@ class HttpListener : public httplib::Server {
 
  private:
   struct Waiting;
+  struct Sending;
   class Worker;
   enum class Taken { kWaiting, kWhole, kGone };
   // Reads what came on a waiting connection: it waits on (for more, or
@@ -63,10 +67,21 @@ class HttpListener : public httplib::Server {
   Taken Take(Waiting& w);
   static void Refuse(Waiting& w, int status, const char* reason, const char* message);
   void Answer(std::shared_ptr<Waiting> w);
+  static void Close(socket_t sock);
+  // Wakes the gate for an answer handed to it.
+  void Wake();
+  // An answer the gate no longer holds.
+  void Sent(const Sending& s);
 
   std::size_t workers_;
   std::size_t max_body_;
   std::atomic<bool> stopping_{false};
+  // Answers handed by the workers to the gate, and what it holds of them.
+  std::mutex sending_mutex_;
+  std::vector<Sending> handed_;
+  std::map<std::string, std::size_t> sending_per_address_;
+  std::size_t sending_bytes_ = 0;
+  int wake_[2] = {-1, -1};
 };
 
 }  // namespace class_server
