@@ -525,6 +525,12 @@ TEST_F(ServeTest, StoppedAndStartedAgainThePageCarriesOn) {
   EXPECT_EQ(ReadFile(folder_ / "Петров Вася.txt"), "one\r\ntwo\r\nthree\r\n");
   const auto mine = c.Post("/api/mine", json{{"token", token}, {"stream", "protocol"}}.dump(), "application/json");
   EXPECT_EQ(mine->body, "one\r\ntwo\r\nthree\r\n");
+  // The teacher's table comes as a stream of events, at once.
+  RawConnection events(server.Port());
+  events.Send("GET /api/teacher/events HTTP/1.1\r\nHost: x\r\nX-Teacher-Key: " + server.Key() + "\r\n\r\n");
+  std::string stream;
+  for (int i = 0; i < 50 && stream.find("data: ") == std::string::npos; ++i) stream += events.Answer(0.2);
+  EXPECT_NE(stream.find("Петров Вася"), std::string::npos) << stream;
   // The report of the class, made by kvtool report from the collected files.
   const auto report = c.Post("/api/teacher/report", {{"X-Teacher-Key", server.Key()}}, "{}", "application/json");
   ASSERT_TRUE(report);

@@ -137,9 +137,9 @@ struct HttpListener::Sending {
 
 // The request, whole in memory, as the library reads a connection. The
 // answer is kept in memory too, for the gate to send (so that a client that
-// reads slowly holds no worker), until a stream of events begins, which the
-// library marks by asking whether the socket takes more: from then on it
-// goes to the socket, each piece within the write timeout.
+// reads slowly holds no worker), unless it is a stream of events (sent in
+// chunks, or asking whether the socket takes more): that goes to the
+// socket as it comes, each piece within the write timeout.
 class HttpListener::Worker : public httplib::Stream {
  public:
   Worker(const Waiting& w, time_t write_timeout_sec) : w_(w), timeout_ms_(static_cast<int>(write_timeout_sec * 1000)) {}
@@ -171,6 +171,17 @@ class HttpListener::Worker : public httplib::Stream {
   ssize_t write(const char* ptr, size_t size) override {
     if (keeping_) {
       kept_.append(ptr, size);
+      // An answer sent in chunks is a stream of events: it goes as it comes.
+      const std::size_t head_end = head_seen_ ? std::string::npos : kept_.find("\r\n\r\n");
+      if (head_end != std::string::npos) {
+        head_seen_ = true;
+        if (Lowered(std::string_view(kept_).substr(0, head_end)).find("transfer-encoding: chunked") !=
+            std::string::npos) {
+          keeping_ = false;
+          if (!Send(kept_.data(), kept_.size())) return -1;
+          std::string().swap(kept_);
+        }
+      }
       return static_cast<ssize_t>(size);
     }
     return Send(ptr, size) ? static_cast<ssize_t>(size) : -1;
@@ -208,6 +219,7 @@ class HttpListener::Worker : public httplib::Stream {
   int timeout_ms_;
   std::size_t at_ = 0;
   mutable bool keeping_ = true;
+  bool head_seen_ = false;
   mutable std::string kept_;
 };
 
