@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +31,8 @@
 
 #include "base/base64.h"
 #include "class_server/pupil_names.h"
+#include "class_server/rate_limits.h"
+#include "class_server/sha256.h"
 
 namespace {
 
@@ -99,6 +105,73 @@ bool OnlyOwnerMayRead(const fs::path& path) {
   return (fs::status(path).permissions() & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none;
 }
 
+// A connection of its own to the server, from any address of 127.0.0.0/8
+// (each reaches the server as another computer would), for requests that
+// no library client sends: made by hand, sent slowly or in pieces.
+class RawConnection {
+ public:
+  // `receive_buffer`: the bytes the connection takes before it is read, when not the system's own.
+  RawConnection(int port, const std::string& from = "127.0.0.1", int receive_buffer = 0) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receive_buffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &address.sin_addr);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ADD_FAILURE() << "bind " << from;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawConnection() { close(fd_); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+  bool Connected() const { return connected_; }
+  // False once the server no longer takes what is sent.
+  bool Send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  // What the server answers until it closes the connection, or until the
+  // seconds have passed; `closed` tells which.
+  std::string Answer(double seconds, bool* closed = nullptr) {
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    if (closed) *closed = false;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return text;
+      char buffer[4096];
+      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        if (closed) *closed = true;
+        return text;
+      }
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  // The number of an answer's status line, 0 for none.
+  static int Status(const std::string& answer) {
+    return answer.starts_with("HTTP/1.1 ") && answer.size() >= 12 ? std::stoi(answer.substr(9, 3)) : 0;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+// A whole request by hand, and its answer's status (0 for none).
+int RawRequest(int port, const std::string& from, const std::string& head, const std::string& body = "") {
+  RawConnection c(port, from);
+  if (!c.Connected() || !c.Send(head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body))
+    return 0;
+  return RawConnection::Status(c.Answer(30));
+}
+
 // kvtool serve as a child process, its address and key read from what it prints.
 class Server {
  public:
@@ -167,6 +240,7 @@ class Server {
     return c;
   }
   const std::string& Key() const { return key_; }
+  int Port() const { return port_; }
   const std::string& Printed() const { return printed_; }
 
  private:
@@ -176,6 +250,47 @@ class Server {
   std::string key_;
   std::string printed_;
 };
+
+// kvtool with the arguments, what it printed on both outputs and its exit
+// status; ended after the seconds (status -1) when it runs on.
+int RunKvtool(const std::vector<std::string>& arguments, std::string& printed, int seconds) {
+  int out[2];
+  EXPECT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    close(out[1]);
+    std::vector<std::string> args = {kKvtool};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(kKvtool.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool ended = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p{out[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
+    printed.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  if (!ended) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class ServeTest : public ::testing::Test {
  protected:
@@ -228,14 +343,39 @@ TEST(PupilNames, MadeSafeFileNames) {
        "", "abcde"},
       {"Who? <me>: \"|*\"", "", "Who me"},
       {"CON", "", "CON_"},
-      {"nul.txt", "", "nul.txt_"},
+      {"nul.txt", "", "nul_.txt"},
+      {"Con. Петя", "", "Con_. Петя"},
+      {"com1.txt", "", "com1_.txt"},
+      {"LPT9 . x", "", "LPT9_ . x"},
+      {"aux." + std::string(50, 'x'), "", "aux_." + std::string(43, 'x')},
       {". . .", "", std::nullopt},
       {"\xff\xfe", "", std::nullopt},
       {"\xc0\xaf", "", std::nullopt},  // an overlong "/"
       {std::string(60, 'x'), "9А", std::string(48, 'x')},
+      // Windows takes these for devices too.
+      {"COM¹", "", "COM¹_"},
+      {"lpt³.txt", "", "lpt³_.txt"},
+      // A letter with a combining mark is stored composed.
+      {"E\u0301le\u0300ve", "", "\u00c9l\u00e8ve"},
+      {"e\u200b\u0301", "", "\u00e9"},
   };
-  for (const Case& c : cases) EXPECT_EQ(PupilFileName(c.name, c.class_name), c.file) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(PupilFileName(c.name, c.class_name), c.file) << c.name;
+    // The rule is made once: what it gave, it gives back.
+    if (c.file) {
+      EXPECT_EQ(PupilFileName(*c.file, ""), c.file) << c.name;
+    }
+  }
+  // A number after a name within the longest name, the name cut before it.
+  const std::string long_name = PupilFileName(std::string(60, 'x'), "").value();
+  const std::string second = class_server::NumberedFileName(long_name, 2);
+  EXPECT_EQ(second, std::string(44, 'x') + " (2)");
+  EXPECT_EQ(PupilFileName(second, ""), second);
+  EXPECT_EQ(class_server::NumberedFileName("Петя", 12), "Петя (12)");
   EXPECT_EQ(class_server::NameKey("ИВАНОВ Ёжик Ab"), class_server::NameKey("иванов ёжик aB"));
+  EXPECT_EQ(class_server::NameKey("ÉLÈVE Σίσυφος"), class_server::NameKey("élève ΣΊΣΥΦΟΣ"));
+  EXPECT_EQ(class_server::NameKey("Straße"), class_server::NameKey("STRASSE"));
+  EXPECT_NE(class_server::NameKey("Иванов"), class_server::NameKey("Иванова"));
 }
 
 TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
@@ -252,17 +392,59 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
   const json twin = Join(c, {{"name", "ИВАНОВ ПЕТЯ"}, {"class", "7б"}});
   EXPECT_EQ(twin["name"], "ИВАНОВ ПЕТЯ 7б (2)");
   EXPECT_EQ(twin["renamed"], true);
+  // So is it in any script, and with its accents spelt as combining marks.
+  EXPECT_EQ(Join(c, {{"name", "élève"}})["name"], "élève");
+  EXPECT_EQ(Join(c, {{"name", "ÉLÈVE"}})["name"], "ÉLÈVE (2)");
+  EXPECT_EQ(Join(c, {{"name", "e\u0301le\u0300ve"}})["name"], "élève (3)");
+  EXPECT_EQ(Join(c, {{"name", "Strasse"}})["name"], "Strasse");
+  EXPECT_EQ(Join(c, {{"name", "STRAßE"}})["name"], "STRAßE (2)");
+  // A name far too long is told so.
+  const auto too_long = c.Post("/api/join", json{{"name", std::string(100000, 'x')}}.dump(), "application/json");
+  ASSERT_TRUE(too_long);
+  EXPECT_EQ(too_long->status, 400);
+  EXPECT_NE(too_long->body.find("too long: 100000 characters"), std::string::npos) << too_long->body;
+  // The class's own page names its origin.
+  const auto own = c.Post("/api/join", {{"Origin", "http://127.0.0.1:" + std::to_string(server.Port())}},
+                          json{{"name", "Сидоров"}}.dump(), "application/json; charset=utf-8");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->status, 200) << own->body;
   const auto before = Snapshot(folder_);
 
   const std::string other_token(32, 'a');
   const std::string huge = EncodeBase64(std::string(10u << 20, 'x') + "\n");
   const json line = json::array({EncodeBase64("second\r\n")});
+  // 200,000 arrays in one another: a parser or a copy that recursed as deep
+  // would end the server.
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const httplib::Headers teacher = {{"X-Teacher-Key", server.Key()}};
   struct Case {
     const char* what;
     std::string path, body;
     int status;
+    httplib::Headers headers = {};
+    std::string type = "application/json";
   };
+  const std::string new_pupil = json{{"name", "Чужой"}}.dump();
   const Case cases[] = {
+      // Another site's page: a form or plain text that needs no asking
+      // first, or JSON in the name of its own origin.
+      {"a join as plain text", "/api/join", new_pupil, 403, {}, "text/plain;charset=UTF-8"},
+      {"a join as a form", "/api/join", new_pupil, 403, {}, "application/x-www-form-urlencoded"},
+      {"a join without a type", "/api/join", new_pupil, 403, {}, ""},
+      {"a join from another site", "/api/join", new_pupil, 403, {{"Origin", "http://evil.example"}}},
+      {"a join from an opaque origin", "/api/join", new_pupil, 403, {{"Origin", "null"}}},
+      {"lines from another site", "/api/append",
+       json{{"token", token}, {"protocol", {{"first", 1}, {"lines", line}}}}.dump(), 403,
+       {{"Origin", "http://127.0.0.1.evil.example"}}},
+      {"a teacher's answer from another site", "/api/teacher/answer", json{{"pupil", 0}, {"choice", "next"}}.dump(),
+       403, {{"X-Teacher-Key", server.Key()}, {"Origin", "http://evil.example"}}},
+      {"the report as plain text", "/api/teacher/report", "{}", 403, teacher, "text/plain"},
+      {"a name nested deep", "/api/join", "{\"name\": " + deep + "}", 400},
+      {"a body nested deep", "/api/join", deep, 400},
+      {"lines nested deep", "/api/append",
+       "{\"token\":\"" + token + "\",\"protocol\":{\"first\":1,\"lines\":" + deep + "}}", 400},
+      {"a stream nested deep", "/api/mine", "{\"token\":\"" + token + "\",\"stream\":" + deep + "}", 400},
+      {"a teacher's answer nested deep", "/api/teacher/answer", "{\"choice\":" + deep + "}", 400, teacher},
       {"a 10 MB line", "/api/append",
        "{\"token\":\"" + token + "\",\"protocol\":{\"first\":1,\"lines\":[\"" + huge + "\"]}}", 413},
       {"a line over the line limit", "/api/append",
@@ -297,7 +479,7 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
       {"the report without the key", "/api/teacher/report", "{}", 401},
   };
   for (const Case& k : cases) {
-    const auto r = c.Post(k.path, k.body, "application/json");
+    const auto r = k.type.empty() ? c.Post(k.path, k.headers) : c.Post(k.path, k.headers, k.body, k.type);
     ASSERT_TRUE(r) << k.what;
     EXPECT_EQ(r->status, k.status) << k.what << ": " << r->body.substr(0, 200);
   }
@@ -313,6 +495,37 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
     const auto r = c.Get(path);
     ASSERT_TRUE(r) << path;
     EXPECT_EQ(r->status, status) << path;
+  }
+  // Requests that no library client sends: heads and bodies past every
+  // limit, in any transfer, sent as they come; each is answered before the
+  // server has read it whole, and whatever still comes is thrown away.
+  const int port = server.Port();
+  const std::string join_head = "POST /api/join HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+  const std::string chunked_head = join_head + "Transfer-Encoding: chunked\r\n\r\n";
+  struct Streamed {
+    const char* what;
+    std::string head, piece;
+    std::size_t total;  // bytes of pieces sent, at most
+    int status;
+  };
+  const Streamed streamed[] = {
+      {"40 MB announced", join_head + "Content-Length: 40000000\r\n\r\n", "", 0, 413},
+      {"a chunked body past the limit", chunked_head, "10000\r\n" + std::string(0x10000, ' ') + "\r\n", 4u << 20,
+       413},
+      {"a chunked body of tiny chunks", chunked_head, "1\r\n \r\n", 3u << 20, 413},
+      {"a chunk larger than any body", chunked_head, "7fffffff\r\n", 1, 413},
+      {"header lines past the limit", "GET / HTTP/1.1\r\nHost: x\r\n", "X-Filler: " + std::string(1000, 'x') + "\r\n",
+       4u << 20, 431},
+      {"one header line past the limit", "GET / HTTP/1.1\r\nX-Filler: ", std::string(65536, 'x'), 4u << 20, 431},
+      {"a compressed body", join_head + "Content-Encoding: gzip\r\nContent-Length: 20\r\n\r\n",
+       std::string(20, 'x'), 20, 415},
+  };
+  for (const Streamed& k : streamed) {
+    RawConnection raw(port);
+    ASSERT_TRUE(raw.Connected() && raw.Send(k.head)) << k.what;
+    for (std::size_t sent = 0; sent < k.total && raw.Send(k.piece); sent += std::max<std::size_t>(k.piece.size(), 1)) {
+    }
+    EXPECT_EQ(RawConnection::Status(raw.Answer(15)), k.status) << k.what;
   }
   httplib::Headers wrong = {{"X-Teacher-Key", std::string(32, '0')}};
   EXPECT_EQ(c.Get("/api/teacher/events", wrong)->status, 403);
@@ -364,6 +577,12 @@ TEST_F(ServeTest, StoppedAndStartedAgainThePageCarriesOn) {
   EXPECT_EQ(ReadFile(folder_ / "Петров Вася.txt"), "one\r\ntwo\r\nthree\r\n");
   const auto mine = c.Post("/api/mine", json{{"token", token}, {"stream", "protocol"}}.dump(), "application/json");
   EXPECT_EQ(mine->body, "one\r\ntwo\r\nthree\r\n");
+  // The teacher's table comes as a stream of events, at once.
+  RawConnection events(server.Port());
+  events.Send("GET /api/teacher/events HTTP/1.1\r\nHost: x\r\nX-Teacher-Key: " + server.Key() + "\r\n\r\n");
+  std::string stream;
+  for (int i = 0; i < 50 && stream.find("data: ") == std::string::npos; ++i) stream += events.Answer(0.2);
+  EXPECT_NE(stream.find("Петров Вася"), std::string::npos) << stream;
   // The report of the class, made by kvtool report from the collected files.
   const auto report = c.Post("/api/teacher/report", {{"X-Teacher-Key", server.Key()}}, "{}", "application/json");
   ASSERT_TRUE(report);
@@ -381,6 +600,8 @@ TEST_F(ServeTest, TeacherPasswordIsKeptHashedAndOpensThePage) {
     EXPECT_EQ(server.Printed().find("#key="), std::string::npos) << "the key is printed although a password is set";
     auto c = server.Client();
     EXPECT_EQ(c.Post("/api/teacher/login", json{{"password", "wrong one"}}.dump(), "application/json")->status, 403);
+    const std::string deep = "{\"password\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    EXPECT_EQ(c.Post("/api/teacher/login", deep, "application/json")->status, 400);
     const auto r = c.Post("/api/teacher/login", json{{"password", password}}.dump(), "application/json");
     ASSERT_EQ(r->status, 200);
     key = json::parse(r->body)["key"];
@@ -450,6 +671,214 @@ TEST_F(ServeTest, TeacherKeyIsKeptAcrossRestartsUntilANewOneIsAsked) {
   EXPECT_EQ(code, 1) << printed;
   EXPECT_NE(printed.find("teacher-key"), std::string::npos) << printed;
   EXPECT_EQ(ReadFile(kept), "not a key\n");
+}
+
+// Names that the rule for file names changes on a second look, or that a
+// number makes longer than the longest, once stopped every restart.
+TEST_F(ServeTest, NoNameTheServerStoredStopsARestart) {
+  auto letters = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "я";
+    return text;
+  };
+  const std::string long_name = letters(48);
+  const std::vector<std::pair<std::string, std::string>> joins = {
+      {"Con. Петя", "Con_. Петя"},
+      {"com1.txt", "com1_.txt"},
+      {long_name, long_name},
+      {long_name, letters(44) + " (2)"},
+  };
+  std::vector<std::string> tokens;
+  {
+    Server server(folder_);
+    auto c = server.Client();
+    for (const auto& [name, file] : joins) {
+      const json joined = Join(c, {{"name", name}});
+      EXPECT_EQ(joined["name"], file);
+      tokens.push_back(joined["token"]);
+    }
+  }
+  {
+    Server server(folder_);
+    auto c = server.Client();
+    for (std::size_t i = 0; i < joins.size(); ++i) EXPECT_EQ(Join(c, {{"token", tokens[i]}})["name"], joins[i].second);
+  }
+  // The list as an earlier rule wrote it: a "_" after a device name, a
+  // number past the longest name.
+  const std::vector<std::string> earlier = {"Con. Петя_", "com1.txt_", long_name + " (2)"};
+  fs::remove_all(folder_);
+  fs::create_directories(folder_ / ".kverti-class");
+  json list = json::array();
+  for (std::size_t i = 0; i < earlier.size(); ++i)
+    list.push_back({{"name", earlier[i]}, {"token_sha256", class_server::Hex(class_server::Sha256(tokens[i]))}});
+  std::ofstream(folder_ / ".kverti-class/pupils.json") << json{{"version", 1}, {"pupils", list}}.dump();
+  {
+    Server server(folder_);
+    auto c = server.Client();
+    for (std::size_t i = 0; i < earlier.size(); ++i) EXPECT_EQ(Join(c, {{"token", tokens[i]}})["name"], earlier[i]);
+  }
+  // A list that names a file elsewhere is none the server wrote.
+  for (const std::string bad : {"../x", "a/b", ".kverti-class", "x\x01y"}) {
+    std::ofstream(folder_ / ".kverti-class/pupils.json")
+        << json{{"version", 1}, {"pupils", {{{"name", bad}, {"token_sha256", std::string(64, '0')}}}}}.dump();
+    std::string printed;
+    EXPECT_EQ(RunKvtool({"serve", std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve", "--class", folder_.string(),
+                         "--listen", "127.0.0.1:0", "--web", std::string(KV_SOURCE_DIR) + "/tools/class_server/web"},
+                        printed, 20),
+              1)
+        << bad << ": " << printed;
+    EXPECT_NE(printed.find("no pupil's name"), std::string::npos) << printed;
+  }
+}
+
+// Clients that send their requests slowly, or nothing, hold no worker: a
+// pupil gets through while they wait; the server ends them when their time
+// is out, and takes only so many from one computer.
+TEST_F(ServeTest, SlowClientsHoldNoWorker) {
+  // Workers for 2 pupils and the teachers' pages: 34.
+  Server server(folder_, {"--max-pupils", "2"});
+  const int port = server.Port();
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 180; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(port, "127.0.0." + std::to_string(50 + i % 3)));
+    ASSERT_TRUE(slow.back()->Connected());
+    slow.back()->Send("POST /api/append HTTP/1.1\r\nHost: x\r\n");
+  }
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    while (!stop) {
+      for (auto& c : slow) c->Send("X-Slow: 1\r\n");
+      for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto c = server.Client();
+  const json pupil = Join(c, {{"name", "Петров Вася"}});
+  EXPECT_EQ(Append(c, pupil.value("token", ""), 0, {"one\r\n"}), 200);
+  // Idle connections of one more computer: those past its share are
+  // refused at once.
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < 100; ++i) idle.push_back(std::make_unique<RawConnection>(port, "127.0.0.60"));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  int refused = 0;
+  for (auto& i : idle) refused += RawConnection::Status(i->Answer(0.01)) == 503;
+  EXPECT_GE(refused, 30);
+  // Bodies all but whole, each within the limit, from 80 computers: the
+  // server holds only so much of such requests together.
+  std::vector<std::unique_ptr<RawConnection>> large;
+  for (int i = 0; i < 80; ++i) {
+    large.push_back(std::make_unique<RawConnection>(port, "127.0.2." + std::to_string(10 + i)));
+    large.back()->Send(
+        "POST /api/join HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 1000000\r\n\r\n" +
+        std::string(999999, ' '));
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  int busy = 0;
+  for (auto& l : large) busy += RawConnection::Status(l->Answer(0.01)) == 503;
+  EXPECT_GE(busy, 10);
+  EXPECT_EQ(Append(c, pupil.value("token", ""), 1, {"two\r\n"}), 200);
+  // Their time out, the slow ones are told and closed.
+  bool closed = false;
+  const std::string answer = slow.front()->Answer(30, &closed);
+  stop = true;
+  trickle.join();
+  EXPECT_TRUE(closed) << "a slow client is still connected";
+  EXPECT_EQ(RawConnection::Status(answer), 408);
+  EXPECT_EQ(ReadFile(folder_ / "Петров Вася.txt"), "one\r\ntwo\r\n");
+}
+
+// Clients that ask for large answers and read none of them hold no worker
+// either; one that reads slowly gets its answer whole.
+TEST_F(ServeTest, SlowReadersHoldNoWorker) {
+  Server server(folder_, {"--max-pupils", "2"});
+  const int port = server.Port();
+  auto c = server.Client();
+  const std::string token = Join(c, {{"name", "Петров Вася"}}).value("token", "");
+  const std::vector<std::string> lines(180, std::string(4000, 'x') + "\r\n");
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(Append(c, token, 180 * i, lines), 200);
+  const std::size_t size = fs::file_size(folder_ / "Петров Вася.txt");
+  const std::string request =
+      "GET /api/teacher/file?pupil=0&stream=protocol HTTP/1.1\r\nHost: x\r\nX-Teacher-Key: " + server.Key() + "\r\n\r\n";
+  std::vector<std::unique_ptr<RawConnection>> readers;
+  for (int i = 0; i < 120; ++i) {
+    readers.push_back(std::make_unique<RawConnection>(port, "127.0.0." + std::to_string(80 + i % 3), 4096));
+    ASSERT_TRUE(readers.back()->Connected());
+    readers.back()->Send(request);
+  }
+  RawConnection slow(port, "127.0.0.90", 4096);
+  slow.Send(request);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(Append(c, token, 1080, {"one more\r\n"}), 200);
+  EXPECT_EQ(Join(c, {{"name", "Сидоров Петя"}})["name"], "Сидоров Петя");
+  const std::string answer = slow.Answer(60);
+  const std::size_t body = answer.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_EQ(answer.size() - body - 4, size);
+}
+
+// A second server on the address of one that runs: it says so and ends
+// before it tells the class any address, and the first goes on alone.
+TEST_F(ServeTest, SecondServerOnTheAddressRefuses) {
+  Server first(folder_ / "first");
+  const std::string address = "127.0.0.1:" + std::to_string(first.Port());
+  std::string printed;
+  const int status = RunKvtool({"serve", std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve", "--class",
+                                (folder_ / "second").string(), "--listen", address, "--web",
+                                std::string(KV_SOURCE_DIR) + "/tools/class_server/web"},
+                               printed, 10);
+  EXPECT_NE(status, 0) << printed;
+  EXPECT_NE(status, -1) << "the second server runs: " << printed;
+  EXPECT_NE(printed.find("the address is in use"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("http://"), std::string::npos) << printed;
+  auto c = first.Client();
+  for (int i = 0; i < 20; ++i) {
+    const auto r = c.Get("/class.json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+  }
+}
+
+// Wrong teacher's keys and passwords are tried no faster from many
+// computers than from one, and not at speed from one.
+TEST_F(ServeTest, WrongKeysAndPasswordsAreThrottled) {
+  Server server(folder_, {"--password"}, "Морской бой 7\n");
+  const int port = server.Port();
+  auto c = server.Client();
+  const httplib::Headers wrong = {{"X-Teacher-Key", std::string(32, '0')}};
+  int refused = 0;
+  for (int i = 0; i < 40; ++i) refused += c.Get("/api/teacher/events", wrong)->status == 429;
+  EXPECT_GE(refused, 15) << "wrong keys from one computer";
+  refused = 0;
+  for (int i = 0; i < 150; ++i) {
+    const std::string from = "127.0.0." + std::to_string(10 + i);
+    refused += RawRequest(port, from,
+                          "GET /api/teacher/events HTTP/1.1\r\nHost: x\r\nX-Teacher-Key: " + std::string(32, '1') +
+                              "\r\n") == 429;
+  }
+  EXPECT_GE(refused, 50) << "wrong keys from 150 computers";
+  // Guesses at once from 40 computers, each within what one may try.
+  std::atomic<int> guesses_refused{0};
+  const std::string guess = json{{"password", "guess"}}.dump();
+  std::vector<std::thread> guesses;
+  for (int i = 0; i < 40; ++i) {
+    guesses.emplace_back([&, i] {
+      const std::string from = "127.0.1." + std::to_string(10 + i);
+      guesses_refused +=
+          RawRequest(port, from, "POST /api/teacher/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n",
+                     guess) == 429;
+    });
+  }
+  for (auto& t : guesses) t.join();
+  EXPECT_GE(guesses_refused, 25) << "passwords from 40 computers";
+}
+
+TEST(RateLimits, ForgetsClientsWhoseAllowanceRefilled) {
+  class_server::RateLimits limits(1, 3);
+  for (int i = 0; i < 100000; ++i) ASSERT_TRUE(limits.Take("10." + std::to_string(i), 0));
+  EXPECT_FALSE(limits.Take("10.0", 0) && limits.Take("10.0", 0) && limits.Take("10.0", 0));
+  // A minute on, every allowance is whole again: the clients are forgotten.
+  EXPECT_TRUE(limits.Take("10.0", 60000));
+  EXPECT_LT(limits.Size(), 10u);
 }
 
 // Pupils send all the time; the server is killed in the middle. Every line

@@ -292,6 +292,45 @@ describe('a pupil\'s tab closed in the middle of the work', { skip: missing !== 
   });
 });
 
+// Another class's server on the address (one started on another folder):
+// the page is told its token is unknown, and keeps it and its lines for the
+// pupil or the teacher to decide; the class's own server back, they go.
+describe('a pupil\'s page that the server does not know', { skip: missing !== null }, () => {
+  test('keeps its token and its lines, and sends them when the class\'s server is back', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-unknown-'));
+    const other = mkdtempSync(join(tmpdir(), 'kverti-serve-other-'));
+    let server = await startServer(folder);
+    const browser = await launch();
+    try {
+      const { page, errors } = await joinClass(browser, server.url, 'Ученик');
+      await pressKeys(page, ['Space', 'Escape']);
+      await allSent(page);
+      const port = server.port;
+      await server.stop();
+      server = await startServer(other, port);
+      await pressKeys(page, ['KeyA', 'Space', 'Escape']);
+      await page.waitForFunction(() => window.kvertiClass.state.unknown, null, { timeout: 30000, polling: 100 });
+      const kept = await page.evaluate(() => JSON.parse(window.localStorage.getItem('kverti.class')));
+      assert.ok(kept && kept.token, 'the page threw its token away');
+      assert.match(page.url(), /index\.html/);
+      assert.ok(await page.$('#class-join-again'), 'no way to join anew');
+      await server.stop();
+      server = await startServer(folder, port);
+      await allSent(page);
+      assert.equal(await page.evaluate(() => window.kvertiClass.state.unknown), false);
+      const written = await page.evaluate(() => window.kvertiClass.state.written.protocol);
+      const stored = readFileSync(join(folder, 'Ученик 7Б.txt'), 'latin1').split('\n').length - 1;
+      assert.equal(stored, written, 'lines on the server');
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+      rmSync(other, { recursive: true, force: true });
+    }
+  });
+});
+
 describe('a pupil who erases the protocol in the browser and begins anew', { skip: missing !== null }, () => {
   test('goes on from the server\'s copies: its recording there holds both sessions whole', async () => {
     const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-anew-'));
@@ -345,7 +384,8 @@ describe('a pupil\'s screen on the teacher\'s page', { skip: missing !== null },
     const server = await startServer(join(folder, 'class'));
     const browser = await launch();
     try {
-      const post = (path, body) => fetch(server.url + path, { method: 'POST', body: JSON.stringify(body) });
+      const post = (path, body) => fetch(server.url + path, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                                                             body: JSON.stringify(body) });
       const { token } = await (await post('api/join', { name: 'Ученик', class: '7Б' })).json();
       const lines = ['session:2026-01-02T10:00:00.00 lesson:class/demo.kve fnv1a64:0000000000000000', 'clock@+0.00',
                      ...words.map((w, i) => `@+${i + 1}.00 ${w}`)].map((l) => Buffer.from(l + '\n').toString('base64'));
@@ -470,7 +510,8 @@ describe('the teacher\'s page', { skip: missing !== null }, () => {
     let server = await startServer(classFolder);
     const browser = await launch();
     try {
-      const post = (path, body) => fetch(server.url + path, { method: 'POST', body: JSON.stringify(body) });
+      const post = (path, body) => fetch(server.url + path, { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                                                             body: JSON.stringify(body) });
       const { token } = await (await post('api/join', { name: 'Иванов Петя', class: '7Б' })).json();
       let sent = 0;
       const send = async (count) => {

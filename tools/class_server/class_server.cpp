@@ -2,12 +2,11 @@
 // written: a request that breaks a rule gets its 4xx and changes nothing.
 #include "class_server/class_server.h"
 
-// The library queues only 5 connections that wait to be taken, unless
-// told otherwise where it is built from its header (the Windows build).
-#define CPPHTTPLIB_LISTEN_BACKLOG 512
-#include <httplib.h>
+#include "class_server/http_listener.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -32,19 +31,6 @@ extern char** environ;
 
 namespace class_server {
 
-// The library's server, with the queue of waiting connections widened
-// where the library was built with its own small one: a class whose pages
-// connect at the same moment would otherwise see connections refused and
-// retried a second later.
-class HttpListener : public httplib::Server {
- public:
-  void WidenQueue() {
-#ifndef _WIN32
-    ::listen(svr_sock_, 512);
-#endif
-  }
-};
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,12 +43,25 @@ using json = nlohmann::json;
 constexpr double kAddressRate = 5000, kAddressBurst = 10000;
 constexpr double kJoinRate = 20, kJoinBurst = 600;
 constexpr double kPupilRate = 20, kPupilBurst = 60;
-// Passwords tried from one address: a few at once, then one every five seconds.
+// Passwords tried from one address: a few at once, then one every five
+// seconds; from all addresses together, so that many addresses try no
+// faster: a few more, then one a second.
 constexpr double kLoginRate = 0.2, kLoginBurst = 3;
+constexpr double kLoginsRate = 1, kLoginsBurst = 10;
+// Wrong teacher's keys, from one address and from all: a page opened with
+// an old address tries a few times, nobody tries keys at speed.
+constexpr double kWrongKeyRate = 1, kWrongKeyBurst = 20;
+constexpr double kWrongKeysRate = 10, kWrongKeysBurst = 100;
 // A server-sent event stream is told something at least this often, so
 // that a gone teacher's page is noticed.
 constexpr auto kEventsHeartbeat = std::chrono::seconds(10);
 constexpr auto kEventsInterval = std::chrono::milliseconds(200);
+// The deepest nesting of arrays and objects in a request's body: the
+// requests go no deeper than {"protocol": {"lines": [...]}}.
+constexpr int kMaxJsonDepth = 8;
+// The longest name or class taken from the join form, in characters (the
+// file name keeps kMaxNameCharacters of them).
+constexpr std::size_t kMaxTypedName = 200;
 
 const std::map<std::string, std::string> kTypes = {{".html", "text/html; charset=utf-8"},
                                                    {".js", "text/javascript; charset=utf-8"},
@@ -82,13 +81,60 @@ void Refuse(httplib::Response& response, int status, const std::string& message,
   response.set_content(extra.dump(), "application/json");
 }
 
+// Whether the JSON text nests no deeper than `limit` arrays and objects:
+// counted over the text before it is parsed, since a parsed value is
+// copied and freed by recursion as deep as its nesting.
+bool NestedWithin(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 std::optional<json> Body(const httplib::Request& request, httplib::Response& response) {
+  if (!NestedWithin(request.body, kMaxJsonDepth)) {
+    Refuse(response, 400, "the body is nested deeper than any request");
+    return std::nullopt;
+  }
   json body = json::parse(request.body, nullptr, false);
   if (body.is_discarded() || !body.is_object()) {
     Refuse(response, 400, "the body is not a JSON object");
     return std::nullopt;
   }
   return body;
+}
+
+// Why a request that would change something is refused as coming from
+// another site's page, or nothing. The class's own pages send JSON from
+// the server's own origin; a page elsewhere can send a body only as a
+// form or plain text without asking the server first (which it never
+// allows), and its browser names its origin.
+std::string CrossOriginRefusal(const httplib::Request& request) {
+  std::string type = request.get_header_value("Content-Type");
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  std::transform(type.begin(), type.end(), type.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (type != "application/json") return "a request that changes something is sent as application/json";
+  if (request.has_header("Origin") &&
+      request.get_header_value("Origin") != "http://" + request.get_header_value("Host"))
+    return "a request from a page of another site";
+  return {};
 }
 
 bool IsToken(const json& value) {
@@ -160,7 +206,16 @@ int64_t NowMs() {
 }
 
 ClassServer::ClassServer(ServerOptions options, std::unique_ptr<ClassStore> store)
-    : options_(std::move(options)), store_(std::move(store)), table_(options_.task_count) {
+    : options_(std::move(options)),
+      store_(std::move(store)),
+      table_(options_.task_count),
+      address_limits_(kAddressRate, kAddressBurst),
+      join_limits_(kJoinRate, kJoinBurst),
+      pupil_limits_(kPupilRate, kPupilBurst),
+      login_limits_(kLoginRate, kLoginBurst),
+      logins_(kLoginsRate, kLoginsBurst),
+      wrong_key_limits_(kWrongKeyRate, kWrongKeyBurst),
+      wrong_keys_(kWrongKeysRate, kWrongKeysBurst) {
   // Command numbers go on from the clock, so that a page that took answers
   // before a restart takes the new ones too.
   next_command_ = static_cast<uint64_t>(NowMs()) * 1000;
@@ -222,21 +277,33 @@ bool ClassServer::Start(std::string& error) {
                                                     {"password", !options_.password_hash.empty()}}
                                                    .dump()};
 
-  http_ = std::make_unique<HttpListener>();
-  // Threads enough for every page of a full class to have a request in
-  // flight at once (a request holds its thread until its lines are on the
-  // disk), and for the teachers' event streams.
+  // Workers enough for every page of a full class to have a request in
+  // flight at once (a request holds its worker until its lines are on the
+  // disk), and for the teachers' event streams. Requests reach them whole
+  // (http_listener.h): a slow client holds none.
   const std::size_t threads = options_.max_pupils + 32;
-  http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  http_ = std::make_unique<HttpListener>(threads, kMaxBodyBytes);
   http_->set_payload_max_length(kMaxBodyBytes);
-  // Every answer closes its connection: the library watches a kept
-  // connection by waking every few milliseconds, which for a class of
-  // hundreds costs a processor, while a new connection on the school's
-  // network costs a fraction of a millisecond.
+  // Every answer closes its connection: a new connection on the school's
+  // network costs a fraction of a millisecond, and the gate holds no
+  // connection that waits for a next request.
   http_->set_keep_alive_max_count(1);
-  http_->set_read_timeout(10, 0);
   http_->set_write_timeout(10, 0);
   http_->set_tcp_nodelay(true);
+  // The address is this server's alone: the library's own choice lets a
+  // second server listen on it beside the first (SO_REUSEPORT), and the
+  // pupils' requests would go to either. Here a quick restart may still
+  // take the address over from connections that are closing
+  // (SO_REUSEADDR, which on Windows would let another take it over, hence
+  // SO_EXCLUSIVEADDRUSE there).
+  http_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+#ifdef _WIN32
+    setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+  });
   Routes();
   if (options_.port == 0) {
     port_ = http_->bind_to_any_port(options_.host);
@@ -245,14 +312,21 @@ bool ClassServer::Start(std::string& error) {
     port_ = http_->bind_to_port(options_.host, options_.port) ? options_.port : 0;
   }
   if (port_ == 0) {
-    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
+#ifdef _WIN32
+    const int code = WSAGetLastError();
+    const bool in_use = code == WSAEADDRINUSE || code == WSAEACCES;
+#else
+    const bool in_use = errno == EADDRINUSE;
+#endif
+    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
+            (in_use ? ": the address is in use" : "");
     return false;
   }
   http_->WidenQueue();
   return true;
 }
 
-bool ClassServer::Run() { return http_->listen_after_bind(); }
+bool ClassServer::Run() { return http_->Serve(); }
 
 void ClassServer::NotifyTeachers() {
   // Under the streams' lock, so that no stream misses it between its look
@@ -264,19 +338,7 @@ void ClassServer::NotifyTeachers() {
 void ClassServer::Stop() {
   stopping_ = true;
   NotifyTeachers();
-  if (http_) http_->stop();
-}
-
-bool ClassServer::Allow(std::map<std::string, Bucket>& buckets, const std::string& who, double rate, double burst) {
-  const int64_t now = NowMs();
-  std::lock_guard<std::mutex> lock(limits_mutex_);
-  auto [it, fresh] = buckets.try_emplace(who, Bucket{burst, now});
-  Bucket& b = it->second;
-  b.tokens = std::min(burst, b.tokens + rate * static_cast<double>(now - b.last_ms) / 1000.0);
-  b.last_ms = now;
-  if (b.tokens < 1) return false;
-  b.tokens -= 1;
-  return true;
+  if (http_) http_->Shutdown();
 }
 
 void ClassServer::Routes() {
@@ -285,9 +347,15 @@ void ClassServer::Routes() {
                               {"Referrer-Policy", "no-referrer"},
                               {"Cache-Control", "no-store"}});
   http_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-    if (!Allow(address_buckets_, request.remote_addr, kAddressRate, kAddressBurst)) {
+    if (!address_limits_.Take(request.remote_addr, NowMs())) {
       Refuse(response, 429, "too many requests");
       return httplib::Server::HandlerResponse::Handled;
+    }
+    if (request.method != "GET" && request.method != "HEAD") {
+      if (const std::string refusal = CrossOriginRefusal(request); !refusal.empty()) {
+        Refuse(response, 403, refusal);
+        return httplib::Server::HandlerResponse::Handled;
+      }
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
@@ -349,7 +417,7 @@ void ClassServer::Static(const httplib::Request& request, httplib::Response& res
 }
 
 void ClassServer::Join(const httplib::Request& request, httplib::Response& response) {
-  if (!Allow(join_buckets_, request.remote_addr, kJoinRate, kJoinBurst)) {
+  if (!join_limits_.Take(request.remote_addr, NowMs())) {
     Refuse(response, 429, "too many joins from this computer");
     return;
   }
@@ -374,9 +442,23 @@ void ClassServer::Join(const httplib::Request& request, httplib::Response& respo
   } else {
     const json name = body->value("name", json());
     const json class_name = body->value("class", json(""));
-    if (!name.is_string() || !class_name.is_string() || name.get_ref<const std::string&>().size() > 400 ||
-        class_name.get_ref<const std::string&>().size() > 100) {
+    if (!name.is_string() || !class_name.is_string()) {
       Refuse(response, 400, "name and class are texts");
+      return;
+    }
+    // A name a little long is cut to the longest; one far longer was
+    // never a pupil's name.
+    const auto characters = [](const std::string& text) {
+      return static_cast<std::size_t>(
+          std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
+    const std::size_t name_length = characters(name.get_ref<const std::string&>());
+    const std::size_t class_length = characters(class_name.get_ref<const std::string&>());
+    if (name_length > kMaxTypedName || class_length > kMaxTypedName) {
+      Refuse(response, 400,
+             std::string(name_length > kMaxTypedName ? "the name" : "the class") + " is too long: " +
+                 std::to_string(std::max(name_length, class_length)) + " characters, where a name has at most " +
+                 std::to_string(kMaxNameCharacters));
       return;
     }
     const auto file_name = PupilFileName(name.get<std::string>(), class_name.get<std::string>());
@@ -421,7 +503,7 @@ void ClassServer::Append(const httplib::Request& request, httplib::Response& res
     Refuse(response, 403, "unknown token");
     return;
   }
-  if (!Allow(pupil_buckets_, std::to_string(*pupil), kPupilRate, kPupilBurst)) {
+  if (!pupil_limits_.Take(std::to_string(*pupil), NowMs())) {
     Refuse(response, 429, "too many requests from this page");
     return;
   }
@@ -516,7 +598,7 @@ void ClassServer::Mine(const httplib::Request& request, httplib::Response& respo
     Refuse(response, 403, "unknown token");
     return;
   }
-  if (!Allow(pupil_buckets_, std::to_string(*pupil), kPupilRate, kPupilBurst)) {
+  if (!pupil_limits_.Take(std::to_string(*pupil), NowMs())) {
     Refuse(response, 429, "too many requests from this page");
     return;
   }
@@ -535,10 +617,16 @@ bool ClassServer::TeacherAllowed(const httplib::Request& request, httplib::Respo
     Refuse(response, 401, "the teacher's key is missing");
     return false;
   }
+  // Keys cannot be tried at speed: after a few wrong ones from the address,
+  // or many from all, no key is even compared for a while.
+  const int64_t now = NowMs();
+  if (!wrong_key_limits_.Has(request.remote_addr, now) || !wrong_keys_.Has("", now)) {
+    Refuse(response, 429, "too many wrong teacher's keys: wait a little");
+    return false;
+  }
   if (!EqualInConstantTime(Hex(Sha256(key)), Hex(Sha256(options_.teacher_key)))) {
-    // A wrong key counts against the address as a join does, so that keys
-    // cannot be tried at speed.
-    Allow(join_buckets_, request.remote_addr, kJoinRate, kJoinBurst);
+    wrong_key_limits_.Take(request.remote_addr, now);
+    wrong_keys_.Take("", now);
     Refuse(response, 403, "wrong teacher's key");
     return false;
   }
@@ -550,7 +638,15 @@ void ClassServer::Login(const httplib::Request& request, httplib::Response& resp
     Refuse(response, 404, "no teacher's password is set: the key is in the address the server printed");
     return;
   }
-  if (!Allow(login_buckets_, request.remote_addr, kLoginRate, kLoginBurst)) {
+  // Each try is taken before the slow hash is made, so that tries at once
+  // count too; the right password gives its try back.
+  const int64_t now = NowMs();
+  if (!login_limits_.Take(request.remote_addr, now)) {
+    Refuse(response, 429, "too many passwords tried: wait a little");
+    return;
+  }
+  if (!logins_.Take("", now)) {
+    login_limits_.GiveBack(request.remote_addr, now);
     Refuse(response, 429, "too many passwords tried: wait a little");
     return;
   }
@@ -569,6 +665,8 @@ void ClassServer::Login(const httplib::Request& request, httplib::Response& resp
     Refuse(response, 403, "wrong password");
     return;
   }
+  login_limits_.GiveBack(request.remote_addr, NowMs());
+  logins_.GiveBack("", NowMs());
   response.set_content(json{{"key", options_.teacher_key}}.dump(), "application/json");
 }
 

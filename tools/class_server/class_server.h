@@ -33,6 +33,7 @@
 
 #include "class_server/class_store.h"
 #include "class_server/class_table.h"
+#include "class_server/rate_limits.h"
 
 namespace httplib {
 class Server;
@@ -89,10 +90,6 @@ class ClassServer {
     uint64_t id;
     std::vector<std::string> keys;
   };
-  struct Bucket {
-    double tokens;
-    int64_t last_ms;
-  };
 
   void Routes();
   void NotifyTeachers();
@@ -101,7 +98,6 @@ class ClassServer {
   void TellDiskProblem();
   // Changes whenever the teacher's page has something new to show.
   uint64_t Version() const { return table_.Version() + store_->DiskProblemVersion(); }
-  bool Allow(std::map<std::string, Bucket>& buckets, const std::string& who, double rate, double burst);
   bool TeacherAllowed(const httplib::Request& request, httplib::Response& response);
   void Join(const httplib::Request& request, httplib::Response& response);
   void Append(const httplib::Request& request, httplib::Response& response);
@@ -125,11 +121,16 @@ class ClassServer {
   };
   std::map<std::string, File> files_;
 
-  std::mutex limits_mutex_;
-  std::map<std::string, Bucket> address_buckets_;
-  std::map<std::string, Bucket> join_buckets_;
-  std::map<std::string, Bucket> pupil_buckets_;
-  std::map<std::string, Bucket> login_buckets_;
+  // How often clients may ask (class_server.cpp tells the rates).
+  RateLimits address_limits_;
+  RateLimits join_limits_;
+  RateLimits pupil_limits_;
+  // Tries of the teacher's password and wrong teacher's keys, from one
+  // address and from all together.
+  RateLimits login_limits_;
+  RateLimits logins_;
+  RateLimits wrong_key_limits_;
+  RateLimits wrong_keys_;
 
   std::mutex commands_mutex_;
   std::map<int, std::deque<Command>> commands_;

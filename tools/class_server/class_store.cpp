@@ -379,7 +379,7 @@ bool ClassStore::Recover(std::string& error) {
       }
       p->name = entry["name"].get<std::string>();
       p->token_hash = entry["token_sha256"].get<std::string>();
-      if (PupilFileName(p->name, "") != p->name) {
+      if (!IsStoredPupilName(p->name)) {
         error = list_path + " names a file that is no pupil's name: " + p->name;
         return false;
       }
@@ -520,7 +520,7 @@ std::optional<ClassStore::Joined> ClassStore::Join(const std::string& file_name,
   Joined joined;
   joined.name = file_name;
   for (int n = 2; taken_keys_.count(NameKey(joined.name)) != 0; ++n) {
-    joined.name = file_name + " (" + std::to_string(n) + ")";
+    joined.name = NumberedFileName(file_name, n);
     joined.renamed = true;
   }
   joined.token = RandomHex(16);

@@ -1,6 +1,9 @@
 // Pupils' names made into file names, character by character.
 #include "class_server/pupil_names.h"
 
+#include "class_server/name_folding.h"
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -102,16 +105,50 @@ void Trim(std::vector<char32_t>& text) {
   text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
-bool IsDeviceName(const std::vector<char32_t>& text) {
+// Where a "_" goes so that the name is no device's that Windows keeps (CON,
+// NUL, COM1...): after the part before the first dot, which is what Windows
+// looks at ("con.txt" and "Con. Петя.txt" are the console too). Nothing
+// when the name is none.
+std::optional<std::size_t> DeviceNameEnd(const std::vector<char32_t>& text) {
   std::string stem;
-  for (const char32_t c : text) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = text[i];
     if (c == '.') break;
-    if (c >= 0x80) return false;
-    stem += static_cast<char>(Lower(c));
+    // Windows takes "COM¹" for "COM1" too.
+    const char32_t digit = c == 0xB9 ? '1' : c == 0xB2 ? '2' : c == 0xB3 ? '3' : c;
+    if (digit >= 0x80) return std::nullopt;
+    stem += static_cast<char>(Lower(digit));
+    if (c != ' ') end = i + 1;
   }
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
-  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '0' && stem[3] <= '9';
+  if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return end;
+  if (stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '0' && stem[3] <= '9')
+    return end;
+  return std::nullopt;
+}
+
+// The rule of PupilFileName on text whose blanks and left-out characters
+// are gone: the ends trimmed, the length cut, a device name changed.
+void MakeFileName(std::vector<char32_t>& kept) {
+  Trim(kept);
+  if (kept.size() > kMaxNameCharacters) {
+    kept.resize(kMaxNameCharacters);
+    Trim(kept);
+  }
+  if (const auto end = DeviceNameEnd(kept)) {
+    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(*end), '_');
+    if (kept.size() > kMaxNameCharacters) {
+      kept.resize(kMaxNameCharacters);
+      Trim(kept);
+    }
+  }
+}
+
+std::string EncodeAll(const std::vector<char32_t>& text) {
+  std::string out;
+  for (const char32_t ch : text) Encode(ch, out);
+  return out;
 }
 
 }  // namespace
@@ -132,24 +169,40 @@ std::optional<std::string> PupilFileName(std::string_view name, std::string_view
     if (IsLeftOut(ch)) continue;
     kept.push_back(ch);
   }
-  Trim(kept);
-  if (kept.size() > kMaxNameCharacters) {
-    kept.resize(kMaxNameCharacters);
-    Trim(kept);
-  }
+  // One spelling of every accented letter (which the left-out characters
+  // no longer part from its mark), so that a name typed with combining
+  // marks is the file of the name typed with composed letters.
+  kept = Decode(ComposedText(EncodeAll(kept))).value_or(kept);
+  MakeFileName(kept);
   if (kept.empty()) return std::nullopt;
-  if (IsDeviceName(kept)) kept.push_back('_');
-  std::string out;
-  for (const char32_t ch : kept) Encode(ch, out);
-  return out;
+  return EncodeAll(kept);
+}
+
+std::string NumberedFileName(std::string_view file_name, int number) {
+  const std::string suffix = " (" + std::to_string(number) + ")";
+  std::vector<char32_t> text = Decode(file_name).value_or(std::vector<char32_t>());
+  if (text.size() + suffix.size() > kMaxNameCharacters) {
+    text.resize(kMaxNameCharacters - std::min(suffix.size(), kMaxNameCharacters));
+    Trim(text);
+  }
+  for (const char c : suffix) text.push_back(static_cast<unsigned char>(c));
+  MakeFileName(text);
+  return EncodeAll(text);
+}
+
+bool IsStoredPupilName(std::string_view name) {
+  if (PupilFileName(name, "") == name) return true;
+  const auto text = Decode(name);
+  if (!text || text->empty() || name.size() > 255) return false;
+  for (const char32_t c : *text)
+    if ((IsBlank(c) && c != ' ') || IsLeftOut(c)) return false;
+  const char32_t first = text->front(), last = text->back();
+  return first != ' ' && first != '.' && last != ' ' && last != '.';
 }
 
 std::string NameKey(std::string_view file_name) {
-  const auto text = Decode(file_name);
-  if (!text) return std::string(file_name);
-  std::string out;
-  for (const char32_t c : *text) Encode(Lower(c), out);
-  return out;
+  if (!Decode(file_name)) return std::string(file_name);
+  return FoldedText(file_name);
 }
 
 }  // namespace class_server

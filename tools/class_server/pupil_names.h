@@ -18,11 +18,24 @@ inline constexpr std::size_t kMaxNameCharacters = 48;
 // Folder separators, control and invisible characters and the characters
 // that Windows forbids in names are left out, runs of blanks become one,
 // blanks and dots are taken off both ends, and a name that Windows keeps
-// for a device (CON, NUL, COM1...) gets a "_" after it.
+// for a device (CON, NUL, COM1..., also before a dot: "con.txt") gets a "_"
+// after the device's name. The rule is made once: a file name it gave is
+// given back unchanged.
 std::optional<std::string> PupilFileName(std::string_view name, std::string_view class_name);
 
-// The name as two pupils' names are compared: Latin and Cyrillic letters in
-// lower case, so that "ИВАНОВ" and "Иванов" are one file on any system.
+// The file name with " (N)" after it, for the N-th pupil of one name, cut
+// before the number where the whole would pass the longest name.
+std::string NumberedFileName(std::string_view file_name, int number);
+
+// Whether a name of the pupils' list is one the server can have stored: a
+// file name PupilFileName gives, or a plain name within the folder as an
+// earlier version of its rule gave (a device name with "_" at its end, a
+// number past the longest name). No other name is ever opened.
+bool IsStoredPupilName(std::string_view name);
+
+// The name as two pupils' names are compared: case-folded and composed
+// (FoldedText), so that "ИВАНОВ" and "Иванов", "ÉLÈVE" and "élève" are one
+// file on any system.
 std::string NameKey(std::string_view file_name);
 
 }  // namespace class_server

@@ -34,6 +34,7 @@
     failures: 0,                        // sends that failed since the last that worked
     refusal: null,                      // 'disk' while the server's disk keeps no more lines
     full: [],                           // the files the server keeps no more of: they hold all they may
+    unknown: false,                     // the server said it knows no pupil of this token
     answers: 0,                         // the teacher's answers carried out
     started: false,
   };
@@ -96,6 +97,20 @@
   document.body.appendChild(badge);
   function show() {
     const waiting = (state.written.protocol - state.acked.protocol) + (state.written.keys - state.acked.keys);
+    if (state.unknown) {
+      // Another server may answer at this address, or the class began anew:
+      // the token and the lines stay until the pupil chooses to join anew
+      // or the teacher brings the right server back.
+      badge.textContent = joined.name + ': сервер класса не знает этого ученика, строк ждёт отправки: ' +
+        Math.max(0, waiting) + '. Скажите учителю. ';
+      const again = document.createElement('a');
+      again.id = 'class-join-again';
+      again.href = './';
+      again.textContent = 'Войти заново';
+      badge.appendChild(again);
+      badge.style.background = '#fdd';
+      return;
+    }
     const left = ', строк ждёт отправки: ' + Math.max(0, waiting);
     badge.textContent = state.failures === 0
       ? (state.full.length > 0
@@ -147,11 +162,8 @@
           if (part !== null) body[stream] = part;
         }
         const response = await post('api/append', body);
-        if (response.status === 403) {
-          badge.textContent = 'Сервер класса не знает этого ученика: войдите снова';
-          window.localStorage.removeItem(JOINED);
-          return;
-        }
+        // An unknown token is tried again like a failure of the network.
+        state.unknown = response.status === 403;
         // The server is there but its disk keeps no more lines.
         state.refusal = response.status === 507 ? 'disk' : null;
         if (response.status !== 200 && response.status !== 409) throw new Error('HTTP ' + response.status);
@@ -189,11 +201,10 @@
     try {
       const response = await post('api/join', { token: joined.token });
       if (response.status === 403) {
-        window.localStorage.removeItem(JOINED);
-        window.location.href = './';
-        return false;
-      }
-      if (response.ok) {
+        // The work begins all the same, and its lines wait (see show).
+        state.unknown = true;
+        ++state.failures;
+      } else if (response.ok) {
         const answer = await response.json();
         state.acked.protocol = answer.stored.protocol;
         state.acked.keys = answer.stored.keys;
@@ -229,7 +240,8 @@
   }
 
   // The tab closed: the page has just ended the program, whose closing
-  // lines go with the browser's last request, which outlives the page.
+  // lines go with the browser's last request, which outlives the page (a
+  // keepalive fetch, which unlike a beacon can say that it sends JSON).
   // Nothing answers it; should it be lost, the lines are still in the
   // storage and go with the next visit.
   window.addEventListener('pagehide', () => {
@@ -242,7 +254,10 @@
         any = true;
       }
     }
-    if (any && navigator.sendBeacon) navigator.sendBeacon('api/append', JSON.stringify(body));
+    if (any) {
+      fetch('api/append', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                            body: JSON.stringify(body), keepalive: true }).catch(() => {});
+    }
   });
 
   window.kvertiClass = {
