@@ -198,13 +198,10 @@ std::string TeacherKey(const std::string& folder, bool make_new, class_server::S
   }
   options.teacher_key = class_server::RandomHex(16);
   const std::string text = options.teacher_key + "\n";
-  if (std::string error = platform::files::WriteFileSafely(path, std::vector<uint8_t>(text.begin(), text.end()));
-      !error.empty())
-    return error;
-  // Whoever reads it opens the teacher's page: the teacher's alone.
-  std::error_code ec;
-  fs::permissions(fs::u8path(path), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-  return {};
+  // Whoever reads it opens the teacher's page: the teacher's alone, from
+  // its first byte.
+  return platform::files::WriteFileSafely(path, std::vector<uint8_t>(text.begin(), text.end()),
+                                          platform::files::Access::kPrivate);
 }
 
 int Serve(const std::vector<std::string>& arguments) {
