@@ -5,27 +5,6 @@
 
 namespace base::keys {
 
-namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-const Key* KeyNamed(std::string_view name, KeyKind kind) {
-  for (const Key& k : kKeys) {
-    if (k.kind == kind && SameIgnoringCase(name, k.name)) return &k;
-  }
-  return nullptr;
-}
-
 const Key* KeyAtCode(std::string_view code) {
   if (code.empty()) return nullptr;
   for (const Key& k : kKeys) {
@@ -34,31 +13,23 @@ const Key* KeyAtCode(std::string_view code) {
   return nullptr;
 }
 
-std::optional<std::vector<uint8_t>> StrokeBytes(std::string_view word) {
-  std::vector<const Key*> modifiers;
-  std::string_view rest = word;
-  for (;;) {
-    const size_t plus = rest.find('+');
-    // "KP+" is itself a name; a modifier is only taken when a name follows.
-    if (plus == std::string_view::npos || plus + 1 == rest.size()) break;
-    const Key* modifier = KeyNamed(rest.substr(0, plus), KeyKind::kModifier);
-    if (modifier == nullptr) break;
-    bool seen = false;
-    for (const Key* m : modifiers) seen = seen || m == modifier;
-    if (!seen) modifiers.push_back(modifier);
-    rest.remove_prefix(plus + 1);
-  }
-  const Key* key = KeyNamed(rest);
-  if (key == nullptr) return std::nullopt;
+const Key* KeyNamed(std::string_view name, KeyKind kind) {
+  const size_t row = RowNamed(name, kind);
+  return row == kNoKey ? nullptr : &kKeys[row];
+}
 
+std::optional<std::vector<uint8_t>> StrokeBytes(std::string_view word) {
+  const KeyWord read = ReadKeyWord(word);
+  if (read.key == kNoKey) return std::nullopt;
+  const Key& key = kKeys[read.key];
   std::vector<uint8_t> codes;
-  for (const Key* m : modifiers) codes.push_back(m->scan);
-  if (key->grey) codes.push_back(scan::kExtendedPrefix);
-  codes.push_back(key->scan);
-  if (key->grey) codes.push_back(scan::kExtendedPrefix);
-  codes.push_back(static_cast<uint8_t>(key->scan | scan::kReleaseBit));
-  for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) {
-    codes.push_back(static_cast<uint8_t>((*m)->scan | scan::kReleaseBit));
+  for (size_t i = 0; i < read.modifier_count; ++i) codes.push_back(kKeys[read.modifiers[i]].scan);
+  if (key.grey) codes.push_back(scan::kExtendedPrefix);
+  codes.push_back(key.scan);
+  if (key.grey) codes.push_back(scan::kExtendedPrefix);
+  codes.push_back(static_cast<uint8_t>(key.scan | scan::kReleaseBit));
+  for (size_t i = read.modifier_count; i-- > 0;) {
+    codes.push_back(static_cast<uint8_t>(kKeys[read.modifiers[i]].scan | scan::kReleaseBit));
   }
   return codes;
 }
