@@ -100,15 +100,11 @@
     badge.style.background = state.failures > 0 ? '#fdd' : '#dfd';
   }
 
-  // A teacher's key, as the page's key events: Alt+KeyQ is Alt held over Q.
-  function press(name) {
-    const parts = name.split('+');
-    const code = parts.pop();
-    const modifiers = parts.map((m) => ({ Alt: 'AltLeft', Shift: 'ShiftLeft', Control: 'ControlLeft' }[m]));
-    for (const m of modifiers) page.push({ kind: 1, code: m });
-    page.push({ kind: 1, code });
-    page.push({ kind: 3, code });
-    for (const m of modifiers.reverse()) page.push({ kind: 3, code: m });
+  // A teacher's key, a key script's word ("Alt+Q", "Down"), as the page's
+  // key events; a word that is no key is passed over.
+  function press(word) {
+    const codes = window.kvertiKeys.codesOf(word);
+    if (codes) for (const event of window.kvertiKeys.eventsOf(codes)) page.push(event);
   }
   function carryOut(commands) {
     for (const command of commands || []) {

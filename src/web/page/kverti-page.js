@@ -819,7 +819,7 @@
     fastForward(on) { setClockRate(on ? FAST_FORWARD : 1); },
   };
   const mode = new URLSearchParams(window.location.search);
-  const modules = mode.has('class') ? ['kverti-class.js'] : mode.has('watch') ? ['kverti-keys.js', 'kverti-watch.js'] : [];
+  const modules = mode.has('class') ? ['kverti-keys.js', 'kverti-class.js'] : mode.has('watch') ? ['kverti-keys.js', 'kverti-watch.js'] : [];
   for (const module of modules) {
     const script = document.createElement('script');
     script.src = module;
