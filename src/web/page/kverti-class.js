@@ -11,16 +11,13 @@
 'use strict';
 
 (function () {
-  const JOINED = 'kverti.class';          // {token, name, protocol, lesson}, kept by the join page
-  const DONE = 'kverti.class.done';       // the number of the last teacher's answer carried out
-  const PROTOCOL_PREFIX = 'kverti.protocol:';  // the page's own copy of the protocol
-  const RECORDING_PREFIX = 'kverti.recording:';  // and of the recording
+  const storage = window.kvertiStorage;
+  const { bytesToString, toBase64 } = window.kvertiBytes;
   const MAX_LINES = 500;                  // lines of one file in one request
   const POLL_MS = 2000;                   // how often an idle page asks for the teacher's answers
 
   const page = window.kvertiPage;
-  let joined = null;
-  try { joined = JSON.parse(window.localStorage.getItem(JOINED)); } catch (error) { joined = null; }
+  const joined = storage.getJson(storage.keys.joined);
   if (!joined || typeof joined.token !== 'string') {
     window.location.href = './';
     return;
@@ -35,7 +32,7 @@
     answers: 0,                         // the teacher's answers carried out
     started: false,
   };
-  let done = Number(window.localStorage.getItem(DONE) || 0);
+  let done = Number(storage.get(storage.keys.answered) || 0);
 
   // Each file's whole lines: where each ends in the file's bytes.
   const files = {
@@ -62,12 +59,6 @@
     return bytes;
   }
 
-  function base64(bytes) {
-    let text = '';
-    for (let i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
-    return btoa(text);
-  }
-
   // The lines from the server's count on, as many as one request takes.
   function pending(stream) {
     const bytes = scan(stream);
@@ -76,7 +67,7 @@
     if (first >= ends.length) return null;
     const lines = [];
     for (let n = first; n < ends.length && lines.length < MAX_LINES; ++n) {
-      lines.push(base64(bytes.subarray(n === 0 ? 0 : ends[n - 1], ends[n])));
+      lines.push(toBase64(bytes.subarray(n === 0 ? 0 : ends[n - 1], ends[n])));
     }
     return { first, lines };
   }
@@ -112,7 +103,7 @@
       if (page.state.running) for (const key of command.keys) press(key);
       done = command.id;
       ++state.answers;
-      window.localStorage.setItem(DONE, String(done));
+      storage.set(storage.keys.answered, String(done));
     }
   }
 
@@ -137,7 +128,7 @@
         const response = await post('api/append', body);
         if (response.status === 403) {
           badge.textContent = 'Сервер класса не знает этого ученика: войдите снова';
-          window.localStorage.removeItem(JOINED);
+          storage.remove(storage.keys.joined);
           return;
         }
         if (response.status !== 200 && response.status !== 409) throw new Error('HTTP ' + response.status);
@@ -172,7 +163,7 @@
     try {
       const response = await post('api/join', { token: joined.token });
       if (response.status === 403) {
-        window.localStorage.removeItem(JOINED);
+        storage.remove(storage.keys.joined);
         window.location.href = './';
         return false;
       }
@@ -183,15 +174,14 @@
         // Both into the storage, where the page takes them from when the
         // program starts.
         const recording = pathOf('keys').slice(pathOf('keys').lastIndexOf('/') + 1);
-        for (const [stream, key] of [['protocol', PROTOCOL_PREFIX + joined.protocol], ['keys', RECORDING_PREFIX + recording]]) {
-          const kept = window.localStorage.getItem(key) || '';
+        for (const [stream, key] of [['protocol', storage.keys.protocol(joined.protocol)], ['keys', storage.keys.recording(recording)]]) {
+          const kept = storage.get(key) || '';
           const keptLines = (kept.match(/\n/g) || []).length;
           if (keptLines >= answer.stored[stream]) continue;
           const mine = await post('api/mine', { token: joined.token, stream });
           const bytes = new Uint8Array(await mine.arrayBuffer());
-          let text = '';
-          for (let i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
-          window.localStorage.setItem(key, text);
+          // A storage that does not take them counts as a failed send.
+          if (!storage.set(key, bytesToString(bytes))) throw new Error('the storage is full');
         }
       }
     } catch (error) {
