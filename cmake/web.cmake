@@ -43,7 +43,7 @@ target_link_options(kverti PRIVATE
 # The page itself, with its class modules and the lesson editor, and the
 # class server's own pages (kvtool serve: the join page and the teacher's):
 # copied as they stand.
-set(KV_WEB_PAGE_FILES index.html kverti-page.js kverti.css kverti-class.js kverti-watch.js kverti-keys.js kverti-report.js editor.html editor.js
+set(KV_WEB_PAGE_FILES index.html kverti-storage.js kverti-bytes.js kverti-page.js kverti.css kverti-class.js kverti-watch.js kverti-report.js editor.html editor.js
     editor-lesson.js editor.css)
 list(TRANSFORM KV_WEB_PAGE_FILES PREPEND src/web/page/)
 file(GLOB class_server_pages CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tools/class_server/web/*)
@@ -58,4 +58,13 @@ foreach(source IN LISTS KV_WEB_PAGE_FILES)
     VERBATIM)
   list(APPEND web_page_outputs ${KV_WEB_OUTPUT}/${file})
 endforeach()
+# The page's key names: the table of keys (made from src/base/keys.tsv, as
+# the program's is) before the script that reads it.
+add_custom_command(
+  OUTPUT ${KV_WEB_OUTPUT}/kverti-keys.js
+  COMMAND sh -c "cat \"$1\" \"$2\" > \"$3\"" sh ${CMAKE_BINARY_DIR}/generated/kverti-key-table.js
+          ${CMAKE_SOURCE_DIR}/src/web/page/kverti-keys.js ${KV_WEB_OUTPUT}/kverti-keys.js
+  DEPENDS ${CMAKE_BINARY_DIR}/generated/kverti-key-table.js ${CMAKE_SOURCE_DIR}/src/web/page/kverti-keys.js
+  VERBATIM)
+list(APPEND web_page_outputs ${KV_WEB_OUTPUT}/kverti-keys.js)
 add_custom_target(web_page ALL DEPENDS ${web_page_outputs})

@@ -201,6 +201,12 @@ $drive/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/К�
     printf '%s\n' "$tables" | grep -qx "$table" || fail "the package has no $table table"
   done
   msiinfo export "$msi" Shortcut | grep -q 'демонстрационный урок' || fail "the Start menu's shortcut is not in the package"
+  # The icon in the package is the one the build drew. msiinfo writes a
+  # table's streams into a folder named after the table (Icon/Icon.kverti.ico)
+  # where it runs: in the test's own folder, never in the checkout.
+  rm -rf "$work/Icon"
+  (cd "$work" && msiinfo export "$msi" Icon >/dev/null) || fail "the package has no Icon table"
+  same_files "the package's icon is the build's" "$work/Icon/Icon.kverti.ico" "$build/icons/kverti.ico"
 
   # Everything of Wine's Windows but its registry files and logs, before.
   wlisting() { (cd "$drive" && find . -path ./windows -prune -o -path ./users -prune -o -print | LC_ALL=C sort); }

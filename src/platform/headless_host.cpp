@@ -13,7 +13,7 @@
 #include <iostream>
 #include <utility>
 
-#include "base/scan_codes.h"
+#include "base/key_table.h"
 #include "platform/crt.h"
 #include "platform/keyboard_port.h"
 #include "platform/file_identity.h"
@@ -23,98 +23,6 @@
 namespace platform {
 
 namespace {
-
-namespace scan = base::scan;
-
-struct KeyName {
-  const char* name;
-  uint8_t scan;
-  bool grey;  // the key sends E0h before each of its codes
-};
-
-constexpr KeyName kKeyNames[] = {
-    {"A", scan::kA, false}, {"B", scan::kB, false}, {"C", scan::kC, false}, {"D", scan::kD, false}, {"E", scan::kE, false},
-    {"F", scan::kF, false}, {"G", scan::kG, false}, {"H", scan::kH, false}, {"I", scan::kI, false}, {"J", scan::kJ, false},
-    {"K", scan::kK, false}, {"L", scan::kL, false}, {"M", scan::kM, false}, {"N", scan::kN, false}, {"O", scan::kO, false},
-    {"P", scan::kP, false}, {"Q", scan::kQ, false}, {"R", scan::kR, false}, {"S", scan::kS, false}, {"T", scan::kT, false},
-    {"U", scan::kU, false}, {"V", scan::kV, false}, {"W", scan::kW, false}, {"X", scan::kX, false}, {"Y", scan::kY, false},
-    {"Z", scan::kZ, false},
-    {"0", scan::k0, false}, {"1", scan::k1, false}, {"2", scan::k2, false}, {"3", scan::k3, false}, {"4", scan::k4, false},
-    {"5", scan::k5, false}, {"6", scan::k6, false}, {"7", scan::k7, false}, {"8", scan::k8, false}, {"9", scan::k9, false},
-    {"'", scan::kApostrophe, false}, {"/", scan::kSlash, false}, {";", scan::kSemicolon, false}, {".", scan::kFullStop, false},
-    {"Space", scan::kSpace, false}, {"Enter", scan::kEnter, false}, {"Esc", scan::kEsc, false}, {"Backspace", scan::kBackspace, false},
-    {"Tab", scan::kTab, false}, {"CapsLock", scan::kCapsLock, false},
-    {"Ins", scan::kInsert, true}, {"Del", scan::kDelete, true}, {"Home", scan::kHome, true}, {"End", scan::kEnd, true},
-    {"PgUp", scan::kPageUp, true}, {"PgDn", scan::kPageDown, true}, {"Up", scan::kUp, true}, {"Down", scan::kDown, true},
-    {"Left", scan::kLeft, true}, {"Right", scan::kRight, true},
-    {"KP+", scan::kKeypadPlus, false},
-    {"F1", scan::kF1, false}, {"F2", scan::kF2, false}, {"F3", scan::kF3, false}, {"F4", scan::kF4, false},
-    {"F5", scan::kF5, false}, {"F6", scan::kF6, false}, {"F7", scan::kF7, false}, {"F8", scan::kF8, false},
-    {"F9", scan::kF9, false}, {"F10", scan::kF10, false}, {"F11", scan::kF11, false}, {"F12", scan::kF12, false},
-};
-
-using scan::kAlt;
-using scan::kCtrl;
-using scan::kLeftShift;
-constexpr uint8_t kRelease = scan::kReleaseBit;
-constexpr uint8_t kGreyPrefix = scan::kExtendedPrefix;
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool StartsIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && SameIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-const KeyName* FindKey(std::string_view name) {
-  for (const KeyName& k : kKeyNames) {
-    if (SameIgnoringCase(name, k.name)) return &k;
-  }
-  return nullptr;
-}
-
-// A key word: modifiers pressed first, then the key pressed and released,
-// then the modifiers released in the opposite order. Returns false when the
-// word is no key.
-bool ParseKeyWord(std::string_view word, std::vector<uint8_t>& codes) {
-  std::vector<uint8_t> modifiers;
-  std::string_view rest = word;
-  for (;;) {
-    uint8_t modifier = 0;
-    size_t length = 0;
-    if (StartsIgnoringCase(rest, "Shift+")) {
-      modifier = kLeftShift, length = 6;
-    } else if (StartsIgnoringCase(rest, "Ctrl+")) {
-      modifier = kCtrl, length = 5;
-    } else if (StartsIgnoringCase(rest, "Alt+")) {
-      modifier = kAlt, length = 4;
-    }
-    // "KP+" is itself a name; a modifier is only taken when a name follows.
-    if (modifier == 0 || rest.size() == length) break;
-    bool seen = false;
-    for (uint8_t m : modifiers) seen = seen || m == modifier;
-    if (!seen) modifiers.push_back(modifier);
-    rest.remove_prefix(length);
-  }
-  const KeyName* key = FindKey(rest);
-  if (key == nullptr) return false;
-
-  codes.clear();
-  for (uint8_t m : modifiers) codes.push_back(m);
-  if (key->grey) codes.push_back(kGreyPrefix);
-  codes.push_back(key->scan);
-  if (key->grey) codes.push_back(kGreyPrefix);
-  codes.push_back(static_cast<uint8_t>(key->scan | kRelease));
-  for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) codes.push_back(static_cast<uint8_t>(*m | kRelease));
-  return true;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -276,7 +184,8 @@ bool KeyScriptReader::Word(std::string_view word, std::vector<ScriptToken>& out)
   } else if (word.substr(0, 8) == "fnv1a64:") {
     token.kind = ScriptToken::Kind::kDigest;
     if (!ParseDigest(word.substr(8), token.digest)) return Fail(base::Tr("bad lesson digest {0}", {QuoteWord(word)}));
-  } else if (ParseKeyWord(word, token.scan_codes)) {
+  } else if (auto strokes = base::keys::StrokeBytes(word)) {
+    token.scan_codes = std::move(*strokes);
     token.at_milliseconds = pending_time_;
     token.tests = pending_tests_;
     pending_time_.reset();
@@ -391,17 +300,10 @@ std::string EncodeNameWord(std::string_view name) {
 
 int64_t MillisecondsBetween(const DateTime& a, const DateTime& b) { return (TimePoint(b) - TimePoint(a)).count(); }
 
-std::string KeyNameList() {
-  std::string list;
-  for (const KeyName& k : kKeyNames) {
-    if (!list.empty()) list += ' ';
-    list += k.name;
-  }
-  return list;
-}
+std::string KeyNameList() { return base::keys::NameList(); }
 
 std::optional<uint8_t> KeyNameScan(std::string_view name) {
-  const KeyName* key = FindKey(name);
+  const base::keys::Key* key = base::keys::KeyNamed(name);
   if (key == nullptr) return std::nullopt;
   return key->scan;
 }

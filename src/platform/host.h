@@ -2,8 +2,9 @@
 //
 // Everything the program asks of the machine (showing video memory, waiting for
 // the next frame, waiting for a key, a delay, the clock, the graphics and text
-// modes) ends here. There are two hosts: the window host (SDL2, the program
-// MAIN) and the headless host (kvtool play, the tests). Nothing above platform/
+// modes) ends here. There are three hosts: the window host (SDL2, the program
+// MAIN), the headless host (kvtool play, the tests) and the browser host (the
+// program in a web page, built with emscripten). Nothing above platform/
 // knows which one runs it.
 #pragma once
 

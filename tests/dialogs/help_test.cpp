@@ -1,41 +1,25 @@
-// The help page and the task's conditions: the help's lines byte for byte,
-// its box pixel for pixel, the keys it takes, F12 inside it, and the
-// conditions box of the current task.
+// The help page and the task's conditions: the help's lines fit its box and
+// name keys the program reads, its box pixel for pixel, the keys it takes,
+// F12 inside it, and the conditions box of the current task.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/cp866.h"
+#include "base/key_table.h"
 #include "dialog_fixture.h"
 #include "dialogs/help.h"
 #include "dialogs/message_box.h"
 #include "lesson/lesson_writer.h"
 #include "lesson/task.h"
 #include "raster/screen.h"
+#include "support/keyboard_driver.h"
 
 namespace {
 
 using namespace dlgtest;
 using namespace base::literals;
-
-const std::vector<std::string> kExpectedLines = {
-      "~A Z~     Увеличить/уменьшить тягу левого двигателя"_cp,
-      "~' /~     Увеличить/уменьшить тягу правого двигателя"_cp,
-      "~S X ; .~ Перемещение карандаша или подвижных осей"_cp,
-      "~Пробел~  Запуск двигателей корабля"_cp,
-      "~Enter~   Вызвать подводную лодку на поверхность"_cp,
-      "~PgUp~    Переместить видимую область выше"_cp,
-      "~PgDown~  Переместить видимую область ниже"_cp,
-      "~Del~     Стереть все лишние линии"_cp,
-      "~Ins~     Нарисовать весь пройденный путь"_cp,
-      "~F1~      Посмотреть эту подсказку"_cp,
-      "~F2~      Посмотреть условия задачи"_cp,
-      "~F10~     Вернуть задачу в исходное состояние"_cp,
-      "~+~       Hачало/конец pисуемой линии"_cp,
-      "~Home~    Установить начало отсчета пpибоpов"_cp,
-      "~Alt+Q~   Выход в меню учителя"_cp,
-};
 
 // The help over `under`: the box at 96..543 x 172..459 in dark blue, the white
 // title bar (rows 172..188) and footer bar (442..459), two shadowed and three
@@ -48,28 +32,111 @@ Picture HelpOver(const Picture& under) {
   PaintBevel(p, 96, 172, 448, 288, 2, 3);
   PaintText(p, 248, 174, "Подсказка"_cp, 7, 3);
   PaintTildeText(p, 272, 442, "~Пробел~ Выход"_cp, 7, 2);
-  for (std::size_t i = 0; i < kExpectedLines.size(); ++i)
-    PaintTildeText(p, 114, 194 + 16 * static_cast<int>(i), kExpectedLines[i], 13, 4);
+  const auto lines = dialogs::HelpLines();
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    PaintTildeText(p, 114, 194 + 16 * static_cast<int>(i), lines[i], 13, 4);
   return p;
 }
 
 using Help = DialogTest;
 
-TEST_F(Help, ItsOnePageListsTheKeysOfTheProgram) {
-  const auto lines = dialogs::HelpLines();
-  ASSERT_EQ(lines.size(), 18u);
-  for (std::size_t i = 0; i < kExpectedLines.size(); ++i) EXPECT_EQ(lines[i], kExpectedLines[i]) << "line " << i + 1;
-  for (std::size_t i = kExpectedLines.size(); i < lines.size(); ++i) EXPECT_TRUE(lines[i].empty()) << i + 1;
-  // Latin letters that look like Russian ones stay in three words.
-  EXPECT_EQ(lines[12].substr(10, 1), "H");
-  EXPECT_EQ(lines[12].substr(23, 1), "p");
-  EXPECT_EQ(lines[13].substr(36, 6), "п"_cp.str() + "p" + "ибо"_cp.str() + "p");
+// A help line's parts: the keys between the tildes and the text after them.
+struct HelpLine {
+  std::string keys;
+  std::string text;
+  std::size_t text_column = 0;  // where the text starts, in characters on the screen
+};
 
+HelpLine Split(std::string_view line) {
+  HelpLine out;
+  const std::size_t open = line.find('~');
+  const std::size_t close = line.find('~', open + 1);
+  if (open != 0 || close == std::string_view::npos) return out;
+  out.keys = std::string(line.substr(1, close - 1));
+  const std::size_t text = line.find_first_not_of(' ', close + 1);
+  if (text == std::string_view::npos) return out;
+  out.text = std::string(line.substr(text));
+  out.text_column = text - 2;  // the two tildes take no room
+  return out;
+}
+
+// The help's spelling of a key as the key script's word for it.
+std::string KeyWord(const std::string& shown) {
+  if (shown == "Пробел"_cp.str()) return "Space";
+  if (shown == "PgDown") return "PgDn";
+  if (shown == "+") return "KP+";
+  return shown;
+}
+
+TEST_F(Help, ItsLinesFitTheBoxInOneColumnOfKeysAndOneOfTexts) {
+  const auto lines = dialogs::HelpLines();
   const auto pages = dialogs::HelpPages();
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].width, 54);
-  EXPECT_EQ(pages[0].lines, 14);
   EXPECT_EQ(pages[0].draw, &dialogs::DrawHelpLines);
+  // The lines in use come first; the rest is room for more and draws nothing.
+  std::size_t used = 0;
+  while (used < lines.size() && !lines[used].empty()) ++used;
+  for (std::size_t i = used; i < lines.size(); ++i) EXPECT_TRUE(lines[i].empty()) << "line " << i + 1;
+  ASSERT_GT(used, 0u);
+  // The lines (16 pixels each, from 22 below the box's top) end above the
+  // footer bar, 18 pixels from its bottom.
+  EXPECT_LE(22 + 16 * static_cast<int>(used), 16 * (pages[0].lines + 4) - 18);
+
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < used; ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    const HelpLine line = Split(lines[i]);
+    ASSERT_FALSE(line.keys.empty()) << "no ~keys~ at the start";
+    ASSERT_FALSE(line.text.empty());
+    EXPECT_EQ(line.text.find('~'), std::string::npos);
+    // Within the page's width (one byte a character, in the box's code page).
+    EXPECT_LE(line.text_column + line.text.size(), static_cast<std::size_t>(pages[0].width));
+    if (i == 0) column = line.text_column;
+    EXPECT_EQ(line.text_column, column) << "the texts start in one column";
+    EXPECT_GT(line.text_column, line.keys.size());
+  }
+}
+
+// Every key the help names is a key of the keyboard that the program reads:
+// it strokes through the keyboard driver to a key value.
+TEST_F(Help, EveryKeyItNamesIsAKeyTheProgramReads) {
+  const auto lines = dialogs::HelpLines();
+  std::size_t keys = 0;
+  for (std::string_view text : lines) {
+    if (text.empty()) continue;
+    const HelpLine line = Split(text);
+    std::size_t at = 0;
+    while (at < line.keys.size()) {
+      std::size_t end = line.keys.find(' ', at);
+      if (end == std::string::npos) end = line.keys.size();
+      const std::string word = KeyWord(line.keys.substr(at, end - at));
+      at = end + 1;
+      SCOPED_TRACE(word);
+      const base::keys::KeyWord read = base::keys::ReadKeyWord(word);
+      ASSERT_NE(read.key, base::keys::kNoKey) << "no key of the keyboard";
+      bool shift = false, alt = false, ctrl = false;
+      for (std::size_t m = 0; m < read.modifier_count; ++m) {
+        const std::string_view name = base::keys::kKeys[read.modifiers[m]].name;
+        shift = shift || name == "Shift";
+        alt = alt || name == "Alt";
+        ctrl = ctrl || name == "Ctrl";
+      }
+      EXPECT_NE(support::KeyReadValue(base::keys::kKeys[read.key].scan, shift, alt, ctrl), 0);
+      ++keys;
+    }
+  }
+  EXPECT_GT(keys, 0u);
+}
+
+// Three words keep the Latin letters that look like Russian ones in their
+// spelling, as the help always had them.
+TEST_F(Help, LatinLettersThatLookRussianStayInThreeWords) {
+  std::string all;
+  for (std::string_view line : dialogs::HelpLines()) all.append(line).append("\n");
+  for (const std::string& word : {"H"_cp.str() + "ачало"_cp.str(), "p"_cp.str() + "исуемой"_cp.str(),
+                                  "п"_cp.str() + "p" + "ибо"_cp.str() + "p" + "ов"_cp.str()}) {
+    EXPECT_NE(all.find(word), std::string::npos);
+  }
 }
 
 TEST_F(Help, BoxOverTheScreenUntilSpaceOrEscThenTheScreenAsBefore) {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/key_table.h"
 #include "platform/keyboard_port.h"
+#include "web/web_keys.h"
 #include "window/window_host_keys.h"
 #include "support/keyboard_driver.h"
 
@@ -97,6 +99,49 @@ TEST(WindowKeys, ScancodesGiveTheBytesOfThePcKeyAtTheirPosition) {
     EXPECT_EQ(Bytes(wk::PressBytes(key)), c.press) << SDL_GetScancodeName(c.scancode);
     EXPECT_EQ(Bytes(wk::ReleaseBytes(key)), c.release) << SDL_GetScancodeName(c.scancode);
   }
+}
+
+// The window's scancodes are the table of keys' positions: each of its rows
+// sends its key at its scancode, every other scancode sends nothing, the
+// browser's code of the same row sends the same bytes, and where SDL's own
+// name of the scancode spells the key as the browser's code does (letters,
+// digits, function keys, most named keys), the two agree on the position.
+TEST(WindowKeys, TheTableOfKeysDecidesEveryScancodeAsItDoesEveryBrowserCode) {
+  namespace web = platform::web_keys;
+  std::vector<const base::keys::Key*> at(SDL_NUM_SCANCODES, nullptr);
+  for (const base::keys::Key& k : base::keys::Table()) at[k.usb] = &k;
+  size_t named_alike = 0;
+  for (int i = 0; i < SDL_NUM_SCANCODES; ++i) {
+    const auto scancode = static_cast<SDL_Scancode>(i);
+    const wk::PcKey key = wk::PcKeyAt(scancode);
+    SCOPED_TRACE(SDL_GetScancodeName(scancode));
+    if (at[i] == nullptr) {
+      EXPECT_FALSE(key.Sends()) << i;
+      continue;
+    }
+    EXPECT_EQ(key.make, at[i]->scan);
+    EXPECT_EQ(key.grey, at[i]->grey);
+    if (at[i]->code.empty()) continue;
+    const web::ScanBytes page = web::PressBytes(web::PcKeyAt(at[i]->code));
+    EXPECT_EQ(Bytes(wk::PressBytes(key)), std::vector<uint8_t>(page.bytes.begin(), page.bytes.begin() + page.count));
+    std::string code(at[i]->code);
+    bool alike = code.size() <= 3 && code[0] == 'F';  // F1..F12
+    for (const char* same : {"Escape", "Backspace", "Tab", "Space", "CapsLock", "ScrollLock", "Home", "End", "PageUp",
+                             "PageDown", "Insert", "Delete"}) {
+      alike = alike || code == same;
+    }
+    for (const char* prefix : {"Key", "Digit", "Arrow"}) {
+      if (code.rfind(prefix, 0) == 0) code.erase(0, std::string(prefix).size()), alike = true;
+    }
+    if (alike) {
+      EXPECT_EQ(code, SDL_GetScancodeName(scancode));
+      ++named_alike;
+    }
+  }
+  EXPECT_EQ(named_alike, 26u + 10u + 12u + 4u + 12u);
+  // Scancodes beyond SDL's range send nothing either.
+  EXPECT_FALSE(wk::PcKeyAt(static_cast<SDL_Scancode>(SDL_NUM_SCANCODES)).Sends());
+  EXPECT_FALSE(wk::PcKeyAt(static_cast<SDL_Scancode>(-1)).Sends());
 }
 
 // The whole road from a physical key to the key the program reads: every key

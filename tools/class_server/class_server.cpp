@@ -24,6 +24,7 @@ extern char** environ;
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"
+#include "base/key_table.h"
 #include "base/message_catalog.h"
 #include "class_server/pupil_names.h"
 #include "class_server/sha256.h"
@@ -146,52 +147,55 @@ bool IsToken(const json& value) {
 
 json CountsJson(const Counts& c) { return {{"protocol", c[0]}, {"keys", c[1]}}; }
 
-// The keys that answer for the teacher, in the page's key names: the
-// teacher's menu or the final menu opened with Alt+Q and the item chosen.
-// A number is set from 1 up: Down as often as there are tasks brings any
-// field to 1, whatever it showed.
+// The keys that answer for the teacher, as the words of key scripts (the
+// program's commands of the table of keys), which the pupil's page presses
+// as its keyboard would: the teacher's menu or the final menu opened and the
+// item chosen. A number is set from 1 up: a step to the next as often as
+// there are tasks brings any field to 1, whatever it showed.
 std::optional<std::vector<std::string>> AnswerKeys(const std::string& choice, int task, int task_count,
                                                    bool final_menu) {
+  namespace command = base::keys::command;
   std::vector<std::string> keys;
-  auto number = [&] {
-    keys.push_back("Enter");
-    for (int i = 0; i < task_count; ++i) keys.push_back("ArrowDown");
-    for (int i = 1; i < task; ++i) keys.push_back("ArrowUp");
-    keys.push_back("Enter");
+  auto give = [&](const base::keys::Stroke& stroke, int times = 1) {
+    for (int i = 0; i < times; ++i) keys.emplace_back(stroke.word());
   };
-  auto down = [&](int n) {
-    for (int i = 0; i < n; ++i) keys.push_back("ArrowDown");
+  auto number = [&] {
+    give(command::kChoose);
+    give(command::kNext, task_count);
+    give(command::kPrevious, task - 1);
+    give(command::kChoose);
   };
   if (final_menu) {
-    // The congratulation box takes Alt+Q alone.
-    keys.push_back("Alt+KeyQ");
+    // The congratulation box takes the menu's key alone.
+    give(command::kMenu);
     if (choice == "again") {
-      keys.push_back("Enter");
+      give(command::kChoose);
     } else if (choice == "task") {
-      down(1);
+      give(command::kNext);
       number();
     } else if (choice == "end") {
-      down(2);
-      keys.push_back("Enter");
+      give(command::kNext, 2);
+      give(command::kChoose);
     } else {
       return std::nullopt;
     }
     return keys;
   }
-  // Esc first closes a message that waits for a key (it would take the
-  // Alt+Q and do nothing else); in a task it does nothing.
-  keys = {"Escape", "Alt+KeyQ"};
+  // A message that waits for a key is closed first (it would take the
+  // menu's key and do nothing else); in a task the closing key does nothing.
+  give(command::kClose);
+  give(command::kMenu);
   if (choice == "next") {
-    keys.push_back("Enter");
+    give(command::kChoose);
   } else if (choice == "previous") {
-    down(1);
-    keys.push_back("Enter");
+    give(command::kNext);
+    give(command::kChoose);
   } else if (choice == "task") {
-    down(2);
+    give(command::kNext, 2);
     number();
   } else if (choice == "end") {
-    down(3);
-    keys.push_back("Enter");
+    give(command::kNext, 3);
+    give(command::kChoose);
   } else {
     return std::nullopt;
   }

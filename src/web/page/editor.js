@@ -8,10 +8,10 @@ import {
   CodePage, Lesson, conditionBytes, conditionLines, copyTask, routeFromPoints, routePoints, signed,
 } from './editor-lesson.js';
 
-const STORE_LESSON = 'kverti.editor.lesson';
-const STORE_TASK = 'kverti.editor.task';
-const STORE_NAME = 'kverti.editor.name';
-const STORE_TRY = 'kverti.editor.try';
+// The browser's storage and the helpers for bytes (kverti-storage.js and
+// kverti-bytes.js, loaded before this module).
+const storage = window.kvertiStorage;
+const { bytesToString, stringToBytes, download } = window.kvertiBytes;
 const TRY_PROTOCOL = 'проба.txt';
 const CONDITION_COLUMNS = 39;
 const CONDITION_LINES = 28;
@@ -146,32 +146,16 @@ function changed() {
 }
 
 function keep() {
-  const bytes = lesson.encode();
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-  try {
-    localStorage.setItem(STORE_LESSON, text);
-    localStorage.setItem(STORE_TASK, String(current));
-    localStorage.setItem(STORE_NAME, fileName);
-  } catch (error) {
+  const text = bytesToString(lesson.encode());
+  if (!(storage.set(storage.keys.editorLesson, text) && storage.set(storage.keys.editorTask, String(current)) &&
+        storage.set(storage.keys.editorName, fileName))) {
     setStatus('Урок не сохраняется в браузере: в хранилище нет места. Сохраните его в файл.');
   }
 }
 
-function storageGet(key) {
-  try { return localStorage.getItem(key); } catch (error) { return null; }
-}
-
 function stored() {
-  try {
-    const text = storageGet(STORE_LESSON);
-    if (text === null) return null;
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xff;
-    return bytes;
-  } catch (error) {
-    return null;
-  }
+  const text = storage.get(storage.keys.editorLesson);
+  return text === null ? null : stringToBytes(text);
 }
 
 // The picture first, in the same turn as the change; the check, which may
@@ -981,16 +965,6 @@ $('scroll-down').addEventListener('click', () => {
 // ---------------------------------------------------------------------------
 // Opening, saving, trying.
 
-function download(bytes, name, type) {
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob([bytes], { type }));
-  link.download = name;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-}
-
 // The lesson from a file's bytes, or the compiler's or the loader's message.
 function lessonFromFile(name, bytes) {
   let lessonBytes = bytes;
@@ -1051,12 +1025,7 @@ $('save-kve').addEventListener('click', () => {
 // The task at hand alone, in the program's page in this tab; the page leads
 // back here, where the work waits in the storage.
 $('try').addEventListener('click', () => {
-  const bytes = lesson.single(current).encode();
-  let text = '';
-  for (const b of bytes) text += String.fromCharCode(b);
-  try {
-    localStorage.setItem(STORE_TRY, text);
-  } catch (error) {
+  if (!storage.set(storage.keys.editorTry, bytesToString(lesson.single(current).encode()))) {
     setStatus('Не удалось передать задачу программе: в хранилище браузера нет места');
     return;
   }
@@ -1077,8 +1046,8 @@ function start() {
   const restored = kept !== null && loadFault(kept) === null ? Lesson.parse(L, kept) : null;
   if (restored !== null && restored.tasks.length > 0) {
     lesson = restored;
-    current = Math.max(0, Math.min(Number(storageGet(STORE_TASK)) || 0, lesson.tasks.length - 1));
-    fileName = storageGet(STORE_NAME) || fileName;
+    current = Math.max(0, Math.min(Number(storage.get(storage.keys.editorTask)) || 0, lesson.tasks.length - 1));
+    fileName = storage.get(storage.keys.editorName) || fileName;
     setStatus('Работа продолжается: урок из хранилища браузера');
   } else {
     lesson = newLesson();

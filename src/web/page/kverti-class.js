@@ -11,16 +11,13 @@
 'use strict';
 
 (function () {
-  const JOINED = 'kverti.class';          // {token, name, protocol, lesson}, kept by the join page
-  const DONE = 'kverti.class.done';       // the number of the last teacher's answer carried out
-  const PROTOCOL_PREFIX = 'kverti.protocol:';  // the page's own copy of the protocol
-  const RECORDING_PREFIX = 'kverti.recording:';  // and of the recording
+  const storage = window.kvertiStorage;
+  const { bytesToString, toBase64 } = window.kvertiBytes;
   const MAX_LINES = 500;                  // lines of one file in one request
   const POLL_MS = 2000;                   // how often an idle page asks for the teacher's answers
 
   const page = window.kvertiPage;
-  let joined = null;
-  try { joined = JSON.parse(window.localStorage.getItem(JOINED)); } catch (error) { joined = null; }
+  const joined = storage.getJson(storage.keys.joined);
   if (!joined || typeof joined.token !== 'string') {
     window.location.href = './';
     return;
@@ -38,7 +35,7 @@
     answers: 0,                         // the teacher's answers carried out
     started: false,
   };
-  let done = Number(window.localStorage.getItem(DONE) || 0);
+  let done = Number(storage.get(storage.keys.answered) || 0);
 
   // Each file's whole lines: where each ends in the file's bytes.
   const files = {
@@ -65,12 +62,6 @@
     return bytes;
   }
 
-  function base64(bytes) {
-    let text = '';
-    for (let i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
-    return btoa(text);
-  }
-
   // The lines from the server's count on, as many as one request takes.
   function pending(stream) {
     const bytes = scan(stream);
@@ -79,7 +70,7 @@
     if (first >= ends.length || state.full.includes(stream)) return null;
     const lines = [];
     for (let n = first; n < ends.length && lines.length < MAX_LINES; ++n) {
-      lines.push(base64(bytes.subarray(n === 0 ? 0 : ends[n - 1], ends[n])));
+      lines.push(toBase64(bytes.subarray(n === 0 ? 0 : ends[n - 1], ends[n])));
     }
     return { first, lines };
   }
@@ -123,15 +114,11 @@
     badge.style.background = state.failures > 0 || state.full.length > 0 ? '#fdd' : '#dfd';
   }
 
-  // A teacher's key, as the page's key events: Alt+KeyQ is Alt held over Q.
-  function press(name) {
-    const parts = name.split('+');
-    const code = parts.pop();
-    const modifiers = parts.map((m) => ({ Alt: 'AltLeft', Shift: 'ShiftLeft', Control: 'ControlLeft' }[m]));
-    for (const m of modifiers) page.push({ kind: 1, code: m });
-    page.push({ kind: 1, code });
-    page.push({ kind: 3, code });
-    for (const m of modifiers.reverse()) page.push({ kind: 3, code: m });
+  // A teacher's key, a key script's word ("Alt+Q", "Down"), as the page's
+  // key events; a word that is no key is passed over.
+  function press(word) {
+    const codes = window.kvertiKeys.codesOf(word);
+    if (codes) for (const event of window.kvertiKeys.eventsOf(codes)) page.push(event);
   }
   function carryOut(commands) {
     for (const command of commands || []) {
@@ -139,7 +126,7 @@
       if (page.state.running) for (const key of command.keys) press(key);
       done = command.id;
       ++state.answers;
-      window.localStorage.setItem(DONE, String(done));
+      storage.set(storage.keys.answered, String(done));
     }
   }
 
@@ -211,15 +198,14 @@
         // Both into the storage, where the page takes them from when the
         // program starts.
         const recording = pathOf('keys').slice(pathOf('keys').lastIndexOf('/') + 1);
-        for (const [stream, key] of [['protocol', PROTOCOL_PREFIX + joined.protocol], ['keys', RECORDING_PREFIX + recording]]) {
-          const kept = window.localStorage.getItem(key) || '';
+        for (const [stream, key] of [['protocol', storage.keys.protocol(joined.protocol)], ['keys', storage.keys.recording(recording)]]) {
+          const kept = storage.get(key) || '';
           const keptLines = (kept.match(/\n/g) || []).length;
           if (keptLines >= answer.stored[stream]) continue;
           const mine = await post('api/mine', { token: joined.token, stream });
           const bytes = new Uint8Array(await mine.arrayBuffer());
-          let text = '';
-          for (let i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
-          window.localStorage.setItem(key, text);
+          // A storage that does not take them counts as a failed send.
+          if (!storage.set(key, bytesToString(bytes))) throw new Error('the storage is full');
         }
       }
     } catch (error) {

@@ -1,33 +1,36 @@
 // The words of a recording (kvtool play's key script words, such as "A",
-// "Shift+F1", "SPACE", "KP+") as the page's key events: the teacher's view of
-// a pupil's screen and the report's replay give the program the recorded
-// keys through the same events a pupil's keyboard makes.
+// "Shift+F1", "Space", "KP+") as the page's key events: the teacher's view of
+// a pupil's screen, the report's replay and the teacher's answers to a pupil
+// give the program keys through the same events a pupil's keyboard makes.
+// The names and codes are the table of keys' (window.kvertiKeyTable, which
+// the build puts before this file from the same table as the program's).
 'use strict';
 
 (function () {
-  const CODES = {
-    "'": 'Quote', '/': 'Slash', ';': 'Semicolon', '.': 'Period', SPACE: 'Space', ENTER: 'Enter', ESC: 'Escape',
-    BACKSPACE: 'Backspace', TAB: 'Tab', CAPSLOCK: 'CapsLock', INS: 'Insert', DEL: 'Delete', HOME: 'Home',
-    END: 'End', PGUP: 'PageUp', PGDN: 'PageDown', UP: 'ArrowUp', DOWN: 'ArrowDown', LEFT: 'ArrowLeft',
-    RIGHT: 'ArrowRight', 'KP+': 'NumpadAdd',
-  };
-  const MODIFIERS = { SHIFT: 'ShiftLeft', CTRL: 'ControlLeft', ALT: 'AltLeft' };
+  const CODES = Object.create(null);
+  const MODIFIERS = Object.create(null);
+  for (const key of window.kvertiKeyTable) {
+    if (key.kind === 'key') CODES[key.name.toUpperCase()] = key.code;
+    if (key.kind === 'modifier') MODIFIERS[key.name.toUpperCase()] = key.code;
+  }
 
-  // The key's code and its modifiers' codes; null for a word that names no
-  // key the page can give.
+  // The key's code and its modifiers' codes, as the key script reads the
+  // word (names and modifiers in any case, a modifier given twice held
+  // once); null for a word that names no key the page can give.
   function codesOf(word) {
-    const parts = word.split('+');
-    // "KP+" ends in the separator itself.
-    if (word.toUpperCase().endsWith('KP+')) parts.splice(parts.length - 2, 2, 'KP+');
-    const name = parts.pop().toUpperCase();
-    let code = CODES[name];
-    if (!code && /^[A-Z]$/.test(name)) code = 'Key' + name;
-    if (!code && /^[0-9]$/.test(name)) code = 'Digit' + name;
-    if (!code && /^F([1-9]|1[0-2])$/.test(name)) code = name;
-    if (!code) return null;
-    const modifiers = parts.map((m) => MODIFIERS[m.toUpperCase()]);
-    if (modifiers.includes(undefined)) return null;
-    return { modifiers, code };
+    const modifiers = [];
+    let rest = word;
+    for (;;) {
+      const plus = rest.indexOf('+');
+      // "KP+" is itself a name; a modifier is only taken when a name follows.
+      if (plus < 0 || plus + 1 === rest.length) break;
+      const modifier = MODIFIERS[rest.slice(0, plus).toUpperCase()];
+      if (!modifier) break;
+      if (!modifiers.includes(modifier)) modifiers.push(modifier);
+      rest = rest.slice(plus + 1);
+    }
+    const code = CODES[rest.toUpperCase()];
+    return code ? { modifiers, code } : null;
   }
 
   // The events of one press of the key: the modifiers down, the key down and
@@ -38,5 +41,5 @@
       ...[...modifiers].reverse().map((m) => ({ kind: 3, code: m }))];
   }
 
-  window.kvertiKeys = { codesOf, eventsOf };
+  window.kvertiKeys = { codesOf, eventsOf, table: window.kvertiKeyTable };
 })();

@@ -13,10 +13,11 @@
   const WIDTH = 640;
   const HEIGHT = 480;
   const ROOT = '/kverti';           // the program's folder: KVERTI.PCD and lessons/ are packed in there
-  const STORAGE_PREFIX = 'kverti.protocol:';
-  const RECORDING_PREFIX = 'kverti.recording:';
-  const LOCK_PREFIX = 'kverti.protocol:';
-  const LAST_PROTOCOL = 'kverti.last-protocol';
+  const storage = window.kvertiStorage;  // kverti-storage.js
+  const { bytesToString, stringToBytes, download } = window.kvertiBytes;  // kverti-bytes.js
+  // The lock a tab holds on the protocol it writes is named by the
+  // protocol's key in the storage.
+  const lockOf = storage.keys.protocol;
   // The clock's rate while the watch view catches up with a pupil's screen.
   const FAST_FORWARD = 50000;
 
@@ -59,8 +60,8 @@
   // a second tab writing the same name cannot wipe out the first one's
   // lines. `behind`: the storage did not take the last write.
   const kept = {
-    protocol: { prefix: STORAGE_PREFIX, storedUpTo: 0, behind: false },
-    recording: { prefix: RECORDING_PREFIX, storedUpTo: 0, behind: false },
+    protocol: { keyOf: storage.keys.protocol, storedUpTo: 0, behind: false },
+    recording: { keyOf: storage.keys.recording, storedUpTo: 0, behind: false },
   };
   // Ends this page's hold on the protocol's name.
   let releaseName = null;
@@ -156,39 +157,12 @@
     }
   }
 
-  // Bytes as a string of one character per byte, the form the browser's
-  // storage keeps; and back.
-  function bytesToString(bytes) {
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-    return text;
-  }
-  function stringToBytes(text) {
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xff;
-    return bytes;
-  }
-
-  // The storage as a page may find it: absent, refused, or full. Reading
-  // gives null where there is nothing to read; writing says whether it took.
-  function storageGet(key) {
-    try { return window.localStorage.getItem(key); } catch (error) { return null; }
-  }
-  function storageSet(key, value) {
-    try {
-      window.localStorage.setItem(key, value);
-      return true;
-    } catch (error) {
-      return false;
-    }
-  }
-
   function storedProtocol(name) {
-    const text = storageGet(STORAGE_PREFIX + name);
+    const text = storage.get(storage.keys.protocol(name));
     return text === null ? null : stringToBytes(text);
   }
   function storedRecording(name) {
-    const text = storageGet(RECORDING_PREFIX + name);
+    const text = storage.get(storage.keys.recording(name));
     return text === null ? null : stringToBytes(text);
   }
 
@@ -233,9 +207,9 @@
   // What the storage did not take is offered again with the next write.
   function keep(file, bytes, name) {
     if (bytes === null || bytes.length <= file.storedUpTo) return;
-    const key = file.prefix + name;
-    const now = storageGet(key) || '';
-    if (storageSet(key, now + bytesToString(bytes.subarray(file.storedUpTo)))) {
+    const key = file.keyOf(name);
+    const now = storage.get(key) || '';
+    if (storage.set(key, now + bytesToString(bytes.subarray(file.storedUpTo)))) {
       file.storedUpTo = bytes.length;
       file.behind = false;
     } else {
@@ -270,7 +244,7 @@
     const unheld = () => {};
     if (!navigator.locks) return Promise.resolve(unheld);
     return new Promise((resolve) => {
-      navigator.locks.request(LOCK_PREFIX + name, { ifAvailable: true }, (lock) => {
+      navigator.locks.request(lockOf(name), { ifAvailable: true }, (lock) => {
         if (lock === null) {
           resolve(null);
           return undefined;
@@ -293,8 +267,8 @@
     for (let n = 2; ; ++n) {
       const candidate = stem + '-' + n + extension;
       const recording = recordingNameFor(candidate);
-      if (!held.has(LOCK_PREFIX + candidate) && storageGet(STORAGE_PREFIX + candidate) === null &&
-          (recording === null || storageGet(RECORDING_PREFIX + recording) === null)) return candidate;
+      if (!held.has(lockOf(candidate)) && storage.get(storage.keys.protocol(candidate)) === null &&
+          (recording === null || storage.get(storage.keys.recording(recording)) === null)) return candidate;
     }
   }
 
@@ -316,16 +290,6 @@
     const ours = name === state.recordingName && state.recordingWritten;
     if (ours && kept.recording.behind) return programsRecording();
     return storedRecording(name) || (ours ? programsRecording() : null);
-  }
-
-  function download(bytes, name, type) {
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], { type }));
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
   function downloadProtocol() {
@@ -457,7 +421,7 @@
   // editor. True when there is one.
   function takeEditorTask() {
     if (new URLSearchParams(window.location.search).get('editor') !== 'try') return false;
-    const kept = storageGet('kverti.editor.try');
+    const kept = storage.get(storage.keys.editorTry);
     if (kept === null) return false;
     const name = 'Задача из редактора.kve';
     Module.FS.writeFile(ROOT + '/own/' + name, stringToBytes(kept));
@@ -580,7 +544,7 @@
     state.recordingPath = recordingPath;
     state.recordingWritten = false;
     state.storageBehind = false;
-    if (!watching) storageSet(LAST_PROTOCOL, name);
+    if (!watching) storage.set(storage.keys.lastProtocol, name);
 
     state.running = true;
     $('end-work').disabled = false;
@@ -758,10 +722,8 @@
     }
     if (validName(name) && window.confirm('Стереть протокол «' + name + '» из браузера?')) {
       const recording = recordingNameFor(name);
-      try {
-        window.localStorage.removeItem(STORAGE_PREFIX + name);
-        if (recording !== null) window.localStorage.removeItem(RECORDING_PREFIX + recording);
-      } catch (error) { /* no storage: nothing kept */ }
+      storage.remove(storage.keys.protocol(name));
+      if (recording !== null) storage.remove(storage.keys.recording(recording));
       if (name === state.protocolName) {
         // The program's copies go too: nothing of them is offered any more.
         state.protocolWritten = false;
@@ -778,7 +740,7 @@
   // program writes the protocol's closing lines and stops.
   $('end-work').addEventListener('click', () => { if (state.running) push({ kind: 5 }); });
 
-  const last = storageGet(LAST_PROTOCOL);
+  const last = storage.get(storage.keys.lastProtocol);
   if (last !== null && validName(last)) $('protocol-name').value = last;
 
   window.Module = {
@@ -819,7 +781,7 @@
     fastForward(on) { setClockRate(on ? FAST_FORWARD : 1); },
   };
   const mode = new URLSearchParams(window.location.search);
-  const modules = mode.has('class') ? ['kverti-class.js'] : mode.has('watch') ? ['kverti-keys.js', 'kverti-watch.js'] : [];
+  const modules = mode.has('class') ? ['kverti-keys.js', 'kverti-class.js'] : mode.has('watch') ? ['kverti-keys.js', 'kverti-watch.js'] : [];
   for (const module of modules) {
     const script = document.createElement('script');
     script.src = module;

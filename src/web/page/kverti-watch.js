@@ -113,7 +113,7 @@
   }
 
   function forget() {
-    try { window.localStorage.removeItem('kverti.protocol:' + PROTOCOL); } catch (error) { /* no storage */ }
+    window.kvertiStorage.remove(window.kvertiStorage.keys.protocol(PROTOCOL));
   }
   window.addEventListener('pagehide', forget);
 

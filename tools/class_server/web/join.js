@@ -4,7 +4,7 @@
 'use strict';
 
 (function () {
-  const JOINED = 'kverti.class';
+  const storage = window.kvertiStorage;  // kverti-storage.js
   const $ = (id) => document.getElementById(id);
 
   function lesson(joined) {
@@ -12,8 +12,7 @@
     window.location.href = 'index.html?' + query.toString();
   }
 
-  let joined = null;
-  try { joined = JSON.parse(window.localStorage.getItem(JOINED)); } catch (error) { joined = null; }
+  const joined = storage.getJson(storage.keys.joined);
   if (joined && joined.token) {
     $('join-form').hidden = true;
     $('again').hidden = false;
@@ -21,7 +20,7 @@
   }
   $('go-on').addEventListener('click', () => lesson(joined));
   $('someone-else').addEventListener('click', () => {
-    window.localStorage.removeItem(JOINED);
+    storage.remove(storage.keys.joined);
     $('again').hidden = true;
     $('join-form').hidden = false;
   });
@@ -42,8 +41,8 @@
         return;
       }
       const mine = { token: answer.token, name: answer.name, protocol: answer.protocol, lesson: answer.lesson };
-      window.localStorage.setItem(JOINED, JSON.stringify(mine));
-      window.localStorage.removeItem('kverti.class.done');
+      if (!storage.set(storage.keys.joined, JSON.stringify(mine))) throw new Error('the storage keeps nothing');
+      storage.remove(storage.keys.answered);
       if (answer.renamed) {
         // Two pupils of one name: the second is told the name of the protocol.
         $('join-form').hidden = true;
