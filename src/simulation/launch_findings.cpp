@@ -152,22 +152,27 @@ LaunchFindings FindingsOfPrediction(const Task& task, int a, int b, Cell aim) {
   return FindingsAmong(task, a, b, {target});
 }
 
-std::vector<Pattern> PatternsOf(const std::vector<LaunchFindings>& launches) {
-  int missed = 0;
-  std::array<int, kFindingCount> counts{};
-  for (const LaunchFindings& l : launches) {
-    if (!l.Missed()) continue;
-    ++missed;
-    for (const Finding f : l.findings) ++counts[static_cast<std::size_t>(f)];
-  }
+void PatternTally::Add(const LaunchFindings& launch) {
+  if (!launch.Missed()) return;
+  ++missed_;
+  for (const Finding f : launch.findings) ++counts_[static_cast<std::size_t>(f)];
+}
+
+std::vector<Pattern> PatternTally::Patterns() const {
   std::vector<Pattern> out;
   for (int i = 0; i < kFindingCount; ++i) {
     const auto f = static_cast<Finding>(i);
     if (f == Finding::kExact || f == Finding::kNotApplicable) continue;
-    const int n = counts[static_cast<std::size_t>(i)];
-    if (n >= 2 && 2 * n >= missed) out.push_back({f, n, missed});
+    const int n = counts_[i];
+    if (n >= 2 && 2 * n >= missed_) out.push_back({f, n, missed_});
   }
   return out;
+}
+
+std::vector<Pattern> PatternsOf(const std::vector<LaunchFindings>& launches) {
+  PatternTally tally;
+  for (const LaunchFindings& l : launches) tally.Add(l);
+  return tally.Patterns();
 }
 
 }  // namespace simulation

@@ -91,6 +91,17 @@ struct Pattern {
   int launches = 0;  // missed launches with the finding
   int missed = 0;    // all the missed launches
 };
+// The launches of a pupil on one task, counted as they come.
+class PatternTally {
+ public:
+  void Add(const LaunchFindings& launch);
+  // The patterns so far, in the order of Finding.
+  std::vector<Pattern> Patterns() const;
+
+ private:
+  int missed_ = 0;
+  int counts_[kFindingCount] = {};
+};
 // The patterns of a pupil's launches on one task, in the order of Finding.
 std::vector<Pattern> PatternsOf(const std::vector<LaunchFindings>& launches);
 

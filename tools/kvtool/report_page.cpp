@@ -5,6 +5,9 @@
 // the summary as a table for a spreadsheet.
 #include "report_page.h"
 
+#include "report_findings.h"
+#include "translate.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -183,6 +186,21 @@ void TaskTable(std::string& out, const Page& page) {
   out += "</tbody></table>\n<p class=\"note\">Решили и пробовали — число учеников. Время и ходы до решения — "
          "медианы по решившим: всё время и все ходы их попыток до первого решения. Кончилось топливо и "
          "остановил учитель (через меню учителя) — число попыток.</p>\n";
+  // The misreadings that pupils repeat, task by task: only where there are any.
+  std::string repeated;
+  for (const TaskSummary& t : page.Tasks) {
+    std::string task;
+    for (int f = 0; f < simulation::kFindingCount; ++f) {
+      const int pupils = t.PatternPupils[static_cast<std::size_t>(f)];
+      if (pupils == 0) continue;
+      task += (task.empty() ? "" : "; ") +
+              Tr("{0}: pupils {1}", {PatternName(static_cast<simulation::Finding>(f)), std::to_string(pupils)});
+    }
+    if (!task.empty()) repeated += "<li>" + EscapeHtml(Tr("task {0}: {1}", {std::to_string(t.Task), task})) + "</li>";
+  }
+  if (!repeated.empty())
+    out += "<div class=\"patterns\"><p>" + EscapeHtml(Tr("Misreadings that pupils repeat:")) + "</p><ul>" + repeated +
+           "</ul></div>\n";
 }
 
 void RunsTable(std::string& out, const Page& page) {
@@ -269,6 +287,16 @@ void RecordedPart(std::string& out, const RecordedAttempt& r) {
       if (l.Refused)
         out += EscapeHtml(": отказ, прогноз неверен: указана точка " + Point(l.AimX, l.AimY) +
                           ", корабль пошёл бы в " + Point(l.LandX, l.LandY));
+      if (!l.Step) {
+        // What the levels tell of how the pupil read the chart.
+        std::string words = FindingWords(l.Findings, l.Left, l.Right);
+        if (l.Findings.target)
+          words = Tr("target {0}", {Point(l.Findings.target->at.X, l.Findings.target->at.Y)}) + ": " + words;
+        out += std::string("<span class=\"findings\" data-findings=\"");
+        for (std::size_t i = 0; i < l.Findings.findings.size(); ++i)
+          out += (i > 0 ? " " : "") + std::string(simulation::FindingId(l.Findings.findings[i]));
+        out += "\"> — " + EscapeHtml(words) + "</span>";
+      }
       out += "</li>";
     }
     out += "</ol>\n";
@@ -364,6 +392,14 @@ void PupilPart(std::string& out, const Page& page, const PupilEntry& pupil, std:
          Counted(pupil.AttemptCount, "попытка", "попытки", "попыток") + ", " +
          Counted(pupil.SessionCount, "сеанс", "сеанса", "сеансов") + ", время работы " + Duration(pupil.Seconds) +
          ".</p>\n";
+  std::string repeated;
+  for (std::size_t t = 0; t < pupil.Tasks.size(); ++t) {
+    std::string task;
+    for (const simulation::Pattern& p : pupil.Tasks[t].Patterns) task += (task.empty() ? "" : "; ") + PatternWords(p);
+    if (!task.empty()) repeated += (repeated.empty() ? "" : "; ") + Tr("task {0}: {1}", {std::to_string(t + 1), task});
+  }
+  if (!repeated.empty())
+    out += "<p class=\"patterns\">" + EscapeHtml(Tr("Repeated misreadings: {0}.", {repeated})) + "</p>\n";
   for (const SessionEntry& s : pupil.Sessions) SessionPart(out, page, s, session_index++);
   if (pupil.UnlistedSessions > 0)
     out += "<p class=\"more\">…и ещё " + Counted(pupil.UnlistedSessions, "сеанс", "сеанса", "сеансов") + " (" +
@@ -623,11 +659,18 @@ std::string BuildCsv(const Page& page) {
   }
   out += "\r\nУченик;Решено задач;Попыток;Сеансов;Время работы (с)";
   for (const TaskSummary& t : page.Tasks) out += ";Задача " + std::to_string(t.Task);
+  for (const TaskSummary& t : page.Tasks) out += ";" + CsvField(Tr("Task {0}: repeated misreadings", {std::to_string(t.Task)}));
   out += "\r\n";
   for (const PupilEntry& p : page.Pupils) {
     out += CsvField(Printable(p.Name)) + ";" + std::to_string(p.TasksSolved()) + ";" + std::to_string(p.AttemptCount) +
            ";" + std::to_string(p.SessionCount) + ";" + std::to_string(p.Seconds);
     for (const PupilTask& t : p.Tasks) out += t.Solved ? ";решена" : t.Attempts > 0 ? ";не решена" : ";";
+    for (const PupilTask& t : p.Tasks) {
+      std::string patterns;
+      for (const simulation::Pattern& pattern : t.Patterns)
+        patterns += (patterns.empty() ? "" : "; ") + PatternWords(pattern);
+      out += ";" + CsvField(patterns);
+    }
     out += "\r\n";
   }
   return out;

@@ -56,14 +56,34 @@ class Watcher : public simulation::ResultObserver {
     if (!attempts.empty() && !ended_) attempts.back().LastKey = host_.KeysPressed();
   }
 
+  // A launch is judged before the model makes it: where the ship stands and
+  // which legs and bases are still to do.
+  void CommandRead(simulation::Command command, const simulation::Task& model) override {
+    pending_.reset();
+    if (command != simulation::Command::kLaunch || model.Modes().PupilStepMode) return;
+    const int a = model.Level(simulation::Engine::kLeft), b = model.Level(simulation::Engine::kRight);
+    Pending p;
+    p.findings = simulation::FindingsOfLaunch(model, a, b);
+    const simulation::Task::Landing landing =
+        model.LandingOf(static_cast<int8_t>(a), static_cast<int8_t>(b));
+    p.from_x = static_cast<int>(std::lround(model.Ship().x));
+    p.from_y = static_cast<int>(std::lround(model.Ship().y));
+    p.to_x = static_cast<int>(std::lround(landing.x));
+    p.to_y = static_cast<int>(std::lround(landing.y));
+    pending_ = p;
+  }
+
   void CommandDone(simulation::Command, const simulation::Result& result, const simulation::Task& model) override {
     if (attempts.empty()) return;
     RecordedAttempt& a = attempts.back();
     bool launched = false, refused = false;
-    simulation::Step refusal;
+    simulation::Step refusal, slide;
     for (const Step& step : result.steps) {
       switch (step.kind) {
-        case Step::Kind::kSlideShip: launched = true; break;
+        case Step::Kind::kSlideShip:
+          launched = true;
+          slide = step;
+          break;
         case Step::Kind::kNotice:
           if (step.notice == simulation::Notice::kPredictFirst) {
             refused = true;
@@ -97,12 +117,38 @@ class Watcher : public simulation::ResultObserver {
       launch.LandX = refusal.cell.X;
       launch.LandY = refusal.cell.Y;
       ++a.Refused;
+      // Nothing moved: the model is still as it was before the launch.
+      launch.Findings = simulation::FindingsOfPrediction(
+          model, launch.Left, launch.Right,
+          simulation::Cell{static_cast<int16_t>(launch.AimX), static_cast<int16_t>(launch.AimY)});
+      launch.FromX = static_cast<int>(std::lround(model.Ship().x));
+      launch.FromY = static_cast<int>(std::lround(model.Ship().y));
+      launch.ToX = launch.LandX;
+      launch.ToY = launch.LandY;
+    } else if (pending_) {
+      launch.Findings = pending_->findings;
+      launch.FromX = pending_->from_x;
+      launch.FromY = pending_->from_y;
+      launch.ToX = pending_->to_x;
+      launch.ToY = pending_->to_y;
+    } else {
+      // A pupil's step: no levels to judge.
+      launch.Findings.findings = {simulation::Finding::kNotApplicable};
+      launch.FromX = static_cast<int>(std::lround(slide.from.x));
+      launch.FromY = static_cast<int>(std::lround(slide.from.y));
+      launch.ToX = static_cast<int>(std::lround(slide.to.x));
+      launch.ToY = static_cast<int>(std::lround(slide.to.y));
     }
     ++a.LaunchCount;
     if (a.Launches.size() < kMaxListedLaunches) a.Launches.push_back(launch);
   }
 
  private:
+  struct Pending {
+    simulation::LaunchFindings findings;
+    int from_x = 0, from_y = 0, to_x = 0, to_y = 0;
+  };
+  std::optional<Pending> pending_;  // the launch being made
   const platform::HeadlessHost& host_;
   platform::DateTime last_;
   bool ended_ = false;
