@@ -150,3 +150,30 @@ TEST_F(ReportFindings, AProtocolAloneHasNoLaunchesToJudge) {
   EXPECT_EQ(json.find("\"levels\""), std::string::npos) << json;
   EXPECT_EQ(Text("r.html").find("class=\"patterns\""), std::string::npos);
 }
+
+// A launch that misses can be replayed up to itself: its button stops the
+// replay after the launch's own key (counted from the session's start), so
+// the page shows the ship where that launch took it. The attempt's own
+// replay stays as it was.
+TEST_F(ReportFindings, AMissedLaunchReplaysUpToItsOwnKey) {
+  // The page holds whatever the browser build is; the replay itself runs in
+  // the browser tests.
+  fs::create_directories(folder_.path() / "web");
+  for (const char* name : {"kverti.js", "kverti.wasm", "kverti-keys.js", "kverti-report.js"})
+    std::ofstream(folder_.path() / "web" / name) << "// " << name;
+  const kvtest::CommandRun report = InFolder("report f.toml Иванов.txt Петров.txt -o r.html --web web");
+  ASSERT_EQ(report.code, 0) << report.output;
+  const std::string page = Text("r.html");
+  const std::regex button("<button type=\"button\" class=\"replay-launch screen-only\" data-attempt=\"([^\"]+)\" "
+                          "data-session=\"(\\d)\" data-from=\"(\\d+)\" data-title=\"[^\"]*\" data-to=\"(\\d+)\">");
+  std::vector<std::string> found;
+  for (auto m = std::sregex_iterator(page.begin(), page.end(), button); m != std::sregex_iterator(); ++m)
+    found.push_back((*m)[1].str() + " " + (*m)[3].str() + ".." + (*m)[4].str());
+  // Иванов: Esc Esc, then A ' ' ' Space (key 7), F10 Esc, A ' ' ' Space (key
+  // 14). Петров: the first task solved by key 7, Esc Esc, A A A ' ' ' Space
+  // (key 16), F10 Esc, the same again (key 25).
+  EXPECT_EQ(found, (std::vector<std::string>{"session-1-1 2..7", "session-1-2 9..14", "session-2-2 9..16",
+                                             "session-2-3 18..25"}));
+  EXPECT_NE(page.find("class=\"replay\" data-attempt=\"session-1-1\" data-session=\"0\" data-from=\"2\" data-to=\"8\""),
+            std::string::npos);
+}

@@ -267,7 +267,10 @@ std::string Seconds(int64_t milliseconds) {
 
 // What the recording tells of an attempt: its refused predictions, the
 // launches with their gauges and times, the help and conditions looked at.
-void RecordedPart(std::string& out, const RecordedAttempt& r) {
+// `replay`: the attributes of the attempt's replay button but where it
+// stops, when the page replays it; a launch that misses then gets a replay
+// of its own that stops right after it.
+void RecordedPart(std::string& out, const RecordedAttempt& r, const std::string& replay) {
   std::string summary = "По записи: " + Counted(r.LaunchCount, "запуск", "запуска", "запусков");
   if (r.Refused > 0)
     summary += ", отказано из них: " + std::to_string(r.Refused) +
@@ -296,6 +299,9 @@ void RecordedPart(std::string& out, const RecordedAttempt& r) {
         for (std::size_t i = 0; i < l.Findings.findings.size(); ++i)
           out += (i > 0 ? " " : "") + std::string(simulation::FindingId(l.Findings.findings[i]));
         out += "\"> — " + EscapeHtml(words) + "</span>";
+        if (!replay.empty() && l.Findings.Missed() && l.Key > r.FirstKey)
+          out += " <button type=\"button\" class=\"replay-launch screen-only\"" + replay + " data-to=\"" +
+                 std::to_string(l.Key) + "\">" + EscapeHtml(Tr("Replay up to this launch")) + "</button>";
       }
       out += "</li>";
     }
@@ -336,15 +342,21 @@ void AttemptFigures(std::string& out, const Page& page, const SessionEntry& s, s
              std::to_string(page.Pictures.size()) + " разных рисунков.";
     }
     out += " Строка " + std::to_string(a.Line) + " протокола.</figcaption>\n";
-    if (a.Recorded) RecordedPart(out, *a.Recorded);
-    if (page.Program && s.Replay >= 0 && a.Recorded && a.Recorded->LastKey > a.Recorded->FirstKey) {
-      const std::string id = SessionAnchor(index) + "-" + std::to_string(a.Number);
+    const bool replayed = page.Program && s.Replay >= 0 && a.Recorded && a.Recorded->LastKey > a.Recorded->FirstKey;
+    const std::string id = SessionAnchor(index) + "-" + std::to_string(a.Number);
+    const std::string title =
+        EscapeHtml(s.Pupil + ", задача " + std::to_string(a.Task) + ", попытка " + std::to_string(a.Number));
+    if (a.Recorded)
+      RecordedPart(out, *a.Recorded,
+                   replayed ? " data-attempt=\"" + id + "\" data-session=\"" + std::to_string(s.Replay) +
+                                  "\" data-from=\"" + std::to_string(a.Recorded->FirstKey) + "\" data-title=\"" +
+                                  title + "\""
+                            : std::string());
+    if (replayed) {
       out += "<p class=\"screen-only\"><button type=\"button\" class=\"replay\" data-attempt=\"" + id +
              "\" data-session=\"" + std::to_string(s.Replay) + "\" data-from=\"" +
              std::to_string(a.Recorded->FirstKey) + "\" data-to=\"" + std::to_string(a.Recorded->LastKey) +
-             "\" data-title=\"" +
-             EscapeHtml(s.Pupil + ", задача " + std::to_string(a.Task) + ", попытка " + std::to_string(a.Number)) +
-             "\">Повтор попытки</button></p>\n";
+             "\" data-title=\"" + title + "\">Повтор попытки</button></p>\n";
     }
     out += "</figure>\n";
   }

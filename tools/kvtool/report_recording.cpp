@@ -110,6 +110,7 @@ class Watcher : public simulation::ResultObserver {
     launch.Left = model.Level(simulation::Engine::kLeft);
     launch.Right = model.Level(simulation::Engine::kRight);
     launch.Refused = refused;
+    launch.Key = host_.KeysPressed();
     if (refused) {
       // The model tells where the aid pointed and where the ship would have gone.
       launch.AimX = static_cast<int>(refusal.to.x);

@@ -26,6 +26,8 @@ struct RecordedLaunch {
   // Where the ship stood and where the launch took it, or would have (off
   // the field, or refused for its prediction).
   int FromX = 0, FromY = 0, ToX = 0, ToY = 0;
+  // The session's keys up to and with the launch's own.
+  std::size_t Key = 0;
   // Which misreading of the chart gives its levels, asked of the task model
   // as it stood before the launch; a refused prediction against the aid's point.
   simulation::LaunchFindings Findings;
