@@ -177,3 +177,25 @@ TEST_F(ReportFindings, AMissedLaunchReplaysUpToItsOwnKey) {
   EXPECT_NE(page.find("class=\"replay\" data-attempt=\"session-1-1\" data-session=\"0\" data-from=\"2\" data-to=\"8\""),
             std::string::npos);
 }
+
+// Pupils' steps have no levels: each is named as not judged, never guessed.
+TEST_F(ReportFindings, PupilsStepsAreNotJudged) {
+  std::ofstream(folder_.path() / "s.toml") << "title = \"Шаги\"\n\n[[task]]\nconditions = \"Задача 1.\\n\"\n"
+                                              "mode = \"pupils\"\nroute = [[1, 1]]\n";
+  std::ofstream(folder_.path() / "keys.txt", std::ios::trunc) << "Esc Esc A /";
+  ASSERT_EQ(InFolder("play --start '2026-03-05 09:07:02' --keys keys.txt s.toml Шагов.txt").code, 1);
+  const kvtest::CommandRun report = InFolder("report s.toml Шагов.txt -o r.html --json r.json --no-replay");
+  ASSERT_EQ(report.code, 0) << report.output;
+  const std::string json = Text("r.json");
+  EXPECT_NE(json.find("{\"levels\": null, \"from\": [0, 0], \"to\": [1, 0], \"target\": null, "
+                      "\"findings\": [\"not-applicable\"]}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("{\"levels\": null, \"from\": [1, 0], \"to\": [1, -1], \"target\": null, "
+                      "\"findings\": [\"not-applicable\"]}"),
+            std::string::npos)
+      << json;
+  const std::string page = Text("r.html");
+  EXPECT_NE(page.find("steps are not judged: they have no levels."), std::string::npos) << page;
+  EXPECT_EQ(page.find("class=\"findings\""), std::string::npos);
+}

@@ -279,6 +279,9 @@ void RecordedPart(std::string& out, const RecordedAttempt& r, const std::string&
   if (r.Conditions > 0) summary += ", условия открыты " + Counted(r.Conditions, "раз", "раза", "раз");
   if (r.Restarted) summary += ", задача начата заново (F10)";
   summary += ".";
+  // The findings judge levels; a pupil's step has none.
+  if (std::any_of(r.Launches.begin(), r.Launches.end(), [](const RecordedLaunch& l) { return l.Step; }))
+    summary += std::string(" ") + Tr("Pupils' steps are not judged: they have no levels.");
   out += "<details class=\"recorded\"" + std::string(r.Refused > 0 ? " open" : "") + "><summary>" +
          EscapeHtml(summary) + "</summary>\n";
   if (!r.Launches.empty()) {
