@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "../fixtures.h"
 
 namespace fs = std::filesystem;
@@ -120,6 +122,23 @@ TEST_F(ReportFindings, EachPupilsWayOfReadingIsNamedForEveryLaunch) {
                         "\", \"launches\": 2, \"missed\": 2}]"),
               std::string::npos)
         << part;
+  }
+  // The schema as README.md gives it, read by a JSON parser.
+  const nlohmann::json data = nlohmann::json::parse(json);
+  ASSERT_EQ(data["pupils"].size(), 3u);
+  for (const nlohmann::json& pupil : data["pupils"]) {
+    EXPECT_TRUE(pupil["name"].is_string());
+    ASSERT_EQ(pupil["sessions"].size(), 1u);
+    for (const nlohmann::json& attempt : pupil["sessions"][0]["attempts"]) {
+      EXPECT_TRUE(attempt["task"].is_number_integer());
+      ASSERT_EQ(attempt["launches"].size(), 1u) << attempt.dump();
+      const nlohmann::json& l = attempt["launches"][0];
+      EXPECT_EQ(l["levels"].size(), 2u);
+      EXPECT_EQ(l["from"], nlohmann::json::array({0, 0}));
+      EXPECT_EQ(l["to"].size(), 2u);
+      EXPECT_EQ(l["target"], attempt["task"] == 2 ? nlohmann::json::array({2, 2}) : nlohmann::json::array({3, 1}));
+      EXPECT_EQ(l["findings"].size(), 1u);
+    }
   }
   // The teacher's words, in Russian through the catalog.
   const std::string page = Text("r.html");

@@ -55,8 +55,11 @@ const char* PatternNameText(Finding f) {
   return "";
 }
 
-// Text as a JSON string: quotes, backslashes and control characters escaped.
-std::string JsonString(const std::string& text) {
+// Text as a JSON string: bytes that are not UTF-8 shown as \xNN (as the
+// terminal is told them), then quotes, backslashes and control characters
+// escaped.
+std::string JsonString(const std::string& raw) {
+  const std::string text = Printable(raw);
   std::string out = "\"";
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
