@@ -201,7 +201,14 @@ TEST_F(ReportFindings, AMissedLaunchReplaysUpToItsOwnKey) {
 TEST_F(ReportFindings, PupilsStepsAreNotJudged) {
   std::ofstream(folder_.path() / "s.toml") << "title = \"Шаги\"\n\n[[task]]\nconditions = \"Задача 1.\\n\"\n"
                                               "mode = \"pupils\"\nroute = [[1, 1]]\n";
-  std::ofstream(folder_.path() / "keys.txt", std::ios::trunc) << "Esc Esc A /";
+  // The last step would go to (1, -24), beyond the field's bottom edge (479
+  // pixels, 20 a unit), and is refused.
+  std::ofstream(folder_.path() / "keys.txt", std::ios::trunc)
+      << "Esc Esc A / " + [] {
+           std::string down;
+           for (int i = 0; i < 23; ++i) down += "/ ";
+           return down;
+         }() + "Esc";
   ASSERT_EQ(InFolder("play --start '2026-03-05 09:07:02' --keys keys.txt s.toml Шагов.txt").code, 1);
   const kvtest::CommandRun report = InFolder("report s.toml Шагов.txt -o r.html --json r.json --no-replay");
   ASSERT_EQ(report.code, 0) << report.output;
@@ -214,6 +221,11 @@ TEST_F(ReportFindings, PupilsStepsAreNotJudged) {
                       "\"findings\": [\"not-applicable\"]}"),
             std::string::npos)
       << json;
+  EXPECT_NE(json.find("{\"levels\": null, \"from\": [1, -23], \"to\": [1, -24], \"target\": null, "
+                      "\"findings\": [\"not-applicable\"]}]"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(kvtest::ReadText(folder_.path() / "Шагов.txt").find("1,-24"), std::string::npos) << "refused";
   const std::string page = Text("r.html");
   EXPECT_NE(page.find("steps are not judged: they have no levels."), std::string::npos) << page;
   EXPECT_EQ(page.find("class=\"findings\""), std::string::npos);

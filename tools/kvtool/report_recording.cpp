@@ -57,13 +57,27 @@ class Watcher : public simulation::ResultObserver {
   }
 
   // A launch is judged before the model makes it: where the ship stands and
-  // which legs and bases are still to do.
+  // which legs and bases are still to do. A pupil's step is only placed.
   void CommandRead(simulation::Command command, const simulation::Task& model) override {
     pending_.reset();
-    if (command != simulation::Command::kLaunch || model.Modes().PupilStepMode) return;
-    const int a = model.Level(simulation::Engine::kLeft), b = model.Level(simulation::Engine::kRight);
+    using simulation::Command;
+    int a = model.Level(simulation::Engine::kLeft), b = model.Level(simulation::Engine::kRight);
     Pending p;
-    p.findings = simulation::FindingsOfLaunch(model, a, b);
+    if (model.Modes().PupilStepMode) {
+      // A pupil's step: where it goes, and no levels to judge.
+      switch (command) {
+        case Command::kLeftUp: a = 1, b = 0; break;
+        case Command::kLeftDown: a = -1, b = 0; break;
+        case Command::kRightUp: a = 0, b = 1; break;
+        case Command::kRightDown: a = 0, b = -1; break;
+        default: return;
+      }
+      p.findings.findings = {simulation::Finding::kNotApplicable};
+    } else if (command == Command::kLaunch) {
+      p.findings = simulation::FindingsOfLaunch(model, a, b);
+    } else {
+      return;
+    }
     const simulation::Task::Landing landing =
         model.LandingOf(static_cast<int8_t>(a), static_cast<int8_t>(b));
     p.from_x = static_cast<int>(std::lround(model.Ship().x));
@@ -77,13 +91,10 @@ class Watcher : public simulation::ResultObserver {
     if (attempts.empty()) return;
     RecordedAttempt& a = attempts.back();
     bool launched = false, refused = false;
-    simulation::Step refusal, slide;
+    simulation::Step refusal;
     for (const Step& step : result.steps) {
       switch (step.kind) {
-        case Step::Kind::kSlideShip:
-          launched = true;
-          slide = step;
-          break;
+        case Step::Kind::kSlideShip: launched = true; break;
         case Step::Kind::kNotice:
           if (step.notice == simulation::Notice::kPredictFirst) {
             refused = true;
@@ -132,13 +143,6 @@ class Watcher : public simulation::ResultObserver {
       launch.FromY = pending_->from_y;
       launch.ToX = pending_->to_x;
       launch.ToY = pending_->to_y;
-    } else {
-      // A pupil's step: no levels to judge.
-      launch.Findings.findings = {simulation::Finding::kNotApplicable};
-      launch.FromX = static_cast<int>(std::lround(slide.from.x));
-      launch.FromY = static_cast<int>(std::lround(slide.from.y));
-      launch.ToX = static_cast<int>(std::lround(slide.to.x));
-      launch.ToY = static_cast<int>(std::lround(slide.to.y));
     }
     ++a.LaunchCount;
     if (a.Launches.size() < kMaxListedLaunches) a.Launches.push_back(launch);
