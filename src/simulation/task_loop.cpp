@@ -145,6 +145,7 @@ TaskOutcome RunTask(Task& model) {
   if (g_observer != nullptr) g_observer->TaskStarted(model);
   for (;;) {
     const Command command = ReadCommand();
+    if (g_observer != nullptr) g_observer->CommandRead(command, model);
     const Result result =
         command == Command::kTeacherMenu ? model.MenuChoice(dialogs::TeacherMenu()) : model.Do(command);
     if (g_observer != nullptr) g_observer->CommandDone(command, result, model);

@@ -19,11 +19,13 @@ void SetEventWriter(EventWriter writer);
 // Who watches the model's answers as the loop carries them out (a tool
 // that replays a recording learns from them what the screen showed); none
 // by default. Each attempt at a task begins with TaskStarted; every command
-// read is then told with the model's answer, before it is carried out.
+// read is then told with the model's answer, before it is carried out;
+// CommandRead tells the command first, with the model as it stands before it.
 class ResultObserver {
  public:
   virtual ~ResultObserver() = default;
   virtual void TaskStarted(const Task& model) = 0;
+  virtual void CommandRead(Command /*command*/, const Task& /*model*/) {}
   virtual void CommandDone(Command command, const Result& result, const Task& model) = 0;
 };
 void SetResultObserver(ResultObserver* observer);

@@ -21,6 +21,7 @@
 #include "command.h"
 #include "lesson_source.h"
 #include "options.h"
+#include "report_findings.h"
 #include "report_page.h"
 #include "report_recording.h"
 #include "base/colours.h"
@@ -74,8 +75,8 @@ constexpr const char* kReplayFiles[] = {"kverti.js", "kverti.wasm", "kverti-keys
 constexpr int kMaxToldProblems = 20;
 
 void PrintHelp() {
-  std::cout << Tr("Usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR] [--pcd FOLDER]\n"
-                  "                     [--web DIR] [--no-replay]\n\n"
+  std::cout << Tr("Usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--json FILE] [--png DIR]\n"
+                  "                     [--pcd FOLDER] [--web DIR] [--no-replay]\n\n"
                "Reads the protocols of a lesson (each may hold many runs, appended one after\n"
                "another; each protocol is one pupil's, named after its file without the\n"
                "extension) and writes one HTML page for the teacher: the lesson's title, a\n"
@@ -92,10 +93,15 @@ void PrintHelp() {
                "lists what the protocol never shows (launches refused for a wrong prediction,\n"
                "the gauges of each launch, help and conditions opened, restarts) and can be\n"
                "replayed in the page itself, key by key, by the program built for the browser,\n"
-               "which the page then holds too (about 2 MB).\n\n"
+               "which the page then holds too (about 2 MB). Each launch is then judged against\n"
+               "its target: which common misreading of the chart (engines swapped, a sign\n"
+               "wrong, the drift ignored, the chart read as square paper, one level off) gives\n"
+               "exactly its levels; a misreading a pupil repeats on a task is named for the\n"
+               "pupil and counted for the class.\n\n"
                "A LESSON ending in .toml is a lesson text, compiled in memory first.\n\n"
                "  -o FILE       the page to write\n"
                "  --csv FILE    also write the summary as a table for a spreadsheet (UTF-8)\n"
+               "  --json FILE   also write every launch with its levels and findings as JSON\n"
                "  --png DIR     also write each picture into DIR as a PNG\n"
                "  --pcd FOLDER  where KVERTI.PCD is; default the current directory, then\n"
                "                kvtool's own folder\n"
@@ -114,6 +120,7 @@ struct ReportOptions {
   std::vector<std::string> protocols;
   std::string out;
   std::string csv;
+  std::string json;
   std::string png_folder;
   std::string pcd_folder;  // empty: the current directory, then beside kvtool
   std::string web_folder;  // the browser build, for the replays in the page
@@ -123,10 +130,10 @@ struct ReportOptions {
 // Reads the options; none when they are good, else the exit code (the help
 // or the fault printed).
 std::optional<int> ParseOptions(const std::vector<std::string>& args, ReportOptions& o) {
-  std::optional<std::string> out, csv, png, pcd, web;
+  std::optional<std::string> out, csv, json, png, pcd, web;
   bool no_replay = false;
   Options options;
-  options.Value("-o", &out).Value("--csv", &csv).Value("--png", &png).Value("--pcd", &pcd).Value("--web", &web);
+  options.Value("-o", &out).Value("--csv", &csv).Value("--json", &json).Value("--png", &png).Value("--pcd", &pcd).Value("--web", &web);
   options.Flag("--no-replay", &no_replay);
   if (const std::optional<int> end = ReadOptions(options, args, kName, PrintHelp, 1)) return end;
   const std::vector<std::string>& plain = options.Plain();
@@ -134,6 +141,7 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, ReportOpti
     return Fail(kName, Tr("usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR]"));
   o.out = *out;
   o.csv = csv.value_or("");
+  o.json = json.value_or("");
   o.png_folder = png.value_or("");
   o.pcd_folder = pcd.value_or("");
   o.web_folder = web ? *web : BrowserBuildFolder();
@@ -396,6 +404,7 @@ struct Mismatch {
 
 // One pupil's record of one task, for the class's summary.
 struct TaskRecordOfPupil {
+  simulation::PatternTally patterns;
   int64_t attempts = 0, fuel_out = 0, stopped = 0;
   int64_t seconds = 0, moves = 0;  // up to the first solution
   bool solved = false;
@@ -493,6 +502,14 @@ class ReportBuilder : public shell::ProtocolSink {
     s.Moves += moves;
     s.Refused += static_cast<int64_t>(replay.Refused.size());
     if (solved) solved_in_session_.set(static_cast<std::size_t>(attempt.Task));
+    // The recording's attempts are the task loop's, in the order the
+    // protocol has them.
+    const report::RecordedAttempt* recorded =
+        run_ != nullptr && s.AttemptCount <= static_cast<int64_t>(run_->Attempts.size())
+            ? &run_->Attempts[static_cast<std::size_t>(s.AttemptCount - 1)]
+            : nullptr;
+    if (recorded != nullptr)
+      for (const report::RecordedLaunch& launch : recorded->Launches) record.patterns.Add(launch.Findings);
     if (!listed_) {
       ++pupil.UnlistedSessionAttempts;
       return;
@@ -519,10 +536,7 @@ class ReportBuilder : public shell::ProtocolSink {
     a.Seconds = seconds;
     a.EndX = replay.End.X;
     a.EndY = replay.End.Y;
-    // The recording's attempts are the task loop's, in the order the
-    // protocol has them.
-    if (run_ != nullptr && s.AttemptCount <= static_cast<int64_t>(run_->Attempts.size()))
-      a.Recorded = run_->Attempts[static_cast<std::size_t>(s.AttemptCount - 1)];
+    if (recorded != nullptr) a.Recorded = *recorded;
     a.Picture = PictureFor(attempt.Task, replay);
     if (a.Picture < 0) ++page_.AttemptsWithoutPicture;
     s.Attempts.push_back(std::move(a));
@@ -593,6 +607,7 @@ class ReportBuilder : public shell::ProtocolSink {
         summary.Attempts += r.attempts;
         summary.FuelOut += r.fuel_out;
         summary.Stopped += r.stopped;
+        for (const simulation::Pattern& p : r.patterns.Patterns()) ++summary.PatternPupils[static_cast<std::size_t>(p.finding)];
         if (r.solved) {
           ++summary.Solved;
           seconds.push_back(r.seconds);
@@ -603,6 +618,9 @@ class ReportBuilder : public shell::ProtocolSink {
       summary.MedianMoves = report::Median(moves);
       page_.Tasks.push_back(std::move(summary));
     }
+    for (std::size_t i = 0; i < page_.Pupils.size(); ++i)
+      for (std::size_t t = 0; t < page_.Pupils[i].Tasks.size(); ++t)
+        page_.Pupils[i].Tasks[t].Patterns = records_[i][t].patterns.Patterns();
     for (report::PupilEntry& pupil : page_.Pupils) {
       std::map<int, report::AttemptEntry*> last;
       for (report::SessionEntry& s : pupil.Sessions)
@@ -787,6 +805,12 @@ int Report(const ReportOptions& o) {
       const std::string error = platform::files::WriteFileSafely(o.csv, std::vector<uint8_t>(csv.begin(), csv.end()));
       if (!error.empty()) return Fail(kName, report::Printable(error));
     }
+    if (!o.json.empty()) {
+      const std::string json = report::BuildJson(page);
+      const std::string error =
+          platform::files::WriteFileSafely(o.json, std::vector<uint8_t>(json.begin(), json.end()));
+      if (!error.empty()) return Fail(kName, report::Printable(error));
+    }
     const std::string text = report::BuildPage(page);
     const std::string error = platform::files::WriteFileSafely(o.out, std::vector<uint8_t>(text.begin(), text.end()));
     if (!error.empty()) return Fail(kName, report::Printable(error));
@@ -805,7 +829,7 @@ int RunReportCommand(const std::vector<std::string>& args) {
   ReportOptions o;
   if (const std::optional<int> end = ParseOptions(args, o)) return *end;
   // The page and the table may replace none of the files they are made from.
-  for (const std::string& output : {o.out, o.csv}) {
+  for (const std::string& output : {o.out, o.csv, o.json}) {
     if (output.empty()) continue;
     if (const std::string refusal = platform::files::OutputRefusal(output, Inputs(o)); !refusal.empty())
       return Fail(kName, report::Printable(refusal));

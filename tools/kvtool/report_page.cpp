@@ -5,6 +5,9 @@
 // the summary as a table for a spreadsheet.
 #include "report_page.h"
 
+#include "report_findings.h"
+#include "translate.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -183,6 +186,21 @@ void TaskTable(std::string& out, const Page& page) {
   out += "</tbody></table>\n<p class=\"note\">Решили и пробовали — число учеников. Время и ходы до решения — "
          "медианы по решившим: всё время и все ходы их попыток до первого решения. Кончилось топливо и "
          "остановил учитель (через меню учителя) — число попыток.</p>\n";
+  // The misreadings that pupils repeat, task by task: only where there are any.
+  std::string repeated;
+  for (const TaskSummary& t : page.Tasks) {
+    std::string task;
+    for (int f = 0; f < simulation::kFindingCount; ++f) {
+      const int pupils = t.PatternPupils[static_cast<std::size_t>(f)];
+      if (pupils == 0) continue;
+      task += (task.empty() ? "" : "; ") +
+              Tr("{0}: pupils {1}", {PatternName(static_cast<simulation::Finding>(f)), std::to_string(pupils)});
+    }
+    if (!task.empty()) repeated += "<li>" + EscapeHtml(Tr("task {0}: {1}", {std::to_string(t.Task), task})) + "</li>";
+  }
+  if (!repeated.empty())
+    out += "<div class=\"patterns\"><p>" + EscapeHtml(Tr("Misreadings that pupils repeat:")) + "</p><ul>" + repeated +
+           "</ul></div>\n";
 }
 
 void RunsTable(std::string& out, const Page& page) {
@@ -249,7 +267,10 @@ std::string Seconds(int64_t milliseconds) {
 
 // What the recording tells of an attempt: its refused predictions, the
 // launches with their gauges and times, the help and conditions looked at.
-void RecordedPart(std::string& out, const RecordedAttempt& r) {
+// `replay`: the attributes of the attempt's replay button but where it
+// stops, when the page replays it; a launch that misses then gets a replay
+// of its own that stops right after it.
+void RecordedPart(std::string& out, const RecordedAttempt& r, const std::string& replay) {
   std::string summary = "По записи: " + Counted(r.LaunchCount, "запуск", "запуска", "запусков");
   if (r.Refused > 0)
     summary += ", отказано из них: " + std::to_string(r.Refused) +
@@ -258,6 +279,9 @@ void RecordedPart(std::string& out, const RecordedAttempt& r) {
   if (r.Conditions > 0) summary += ", условия открыты " + Counted(r.Conditions, "раз", "раза", "раз");
   if (r.Restarted) summary += ", задача начата заново (F10)";
   summary += ".";
+  // The findings judge levels; a pupil's step has none.
+  if (std::any_of(r.Launches.begin(), r.Launches.end(), [](const RecordedLaunch& l) { return l.Step; }))
+    summary += std::string(" ") + Tr("Pupils' steps are not judged: they have no levels.");
   out += "<details class=\"recorded\"" + std::string(r.Refused > 0 ? " open" : "") + "><summary>" +
          EscapeHtml(summary) + "</summary>\n";
   if (!r.Launches.empty()) {
@@ -269,6 +293,19 @@ void RecordedPart(std::string& out, const RecordedAttempt& r) {
       if (l.Refused)
         out += EscapeHtml(": отказ, прогноз неверен: указана точка " + Point(l.AimX, l.AimY) +
                           ", корабль пошёл бы в " + Point(l.LandX, l.LandY));
+      if (!l.Step) {
+        // What the levels tell of how the pupil read the chart.
+        std::string words = FindingWords(l.Findings, l.Left, l.Right);
+        if (l.Findings.target)
+          words = Tr("target {0}", {Point(l.Findings.target->at.X, l.Findings.target->at.Y)}) + ": " + words;
+        out += std::string("<span class=\"findings\" data-findings=\"");
+        for (std::size_t i = 0; i < l.Findings.findings.size(); ++i)
+          out += (i > 0 ? " " : "") + std::string(simulation::FindingId(l.Findings.findings[i]));
+        out += "\"> — " + EscapeHtml(words) + "</span>";
+        if (!replay.empty() && l.Findings.Missed() && l.Key > r.FirstKey)
+          out += " <button type=\"button\" class=\"replay-launch screen-only\"" + replay + " data-to=\"" +
+                 std::to_string(l.Key) + "\">" + EscapeHtml(Tr("Replay up to this launch")) + "</button>";
+      }
       out += "</li>";
     }
     out += "</ol>\n";
@@ -308,15 +345,21 @@ void AttemptFigures(std::string& out, const Page& page, const SessionEntry& s, s
              std::to_string(page.Pictures.size()) + " разных рисунков.";
     }
     out += " Строка " + std::to_string(a.Line) + " протокола.</figcaption>\n";
-    if (a.Recorded) RecordedPart(out, *a.Recorded);
-    if (page.Program && s.Replay >= 0 && a.Recorded && a.Recorded->LastKey > a.Recorded->FirstKey) {
-      const std::string id = SessionAnchor(index) + "-" + std::to_string(a.Number);
+    const bool replayed = page.Program && s.Replay >= 0 && a.Recorded && a.Recorded->LastKey > a.Recorded->FirstKey;
+    const std::string id = SessionAnchor(index) + "-" + std::to_string(a.Number);
+    const std::string title =
+        EscapeHtml(s.Pupil + ", задача " + std::to_string(a.Task) + ", попытка " + std::to_string(a.Number));
+    if (a.Recorded)
+      RecordedPart(out, *a.Recorded,
+                   replayed ? " data-attempt=\"" + id + "\" data-session=\"" + std::to_string(s.Replay) +
+                                  "\" data-from=\"" + std::to_string(a.Recorded->FirstKey) + "\" data-title=\"" +
+                                  title + "\""
+                            : std::string());
+    if (replayed) {
       out += "<p class=\"screen-only\"><button type=\"button\" class=\"replay\" data-attempt=\"" + id +
              "\" data-session=\"" + std::to_string(s.Replay) + "\" data-from=\"" +
              std::to_string(a.Recorded->FirstKey) + "\" data-to=\"" + std::to_string(a.Recorded->LastKey) +
-             "\" data-title=\"" +
-             EscapeHtml(s.Pupil + ", задача " + std::to_string(a.Task) + ", попытка " + std::to_string(a.Number)) +
-             "\">Повтор попытки</button></p>\n";
+             "\" data-title=\"" + title + "\">Повтор попытки</button></p>\n";
     }
     out += "</figure>\n";
   }
@@ -364,6 +407,14 @@ void PupilPart(std::string& out, const Page& page, const PupilEntry& pupil, std:
          Counted(pupil.AttemptCount, "попытка", "попытки", "попыток") + ", " +
          Counted(pupil.SessionCount, "сеанс", "сеанса", "сеансов") + ", время работы " + Duration(pupil.Seconds) +
          ".</p>\n";
+  std::string repeated;
+  for (std::size_t t = 0; t < pupil.Tasks.size(); ++t) {
+    std::string task;
+    for (const simulation::Pattern& p : pupil.Tasks[t].Patterns) task += (task.empty() ? "" : "; ") + PatternWords(p);
+    if (!task.empty()) repeated += (repeated.empty() ? "" : "; ") + Tr("task {0}: {1}", {std::to_string(t + 1), task});
+  }
+  if (!repeated.empty())
+    out += "<p class=\"patterns\">" + EscapeHtml(Tr("Repeated misreadings: {0}.", {repeated})) + "</p>\n";
   for (const SessionEntry& s : pupil.Sessions) SessionPart(out, page, s, session_index++);
   if (pupil.UnlistedSessions > 0)
     out += "<p class=\"more\">…и ещё " + Counted(pupil.UnlistedSessions, "сеанс", "сеанса", "сеансов") + " (" +
@@ -623,11 +674,18 @@ std::string BuildCsv(const Page& page) {
   }
   out += "\r\nУченик;Решено задач;Попыток;Сеансов;Время работы (с)";
   for (const TaskSummary& t : page.Tasks) out += ";Задача " + std::to_string(t.Task);
+  for (const TaskSummary& t : page.Tasks) out += ";" + CsvField(Tr("Task {0}: repeated misreadings", {std::to_string(t.Task)}));
   out += "\r\n";
   for (const PupilEntry& p : page.Pupils) {
     out += CsvField(Printable(p.Name)) + ";" + std::to_string(p.TasksSolved()) + ";" + std::to_string(p.AttemptCount) +
            ";" + std::to_string(p.SessionCount) + ";" + std::to_string(p.Seconds);
     for (const PupilTask& t : p.Tasks) out += t.Solved ? ";решена" : t.Attempts > 0 ? ";не решена" : ";";
+    for (const PupilTask& t : p.Tasks) {
+      std::string patterns;
+      for (const simulation::Pattern& pattern : t.Patterns)
+        patterns += (patterns.empty() ? "" : "; ") + PatternWords(pattern);
+      out += ";" + CsvField(patterns);
+    }
     out += "\r\n";
   }
   return out;

@@ -8,6 +8,7 @@
 // a picture that several attempts share is held once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,6 +85,9 @@ struct SessionEntry {
 struct PupilTask {
   int64_t Attempts = 0;
   bool Solved = false;
+  // The misreadings the pupil repeats on it, over the launches that the
+  // recordings tell.
+  std::vector<simulation::Pattern> Patterns;
 };
 
 struct PupilEntry {
@@ -112,6 +116,8 @@ struct TaskSummary {
   std::optional<double> MedianSeconds, MedianMoves;
   int64_t FuelOut = 0;   // attempts that ended with the fuel run out
   int64_t Stopped = 0;   // attempts the teacher ended from the teacher's menu
+  // Pupils with each pattern on it, by finding.
+  std::array<int, simulation::kFindingCount> PatternPupils{};
 };
 
 // A damaged or misplaced line that was skipped.

@@ -59,6 +59,37 @@ class Watcher : public simulation::ResultObserver {
     if (!attempts.empty() && !ended_) attempts.back().LastKey = host_.KeysPressed();
   }
 
+  // A launch is judged before the model makes it: where the ship stands and
+  // which legs and bases are still to do. A pupil's step is only placed.
+  void CommandRead(simulation::Command command, const simulation::Task& model) override {
+    pending_.reset();
+    using simulation::Command;
+    int a = model.Level(simulation::Engine::kLeft), b = model.Level(simulation::Engine::kRight);
+    Pending p;
+    if (model.Modes().PupilStepMode) {
+      // A pupil's step: where it goes, and no levels to judge.
+      switch (command) {
+        case Command::kLeftUp: a = 1, b = 0; break;
+        case Command::kLeftDown: a = -1, b = 0; break;
+        case Command::kRightUp: a = 0, b = 1; break;
+        case Command::kRightDown: a = 0, b = -1; break;
+        default: return;
+      }
+      p.findings.findings = {simulation::Finding::kNotApplicable};
+    } else if (command == Command::kLaunch) {
+      p.findings = simulation::FindingsOfLaunch(model, a, b);
+    } else {
+      return;
+    }
+    const simulation::Task::Landing landing =
+        model.LandingOf(static_cast<int8_t>(a), static_cast<int8_t>(b));
+    p.from_x = static_cast<int>(std::lround(model.Ship().x));
+    p.from_y = static_cast<int>(std::lround(model.Ship().y));
+    p.to_x = static_cast<int>(std::lround(landing.x));
+    p.to_y = static_cast<int>(std::lround(landing.y));
+    pending_ = p;
+  }
+
   void CommandDone(simulation::Command, const simulation::Result& result, const simulation::Task& model) override {
     if (attempts.empty()) return;
     RecordedAttempt& a = attempts.back();
@@ -93,6 +124,7 @@ class Watcher : public simulation::ResultObserver {
     launch.Left = model.Level(simulation::Engine::kLeft);
     launch.Right = model.Level(simulation::Engine::kRight);
     launch.Refused = refused;
+    launch.Key = host_.KeysPressed();
     if (refused) {
       // The model tells where the aid pointed and where the ship would have gone.
       launch.AimX = static_cast<int>(refusal.to.x);
@@ -100,12 +132,31 @@ class Watcher : public simulation::ResultObserver {
       launch.LandX = refusal.cell.X;
       launch.LandY = refusal.cell.Y;
       ++a.Refused;
+      // Nothing moved: the model is still as it was before the launch.
+      launch.Findings = simulation::FindingsOfPrediction(
+          model, launch.Left, launch.Right,
+          simulation::Cell{static_cast<int16_t>(launch.AimX), static_cast<int16_t>(launch.AimY)});
+      launch.FromX = static_cast<int>(std::lround(model.Ship().x));
+      launch.FromY = static_cast<int>(std::lround(model.Ship().y));
+      launch.ToX = launch.LandX;
+      launch.ToY = launch.LandY;
+    } else if (pending_) {
+      launch.Findings = pending_->findings;
+      launch.FromX = pending_->from_x;
+      launch.FromY = pending_->from_y;
+      launch.ToX = pending_->to_x;
+      launch.ToY = pending_->to_y;
     }
     ++a.LaunchCount;
     if (a.Launches.size() < kMaxListedLaunches) a.Launches.push_back(launch);
   }
 
  private:
+  struct Pending {
+    simulation::LaunchFindings findings;
+    int from_x = 0, from_y = 0, to_x = 0, to_y = 0;
+  };
+  std::optional<Pending> pending_;  // the launch being made
   const platform::HeadlessHost& host_;
   platform::DateTime last_;
   bool ended_ = false;

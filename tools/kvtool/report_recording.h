@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "simulation/launch_findings.h"
+
 namespace kvtool::report {
 
 // One launch as the pupil made it (a pupil's step in pupil-step mode).
@@ -21,6 +23,14 @@ struct RecordedLaunch {
   bool Refused = false;      // refused: the prediction was wrong
   int AimX = 0, AimY = 0;    // refused: where the aid pointed
   int LandX = 0, LandY = 0;  // refused: where the ship would have gone
+  // Where the ship stood and where the launch took it, or would have (off
+  // the field, or refused for its prediction).
+  int FromX = 0, FromY = 0, ToX = 0, ToY = 0;
+  // The session's keys up to and with the launch's own.
+  std::size_t Key = 0;
+  // Which misreading of the chart gives its levels, asked of the task model
+  // as it stood before the launch; a refused prediction against the aid's point.
+  simulation::LaunchFindings Findings;
 };
 
 struct RecordedAttempt {

@@ -56,12 +56,17 @@ Step NumberStep(Step::Kind kind, int number) {
 
 }  // namespace
 
-Displacement ShipDisplacement(const lesson::TaskRecord& record, int8_t l, int8_t r) {
-  const auto dx = static_cast<int16_t>(static_cast<int16_t>(record.LeftStepX() * l) +
-                                       static_cast<int16_t>(record.RightStepX() * r) + record.DriftX());
-  const auto dy = static_cast<int16_t>(static_cast<int16_t>(record.LeftStepY() * l) +
-                                       static_cast<int16_t>(record.RightStepY() * r) + record.DriftY());
+Displacement EngineDisplacement(const lesson::TaskRecord& record, int8_t l, int8_t r) {
+  const auto dx =
+      static_cast<int16_t>(static_cast<int16_t>(record.LeftStepX() * l) + static_cast<int16_t>(record.RightStepX() * r));
+  const auto dy =
+      static_cast<int16_t>(static_cast<int16_t>(record.LeftStepY() * l) + static_cast<int16_t>(record.RightStepY() * r));
   return {dx, dy};
+}
+
+Displacement ShipDisplacement(const lesson::TaskRecord& record, int8_t l, int8_t r) {
+  const Displacement engines = EngineDisplacement(record, l, r);
+  return {static_cast<int16_t>(engines.Dx + record.DriftX()), static_cast<int16_t>(engines.Dy + record.DriftY())};
 }
 
 Task::Task(const lesson::CurrentTask& task) : task_(task), bounds_(lesson::ComputeFieldBounds(task.record)) {
@@ -273,9 +278,10 @@ void Task::MoveShip(int8_t left, int8_t right, Result& out) {
     }
   }
 
-  const long double to_x = ship_.x + static_cast<long double>(step.Dx);
-  const long double to_y = ship_.y + static_cast<long double>(step.Dy);
-  if (!OnField(to_x, to_y)) {
+  const Landing landing = LandingOf(left, right);
+  const long double to_x = landing.x;
+  const long double to_y = landing.y;
+  if (!landing.on_field) {
     // The ship's mark comes to the top of the drawing order as for a move,
     // though it stays where it is.
     out.steps.push_back(PlainStep(Step::Kind::kShipOnTop));
@@ -320,6 +326,57 @@ void Task::MoveShip(int8_t left, int8_t right, Result& out) {
 
   if (modes.RouteTask) TestRoute(from, ship_, out);
   if (modes.BasesTask) ReachBases(ship_, out);
+}
+
+Task::Landing Task::LandingOf(int8_t l, int8_t r, bool with_drift) const {
+  const Displacement step = with_drift ? ShipDisplacement(task_.record, l, r) : EngineDisplacement(task_.record, l, r);
+  Landing landing;
+  landing.x = ship_.x + static_cast<long double>(step.Dx);
+  landing.y = ship_.y + static_cast<long double>(step.Dy);
+  landing.on_field = OnField(landing.x, landing.y);
+  return landing;
+}
+
+std::vector<Task::Target> Task::Targets() const {
+  std::vector<Target> targets;
+  if (task_.modes.PupilStepMode) return targets;
+  const int legs = LegCount();
+  for (int leg = 1; leg <= legs; ++leg) {
+    if (!remaining_legs_.test(static_cast<std::size_t>(leg))) continue;
+    const RouteSegment& s = route_[static_cast<std::size_t>(leg)];
+    Target end;
+    end.at = {s.ToX, s.ToY};
+    end.leg = leg;
+    targets.push_back(end);
+    if (ship_.x != s.FromX || ship_.y != s.FromY) {
+      Target start;
+      start.at = {s.FromX, s.FromY};
+      start.leg = leg;
+      start.leg_start = true;
+      targets.push_back(start);
+    }
+    break;  // only the lowest leg not yet sailed counts
+  }
+  for (int b = 1; b <= BaseCount(); ++b) {
+    if (!remaining_bases_.test(static_cast<std::size_t>(b))) continue;
+    const lesson::BaseEntry& base = task_.bases[static_cast<std::size_t>(b - 1)];
+    Target t;
+    t.at = {base.X, base.Y};
+    t.base = b;
+    targets.push_back(t);
+  }
+  return targets;
+}
+
+bool Task::Reaches(const Landing& landing, const Target& target) const {
+  if (!landing.on_field) return false;
+  const auto x = static_cast<float>(landing.x), y = static_cast<float>(landing.y);
+  if (target.base == 0) return x == target.at.X && y == target.at.Y;
+  const lesson::BaseEntry& base = task_.bases[static_cast<std::size_t>(target.base - 1)];
+  const std::vector<int> bases =
+      base.Hidden() ? HiddenBasesAt(task_.bases.data(), task_.base_count, Rounded(landing.x), Rounded(landing.y))
+                    : FloatingBasesAt(task_.bases.data(), task_.base_count, x, y);
+  return std::find(bases.begin(), bases.end(), target.base) != bases.end();
 }
 
 void Task::TestRoute(const WorldPoint& from, const WorldPoint& to, Result& out) {

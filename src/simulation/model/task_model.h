@@ -29,6 +29,8 @@ struct Displacement {
 // The ship's displacement for left thrust l and right thrust r under the
 // record's steps and drift, every product and sum in 16 bits.
 Displacement ShipDisplacement(const lesson::TaskRecord& record, int8_t l, int8_t r);
+// The engines' own part of it, as if the task had no drift.
+Displacement EngineDisplacement(const lesson::TaskRecord& record, int8_t l, int8_t r);
 
 // The commands the keys carry; a key without one is kNone.
 enum class Command : uint16_t {
@@ -191,6 +193,31 @@ class Task {
   bool FuelOut(int16_t fuel) const;
   bool FloatingBaseAt(int16_t x, int16_t y) const;
   bool HiddenBaseAt(int16_t x, int16_t y) const;
+
+  // Where a launch with levels (l, r) from where the ship stands now would
+  // end, as a launch computes it (with the task's drift, or as if it had
+  // none), and whether the point lies on the field; nothing changes.
+  struct Landing {
+    long double x = 0, y = 0;
+    bool on_field = false;
+  };
+  Landing LandingOf(int8_t l, int8_t r, bool with_drift = true) const;
+  // The points a launch is meant to reach now: in a route task the end of
+  // the lowest leg not yet sailed, and, while the ship is not on that leg's
+  // first point, the first point too (the leg counts only when sailed from
+  // there); in a bases task every base not yet reached or found, in number
+  // order. None in pupil-step mode or once nothing is left to do.
+  struct Target {
+    Cell at;
+    int leg = 0;          // the leg whose point it is, or 0
+    bool leg_start = false;
+    int base = 0;         // the base, or 0
+  };
+  std::vector<Target> Targets() const;
+  // Whether a launch that ends at `landing` reaches the target: a leg's point
+  // (or any target that is no base: a point the aid names) exactly, a floating base by the rounding that a stop on it takes, a
+  // hidden base at the whole point where Enter finds it.
+  bool Reaches(const Landing& landing, const Target& target) const;
 
  private:
   // A launch with these thrusts, or a pupil's step ((1, 0), (-1, 0), (0, 1)

@@ -119,10 +119,12 @@
     done: false,        // the attempt's last key is given and the program waits again
     ended: false,       // the program ended
     problem: null,
+    launch: false,      // it stops right after a launch, not at the attempt's end
   };
   window.kvertiReplay = state;
 
   let run = null;
+  let started = null;  // the button of the replay shown, for "Сначала"
 
   function speed() { return Number($('replay-speed').value) || 1; }
 
@@ -145,7 +147,7 @@
       const shown = state.given - state.from;
       let text = 'Клавиша ' + shown + ' из ' + (state.to - state.from);
       if (shown > 0) text += ': ' + keys[state.given - 1][0];
-      if (state.done) text += '. Попытка показана до конца';
+      if (state.done) text += state.launch ? '. Показано до этого запуска' : '. Попытка показана до конца';
       else if (state.ended) text += '. Программа закончила работу';
       else if (state.paused) text += '. Пауза';
       setStatus(text + '.');
@@ -219,6 +221,7 @@
 
   async function start(button) {
     stop();
+    started = button;
     const session = data.sessions[Number(button.dataset.session)];
     const r = {
       dead: false,
@@ -235,6 +238,7 @@
     Object.assign(state, {
       attempt: button.dataset.attempt, running: true, forwarding: true, given: 0, paused: false, done: false,
       ended: false, problem: null, from: Number(button.dataset.from), to: Number(button.dataset.to),
+      launch: button.classList.contains('replay-launch'),
     });
     $('replay-title').textContent = button.dataset.title;
     context.fillStyle = '#000';
@@ -360,9 +364,10 @@
     if (run !== null && !state.forwarding) run.clock.setRate(speed());
   });
   $('replay-again').addEventListener('click', () => {
-    const button = document.querySelector('button.replay[data-attempt="' + state.attempt + '"]');
-    if (button) start(button);
+    if (started !== null) start(started);
   });
   dialog.addEventListener('close', stop);
-  for (const button of document.querySelectorAll('button.replay')) button.addEventListener('click', () => start(button));
+  // An attempt's replay, or one that stops right after a launch of it.
+  for (const button of document.querySelectorAll('button.replay, button.replay-launch'))
+    button.addEventListener('click', () => start(button));
 })();
