@@ -178,7 +178,7 @@ TEST_F(ReportFindings, AMissedLaunchReplaysUpToItsOwnKey) {
   // The page holds whatever the browser build is; the replay itself runs in
   // the browser tests.
   fs::create_directories(folder_.path() / "web");
-  for (const char* name : {"kverti.js", "kverti.wasm", "kverti-keys.js", "kverti-report.js"})
+  for (const char* name : {"kverti.js", "kverti.wasm", "kverti-keys.js", "kverti-bytes.js", "kverti-report.js"})
     std::ofstream(folder_.path() / "web" / name) << "// " << name;
   const kvtest::CommandRun report = InFolder("report f.toml Иванов.txt Петров.txt -o r.html --web web");
   ASSERT_EQ(report.code, 0) << report.output;

@@ -607,7 +607,7 @@ void ReplayPart(std::string& out, const Page& page) {
     for (std::size_t at = 0; (at = text.find("</script", at)) != std::string::npos; at += 3) text.replace(at, 2, "<\\/");
     return "<script>" + text + "</script>\n";
   };
-  out += inline_script(program.Keys) + inline_script(program.Script);
+  out += inline_script(program.Keys) + inline_script(program.Bytes) + inline_script(program.Script);
 }
 
 std::string BuildPage(const Page& page) {

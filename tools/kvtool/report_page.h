@@ -132,7 +132,9 @@ struct ProblemEntry {
 struct ReplayProgram {
   std::string Program;            // the runtime's script (kverti.js)
   std::vector<uint8_t> Wasm;      // the program (kverti.wasm)
-  std::string Keys, Script;       // the recording's key words as page events; the replay itself
+  std::string Keys;               // the recording's key words as page events (kverti-keys.js)
+  std::string Bytes;              // the pages' byte and base64 helpers (kverti-bytes.js)
+  std::string Script;             // the replay itself (kverti-report.js)
   std::vector<uint8_t> Lesson;    // as the program loads it
 };
 

@@ -27,16 +27,13 @@
   const $ = (id) => document.getElementById(id);
   const data = JSON.parse($('kv-replays').textContent);
   const { codesOf, eventsOf } = window.kvertiKeys;
+  const { fromBase64 } = window.kvertiBytes;
   const dialog = $('replay');
   const canvas = $('replay-screen');
   const context = canvas.getContext('2d', { alpha: false });
 
-  function bytesOf(id) {
-    const text = atob($(id).textContent.replace(/\s+/g, ''));
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-    return bytes;
-  }
+  // The bytes that the page holds in the element as base64.
+  function bytesOf(id) { return fromBase64($(id).textContent); }
 
   // The program's runtime script and its compiled module, made once.
   let program = null;

@@ -1,0 +1,23 @@
+// An attempt's picture in the report: the task's chart as the program draws
+// it, with the pupil's track over it and the ship where the attempt ended.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "report_page.h"
+#include "shell/protocol_replay.h"
+
+namespace kvtool::report {
+
+// The task's screen at its start, as kvtool preview draws it, with the
+// attempt's track and the ship where it ended; one view per part of the
+// field the track needs.
+Picture DrawAttempt(int task, const shell::AttemptReplay& replay);
+
+// What makes two attempts' pictures the same: the task and the whole track,
+// as two independent 64-bit hashes.
+using PictureKey = std::pair<uint64_t, uint64_t>;
+PictureKey KeyOf(int task, const shell::AttemptReplay& replay);
+
+}  // namespace kvtool::report
