@@ -10,7 +10,6 @@
 #include <string_view>
 #include <utility>
 
-#include "report_summary.h"
 #include "translate.h"
 #include "base/cp866.h"
 #include "platform/file_identity.h"

@@ -15,8 +15,8 @@
 #include "report_page.h"
 #include "report_pictures.h"
 #include "report_recording.h"
+#include "report_summary.h"
 #include "shell/protocol_reader.h"
-#include "simulation/launch_findings.h"
 
 namespace kvtool::report {
 
@@ -43,14 +43,6 @@ class Messages {
 // A protocol that does not belong to the lesson.
 struct Mismatch {
   std::string message;
-};
-
-// One pupil's record of one task, for the class's summary.
-struct TaskRecordOfPupil {
-  simulation::PatternTally patterns;
-  int64_t attempts = 0, fuel_out = 0, stopped = 0;
-  int64_t seconds = 0, moves = 0;  // up to the first solution
-  bool solved = false;
 };
 
 // The page built as the protocols are read.

@@ -1,12 +1,21 @@
 // The class's summary in the report, made once every protocol is read.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "report_page.h"
-#include "report_runs.h"
+#include "simulation/launch_findings.h"
 
 namespace kvtool::report {
+
+// One pupil's record of one task, for the class's summary.
+struct TaskRecordOfPupil {
+  simulation::PatternTally patterns;
+  int64_t attempts = 0, fuel_out = 0, stopped = 0;
+  int64_t seconds = 0, moves = 0;  // up to the first solution
+  bool solved = false;
+};
 
 // The page finished from what the protocols gave: the pupils without a run
 // left out, the rest in a class list's order, the summary of each task, each
