@@ -5,7 +5,7 @@
 import { Lesson } from './editor-lesson.js';
 import * as program from './editor-program.js';
 import { work, L } from './editor-work.js';
-import { setStatus } from './editor-view.js';
+import { setStatus } from './editor-status.js';
 
 // The browser's storage and the helpers for bytes (kverti-storage.js and
 // kverti-bytes.js, loaded before the editor's modules).

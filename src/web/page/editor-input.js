@@ -9,9 +9,10 @@ import {
   CONDITION_COLUMNS, CONDITION_LINES,
 } from './editor-work.js';
 import {
-  $, overlay, actions, shown, setStatus, fieldMessage, render, renderFields, renderOverlay, countConditions, dragEnded,
+  $, overlay, actions, shown, render, renderFields, renderOverlay, countConditions, dragEnded,
 } from './editor-view.js';
 import * as files from './editor-files.js';
+import { setStatus, fieldMessage } from './editor-status.js';
 
 const canvas = $('preview');
 

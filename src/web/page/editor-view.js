@@ -3,6 +3,7 @@
 // route and the bases as lists, the check's warnings and the status lines.
 import { conditionLines, routePoints } from './editor-lesson.js';
 import * as program from './editor-program.js';
+import { setStatus } from './editor-status.js';
 import {
   work, state, L, codePage, worldToScreen, chartToScreen, byteOf, signedOf, hasFlag, levels, setLevels, handles, WARNING, taskOfWarning, CONDITION_COLUMNS, CONDITION_LINES, setRoute,
 } from './editor-work.js';
@@ -22,9 +23,6 @@ export const actions = {};
 
 // The title and the conditions as the fields show them.
 export const shown = { title: '', conditions: '' };
-
-export function setStatus(text) { $('status').textContent = text; }
-export function fieldMessage(text) { $('field-message').textContent = text; }
 
 // The picture first, in the same turn as the change; the check, which may
 // take longer on large tasks, right after it, so that it never holds the

@@ -4,7 +4,7 @@
 // that the bytes cannot hold is refused with a message by the field.
 import { CodePage, Lesson, signed, routeFromPoints, routePoints } from './editor-lesson.js';
 import * as program from './editor-program.js';
-import { setStatus, fieldMessage } from './editor-view.js';
+import { setStatus, fieldMessage } from './editor-status.js';
 
 // The record's layout and the lesson's limits, from the program, and its
 // code page.

@@ -7,11 +7,13 @@
 //
 // Its parts: the program's calls (editor-program.js), the work at hand and
 // its edits (editor-work.js), the view (editor-view.js), the input
-// (editor-input.js) and the files (editor-files.js).
+// (editor-input.js), the files (editor-files.js) and the status line
+// (editor-status.js).
 import { Lesson } from './editor-lesson.js';
 import * as program from './editor-program.js';
 import { work, state, L, takeLayout, newLesson } from './editor-work.js';
-import { $, setStatus } from './editor-view.js';
+import { $ } from './editor-view.js';
+import { setStatus } from './editor-status.js';
 import { changed } from './editor-input.js';
 import { stored } from './editor-files.js';
 
