@@ -112,3 +112,87 @@ describe('the replay in the report', { skip: missing !== null }, () => {
     await context.close();
   });
 });
+
+// One attempt of three launches over a route of two legs: the first leg
+// flown right, the second with the engines swapped (2 and 1 for 1 and 2),
+// then the ship brought to the leg's end. kvtool play shoots the screen at
+// the program's wait before the swapped launch, at the wait right after it
+// (where its replay button stops) and after the last launch.
+const LEGS = `title = "Повтор до запуска"
+
+[[task]]
+conditions = "Задача 1.\\n"
+thrust_range = 3
+route = [[3, 1], [4, 3]]
+`;
+const LAUNCH_KEYS = "Esc Esc  A A A ' Space Esc  Z shot:before.png Space shot:launch.png Esc  Z Z Z Space shot:end.png " +
+                    'Esc Esc';
+
+describe('the replay up to a launch in the report', { skip: missing !== null }, () => {
+  let browser;
+  let folder;
+  before(async () => {
+    browser = await launch();
+    folder = mkdtempSync(join(tmpdir(), 'kverti-web-report-launch-'));
+    copyFileSync(join(SOURCE_DIR, 'build/bin/KVERTI.PCD'), join(folder, 'KVERTI.PCD'));
+    writeFileSync(join(folder, 'legs.toml'), LEGS);
+    writeFileSync(join(folder, 'keys.txt'), LAUNCH_KEYS);
+    const play = kvtool(folder, 'play', '--start', '2026-03-05 09:07:02', '--keys', 'keys.txt', 'legs.toml',
+                        'Иванов.txt');
+    assert.equal(play.status, 1, play.stdout + play.stderr);
+    const report = kvtool(folder, 'report', 'legs.toml', 'Иванов.txt', '-o', 'r.html', '--web', WEB_DIR);
+    assert.equal(report.status, 0, report.stdout + report.stderr);
+  });
+  after(async () => {
+    await browser?.close();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('a launch that missed replays up to just after its key, and «Сначала» replays the same', async () => {
+    const shot = (name) => readFileSync(join(folder, name));
+    // The screens differ, so that a replay that gave one key too few or went
+    // on to the attempt's end cannot match.
+    assert.notDeepEqual(shot('before.png'), shot('launch.png'));
+    assert.notDeepEqual(shot('end.png'), shot('launch.png'));
+
+    const context = await browser.newContext({ offline: true });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(pathToFileURL(join(folder, 'r.html')).href);
+    const findings = await page.$$eval('ol.launches li', (all) => all.map((li) => ({
+      findings: li.querySelector('.findings').dataset.findings,
+      to: li.querySelector('button.replay-launch')?.dataset.to ?? null,
+    })));
+    assert.deepEqual(findings.map((f) => f.findings), ['exact', 'engines-swapped', 'exact']);
+    assert.deepEqual(findings.map((f) => f.to !== null), [false, true, false], 'a button for the launch that missed');
+    const attemptEnd = await page.$eval('button.replay', (b) => Number(b.dataset.to));
+    // The swapped launch is the 10th key of the session, the attempt has more.
+    assert.equal(Number(findings[1].to), 10);
+    assert.ok(attemptEnd > 10);
+
+    // The launches are folded away with the recording's summary: the teacher opens it.
+    await page.click('details.recorded:has(button.replay-launch) > summary');
+    await page.click('button.replay-launch');
+    await page.selectOption('#replay-speed', '8');
+    for (const round of ['the launch\'s button', '«Сначала»']) {
+      await page.waitForFunction(() => window.kvertiReplay.done || window.kvertiReplay.ended ||
+                                       window.kvertiReplay.problem !== null, null, { timeout: 120000 });
+      const state = await page.evaluate(() => ({ ...window.kvertiReplay }));
+      assert.equal(state.problem, null, round);
+      assert.ok(state.done && state.launch, round);
+      assert.equal(state.given, 10, round);
+      assert.match(await page.textContent('#replay-status'), /Показано до этого запуска/, round);
+      const compared = await compareCanvas(page, shot('launch.png'), 'replay-screen');
+      assert.equal(compared.size, '640x480');
+      assert.equal(compared.differing, 0, `${round}: first difference at ${JSON.stringify(compared.first)}`);
+      if (round === 'the launch\'s button') {
+        await page.click('#replay-again');
+        await page.waitForFunction(() => !window.kvertiReplay.done, null, { timeout: 60000 });
+      }
+    }
+    await page.click('#replay form button');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
