@@ -4,10 +4,6 @@
 // memory, which must stay under 100 MB however long the recording is.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,10 +13,9 @@
 #include <vector>
 
 #include "base/cp866.h"
+#include "kvtool_run.h"
 #include "lesson/lesson_writer.h"
 #include "lesson/task.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,39 +30,6 @@ fs::path Folder() {
   return folder;
 }
 
-struct Run {
-  double seconds = 0;
-  double peak_mb = 0;
-  int code = -1;
-};
-
-// kvtool with the arguments in the folder, its time and peak resident memory.
-Run Kvtool(const fs::path& folder, std::vector<std::string> args) {
-  const std::string kvtool = std::string(KV_BINARY_DIR) + "/bin/kvtool";
-  args.insert(args.begin(), kvtool);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const fs::path previous = fs::current_path();
-  fs::current_path(folder);
-  Run run;
-  const auto begin = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, kvtool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) run.code = WEXITSTATUS(status);
-    run.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024;  // kilobytes
-  }
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  fs::current_path(previous);
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
-}
 
 // The lesson (one task on engines), a protocol of a run of it and the
 // run's recording beside it (p.txt, p.keys), made long: a key a line, or
@@ -81,7 +43,7 @@ bool WriteRecording(const fs::path& folder, bool one_line) {
                 fs::copy_options::overwrite_existing);
   fs::remove(folder / "p.txt");
   fs::remove(folder / "p.keys");
-  if (Kvtool(folder, {"play", "--start", "2026-01-02 08:00:00", "--keys-text", "Esc", "LESSON.KVE", "p.txt"}).code < 0)
+  if (benchtask::RunKvtool(folder, {"play", "--start", "2026-01-02 08:00:00", "--keys-text", "Esc", "LESSON.KVE", "p.txt"}).code < 0)
     return false;
   std::string header;
   std::getline(std::ifstream(folder / "p.keys"), header);
@@ -114,7 +76,7 @@ void BM_LongRecording(benchmark::State& state) {
   state.SetLabel(args[0] + (one_line ? ", 40 MB in one line" : ", 4 million keys"));
   double peak = 0;
   for (auto _ : state) {
-    const Run run = Kvtool(folder, args);
+    const benchtask::KvtoolRun run = benchtask::RunKvtool(folder, args);
     // A damaged recording's replay ends with 1; only a run that did not end by itself fails.
     if (run.code < 0 || run.code > 1) {
       state.SkipWithError("kvtool failed");

@@ -7,10 +7,6 @@
 // memory, which must stay under 200 MB.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,10 +16,9 @@
 #include <vector>
 
 #include "base/cp866.h"
+#include "kvtool_run.h"
 #include "lesson/lesson_writer.h"
 #include "lesson/task.h"
-
-extern char** environ;
 
 namespace {
 
@@ -86,46 +81,15 @@ void WriteFilled(const fs::path& file, const std::string& head, const std::strin
   for (std::size_t size = first.size(); size + line.size() <= kLargestProtocol; size += line.size()) out << line;
 }
 
-struct Run {
-  double seconds = 0;
-  double peak_mb = 0;
-  int code = -1;
-};
-
-// kvtool report on the protocol, its time and its peak resident memory. The
-// child's peak counts the memory it had before it became kvtool, that is the
-// benchmark's own, which is small.
-Run Report(const fs::path& folder, const std::string& protocol) {
-  const std::string kvtool = std::string(KV_BINARY_DIR) + "/bin/kvtool";
-  const std::string page = (folder / "report.html").string();
-  std::vector<std::string> args = {kvtool, "report", "LESSON", protocol, "-o", page};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const fs::path previous = fs::current_path();
-  fs::current_path(folder);
-  Run run;
-  const auto begin = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, kvtool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) run.code = WEXITSTATUS(status);
-    run.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024;  // kilobytes
-  }
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  fs::current_path(previous);
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
+// kvtool report on the protocol, its time and its peak resident memory.
+benchtask::KvtoolRun Report(const fs::path& folder, const std::string& protocol) {
+  return benchtask::RunKvtool(folder, {"report", "LESSON", protocol, "-o", (folder / "report.html").string()});
 }
 
 void Measure(benchmark::State& state, const fs::path& folder, const std::string& protocol, double attempts) {
   double peak = 0, seconds = 0;
   for (auto _ : state) {
-    const Run run = Report(folder, protocol);
+    const benchtask::KvtoolRun run = Report(folder, protocol);
     if (run.code != 0) {
       state.SkipWithError("kvtool report failed");
       return;

@@ -50,55 +50,12 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
-// kvtool run to its end with these arguments: what it printed on both
-// streams, and its exit status.
-std::pair<std::string, int> RunKvtool(std::vector<std::string> args) {
-  int out[2];
-  EXPECT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    close(out[0]);
-    close(out[1]);
-    args.insert(args.begin(), kKvtool);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(kKvtool.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
 // Every file below the folder with its bytes (the server's own state too).
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
     if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
   return files;
-}
-
-// kvtool serve run to its end (one that cannot start): its exit status and
-// everything it printed.
-std::pair<int, std::string> RunServe(const fs::path& folder) {
-  const std::string command = "'" + kKvtool + "' serve '" + std::string(KV_BINARY_DIR) +
-                              "/bin/lessons/demo.kve' --class '" + folder.string() + "' --listen 127.0.0.1:0 --web '" +
-                              std::string(KV_SOURCE_DIR) + "/tools/class_server/web' 2>&1 </dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 bool OnlyOwnerMayRead(const fs::path& path) {
@@ -666,8 +623,10 @@ TEST_F(ServeTest, TeacherKeyIsKeptAcrossRestartsUntilANewOneIsAsked) {
   }
   EXPECT_EQ(ReadFile(kept), key + "\n");
   std::ofstream(kept, std::ios::trunc) << "not a key\n";
-  const auto [printed, code] = RunKvtool({"serve", std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve", "--class",
-                                          folder_.string(), "--listen", "127.0.0.1:0"});
+  std::string printed;
+  const int code = RunKvtool({"serve", std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve", "--class",
+                              folder_.string(), "--listen", "127.0.0.1:0"},
+                             printed, 20);
   EXPECT_EQ(code, 1) << printed;
   EXPECT_NE(printed.find("teacher-key"), std::string::npos) << printed;
   EXPECT_EQ(ReadFile(kept), "not a key\n");
@@ -1139,7 +1098,11 @@ TEST_F(SmallDiskTest, FullDiskIsToldAndTakenAgainWhenFreed) {
 TEST_F(SmallDiskTest, ReadOnlyFolderIsToldAsSuch) {
   { Server server(disk_); }
   ASSERT_EQ(mount(nullptr, disk_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-  const auto [status, printed] = RunServe(disk_);
+  std::string printed;
+  const int status = RunKvtool({"serve", std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve", "--class",
+                                disk_.string(), "--listen", "127.0.0.1:0", "--web",
+                                std::string(KV_SOURCE_DIR) + "/tools/class_server/web"},
+                               printed, 20);
   EXPECT_NE(status, 0);
   EXPECT_NE(printed.find("read-only"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("in use"), std::string::npos) << printed;

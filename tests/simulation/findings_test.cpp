@@ -11,6 +11,7 @@
 #include "lesson/task.h"
 #include "simulation/launch_findings.h"
 #include "simulation/model/task_model.h"
+#include "task_fixture.h"
 
 namespace {
 
@@ -21,22 +22,8 @@ using simulation::LaunchFindings;
 namespace flag = lesson::flag;
 namespace offset = lesson::offset;
 
-// The default upright chart (20 pixels a unit), engines (1, 0) and (0, 1),
-// thrust range 3.
-TaskSource Upright() {
-  TaskSource t;
-  t.SetBasis(20, 0, 0, -20).SetSteps(1, 0, 0, 1).SetByte(offset::kThrustRange, 3);
-  return t;
-}
-
-simulation::Task Make(const TaskSource& source) {
-  const std::vector<uint8_t> bytes = lesson::EncodeLesson({source});
-  EXPECT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
-  simulation::Task task(lesson::Current());
-  lesson::ResetLesson();
-  return task;
-}
+using tasks::Make;
+using tasks::Upright;
 
 // The findings' ids, joined by blanks.
 std::string Ids(const LaunchFindings& f) {

@@ -15,6 +15,7 @@
 #include "lesson/lesson_writer.h"
 #include "lesson/task.h"
 #include "simulation/model/task_model.h"
+#include "task_fixture.h"
 
 namespace {
 
@@ -24,22 +25,8 @@ using simulation::Step;
 namespace flag = lesson::flag;
 namespace offset = lesson::offset;
 
-// A task of the default chart (20 pixels a unit), the engines (1, 0) and
-// (0, 1), thrust range 3.
-TaskSource Plain() {
-  TaskSource t;
-  t.SetBasis(20, 0, 0, -20).SetSteps(1, 0, 0, 1).SetByte(offset::kThrustRange, 3);
-  return t;
-}
-
-simulation::Task Make(const TaskSource& source) {
-  const std::vector<uint8_t> bytes = lesson::EncodeLesson({source});
-  EXPECT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
-  simulation::Task task(lesson::Current());
-  lesson::ResetLesson();
-  return task;
-}
+using tasks::Make;
+using tasks::Upright;
 
 std::string Point(const simulation::WorldPoint& p) {
   std::ostringstream s;
@@ -149,7 +136,7 @@ std::vector<std::string> Play(const TaskSource& source, const std::string& keys)
 using Lines = std::vector<std::string>;
 
 TEST(TaskModel, ALaunchMovesByTheGaugesAndSailsTheRouteLegByLeg) {
-  TaskSource t = Plain();
+  TaskSource t = Upright();
   t.route = {{3, 0}, {0, 2}};
   EXPECT_EQ(Play(t, "A A A Space Z Z Z ' ' Space"),
             (Lines{"L1", "L2", "L3", "slide 3,0", "Уплыл в точку 3,0", "[leg done]",
@@ -163,7 +150,7 @@ TEST(TaskModel, ALaunchMovesByTheGaugesAndSailsTheRouteLegByLeg) {
 }
 
 TEST(TaskModel, KeysWithoutEffectAndTheEnginesAtZero) {
-  const TaskSource t = Plain();
+  const TaskSource t = Upright();
   // Both gauges at 0: the engines do not start. The ends of the gauges hold.
   EXPECT_EQ(Play(t, "Space Q Enter Home + S A A A A"), (Lines{"L1", "L2", "L3"}));
   // Scrolling, erasing, help and conditions are the screen's.
@@ -173,7 +160,7 @@ TEST(TaskModel, KeysWithoutEffectAndTheEnginesAtZero) {
 }
 
 TEST(TaskModel, AMoveOffTheFieldIsRefusedAndTheShipStays) {
-  TaskSource t = Plain();
+  TaskSource t = Upright();
   t.SetSteps(10, 0, 0, -30);
   // The field reaches 13.6 units right and 24 down from the origin.
   simulation::Task task = Make(t);
@@ -188,13 +175,13 @@ TEST(TaskModel, AMoveOffTheFieldIsRefusedAndTheShipStays) {
 }
 
 TEST(TaskModel, APredictionMustNameTheLandingPoint) {
-  TaskSource pencil = Plain();
+  TaskSource pencil = Upright();
   pencil.SetByte(offset::kModeFlags, flag::kPencilAid);
   // The pencil starts at (0, 1); the launch would land on (1, 0).
   EXPECT_EQ(Play(pencil, "A Space S . Space"),
             (Lines{"L1", "[predict first] aim 0,1 landing 1,0", "pencil 1,1", "pencil 1,0", "slide 1,0",
                    "Уплыл в точку 1,0"}));
-  TaskSource axes = Plain();
+  TaskSource axes = Upright();
   axes.SetByte(offset::kModeFlags, flag::kAxesAid);
   EXPECT_EQ(Play(axes, "' Space ; Space"), (Lines{"R1", "[predict first] aim 0,0 landing 0,1", "axes 0,1", "slide 0,1",
                                                   "Уплыл в точку 0,1"}));
@@ -204,7 +191,7 @@ TEST(TaskModel, APredictionMustNameTheLandingPoint) {
 }
 
 TEST(TaskModel, TheAidsStopAtTheirEdges) {
-  TaskSource axes = Plain();
+  TaskSource axes = Upright();
   axes.SetByte(offset::kModeFlags, flag::kAxesAid);
   // The field's whole-unit bounds are x -14..14: the bounds themselves are
   // allowed, beyond them nothing changes.
@@ -214,7 +201,7 @@ TEST(TaskModel, TheAidsStopAtTheirEdges) {
   EXPECT_EQ(right.size(), 14u);
   EXPECT_EQ(right.back(), "axes 14,0");
   EXPECT_EQ(task.Aim(), (simulation::WorldPoint{14, 0}));
-  TaskSource pencil = Plain();
+  TaskSource pencil = Upright();
   pencil.SetBasis(20, 0, 0, -100);
   pencil.SetByte(offset::kModeFlags, flag::kPencilAid);
   // 100 pixels a unit up: the pencil at (0, 1) is 100 pixels up, (0, 4) 400,
@@ -223,7 +210,7 @@ TEST(TaskModel, TheAidsStopAtTheirEdges) {
 }
 
 TEST(TaskModel, UserLinesRunFromWherePlusWasPressed) {
-  TaskSource t = Plain();
+  TaskSource t = Upright();
   t.SetByte(offset::kModeFlags, flag::kAxesAid);
   EXPECT_EQ(Play(t, "+ S S + +"), (Lines{"axes 1,0 guide 0,0", "axes 2,0 guide 0,0", "line 2,0 0,0"}));
   // Del erases the lines, not the one under way; a task starts without one.
@@ -237,7 +224,7 @@ TEST(TaskModel, UserLinesRunFromWherePlusWasPressed) {
 }
 
 TEST(TaskModel, PupilsStepTheShipAtOnce) {
-  TaskSource t = Plain();
+  TaskSource t = Upright();
   t.SetByte(offset::kModeFlags, flag::kPupilSteps).SetSteps(1, 0, 0, 1, 1, 0);
   EXPECT_EQ(Play(t, "A / Space"),
             (Lines{"slide 2,0", "Шаг левого ученика вверх", "slide 3,-1", "Шаг правого ученика вниз"}));
@@ -247,7 +234,7 @@ TEST(TaskModel, PupilsStepTheShipAtOnce) {
 }
 
 TEST(TaskModel, EveryMoveCostsAUnitOfFuelAndBasesFillTheTank) {
-  TaskSource t = Plain();
+  TaskSource t = Upright();
   t.SetByte(offset::kFuelFlags, flag::kFuelInUse).SetByte(offset::kFuelAmount, 2);
   t.route = {{5, 5}};
   EXPECT_EQ(Play(t, "A Space Space"), (Lines{"L1", "slide 1,0", "Уплыл в точку 1,0", "fuel 1", "slide 2,0",
@@ -257,7 +244,7 @@ TEST(TaskModel, EveryMoveCostsAUnitOfFuelAndBasesFillTheTank) {
   EXPECT_EQ(Play(t, "PgDn"), (Lines{"page down", "[fuel out]", "=> fuel out"}));
   // Reaching a base with the last unit refills the tank; the last base solves
   // the task before the fuel is looked at.
-  TaskSource bases = Plain();
+  TaskSource bases = Upright();
   bases.SetByte(offset::kFuelFlags, flag::kFuelInUse).SetByte(offset::kFuelAmount, 1);
   bases.route.clear();
   bases.bases = {{1, 0, 0}, {2, 0, 0}};
@@ -268,7 +255,7 @@ TEST(TaskModel, EveryMoveCostsAUnitOfFuelAndBasesFillTheTank) {
 }
 
 TEST(TaskModel, HiddenBasesComeUpWithEnterWhereTheyLie) {
-  TaskSource t = Plain();
+  TaskSource t = Upright();
   t.SetByte(offset::kFuelFlags, flag::kFuelInUse).SetByte(offset::kFuelAmount, 5);
   t.bases = {{1, 0, flag::kHiddenBase}, {1, 0, flag::kHiddenBase}, {3, 3, 0}};
   simulation::Task task = Make(t);
@@ -285,7 +272,7 @@ TEST(TaskModel, HiddenBasesComeUpWithEnterWhereTheyLie) {
 }
 
 TEST(TaskModel, TheTapesCountFromTheOriginThatBasesOrHomeSet) {
-  TaskSource t = Plain();
+  TaskSource t = Upright();
   t.SetByte(offset::kInstrumentFlags, flag::kInstrumentsShown);
   t.bases = {{2, 0, 0}, {9, 9, 0}};
   EXPECT_EQ(Play(t, "A A Space Home Z ' Space"),
@@ -301,21 +288,21 @@ TEST(TaskModel, TheTapesCountFromTheOriginThatBasesOrHomeSet) {
 }
 
 TEST(TaskModel, TheTeachersMenuEndsTheTaskOrGoesBack) {
-  TaskSource t = Plain();
+  TaskSource t = Upright();
   t.route = {{1, 0}};
   const std::pair<const char*, const char*> cases[] = {
       {"menu1", "=> next task"}, {"menu2", "=> previous task"}, {"menu3", "=> task by number"},
       {"menu4", "=> end of work"}};
   for (const auto& [key, outcome] : cases) EXPECT_EQ(Play(t, key), (Lines{outcome})) << key;
   // Esc goes back to the task, whose end tests then run as after any key.
-  TaskSource empty = Plain();
+  TaskSource empty = Upright();
   empty.SetByte(offset::kFuelFlags, flag::kFuelInUse);
   EXPECT_EQ(Play(empty, "menu0"), (Lines{"[fuel out]", "=> fuel out"}));
   EXPECT_EQ(Play(t, "menu0 A"), (Lines{"L1"}));
 }
 
 TEST(TaskModel, ALegThatDrawsAsAnEarlierOneHasNoLineOfItsOwn) {
-  TaskSource t = Plain();
+  TaskSource t = Upright();
   // Back along the first leg, then the first leg again; a vertical leg and
   // its reverse are drawn from their own first points and differ.
   t.route = {{2, 0}, {-2, 0}, {2, 0}, {0, 2}, {0, -2}};
@@ -329,7 +316,7 @@ TEST(TaskModel, ALegThatDrawsAsAnEarlierOneHasNoLineOfItsOwn) {
 }
 
 TEST(TaskModel, TheMovesOfATaskAreItsGaugesPairsOrThePupilsSteps) {
-  TaskSource t = Plain();
+  TaskSource t = Upright();
   t.SetByte(offset::kThrustRange, 1).SetSteps(1, 0, 1, 0);
   // Pairs (l, r) of -1..1 but (0, 0); (1, 0) and (0, 1) are the same move.
   const std::vector<simulation::Displacement> moves = Make(t).Moves();
@@ -343,7 +330,7 @@ TEST(TaskModel, TheMovesOfATaskAreItsGaugesPairsOrThePupilsSteps) {
 TEST(TaskModel, TheFieldsColumnsAreTheRunsOfItsPoints) {
   const int charts[][4] = {{20, 0, 0, -20}, {20, 0, 10, -17}, {6, 0, 1, -6}, {3, 40, 1, 20}, {-7, 1, 30, 9}, {2, -50, 1, 3}};
   for (const auto& c : charts) {
-    TaskSource t = Plain();
+    TaskSource t = Upright();
     t.SetBasis(c[0], c[1], c[2], c[3]);
     const simulation::Task task = Make(t);
     const lesson::FieldBounds& b = task.Bounds();
@@ -410,7 +397,7 @@ TEST(Levels, APressJumpsOverDisabledLevelsAndTheEndsHold) {
       {0, Off({0}), "' /", {}},  // an idle gauge: no key moves it
   };
   for (const Case& c : cases) {
-    TaskSource t = Plain();
+    TaskSource t = Upright();
     t.SetByte(offset::kThrustRange, static_cast<uint8_t>(c.range));
     t.SetByte(offset::kRightDisabledLevels, static_cast<uint8_t>(c.disabled));
     t.SetByte(offset::kRightDisabledLevels + 1, static_cast<uint8_t>(c.disabled >> 8));

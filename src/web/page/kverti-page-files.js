@@ -194,15 +194,20 @@
   // The program's files for a protocol's name, before the work begins: a
   // protocol of that name is appended to, as on the desktop, the program
   // finding what the storage holds in its file.
-  function prepare(name) {
-    const path = ROOT + '/protocols/' + name;
-    const stored = storedProtocol(name);
+  // The program's file at the path holds what the storage holds (bytes, or
+  // null for nothing: then there is no file); the count of those bytes.
+  function placeStored(path, stored) {
     if (stored !== null) {
       Module.FS.writeFile(path, stored);
     } else {
       try { Module.FS.unlink(path); } catch (error) { /* there is none */ }
     }
-    kept.protocol.storedUpTo = stored === null ? 0 : stored.length;
+    return stored === null ? 0 : stored.length;
+  }
+
+  function prepare(name) {
+    const path = ROOT + '/protocols/' + name;
+    kept.protocol.storedUpTo = placeStored(path, storedProtocol(name));
     kept.protocol.behind = false;
     state.protocolPath = path;
     state.protocolName = name;
@@ -215,15 +220,7 @@
     const recordingPath = recording === null ? null : ROOT + '/protocols/' + recording;
     kept.recording.storedUpTo = 0;
     kept.recording.behind = false;
-    if (recording !== null) {
-      const storedKeys = storedRecording(recording);
-      if (storedKeys !== null) {
-        Module.FS.writeFile(recordingPath, storedKeys);
-      } else {
-        try { Module.FS.unlink(recordingPath); } catch (error) { /* there is none */ }
-      }
-      kept.recording.storedUpTo = storedKeys === null ? 0 : storedKeys.length;
-    }
+    if (recording !== null) kept.recording.storedUpTo = placeStored(recordingPath, storedRecording(recording));
     state.recordingName = recording;
     state.recordingPath = recordingPath;
     state.recordingWritten = false;

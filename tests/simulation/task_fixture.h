@@ -1,0 +1,33 @@
+// The task models of the simulation's tests, built from a task written as a
+// one-task lesson: the program's own loader reads it, as a lesson file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "lesson/lesson_writer.h"
+#include "lesson/task.h"
+#include "simulation/model/task_model.h"
+
+namespace tasks {
+
+// The default upright chart (20 pixels a unit), engines (1, 0) and (0, 1),
+// thrust range 3.
+inline lesson::TaskSource Upright() {
+  lesson::TaskSource t;
+  t.SetBasis(20, 0, 0, -20).SetSteps(1, 0, 0, 1).SetByte(lesson::offset::kThrustRange, 3);
+  return t;
+}
+
+inline simulation::Task Make(const lesson::TaskSource& source) {
+  const std::vector<uint8_t> bytes = lesson::EncodeLesson({source});
+  EXPECT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
+  EXPECT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
+  simulation::Task task(lesson::Current());
+  lesson::ResetLesson();
+  return task;
+}
+
+}  // namespace tasks
