@@ -81,6 +81,14 @@ void ClassTable::AddPupil(int pupil, const std::string& name) {
   if (static_cast<std::size_t>(pupil) >= rows_.size()) rows_.resize(static_cast<std::size_t>(pupil) + 1);
   if (!rows_[pupil]) rows_[pupil] = std::make_unique<Row>(task_count_);
   rows_[pupil]->name = name;
+  // Its place in the class list; equal names in the order of joining.
+  const std::size_t id = static_cast<std::size_t>(pupil);
+  std::erase(order_, id);
+  const auto before = [this](std::size_t a, std::size_t b) {
+    if (collation::NameBefore(rows_[a]->name, rows_[b]->name)) return true;
+    return !collation::NameBefore(rows_[b]->name, rows_[a]->name) && a < b;
+  };
+  order_.insert(std::lower_bound(order_.begin(), order_.end(), id, before), id);
   ++version_;
 }
 
@@ -116,13 +124,8 @@ bool ClassTable::WaitsForTeacher(int pupil) const {
 nlohmann::json ClassTable::Snapshot() const {
   std::lock_guard<std::mutex> lock(mutex_);
   // The rows as a class list has the names; a pupil's id stays the order of joining.
-  std::vector<std::size_t> order;
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i]) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return collation::NameBefore(rows_[a]->name, rows_[b]->name); });
   nlohmann::json pupils = nlohmann::json::array();
-  for (const std::size_t i : order) {
+  for (const std::size_t i : order_) {
     const Row& r = *rows_[i];
     pupils.push_back({{"id", i},
                       {"name", r.name},

@@ -43,6 +43,9 @@ class ClassTable {
   int task_count_;
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Row>> rows_;
+  // The pupils' ids in the order of a class list, kept as they join: names
+  // do not change while their lines come, so no snapshot sorts them again.
+  std::vector<std::size_t> order_;
   uint64_t version_ = 0;
 };
 
