@@ -47,7 +47,7 @@ MSI_PACKAGES = $(WINDOWS_PACKAGES) wixl msitools
 # template po/kvtool.pot from the texts marked Tr() and N_(), merged into
 # every po/LANG.po, whose new entries then want a translation.
 po:
-	xgettext --from-code=UTF-8 --keyword=Tr --keyword=N_ --add-comments=TRANSLATORS --no-location --sort-output \
+	xgettext --from-code=UTF-8 --keyword=Tr --keyword=TrN:1,2 --keyword=N_ --add-comments=TRANSLATORS --no-location --sort-output \
 	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/kvtool/*.h tools/class_server/*.cpp tools/lesson_text/*.cpp src/*/*.cpp
 	for po in po/*.po; do msgmerge --quiet --update --backup=none "$$po" po/kvtool.pot; done
 

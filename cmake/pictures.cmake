@@ -7,7 +7,7 @@
 # every preset. It writes its PNGs through the program's own PNG and file code.
 file(GLOB KV_PICTURE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/pictures/*.cpp)
 add_executable(paint_pictures ${KV_PICTURE_SOURCES} ${CMAKE_SOURCE_DIR}/src/base/png.cpp
-               ${CMAKE_SOURCE_DIR}/src/base/cp866.cpp ${CMAKE_SOURCE_DIR}/src/base/message_catalog.cpp
+               ${CMAKE_SOURCE_DIR}/src/base/cp866.cpp ${CMAKE_SOURCE_DIR}/src/base/message_catalog.cpp ${CMAKE_SOURCE_DIR}/src/base/plural_rule.cpp
                ${CMAKE_SOURCE_DIR}/src/platform/files.cpp
                ${CMAKE_SOURCE_DIR}/src/platform/file_identity.cpp ${CMAKE_SOURCE_DIR}/src/platform/background_sync.cpp)
 set_target_properties(paint_pictures PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS ""

@@ -43,10 +43,26 @@ std::optional<MessageCatalog> MessageCatalog::Parse(const std::vector<uint8_t>& 
     if (!english || !translation) return std::nullopt;
     // The entry of the empty English text is the catalog's header, and plural
     // entries hold their forms one after another, NUL-separated.
-    if (english->empty()) continue;
-    const std::string_view first = english->substr(0, english->find('\0'));
+    if (english->empty()) {
+      // A header without a rule, or with one outside the grammar, leaves
+      // the rule of two forms.
+      if (auto rule = PluralRule::FromHeader(*translation)) catalog.rule_ = std::move(*rule);
+      continue;
+    }
+    const std::size_t nul = english->find('\0');
+    const std::string_view first = english->substr(0, nul);
     const std::string_view form = translation->substr(0, translation->find('\0'));
     if (!form.empty()) catalog.entries_.emplace(std::string(first), std::string(form));
+    if (nul != std::string_view::npos) {
+      std::vector<std::string> forms;
+      for (std::string_view rest = *translation;;) {
+        const std::size_t end = rest.find('\0');
+        forms.emplace_back(rest.substr(0, end));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+      }
+      catalog.plurals_.emplace(std::string(first), std::move(forms));
+    }
   }
   return catalog;
 }
@@ -64,8 +80,9 @@ const char* Tr(const char* english) {
   return g_catalog->Translate(english).data();
 }
 
-std::string Tr(const char* english, std::initializer_list<std::string_view> values) {
-  const std::string_view pattern = Tr(english);
+namespace {
+
+std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
   std::string out;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '0' &&
@@ -80,9 +97,34 @@ std::string Tr(const char* english, std::initializer_list<std::string_view> valu
   return out;
 }
 
+}  // namespace
+
+std::string Tr(const char* english, std::initializer_list<std::string_view> values) {
+  return Fill(Tr(english), values);
+}
+
+std::string TrN(const char* singular, const char* plural, unsigned long n,
+                std::initializer_list<std::string_view> values) {
+  const std::string_view pattern =
+      g_catalog ? g_catalog->TranslatePlural(singular, plural, n) : std::string_view(n == 1 ? singular : plural);
+  return Fill(pattern, values);
+}
+
 std::string_view MessageCatalog::Translate(std::string_view english) const {
   const auto found = entries_.find(std::string(english));
   return found == entries_.end() ? english : std::string_view(found->second);
+}
+
+std::string_view MessageCatalog::TranslatePlural(std::string_view singular, std::string_view plural,
+                                                 unsigned long n) const {
+  const auto found = plurals_.find(std::string(singular));
+  if (found != plurals_.end()) {
+    const std::size_t form = static_cast<std::size_t>(rule_.FormOf(n));
+    // A form the translator left empty, or one the entry lacks, falls back
+    // to the English text.
+    if (form < found->second.size() && !found->second[form].empty()) return found->second[form];
+  }
+  return n == 1 ? singular : plural;
 }
 
 }  // namespace base

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/plural_rule.h"
+
 namespace base {
 
 class MessageCatalog {
@@ -20,13 +22,21 @@ class MessageCatalog {
   static std::optional<MessageCatalog> Parse(const std::vector<uint8_t>& bytes);
 
   // The translation of the English text, or the English text itself when the
-  // catalog has none (or an empty one). Contexts and plural forms are not
-  // used by these tools; only the first form of an entry is read.
+  // catalog has none (or an empty one). Contexts are not used by these tools;
+  // of a plural entry this is its first form.
   std::string_view Translate(std::string_view english) const;
+  // The form of a plural entry that the count takes by the catalog's rule
+  // (its header's Plural-Forms); without a translation, the English
+  // singular for 1 and the plural otherwise.
+  std::string_view TranslatePlural(std::string_view singular, std::string_view plural, unsigned long n) const;
   std::size_t size() const { return entries_.size(); }
+  const PluralRule& plural_rule() const { return rule_; }
 
  private:
   std::unordered_map<std::string, std::string> entries_;
+  // The forms of each plural entry, by its English singular.
+  std::unordered_map<std::string, std::vector<std::string>> plurals_;
+  PluralRule rule_;
 };
 
 // The catalog that the texts of the tools are translated through: a tool
@@ -38,6 +48,10 @@ const char* Tr(const char* english);
 // The text with {0}, {1}, ... replaced by the values; a translation may put
 // them in another order.
 std::string Tr(const char* english, std::initializer_list<std::string_view> values);
+// The count's form of a text with plural forms, {0}, {1}, ... replaced by
+// the values as Tr does; the count is usually one of the values too.
+std::string TrN(const char* singular, const char* plural, unsigned long n,
+                std::initializer_list<std::string_view> values);
 // Marks a text for the catalogs without translating it where it stands (a
 // table's entry, translated where it is shown).
 constexpr const char* N_(const char* english) { return english; }

@@ -20,8 +20,9 @@ std::string Number(int n) { return std::to_string(n); }
 std::optional<ReplayMismatch> ReplayAttempt(const TaskAttempt& attempt, AttemptReplay* out) {
   const int task = attempt.Task;
   if (lesson::SelectTask(static_cast<unsigned>(task)) != lesson::LessonError::kNone) {
-    return ReplayMismatch{attempt.StartLine, base::Tr("task {0} is not in the lesson, which has {1} task(s)",
-                                                      {Number(task), Number(lesson::TaskCount())})};
+    return ReplayMismatch{attempt.StartLine, base::TrN("task {0} is not in the lesson, which has {1} task",
+                                                       "task {0} is not in the lesson, which has {1} tasks",
+                                                       lesson::TaskCount(), {Number(task), Number(lesson::TaskCount())})};
   }
   const simulation::Task model(lesson::Current());
   const lesson::TaskModes& modes = model.Modes();
@@ -69,8 +70,9 @@ std::optional<ReplayMismatch> ReplayAttempt(const TaskAttempt& attempt, AttemptR
         if (replay.LegCount == 0)
           return ReplayMismatch{e.Line, base::Tr("a route leg sailed in task {0}, which has no route", {Number(task)})};
         if (leg < 1 || leg > replay.LegCount || (e.Kind == ProtocolEventKind::kLegDone && leg == replay.LegCount))
-          return ReplayMismatch{e.Line, base::Tr("route leg {0} sailed, but the route of task {1} has {2} leg(s)",
-                                                 {Number(leg), Number(task), Number(replay.LegCount)})};
+          return ReplayMismatch{e.Line, base::TrN("route leg {0} sailed, but the route of task {1} has {2} leg",
+                                                  "route leg {0} sailed, but the route of task {1} has {2} legs",
+                                                  static_cast<unsigned long>(replay.LegCount), {Number(leg), Number(task), Number(replay.LegCount)})};
         legs.set(static_cast<std::size_t>(leg));
         break;
       }
@@ -81,8 +83,9 @@ std::optional<ReplayMismatch> ReplayAttempt(const TaskAttempt& attempt, AttemptR
         if (replay.BaseCount == 0)
           return ReplayMismatch{e.Line, base::Tr("a base reached in task {0}, which has no bases", {Number(task)})};
         if (b < 1 || b > replay.BaseCount)
-          return ReplayMismatch{e.Line, base::Tr("base {0} reached, but task {1} has {2} base(s)",
-                                                 {Number(b), Number(task), Number(replay.BaseCount)})};
+          return ReplayMismatch{e.Line, base::TrN("base {0} reached, but task {1} has {2} base",
+                                                  "base {0} reached, but task {1} has {2} bases",
+                                                  static_cast<unsigned long>(replay.BaseCount), {Number(b), Number(task), Number(replay.BaseCount)})};
         if (model.Data().bases[static_cast<std::size_t>(b - 1)].Hidden() != hidden)
           return ReplayMismatch{e.Line,
                                 base::Tr(hidden ? base::N_("base {0} of task {1} is a floating base, not a hidden one")

@@ -51,7 +51,8 @@ std::string DrawTaskPreview(const TaskPreviewRequest& request, const TakeScreen&
   StartSubsystems(request.resource_file);
   LoadLessonOrExit(request.lesson);
   if (request.task < 1 || request.task > lesson::TaskCount())
-    return base::Tr("the lesson has {0} task(s); there is no task {1}",
+    return base::TrN("the lesson has {0} task; there is no task {1}", "the lesson has {0} tasks; there is no task {1}",
+                     lesson::TaskCount(),
                     {std::to_string(lesson::TaskCount()), std::to_string(request.task)});
   StartGraphicsForTasks();
   StartTaskScreen(static_cast<uint8_t>(request.task));

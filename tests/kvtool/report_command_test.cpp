@@ -466,7 +466,7 @@ TEST_F(Report, ManyAttemptsGiveABoundedPage) {
   EXPECT_TRUE(Contains(page, "MANY.TXT, строка 4: a damaged line, skipped: &quot;10:0\\x1B[31m\\x07&quot;"));
   EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 21) << run.output;
   EXPECT_TRUE(Contains(run.output, "MANY.TXT:4: a damaged line, skipped: \"10:0\\x1B[31m\\x07\"")) << run.output;
-  EXPECT_TRUE(Contains(run.output, "10 more skipped line(s)")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "10 more skipped lines")) << run.output;
   for (const std::string* shown : {&page, &run.output}) {
     EXPECT_FALSE(std::any_of(shown->begin(), shown->end(), [](char c) {
       return static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\r';

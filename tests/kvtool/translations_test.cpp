@@ -55,8 +55,8 @@ TEST(Translations, RussianByDefaultEnglishWhereTheLocaleAsks) {
   }
   // The opening comment of a decompiled lesson, which a teacher saves and edits.
   const std::string decompile = "lesson decompile '" + std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve'";
-  EXPECT_EQ(Kvtool("LANG=ru_RU.UTF-8", decompile).output.rfind("# Урок, задач в нём: 3.\n", 0), 0u);
-  EXPECT_EQ(Kvtool("LANG=en_US.UTF-8", decompile).output.rfind("# A lesson of 3 task(s).\n", 0), 0u);
+  EXPECT_EQ(Kvtool("LANG=ru_RU.UTF-8", decompile).output.rfind("# Урок из 3 задач.\n", 0), 0u);
+  EXPECT_EQ(Kvtool("LANG=en_US.UTF-8", decompile).output.rfind("# A lesson of 3 tasks.\n", 0), 0u);
 }
 
 // What a teacher reads about a lesson: the check's warnings and the compiler's
@@ -76,7 +76,7 @@ TEST(Translations, TheLessonToolsWarningsAndFaultsInBothLanguages) {
     int code;
   } cases[] = {
       {"lesson check unsolvable.toml",
-       "unsolvable.toml: задача 2: не все базы достижимы с запасом топлива 1: базы 1 и 2 находятся в 2 ходах друг "
+       "unsolvable.toml: задача 2: не все базы достижимы с 1 единицей топлива: базы 1 и 2 находятся в 2 ходах друг "
        "от друга\n",
        "unsolvable.toml: task 2: the bases cannot all be reached with 1 unit of fuel: bases 1 and 2 are 2 moves "
        "apart\n",

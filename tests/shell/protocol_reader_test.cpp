@@ -358,7 +358,7 @@ TEST_F(ProtocolReplay, AProtocolOfAnotherLessonIsToldByItsLine) {
   };
   const std::string launch = "09:07:04 - Уплыл в точку 0,0";
   const std::vector<Case> cases = {
-      {4, {launch}, 2, "task 4 is not in the lesson, which has 3 task(s)"},
+      {4, {launch}, 2, "task 4 is not in the lesson, which has 3 tasks"},
       {1, {launch, "09:07:05 - Шаг левого ученика вверх"}, 4, "a pupil's step in task 1"},
       {2, {"09:07:05 - Шаг левого ученика вверх", launch}, 4, "a launch of the engines in task 2"},
       {1, {launch, "09:07:05 - Закончил участок маршрута номер 2"}, 4,
@@ -366,7 +366,7 @@ TEST_F(ProtocolReplay, AProtocolOfAnotherLessonIsToldByItsLine) {
       {1, {"09:07:05 - Закончил участок маршрута номер 0"}, 3, "route leg 0 sailed"},
       {2, {"09:07:05 - Закончил заданный маршрут"}, 3, "which has no route"},
       {1, {launch, "09:07:05 - Приплыл на плавучую базу номер 1"}, 4, "which has no bases"},
-      {2, {"09:07:05 - Приплыл на плавучую базу номер 3"}, 3, "base 3 reached, but task 2 has 2 base(s)"},
+      {2, {"09:07:05 - Приплыл на плавучую базу номер 3"}, 3, "base 3 reached, but task 2 has 2 bases"},
       {3, {"09:07:05 - Приплыл на плавучую базу номер 2"}, 3, "base 2 of task 3 is a hidden base"},
       {3, {"09:07:05 - Нашел скрытую базу номер 1"}, 3, "base 1 of task 3 is a floating base"},
   };

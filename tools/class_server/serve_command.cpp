@@ -300,8 +300,9 @@ int Serve(const std::vector<std::string>& arguments) {
                     {options.web_folder})
               << "\n";
   const std::string address = "http://" + options.host + ":" + std::to_string(server.Port()) + "/";
-  std::cout << Tr("The lesson {0} ({1} tasks), the pupils' files in {2}",
-                  {options.lesson_leaf, std::to_string(options.task_count), options.folder})
+  std::cout << base::TrN("The lesson {0} ({1} task), the pupils' files in {2}",
+                         "The lesson {0} ({1} tasks), the pupils' files in {2}",
+                         static_cast<unsigned long>(options.task_count), {options.lesson_leaf, std::to_string(options.task_count), options.folder})
             << "\n\n"
             << Tr("Pupils open:") << "  " << address << "\n\n"
             << class_server::TerminalQr(address, IsTerminal()) << "\n"

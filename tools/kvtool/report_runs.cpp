@@ -71,8 +71,9 @@ void Messages::Say(const std::string& text) { text_ += "kvtool report: " + Print
 
 void Messages::Flush() {
   if (problems_ > kMaxToldProblems)
-    Say(Tr("{0} more skipped line(s) not told here; the page lists the first {1}",
-           {std::to_string(problems_ - kMaxToldProblems), std::to_string(kMaxListedProblems)}));
+    Say(base::TrN("{0} more skipped line not told here; the page lists the first {1}",
+                  "{0} more skipped lines not told here; the page lists the first {1}",
+                  static_cast<unsigned long>(problems_ - kMaxToldProblems), {std::to_string(problems_ - kMaxToldProblems), std::to_string(kMaxListedProblems)}));
   problems_ = std::min(problems_, int64_t{kMaxToldProblems});
   std::cerr << text_ << std::flush;
   text_.clear();

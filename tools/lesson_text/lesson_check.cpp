@@ -608,23 +608,22 @@ void CheckBases(const std::string& task, const simulation::Task& model, std::vec
       if (there == kFar && back == kFar)
         why = base::Tr("no moves lead from base {0} to base {1} or back", {first, second});
       else if (there == back)
-        why = base::Tr(there == 1 ? base::N_("bases {0} and {1} are {2} move apart")
-                                  : base::N_("bases {0} and {1} are {2} moves apart"),
-                       {first, second, std::to_string(there)});
+        why = base::TrN("bases {0} and {1} are {2} move apart", "bases {0} and {1} are {2} moves apart", there,
+                        {first, second, std::to_string(there)});
       else if (back == kFar)
-        why = base::Tr(there == 1 ? base::N_("base {1} is {2} move from base {0}, and no moves lead back")
-                                  : base::N_("base {1} is {2} moves from base {0}, and no moves lead back"),
-                       {first, second, std::to_string(there)});
+        why = base::TrN("base {1} is {2} move from base {0}, and no moves lead back",
+                        "base {1} is {2} moves from base {0}, and no moves lead back", there,
+                        {first, second, std::to_string(there)});
       else if (there == kFar)
-        why = base::Tr(back == 1 ? base::N_("base {0} is {2} move from base {1}, and no moves lead back")
-                                 : base::N_("base {0} is {2} moves from base {1}, and no moves lead back"),
-                       {first, second, std::to_string(back)});
+        why = base::TrN("base {0} is {2} move from base {1}, and no moves lead back",
+                        "base {0} is {2} moves from base {1}, and no moves lead back", back,
+                        {first, second, std::to_string(back)});
       else
-        why = base::Tr(there == 1 ? base::N_("base {1} is {2} move from base {0}, and base {0} {3} moves from base {1}")
-                       : back == 1
-                           ? base::N_("base {1} is {2} moves from base {0}, and base {0} {3} move from base {1}")
-                           : base::N_("base {1} is {2} moves from base {0}, and base {0} {3} moves from base {1}"),
-                       {first, second, std::to_string(there), std::to_string(back)});
+        // Each count takes its own form.
+        why = base::TrN("base {1} is {2} move from base {0}", "base {1} is {2} moves from base {0}", there,
+                        {first, second, std::to_string(there)}) +
+              base::TrN(", and base {0} {2} move from base {1}", ", and base {0} {2} moves from base {1}", back,
+                        {first, second, std::to_string(back)});
       // A hidden base that the fuel would reach if it floated.
       for (const auto& [to, moves] : {std::pair{b, there}, std::pair{a, back}})
         if (visits[to].hidden && Within(moves, refilled.floating)) {
@@ -633,10 +632,11 @@ void CheckBases(const std::string& task, const simulation::Task& model, std::vec
           break;
         }
       const int16_t tank = model.FullTank();
-      const char* pattern = !fuel       ? base::N_("{0}: the bases cannot all be reached: {2}")
-                            : tank == 1 ? base::N_("{0}: the bases cannot all be reached with {1} unit of fuel: {2}")
-                                        : base::N_("{0}: the bases cannot all be reached with {1} units of fuel: {2}");
-      warnings.push_back(base::Tr(pattern, {task, std::to_string(tank), why}));
+      warnings.push_back(
+          !fuel ? base::Tr("{0}: the bases cannot all be reached: {1}", {task, why})
+                : base::TrN("{0}: the bases cannot all be reached with {1} unit of fuel: {2}",
+                            "{0}: the bases cannot all be reached with {1} units of fuel: {2}",
+                            static_cast<unsigned long>(tank), {task, std::to_string(tank), why}));
       return;
     }
   }

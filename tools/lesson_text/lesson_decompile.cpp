@@ -189,7 +189,8 @@ Decompiled DecompileLesson(const std::vector<uint8_t>& bytes) {
   const std::string header(bytes.begin() + 2, bytes.begin() + kHeaderBytes);
   // The opening comment in the teacher's language: a line of its own, so
   // that the text compiles alike whatever language wrote it.
-  std::string out = "# " + base::Tr("A lesson of {0} task(s).", {std::to_string(count)}) + "\n";
+  std::string out = "# " + base::TrN("A lesson of {0} task.", "A lesson of {0} tasks.", static_cast<unsigned long>(count),
+                                     {std::to_string(count)}) + "\n";
   const std::size_t text_end = header.find('\0');
   const bool padded = text_end == std::string::npos ||
                       std::all_of(header.begin() + static_cast<std::ptrdiff_t>(text_end), header.end(),
