@@ -50,6 +50,9 @@ po:
 	xgettext --from-code=UTF-8 --keyword=Tr --keyword=TrN:1,2 --keyword=N_ --add-comments=TRANSLATORS --no-location --sort-output \
 	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/kvtool/*.h tools/class_server/*.cpp tools/lesson_text/*.cpp src/*/*.cpp
 	for po in po/*.po; do msgmerge --quiet --update --backup=none "$$po" po/kvtool.pot; done
+	xgettext --from-code=UTF-8 --keyword=OnScreen --keyword=ScreenN_ --add-comments=TRANSLATORS --no-location --sort-output \
+	  --package-name=kverti-screens -o po/screens/screens.pot src/*/*.cpp src/*/*.h src/*/*/*.h
+	for po in po/screens/*.po; do msgmerge --quiet --update --backup=none "$$po" po/screens/screens.pot; done
 
 .PHONY: all build run test po clang bench fuzz web test-web bench-web windows test-windows deb msi test-packages clean
 

@@ -30,6 +30,9 @@ class MessageCatalog {
   // singular for 1 and the plural otherwise.
   std::string_view TranslatePlural(std::string_view singular, std::string_view plural, unsigned long n) const;
   std::size_t size() const { return entries_.size(); }
+  // Every translated entry (of a plural entry its first form), by its
+  // original text.
+  const std::unordered_map<std::string, std::string>& Entries() const { return entries_; }
   const PluralRule& plural_rule() const { return rule_; }
 
  private:

@@ -8,6 +8,7 @@
 
 #include "base/colours.h"
 #include "base/cp866.h"
+#include "base/screen_texts.h"
 #include "dialogs/key_input.h"
 #include "dialogs/message_box.h"
 #include "lesson/task.h"
@@ -27,21 +28,21 @@ namespace {
 // like Russian ones in their spelling (Hачало, pисуемой, пpибоpов); they are
 // kept exactly so.
 const std::array<std::string_view, kHelpLineCount> kHelpLines = {
-    "~A Z~     Увеличить/уменьшить тягу левого двигателя"_cp,
-    "~' /~     Увеличить/уменьшить тягу правого двигателя"_cp,
-    "~S X ; .~ Перемещение карандаша или подвижных осей"_cp,
-    "~Пробел~  Запуск двигателей корабля"_cp,
-    "~Enter~   Вызвать подводную лодку на поверхность"_cp,
-    "~PgUp~    Переместить видимую область выше"_cp,
-    "~PgDown~  Переместить видимую область ниже"_cp,
-    "~Del~     Стереть все лишние линии"_cp,
-    "~Ins~     Нарисовать весь пройденный путь"_cp,
-    "~F1~      Посмотреть эту подсказку"_cp,
-    "~F2~      Посмотреть условия задачи"_cp,
-    "~F10~     Вернуть задачу в исходное состояние"_cp,
-    "~+~       Hачало/конец pисуемой линии"_cp,
-    "~Home~    Установить начало отсчета пpибоpов"_cp,
-    "~Alt+Q~   Выход в меню учителя"_cp,
+    base::ScreenN_("~A Z~     Увеличить/уменьшить тягу левого двигателя"_cp),
+    base::ScreenN_("~' /~     Увеличить/уменьшить тягу правого двигателя"_cp),
+    base::ScreenN_("~S X ; .~ Перемещение карандаша или подвижных осей"_cp),
+    base::ScreenN_("~Пробел~  Запуск двигателей корабля"_cp),
+    base::ScreenN_("~Enter~   Вызвать подводную лодку на поверхность"_cp),
+    base::ScreenN_("~PgUp~    Переместить видимую область выше"_cp),
+    base::ScreenN_("~PgDown~  Переместить видимую область ниже"_cp),
+    base::ScreenN_("~Del~     Стереть все лишние линии"_cp),
+    base::ScreenN_("~Ins~     Нарисовать весь пройденный путь"_cp),
+    base::ScreenN_("~F1~      Посмотреть эту подсказку"_cp),
+    base::ScreenN_("~F2~      Посмотреть условия задачи"_cp),
+    base::ScreenN_("~F10~     Вернуть задачу в исходное состояние"_cp),
+    base::ScreenN_("~+~       Hачало/конец pисуемой линии"_cp),
+    base::ScreenN_("~Home~    Установить начало отсчета пpибоpов"_cp),
+    base::ScreenN_("~Alt+Q~   Выход в меню учителя"_cp),
     {}, {}, {},
 };
 
@@ -59,14 +60,15 @@ std::span<const HelpPage> HelpPages() { return kHelpPages; }
 void DrawHelpLines(int16_t x, int16_t y) {
   raster::SelectFont(2, false);
   for (std::size_t i = 0; i < kHelpLines.size(); ++i) {
-    DrawTildeText(x, static_cast<int16_t>(y + 16 * i), 8, kHelpLines[i], colour::kYellow, colour::kCyan);
+    DrawTildeText(x, static_cast<int16_t>(y + 16 * i), 8, base::OnScreen(kHelpLines[i]), colour::kYellow,
+                  colour::kCyan);
   }
 }
 
 void ShowHelp() {
-  constexpr std::string_view kTitle = "Подсказка"_cp;
-  constexpr std::string_view kFooter = "~Пробел~ Выход"_cp;
-  constexpr int kFooterCharacters = 12;  // the footer without its tildes
+  const std::string_view kTitle = base::OnScreen("Подсказка"_cp);
+  const std::string_view kFooter = base::OnScreen("~Пробел~ Выход"_cp);
+  const int kFooterCharacters = VisibleLength(kFooter);  // the footer without its tildes
   int page = 0;
   for (;;) {
     // The screen rows 140..459, where every page's box lies (its bottom is

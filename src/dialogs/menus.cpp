@@ -8,6 +8,7 @@
 
 #include "base/colours.h"
 #include "base/cp866.h"
+#include "base/screen_texts.h"
 #include "base/text.h"
 #include "dialogs/key_input.h"
 #include "dialogs/message_box.h"
@@ -30,24 +31,23 @@ constexpr std::string_view kBuiltInField = "\xFF" "\x10" "99" "\x11" " ";
 // Each menu's items are padded to one length so that the highlight bar is
 // the same for all of them.
 std::array<std::string, 4> BuiltInTeacherItems() {
-  return {std::string(" Перейти к следующей задаче  "_cp), std::string(" Перейти к предыдущей задаче "_cp),
-          std::string(" Перейти к задаче номер"_cp) + std::string(kBuiltInField),
-          std::string(" Закончить работу            "_cp)};
+  return {std::string(base::OnScreen(" Перейти к следующей задаче  "_cp)), std::string(base::OnScreen(" Перейти к предыдущей задаче "_cp)),
+          std::string(base::OnScreen(" Перейти к задаче номер"_cp)) + std::string(kBuiltInField),
+          std::string(base::OnScreen(" Закончить работу            "_cp))};
 }
 
 std::array<std::string, 3> BuiltInFinalItems() {
-  return {std::string(" Начать с начала урока      "_cp),
-          std::string(" Начать с задачи номер"_cp) + std::string(kBuiltInField),
-          std::string(" Закончить работу           "_cp)};
+  return {std::string(base::OnScreen(" Начать с начала урока      "_cp)),
+          std::string(base::OnScreen(" Начать с задачи номер"_cp)) + std::string(kBuiltInField),
+          std::string(base::OnScreen(" Закончить работу           "_cp))};
 }
 
 std::array<std::string, 4> g_teacher_items = BuiltInTeacherItems();
 std::array<std::string, 3> g_final_items = BuiltInFinalItems();
 
 // "↑ ↓ Enter Выбор ESC Отмена", the key names highlighted: 26 characters
-// that show, 208 pixels.
-constexpr std::string_view kFooter = "~\x18 \x19 Enter~ Выбор ~ESC~ Отмена"_cp;
-constexpr int kFooterWidth = 208;
+// that show, 208 pixels (in Russian).
+std::string_view Footer() { return base::OnScreen("~\x18 \x19 Enter~ Выбор ~ESC~ Отмена"_cp); }
 
 constexpr uint8_t kItemInk = colour::kYellow;
 constexpr uint8_t kMenuBack = colour::kDarkBlue;
@@ -142,8 +142,10 @@ uint16_t ChoiceMenu(std::span<std::string> all_items) {
   raster::SelectFont(2, false);
   for (std::size_t j = 0; j < items.size(); ++j)
     raster::DrawText(static_cast<int16_t>(left + 8), place.RowOf(j), items[j], kItemInk);
-  DrawTildeText(static_cast<int16_t>(left + (w + 16 - kFooterWidth) / 2), static_cast<int16_t>(top + h + 5), 8,
-                kFooter, colour::kDarkGrey, colour::kBlue);
+  const std::string_view footer = Footer();
+  const int footer_width = 8 * VisibleLength(footer);
+  DrawTildeText(static_cast<int16_t>(left + (w + 16 - footer_width) / 2), static_cast<int16_t>(top + h + 5), 8,
+                footer, colour::kDarkGrey, colour::kBlue);
 
   raster::SelectFont(2, true);
   std::size_t selected = 0;
@@ -187,7 +189,8 @@ uint16_t FinalMenu() { return ChoiceMenu(g_final_items); }
 
 void ShowCongratulation() {
   const std::vector<uint8_t> text = MakeLineList(
-      {""_cp, "Поздравляю!"_cp, ""_cp, " Вы решили все задачи! "_cp, ""_cp, "Позовите учителя."_cp, ""_cp});
+      {""_cp, base::OnScreen("Поздравляю!"_cp), ""_cp, base::OnScreen(" Вы решили все задачи! "_cp), ""_cp,
+       base::OnScreen("Позовите учителя."_cp), ""_cp});
   // Only the teacher goes on, with Alt+Q: any other key closes the box for a
   // moment, and it comes back.
   ClearLastMessageKey();

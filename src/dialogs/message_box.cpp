@@ -7,6 +7,7 @@
 
 #include "base/colours.h"
 #include "base/cp866.h"
+#include "base/screen_texts.h"
 #include "base/text.h"
 #include "platform/crt.h"
 #include "raster/draw.h"
@@ -139,13 +140,20 @@ void DrawTildeText(int16_t x, int16_t y, int16_t step, std::string_view text, ui
   }
 }
 
+int VisibleLength(std::string_view text) {
+  text = text.substr(0, 90);
+  int n = 0;
+  for (char c : text) n += c != '~';
+  return n;
+}
+
 void DrawHintLine() {
   // Two texts over each other: the blanks of each leave the other visible,
   // so the key names keep their own colour.
   raster::DrawPageOffset() = 0;
   raster::SelectFont(2, false);
   raster::DrawText(200, 732, "F1            F2"_cp, colour::kCyan);
-  raster::DrawText(200, 732, "   Подсказка     Условия задачи"_cp, colour::kWhite);
+  raster::DrawText(200, 732, base::OnScreen("   Подсказка     Условия задачи"_cp), colour::kWhite);
 }
 
 }  // namespace dialogs

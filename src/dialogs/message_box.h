@@ -50,6 +50,9 @@ void DrawBevel(int16_t x, int16_t y, int16_t w, int16_t h, int16_t dark, int16_t
 // 90 characters are used, and a byte 0 ends the text. The font and its
 // opacity are the caller's.
 void DrawTildeText(int16_t x, int16_t y, int16_t step, std::string_view text, uint8_t normal, uint8_t highlight);
+// The number of characters a tilde text shows: its length without the
+// tildes (of the first 90 characters, as DrawTildeText draws them).
+int VisibleLength(std::string_view text);
 
 // The line under the sea view (screen row 402 from x 200) that names the keys
 // of the help and of the conditions.

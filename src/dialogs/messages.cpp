@@ -6,6 +6,7 @@
 
 #include "base/colours.h"
 #include "base/cp866.h"
+#include "base/screen_texts.h"
 #include "dialogs/message_box.h"
 
 namespace dialogs {
@@ -29,15 +30,15 @@ constexpr MessageLook kGoodNews{kEventRow, colour::kGreen};
 
 const MessageText& TextOf(Message message) {
   static const MessageText kTexts[] = {
-      {{"Вы должны сначала указать,"_cp, "куда попадет корабль"_cp}, kWarning},
-      {{"Корабль уплывает"_cp, "за край земли"_cp}, kWarning},
-      {{"Вы преодолели очередной"_cp, "участок маршрута !"_cp}, kGoodNews},
-      {{"Вы закончили маршрут !!!"_cp}, kGoodNews},
-      {{"Вы приплыли на плавучую базу !"_cp, "Обратите внимание на"_cp, "показания приборов"_cp},
+      {{base::ScreenN_("Вы должны сначала указать,"_cp), base::ScreenN_("куда попадет корабль"_cp)}, kWarning},
+      {{base::ScreenN_("Корабль уплывает"_cp), base::ScreenN_("за край земли"_cp)}, kWarning},
+      {{base::ScreenN_("Вы преодолели очередной"_cp), base::ScreenN_("участок маршрута !"_cp)}, kGoodNews},
+      {{base::ScreenN_("Вы закончили маршрут !!!"_cp)}, kGoodNews},
+      {{base::ScreenN_("Вы приплыли на плавучую базу !"_cp), base::ScreenN_("Обратите внимание на"_cp), base::ScreenN_("показания приборов"_cp)},
        {404, colour::kGreen}},
-      {{"Вы приплыли на плавучую базу !"_cp}, kGoodNews},
-      {{"Вы встретились с подводной лодкой!"_cp}, kGoodNews},
-      {{"У вас кончилось топливо..."_cp}, {100, colour::kDarkRed}},
+      {{base::ScreenN_("Вы приплыли на плавучую базу !"_cp)}, kGoodNews},
+      {{base::ScreenN_("Вы встретились с подводной лодкой!"_cp)}, kGoodNews},
+      {{base::ScreenN_("У вас кончилось топливо..."_cp)}, {100, colour::kDarkRed}},
   };
   return kTexts[static_cast<int>(message)];
 }
@@ -47,8 +48,9 @@ const MessageText& TextOf(Message message) {
 std::vector<uint8_t> MessageLines(Message message) {
   const MessageText& text = TextOf(message);
   std::vector<uint8_t> list;
-  for (std::string_view line : text.lines) {
-    if (line.empty()) break;
+  for (std::string_view russian : text.lines) {
+    if (russian.empty()) break;
+    const std::string_view line = base::OnScreen(russian);
     list.insert(list.end(), line.begin(), line.end());
     list.push_back(kLineEnd);
   }

@@ -8,6 +8,7 @@
 
 #include "base/colours.h"
 #include "base/cp866.h"
+#include "base/screen_texts.h"
 #include "raster/draw.h"
 #include "raster/screen.h"
 #include "raster/text.h"
@@ -63,7 +64,7 @@ void ThrustGauge::DrawScale() {
   const int n = range;
   raster::FramedBox(x, y, I16(x + 35), I16(y + 32 * n + 30), kScaleInk, kBoxFill);
   raster::SelectFont(2, false);
-  raster::DrawText(I16(x + 2), I16(y + 2), "Тяга"_cp, kScaleInk);
+  raster::DrawText(I16(x + 2), I16(y + 2), base::OnScreen("Тяга"_cp), kScaleInk);
   raster::HLine(x, I16(y + 18), 36, kScaleInk);
   // The zero line is there whether or not level 0 may be chosen.
   raster::HLine(x, I16(y + 24 + 16 * n), 36, kScaleInk);

@@ -6,6 +6,7 @@
 
 #include "base/colours.h"
 #include "base/cp866.h"
+#include "base/screen_texts.h"
 #include "base/text.h"
 #include "raster/draw.h"
 #include "raster/text.h"
@@ -104,7 +105,7 @@ void DecimalDisplay::SetValue(float v) {
 }
 
 void PlaceFuelDisplay(uint8_t amount) {
-  g_fuel.PlaceDisplay(280, 360, colour::kWhite, colour::kGreen, colour::kYellow, "Топливо"_cp, false);
+  g_fuel.PlaceDisplay(280, 360, colour::kWhite, colour::kGreen, colour::kYellow, base::OnScreen("Топливо"_cp), false);
   g_fuel.SetValue(amount);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/cp866.h"
+#include "base/screen_texts.h"
 #include "base/digest.h"
 #include "base/text.h"
 #include "lesson/task.h"
@@ -127,10 +128,10 @@ void DecodeTaskModes() {
 std::string_view LessonErrorMessage(LessonError error) {
   switch (error) {
     case LessonError::kNone: return {};
-    case LessonError::kNotFound: return "Файл урока не найден"_cp;
-    case LessonError::kReadError: return "Ошибка чтения файла с уроком"_cp;
-    case LessonError::kBadLesson: return "Плохой файл урока"_cp;
-    case LessonError::kTaskNumberTooLarge: return "Номер задачи превысил число задач"_cp;
+    case LessonError::kNotFound: return base::ScreenN_("Файл урока не найден"_cp);
+    case LessonError::kReadError: return base::ScreenN_("Ошибка чтения файла с уроком"_cp);
+    case LessonError::kBadLesson: return base::ScreenN_("Плохой файл урока"_cp);
+    case LessonError::kTaskNumberTooLarge: return base::ScreenN_("Номер задачи превысил число задач"_cp);
   }
   return {};
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/cp866.h"
+#include "base/screen_texts.h"
 #include "platform/files.h"
 
 namespace resources {
@@ -154,15 +155,15 @@ uint32_t ResourceFile::CurrentDecodedSize() const {
 std::string_view ResourceErrorMessage(int code) {
   switch (code) {
     case kCannotOpen:
-      return "Не найден файл KVERTI.PCD"_cp;
+      return base::ScreenN_("Не найден файл KVERTI.PCD"_cp);
     case kReadFailed:
-      return "Ошибка чтения файла KVERTI.PCD"_cp;
+      return base::ScreenN_("Ошибка чтения файла KVERTI.PCD"_cp);
     case kNoSuchEntry:
-      return "Плохой файл KVERTI.PCD (#1)"_cp;
+      return base::ScreenN_("Плохой файл KVERTI.PCD (#1)"_cp);
     default:
       // Code 6 (a picture whose first block does not decode) and anything
       // else the store may raise: the file is bad.
-      return "Плохой файл KVERTI.PCD (#3)"_cp;
+      return base::ScreenN_("Плохой файл KVERTI.PCD (#3)"_cp);
   }
 }
 

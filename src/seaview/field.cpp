@@ -19,6 +19,7 @@
 #include "seaview/drawn_items.h"
 #include "seaview/marks.h"
 #include "base/cp866.h"
+#include "base/screen_texts.h"
 
 using namespace base::literals;
 
@@ -172,7 +173,7 @@ void PrepareTaskScreen() {
   raster::FillBox(0, 0, raster::kScreenRight, raster::kScreenBottom, base::colour::kDarkGrey);
   resources::SetDefaultPalette();
   raster::SelectFont(3, false);
-  raster::DrawText(160, 220, "Немного подождите..."_cp, base::colour::kLightGreen);
+  raster::DrawText(160, 220, base::OnScreen("Немного подождите..."_cp), base::colour::kLightGreen);
   raster::DrawPageOffset() = 0;
   BuildField();
   SetScrollStep(0);

@@ -15,6 +15,7 @@
 #include "shell/protocol.h"
 #include "shell/recording.h"
 #include "base/cp866.h"
+#include "base/screen_texts.h"
 #include "support/keyboard_driver.h"
 
 namespace shell {
@@ -57,9 +58,11 @@ void AbortWithMessage(std::string_view message) {
   // After the protocol: the reading of its last time stamp is recorded.
   CloseRecording();
   LeaveScreenAndKeyboard();
-  std::cout << base::ToUtf8(message) << '\n';
+  // The message in the run's language; the program's messages are marked
+  // for the screens' catalog where they are made.
+  std::cout << base::ToUtf8(base::OnScreen(message)) << '\n';
   if (message.substr(0, 7) == "Внутрен"_cp)
-    std::cout << base::ToUtf8("Запишите номер ошибки и свяжитесь с разработчиками."_cp) << '\n';
+    std::cout << base::ToUtf8(base::OnScreen("Запишите номер ошибки и свяжитесь с разработчиками."_cp)) << '\n';
   std::cout.flush();
   throw ProgramExit{1};
 }
@@ -96,6 +99,6 @@ void EndWithoutUnwinding() {
   std::cout.flush();
 }
 
-void LowMemoryExit() { AbortWithMessage("Мало памяти для работы программы"_cp); }
+void LowMemoryExit() { AbortWithMessage(base::ScreenN_("Мало памяти для работы программы"_cp)); }
 
 }  // namespace shell

@@ -12,6 +12,7 @@
 #include "seaview/marks.h"
 #include "shell/startup.h"
 #include "base/cp866.h"
+#include "base/screen_texts.h"
 
 namespace shell {
 
@@ -57,7 +58,7 @@ void ShowOpeningScreen() {
 
   raster::FillBox(0, 0, raster::kScreenRight, raster::kScreenBottom, base::colour::kBlack);
   raster::SelectFont(3, false);
-  raster::DrawText(100, 220, "А/О \"Зарквен\" представляет"_cp, base::colour::kWhite);
+  raster::DrawText(100, 220, base::OnScreen("А/О \"Зарквен\" представляет"_cp), base::colour::kWhite);
   resources::FadeIn();
   platform::crt::Delay(2000);
   if (KeyEndsOpening()) return;

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "base/cp866.h"
+#include "base/screen_texts.h"
 #include "platform/dos.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
@@ -55,19 +56,19 @@ void OpenProtocol(const std::string& lesson, const std::string& protocol) {
   // would destroy it: such a protocol cannot be made.
   if (platform::files::IsDeviceName(protocol) || platform::files::SameFile(g_name, lesson::LessonFileName(lesson)) ||
       platform::files::SameFile(g_name, ProgramResourceName()))
-    AbortWithMessage("Невозможно создать файл протокола"_cp);
+    AbortWithMessage(base::ScreenN_("Невозможно создать файл протокола"_cp));
   const bool existed = platform::files::FileExists(g_name);
   // A file that nobody may write stays so, whoever runs the program.
   if (existed && platform::files::IsReadOnlyFile(g_name)) ExitWithIoError(platform::files::IoErrorCode(EACCES, 5));
   if (const std::optional<int> error = g_file.Open(g_name)) {
     if (existed) ExitWithIoError(*error);
-    AbortWithMessage("Невозможно создать файл протокола"_cp);
+    AbortWithMessage(base::ScreenN_("Невозможно создать файл протокола"_cp));
   }
   // One session at a time: a protocol that another program is writing is
   // left to it, before a line of this run is written.
   if (!g_file.LockExclusively()) {
     g_file.Close();
-    AbortWithMessage("Невозможно создать файл протокола"_cp);
+    AbortWithMessage(base::ScreenN_("Невозможно создать файл протокола"_cp));
   }
   g_open = true;
   // An earlier run whose last line was cut off gets its line end first, so

@@ -1,5 +1,8 @@
 // The program on a host: the host set for the run, the start-up, and the
 // single exit's code as the result.
+#include <iostream>
+
+#include "base/cp866.h"
 #include "platform/host.h"
 #include "shell/exit.h"
 #include "shell/startup.h"
@@ -7,10 +10,15 @@
 namespace shell {
 
 int RunOnHost(platform::Host& host, const std::vector<std::string>& arguments) {
+  const ProgramCommandLine line = ReadProgramCommandLine(arguments);
+  if (!line.fault.empty()) {
+    std::cout << base::ToUtf8(line.fault) << std::endl;
+    return 2;
+  }
   platform::SetHost(&host);
   int code = 0;
   try {
-    RunMain(arguments);
+    RunMain(line.arguments, line.language);
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }

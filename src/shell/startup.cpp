@@ -36,12 +36,12 @@ void QuitWithOk() { AbortWithMessage("Ok."_cp); }
 
 void PrintUsage() {
   for (std::string_view line : std::initializer_list<std::string_view>{
-           "Исполнитель обучающей среды \"Квертис\", версия 1.55"_cp,
-           "(C) А/О \"Зарквен\", 1992-2026"_cp,
+           base::OnScreen("Исполнитель обучающей среды \"Квертис\", версия 1.55"_cp),
+           base::OnScreen("(C) А/О \"Зарквен\", 1992-2026"_cp),
            ""_cp,
-           "Использование: MAIN <имя файла с уроком> <имя файла протокола>"_cp,
+           base::OnScreen("Использование: MAIN <имя файла с уроком> <имя файла протокола>"_cp),
            ""_cp,
-           "Для работы необходимо наличие в текущем каталоге файла KVERTI.PCD."_cp,
+           base::OnScreen("Для работы необходимо наличие в текущем каталоге файла KVERTI.PCD."_cp),
        })
     std::cout << base::ToUtf8(line) << '\n';
   std::cout.flush();
@@ -49,7 +49,8 @@ void PrintUsage() {
 
 }  // namespace
 
-void StartSubsystems(const std::string& resource_file) {
+void StartSubsystems(const std::string& resource_file, base::ScreenLanguage language) {
+  base::UseScreenLanguage(language);
   raster::InitRasterScreen();
   std::set_new_handler(LowMemoryExit);
   OpenProgramResources(resource_file);
@@ -66,12 +67,33 @@ void StartSubsystems(const std::string& resource_file) {
   platform::SetImmediateEndHandler(EndWithoutUnwinding);
 }
 
-void RunMain(const std::vector<std::string>& arguments) {
+ProgramCommandLine ReadProgramCommandLine(const std::vector<std::string>& words) {
+  ProgramCommandLine line;
+  std::size_t i = 0;
+  // Only before the lesson: after it every word is the program's own.
+  while (i < words.size() && words[i] == "--language") {
+    if (i + 1 >= words.size()) {
+      line.fault = "--language: ru или en"_cp;
+      return line;
+    }
+    const auto language = base::ScreenLanguageNamed(words[i + 1]);
+    if (!language) {
+      line.fault = std::string("--language: ru или en, а не "_cp) + base::FromUtf8(words[i + 1]);
+      return line;
+    }
+    line.language = *language;
+    i += 2;
+  }
+  line.arguments.assign(words.begin() + static_cast<std::ptrdiff_t>(i), words.end());
+  return line;
+}
+
+void RunMain(const std::vector<std::string>& arguments, base::ScreenLanguage language) {
   // The protocol of an earlier run in this process is forgotten, so that
   // one process can run the program more than once (the tests do).
   DropProtocol();
 
-  StartSubsystems();
+  StartSubsystems("kverti.pcd", language);
 
   if (arguments.empty()) {
     PrintUsage();

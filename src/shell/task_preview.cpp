@@ -48,7 +48,7 @@ std::string DrawTaskPreview(const TaskPreviewRequest& request, const TakeScreen&
     ~HostReset() { platform::SetHost(nullptr); }
   } host_reset;
   // The start-up's own state, as the program sets it before the lesson.
-  StartSubsystems(request.resource_file);
+  StartSubsystems(request.resource_file, request.language);
   LoadLessonOrExit(request.lesson);
   if (request.task < 1 || request.task > lesson::TaskCount())
     return base::TrN("the lesson has {0} task; there is no task {1}", "the lesson has {0} tasks; there is no task {1}",

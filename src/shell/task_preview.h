@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "base/screen_texts.h"
+
 namespace shell {
 
 struct TaskPreviewRequest {
@@ -15,6 +17,7 @@ struct TaskPreviewRequest {
   int task = 1;               // 1 .. the number of tasks
   int scroll = 0;             // the view scrolled so many steps, -4 .. 4
   bool conditions = false;    // the conditions box over the screen, as it opens
+  base::ScreenLanguage language = base::ScreenLanguage::kRussian;  // of the screen's own texts
 };
 
 // Hands the screen over while it stands as the pupil sees it (with the

@@ -84,6 +84,7 @@ void PrintPlayHelp() {
       "The recording:\n"
       "  With a PROTOCOL, the keys the program takes and its clock's readings go to\n"
       "  PROTOCOL.keys beside it (the protocol's extension replaced), as MAIN writes them.\n");
+  std::cout << "\n" << ScreenLanguageHelp();
 }
 
 int UsageError(const std::string& message) { return UsageFault("play", message, kUsageError); }
@@ -181,9 +182,16 @@ int Play(const std::vector<std::string>& arguments) {
   // After the lesson every word is the program's, so that a protocol whose
   // name begins with "-" can be given; "--" lets a lesson so named come.
   Options options;
-  options.Value("--keys", &keys_file).Value("--keys-text", &keys_text).Value("--start", &start_text).DashWordsAfterPlain();
+  std::optional<std::string> language_text;
+  options.Value("--keys", &keys_file)
+      .Value("--keys-text", &keys_text)
+      .Value("--start", &start_text)
+      .Value("--language", &language_text)
+      .DashWordsAfterPlain();
   if (const std::optional<int> end = ReadOptions(options, arguments, "play", PrintPlayHelp, kUsageError)) return *end;
   const std::vector<std::string>& program_arguments = options.Plain();
+  base::ScreenLanguage language;
+  if (std::string fault; !ReadScreenLanguage(language_text, language, fault)) return UsageError(fault);
   if (keys_file && keys_text) return UsageError(Tr("--keys and --keys-text exclude each other"));
 
   // A script's file is read in pieces, once to check it and again as the
@@ -255,7 +263,7 @@ int Play(const std::vector<std::string>& arguments) {
   platform::SetHost(&host);
   int code = 0;
   try {
-    shell::RunMain(program_arguments);
+    shell::RunMain(program_arguments, language);
   } catch (const shell::ProgramExit& exit) {
     code = exit.code;
   }

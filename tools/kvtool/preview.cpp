@@ -38,6 +38,7 @@ void PrintHelp() {
                "  --conditions  the task's conditions box over the screen, as it opens\n"
                "  --pcd FOLDER  where KVERTI.PCD is; default the current directory, then\n"
                "                kvtool's own folder\n");
+  std::cout << ScreenLanguageHelp();
 }
 
 bool ParseInt(const std::string& text, int low, int high, int& out) {
@@ -56,6 +57,7 @@ struct PreviewOptions {
   int task = 0;
   int scroll = 0;
   bool conditions = false;
+  base::ScreenLanguage language = base::ScreenLanguage::kRussian;
 };
 
 // Fills the options; an empty result means they are good.
@@ -72,7 +74,7 @@ std::string ParseOptions(const Options& options, const std::optional<std::string
 int Preview(const PreviewOptions& o) {
   try {
     const std::string problem = shell::DrawTaskPreview(
-        {ResourceFileName(o.pcd_folder), o.lesson, o.task, o.scroll, o.conditions}, [&](std::string& error) {
+        {ResourceFileName(o.pcd_folder), o.lesson, o.task, o.scroll, o.conditions, o.language}, [&](std::string& error) {
           if (platform::WriteScreenshot(o.out, &error)) return true;
           if (error.empty()) error = Tr("{0}: cannot be written", {o.out});
           return false;
@@ -86,16 +88,18 @@ int Preview(const PreviewOptions& o) {
 }
 
 int RunPreviewCommand(const std::vector<std::string>& args) {
-  std::optional<std::string> task, scroll, pcd;
+  std::optional<std::string> task, scroll, pcd, language;
   PreviewOptions o;
   Options options;
   options.Value("--task", &task, N_("a task number from 1"))
       .Value("--scroll", &scroll, N_("a step from -4 to 4"))
       .Flag("--conditions", &o.conditions)
-      .Value("--pcd", &pcd, N_("a folder"));
+      .Value("--pcd", &pcd, N_("a folder"))
+      .Value("--language", &language, N_("ru or en"));
   if (const std::optional<int> end = ReadOptions(options, args, kName, PrintHelp, 1)) return *end;
   const std::string problem = ParseOptions(options, task, scroll, o);
   if (!problem.empty()) return Fail(kName, problem);
+  if (std::string fault; !ReadScreenLanguage(language, o.language, fault)) return Fail(kName, fault);
   o.pcd_folder = pcd.value_or("");
   // The picture may replace none of the files it is made from.
   const std::string refusal =

@@ -61,6 +61,7 @@ void PrintReplayHelp() {
          "damage, which is named. Exit code 0 when the replay went as recorded, 1 when the\n"
          "recording was damaged or refused or the run took another course, 2 for a wrong\n"
          "command line.\n");
+  std::cout << "\n" << ScreenLanguageHelp();
 }
 
 int UsageError(const std::string& message) {
@@ -76,6 +77,7 @@ struct Options {
   bool every_key = false;
   std::optional<int64_t> until_milliseconds;
   std::string lesson;
+  std::optional<std::string> language;
 };
 
 // The headless host with the shots a replay asks for.
@@ -134,7 +136,8 @@ int Replay(const std::vector<std::string>& arguments) {
       o.every_key = true;
       continue;
     }
-    if (a == "--session" || a == "--protocol" || a == "--shots" || a == "--until" || a == "--lesson") {
+    if (a == "--session" || a == "--protocol" || a == "--shots" || a == "--until" || a == "--lesson" ||
+        a == "--language") {
       if (i + 1 >= arguments.size()) return UsageError(Tr("{0} needs a value", {a}));
       const std::string& value = arguments[++i];
       if (value.empty()) return UsageError(Tr("{0} needs a value", {a}));
@@ -146,6 +149,8 @@ int Replay(const std::vector<std::string>& arguments) {
         o.until_milliseconds = ParseSeconds(value);
         if (!o.until_milliseconds)
           return UsageError(Tr("--until wants seconds, such as 95.5, not {0}", {platform::QuoteWord(value)}));
+      } else if (a == "--language") {
+        o.language = value;
       } else {
         (a == "--protocol" ? o.protocol : a == "--shots" ? o.shots : o.lesson) = value;
       }
@@ -156,6 +161,8 @@ int Replay(const std::vector<std::string>& arguments) {
     o.recording = a;
   }
   if (o.recording.empty()) return UsageError(Tr("no recording given"));
+  base::ScreenLanguage language;
+  if (std::string fault; !ReadScreenLanguage(o.language, language, fault)) return UsageError(fault);
   if (o.every_key && o.shots.empty()) return UsageError(Tr("--every-key goes with --shots"));
 
   // The recording is read twice, in pieces: once for its sessions, then as
@@ -256,7 +263,7 @@ int Replay(const std::vector<std::string>& arguments) {
   try {
     std::vector<std::string> program = {session.lesson};
     if (!protocol.empty()) program.push_back(protocol);
-    shell::RunMain(program);
+    shell::RunMain(program, language);
   } catch (const shell::ProgramExit& exit) {
     code = exit.code;
   }

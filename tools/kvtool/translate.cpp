@@ -43,4 +43,21 @@ void StartTranslations() {
 
 const std::string& Language() { return g_language; }
 
+bool ReadScreenLanguage(const std::optional<std::string>& value, base::ScreenLanguage& language, std::string& fault) {
+  language = base::ScreenLanguage::kRussian;
+  if (!value) return true;
+  const auto named = base::ScreenLanguageNamed(*value);
+  if (!named) {
+    fault = Tr("--language wants ru or en, not {0}", {*value});
+    return false;
+  }
+  language = *named;
+  return true;
+}
+
+const char* ScreenLanguageHelp() {
+  return Tr("  --language ru|en   the language of the program's own screens (help, messages, menus); Russian\n"
+            "                     by default. The protocol stays in Russian.\n");
+}
+
 }  // namespace kvtool

@@ -7,9 +7,11 @@
 // language does not depend on which locales the system has generated.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/message_catalog.h"
+#include "base/screen_texts.h"
 
 namespace kvtool {
 
@@ -20,5 +22,12 @@ using base::Tr;
 void StartTranslations();
 // The chosen language ("ru" or "en").
 const std::string& Language();
+
+// Reads the value of --language, the language of the program's own screens
+// that play, replay and preview show: Russian without one. False, with the
+// fault, for another value.
+bool ReadScreenLanguage(const std::optional<std::string>& value, base::ScreenLanguage& language, std::string& fault);
+// The line of a command's help that tells of --language.
+const char* ScreenLanguageHelp();
 
 }  // namespace kvtool
