@@ -53,6 +53,12 @@ po:
 	xgettext --from-code=UTF-8 --keyword=OnScreen --keyword=ScreenN_ --add-comments=TRANSLATORS --no-location --sort-output \
 	  --package-name=kverti-screens -o po/screens/screens.pot src/*/*.cpp src/*/*.h src/*/*/*.h
 	for po in po/screens/*.po; do msgmerge --quiet --update --backup=none "$$po" po/screens/screens.pot; done
+	node tools/po/page-texts.mjs extract src/web/page/*.html tools/class_server/web/*.html > po/pages/html.pot
+	xgettext --language=JavaScript --from-code=UTF-8 --keyword=t --add-comments=TRANSLATORS --no-location \
+	  -o po/pages/js.pot src/web/page/*.js tools/class_server/web/*.js
+	msgcat --use-first --sort-output --no-location -o po/pages/pages.pot po/pages/html.pot po/pages/js.pot
+	rm -f po/pages/html.pot po/pages/js.pot
+	for po in po/pages/*.po; do msgmerge --quiet --update --backup=none "$$po" po/pages/pages.pot; done
 
 .PHONY: all build run test po clang bench fuzz web test-web bench-web windows test-windows deb msi test-packages clean
 

@@ -43,7 +43,7 @@ target_link_options(kverti PRIVATE
 # The page itself, with its class modules and the lesson editor, and the
 # class server's own pages (kvtool serve: the join page and the teacher's):
 # copied as they stand.
-set(KV_WEB_PAGE_FILES index.html kverti-storage.js kverti-bytes.js kverti-page-view.js kverti-page-model.js
+set(KV_WEB_PAGE_FILES index.html kverti-i18n.js kverti-storage.js kverti-bytes.js kverti-page-view.js kverti-page-model.js
     kverti-page-files.js kverti-page-lessons.js kverti-page.js kverti-page-input.js kverti.css kverti-class.js kverti-watch.js kverti-report.js editor.html editor.js
     editor-program.js editor-work.js editor-view.js editor-input.js editor-files.js editor-status.js editor-lesson.js editor.css)
 list(TRANSFORM KV_WEB_PAGE_FILES PREPEND src/web/page/)
@@ -68,4 +68,13 @@ add_custom_command(
   DEPENDS ${CMAKE_BINARY_DIR}/generated/kverti-key-table.js ${CMAKE_SOURCE_DIR}/src/web/page/kverti-keys.js
   VERBATIM)
 list(APPEND web_page_outputs ${KV_WEB_OUTPUT}/kverti-keys.js)
+# The pages' English texts, from their catalog (tools/po/page-texts.mjs).
+find_program(KV_NODE node REQUIRED)
+add_custom_command(
+  OUTPUT ${KV_WEB_OUTPUT}/kverti-texts.js
+  COMMAND ${KV_NODE} ${CMAKE_SOURCE_DIR}/tools/po/page-texts.mjs catalog ${CMAKE_SOURCE_DIR}/po/pages/en.po
+          > ${KV_WEB_OUTPUT}/kverti-texts.js
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/po/page-texts.mjs ${CMAKE_SOURCE_DIR}/po/pages/en.po
+  VERBATIM)
+list(APPEND web_page_outputs ${KV_WEB_OUTPUT}/kverti-texts.js)
 add_custom_target(web_page ALL DEPENDS ${web_page_outputs})

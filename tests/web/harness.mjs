@@ -54,12 +54,19 @@ export async function serve(folder = WEB_DIR, extra = {}) {
 
 export async function launch() {
   const { chromium } = await import('playwright-core');
-  return chromium.launch({
+  const browser = await chromium.launch({
     executablePath: CHROMIUM,
     headless: true,
     args: ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });
+  // A Russian browser, as the schools' are: the pages speak the browser's
+  // language, and a test of another one asks for it in its own context.
+  const newContext = browser.newContext.bind(browser);
+  const newPage = browser.newPage.bind(browser);
+  browser.newContext = (options = {}) => newContext({ locale: 'ru-RU', ...options });
+  browser.newPage = (options = {}) => newPage({ locale: 'ru-RU', ...options });
+  return browser;
 }
 
 // A script key's name (as kvtool play reads it) as the browser's key code,

@@ -29,29 +29,30 @@ std::wstring Wide(std::string_view text) {
   return out;
 }
 
-// The system's linguistic order for Russian; its word sort already weighs
-// the apostrophe and the hyphen least.
+// The system's linguistic order for the language; its word sort already
+// weighs the apostrophe and the hyphen least.
 constexpr DWORD kFlags = 0;
-constexpr const wchar_t* kLocale = L"ru-RU";
 
-int Compare(std::string_view a, std::string_view b) {
+int Compare(std::string_view a, std::string_view b, Order order) {
   const std::wstring wa = Wide(a), wb = Wide(b);
-  const int r = CompareStringEx(kLocale, kFlags, wa.c_str(), static_cast<int>(wa.size()), wb.c_str(),
+  const wchar_t* locale = order == Order::kEnglish ? L"en-US" : L"ru-RU";
+  const int r = CompareStringEx(locale, kFlags, wa.c_str(), static_cast<int>(wa.size()), wb.c_str(),
                                 static_cast<int>(wb.size()), nullptr, nullptr, 0);
   return r == CSTR_LESS_THAN ? -1 : r == CSTR_GREATER_THAN ? 1 : 0;
 }
 
 #else
 
-// One collator for the process, made on first use; ICU's collators may be
-// used from several threads only through clones, so each use locks it.
-struct Russian {
+// One collator a language for the process, made on first use; ICU's
+// collators may be used from several threads only through clones, so each
+// use locks it.
+struct Collator {
   std::mutex mutex;
   std::unique_ptr<icu::Collator> collator;
 
-  Russian() {
+  explicit Collator(const char* language) {
     UErrorCode status = U_ZERO_ERROR;
-    collator.reset(icu::Collator::createInstance(icu::Locale("ru"), status));
+    collator.reset(icu::Collator::createInstance(icu::Locale(language), status));
     if (U_FAILURE(status)) {
       collator.reset();
       return;
@@ -61,17 +62,18 @@ struct Russian {
   }
 };
 
-Russian& TheCollator() {
-  static Russian russian;
-  return russian;
+Collator& TheCollator(Order order) {
+  static Collator russian("ru");
+  static Collator english("en");
+  return order == Order::kEnglish ? english : russian;
 }
 
 icu::UnicodeString Unicode(std::string_view text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
-int Compare(std::string_view a, std::string_view b) {
-  Russian& r = TheCollator();
+int Compare(std::string_view a, std::string_view b, Order order) {
+  Collator& r = TheCollator(order);
   std::lock_guard<std::mutex> lock(r.mutex);
   if (!r.collator) return 0;
   UErrorCode status = U_ZERO_ERROR;
@@ -84,8 +86,8 @@ int Compare(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool NameBefore(std::string_view a, std::string_view b) {
-  const int r = Compare(a, b);
+bool NameBefore(std::string_view a, std::string_view b, Order order) {
+  const int r = Compare(a, b, order);
   return r != 0 ? r < 0 : a < b;
 }
 

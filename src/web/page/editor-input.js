@@ -14,6 +14,8 @@ import {
 import * as files from './editor-files.js';
 import { setStatus, fieldMessage } from './editor-status.js';
 
+const { t } = window.kvertiLanguage;  // kverti-i18n.js
+
 const canvas = $('preview');
 
 export function changed() {
@@ -40,14 +42,14 @@ export function insertTask(task, at, selfReference) {
 $('task-add').addEventListener('click', () => {
   if (work.lesson.tasks.length >= L.maxTasks) return;
   insertTask(defaultTask(), work.current + 1, false);
-  setStatus('Добавлена задача ' + (work.current + 1));
+  setStatus(t('Добавлена задача {0}', work.current + 1));
 });
 $('task-copy').addEventListener('click', () => {
   if (work.lesson.tasks.length >= L.maxTasks) return;
   const source = work.lesson.tasks[work.current];
   const self = source.record[L.fuelOutTask] === work.current + 1;
   insertTask(copyTask(source), work.current + 1, self);
-  setStatus('Задача скопирована: задача ' + (work.current + 1));
+  setStatus(t('Задача скопирована: задача {0}', work.current + 1));
 });
 $('task-delete').addEventListener('click', () => {
   if (work.lesson.tasks.length <= 1) return;
@@ -56,7 +58,7 @@ $('task-delete').addEventListener('click', () => {
   // A task that went on with the deleted one goes on with itself.
   renumber((n, i) => (n === gone ? i + 1 : n > gone ? n - 1 : n));
   work.current = Math.min(work.current, work.lesson.tasks.length - 1);
-  setStatus('Задача ' + gone + ' удалена');
+  setStatus(t('Задача {0} удалена', gone));
   changed();
 });
 
@@ -64,14 +66,14 @@ $('task-up').addEventListener('click', () => {
   if (work.current === 0) return;
   swap(work.current - 1);
   work.current -= 1;
-  setStatus('Задача перемещена: теперь она ' + (work.current + 1));
+  setStatus(t('Задача перемещена: теперь она {0}', work.current + 1));
   changed();
 });
 $('task-down').addEventListener('click', () => {
   if (work.current >= work.lesson.tasks.length - 1) return;
   swap(work.current);
   work.current += 1;
-  setStatus('Задача перемещена: теперь она ' + (work.current + 1));
+  setStatus(t('Задача перемещена: теперь она {0}', work.current + 1));
   changed();
 });
 $('task-list').addEventListener('keydown', (event) => {
@@ -89,7 +91,7 @@ export function typedNumber(input, low, high) {
   const v = /^-?\d+$/.test(text) ? Number(text) : NaN;
   if (!Number.isInteger(v) || v < low || v > high) {
     input.setAttribute('aria-invalid', 'true');
-    fieldMessage('Нужно целое число от ' + low + ' до ' + high);
+    fieldMessage(t('Нужно целое число от {0} до {1}', low, high));
     return null;
   }
   input.removeAttribute('aria-invalid');
@@ -108,7 +110,7 @@ for (const input of document.querySelectorAll('[data-field]')) {
       const b = basis.map((n) => (n === name ? v : signedOf(n)));
       if (parallel(...b)) {
         input.setAttribute('aria-invalid', 'true');
-        fieldMessage('Шаги карты параллельны: карта не покажет плоскость');
+        fieldMessage(t('Шаги карты параллельны: карта не покажет плоскость'));
         return;
       }
     }
@@ -167,8 +169,8 @@ $('fuel-out').addEventListener('change', () => renderFields());
 $('title').addEventListener('input', () => {
   const input = $('title');
   const encoded = codePage.encode(input.value);
-  const fault = encoded.missing !== undefined ? 'Знака «' + encoded.missing + '» нет в кодовой странице программы'
-    : encoded.bytes.length > 32 || encoded.bytes.includes(0) ? 'Название — не больше 32 знаков' : null;
+  const fault = encoded.missing !== undefined ? t('Знака «{0}» нет в кодовой странице программы', encoded.missing)
+    : encoded.bytes.length > 32 || encoded.bytes.includes(0) ? t('Название — не больше 32 знаков') : null;
   if (fault !== null) {
     input.value = shown.title;
     fieldMessage(fault);
@@ -193,16 +195,16 @@ $('conditions').addEventListener('input', () => {
   const lines = area.value.split('\n');
   let fault = null;
   const growing = excess(area.value) > excess(shown.conditions);
-  if (growing && lines.length > CONDITION_LINES) fault = 'В окне условий не больше ' + CONDITION_LINES + ' строк';
+  if (growing && lines.length > CONDITION_LINES) fault = t('В окне условий не больше {0} строк', CONDITION_LINES);
   const encoded = [];
   for (const [i, line] of lines.entries()) {
     if (fault !== null) break;
     if (growing && [...line].length > CONDITION_COLUMNS) {
-      fault = 'Строка ' + (i + 1) + ' длиннее ' + CONDITION_COLUMNS + ' знаков';
+      fault = t('Строка {0} длиннее {1} знаков', i + 1, CONDITION_COLUMNS);
       break;
     }
     const e = codePage.encode(line);
-    if (e.missing !== undefined) fault = 'Знака «' + e.missing + '» нет в кодовой странице программы';
+    if (e.missing !== undefined) fault = t('Знака «{0}» нет в кодовой странице программы', e.missing);
     else encoded.push(e.bytes);
   }
   if (fault !== null) {
@@ -253,14 +255,14 @@ export function deleteRoutePoint(i) {
   const points = routePoints(work.lesson.tasks[work.current]);
   points.splice(i, 1);
   if (setRoute(points)) {
-    setStatus('Точка маршрута ' + (i + 1) + ' удалена');
+    setStatus(t('Точка маршрута {0} удалена', i + 1));
     changed();
   }
 }
 export function deleteBase(i) {
   leaveList('base-list', 'base-add');
   work.lesson.tasks[work.current].bases.splice(i, 1);
-  setStatus('База ' + (i + 1) + ' удалена');
+  setStatus(t('База {0} удалена', i + 1));
   changed();
 }
 
@@ -355,28 +357,28 @@ $('open').addEventListener('change', async () => {
   if (!file) return;
   if (file.size > files.LARGEST_FILE) {
     $('open').value = '';
-    setStatus('Урок не открыт, работа осталась как была. ' + file.name + ': файл урока не больше 16 МБ');
+    setStatus(t('Урок не открыт, работа осталась как была. {0}: файл урока не больше 16 МБ', file.name));
     return;
   }
   const result = files.lessonFromFile(file.name, new Uint8Array(await file.arrayBuffer()));
   $('open').value = '';
   if (result.fault !== undefined) {
-    setStatus('Урок не открыт, работа осталась как была. ' + result.fault);
+    setStatus(t('Урок не открыт, работа осталась как была. {0}', result.fault));
     return;
   }
   work.lesson = result.lesson;
   work.fileName = file.name.replace(/\.(toml|kve)$/i, '');
   work.current = 0;
   work.scroll = 0;
-  setStatus('Открыт урок «' + file.name + '»: задач ' + work.lesson.tasks.length);
+  setStatus(t('Открыт урок «{0}»: задач {1}', file.name, work.lesson.tasks.length));
   changed();
 });
 $('new-lesson').addEventListener('click', () => {
-  if (!window.confirm('Начать новый урок? Сохраните нынешний в файл, если он нужен.')) return;
+  if (!window.confirm(t('Начать новый урок? Сохраните нынешний в файл, если он нужен.'))) return;
   work.lesson = newLesson();
-  work.fileName = 'урок';
+  work.fileName = t('урок');
   work.current = 0;
-  setStatus('Новый урок');
+  setStatus(t('Новый урок'));
   changed();
 });
 

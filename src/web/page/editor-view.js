@@ -8,6 +8,8 @@ import {
   work, state, L, codePage, worldToScreen, chartToScreen, byteOf, signedOf, hasFlag, levels, setLevels, handles, WARNING, taskOfWarning, CONDITION_COLUMNS, CONDITION_LINES, setRoute,
 } from './editor-work.js';
 
+const { t } = window.kvertiLanguage;  // kverti-i18n.js
+
 const LEVELS = [-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8];
 const SVG = 'http://www.w3.org/2000/svg';
 
@@ -68,7 +70,7 @@ function renderPreview(bytes) {
   const drawn = program.preview(bytes, work.current + 1, work.scroll, $('show-conditions').checked,
                                 canvas.width * canvas.height);
   if (drawn.fault !== undefined) {
-    setStatus('Экран задачи не нарисован: ' + drawn.fault);
+    setStatus(t('Экран задачи не нарисован: {0}', drawn.fault));
     return;
   }
   const pixels = drawn.pixels;
@@ -87,22 +89,22 @@ function renderPreview(bytes) {
 // ---------------------------------------------------------------------------
 // The list of tasks.
 
-export function taskLabel(t, i) {
-  const lines = conditionLines(t.conditions);
+export function taskLabel(task, i) {
+  const lines = conditionLines(task.conditions);
   const first = lines && lines.length > 0 ? codePage.decode(lines[0]).trim() : '';
-  return (i + 1) + '. ' + (first || 'без условий');
+  return (i + 1) + '. ' + (first || t('без условий'));
 }
 
 export function renderTaskList() {
   const list = $('task-list');
   list.replaceChildren();
-  work.lesson.tasks.forEach((t, i) => {
+  work.lesson.tasks.forEach((task, i) => {
     const item = document.createElement('li');
     item.id = 'task-' + (i + 1);
     item.setAttribute('role', 'option');
     item.setAttribute('aria-selected', String(i === work.current));
     const count = work.warnings.filter((w) => taskOfWarning(w) === i + 1).length;
-    item.textContent = taskLabel(t, i) + (count ? ' — замечаний: ' + count : '');
+    item.textContent = taskLabel(task, i) + (count ? t(' — замечаний: {0}', count) : '');
     item.addEventListener('click', () => actions.selectTask(i));
     list.appendChild(item);
   });
@@ -148,8 +150,8 @@ export function renderFields() {
   out.disabled = !fuel;
   out.max = work.lesson.tasks.length;
   if (!active(out)) out.value = byteOf('fuelOutTask');
-  renderLevels('left-disabled', 'leftDisabledLevels', 'левого');
-  renderLevels('right-disabled', 'rightDisabledLevels', 'правого');
+  renderLevels('left-disabled', 'leftDisabledLevels', 'left');
+  renderLevels('right-disabled', 'rightDisabledLevels', 'right');
   renderPointLists();
   renderConditions();
   renderTitle();
@@ -164,7 +166,8 @@ export function renderLevels(id, name, whose) {
       const input = document.createElement('input');
       input.type = 'checkbox';
       input.dataset.level = String(level);
-      input.setAttribute('aria-label', 'Уровень ' + level + ' ' + whose + ' запрещён');
+      input.setAttribute('aria-label', whose === 'left' ? t('Уровень {0} левого запрещён', level)
+        : t('Уровень {0} правого запрещён', level));
       input.addEventListener('change', () => {
         const bit = 1 << (level + 8);
         setLevels(name, input.checked ? levels(name) | bit : levels(name) & ~bit);
@@ -182,7 +185,7 @@ export function renderTitle() {
   const input = $('title');
   const bytes = work.lesson.titleBytes();
   input.disabled = bytes === null;
-  input.title = bytes === null ? 'Заголовок урока хранит другие байты; они сохраняются как есть' : '';
+  input.title = bytes === null ? t('Заголовок урока хранит другие байты; они сохраняются как есть') : '';
   if (!active(input)) input.value = bytes === null ? '' : codePage.decode(bytes);
   shown.title = input.value;
 }
@@ -204,14 +207,15 @@ export function renderConditions() {
 export function countConditions() {
   const area = $('conditions');
   if (area.readOnly) {
-    $('conditions-count').textContent = 'Условия заданы байтами, которые редактор не показывает; они сохраняются как есть.';
+    $('conditions-count').textContent =
+      t('Условия заданы байтами, которые редактор не показывает; они сохраняются как есть.');
     return;
   }
   const before = area.value.slice(0, area.selectionStart).split('\n');
   const line = before.length;
   const lines = area.value === '' ? 0 : area.value.split('\n').length;
-  $('conditions-count').textContent = 'Строка ' + line + ': ' + before[line - 1].length + ' из ' + CONDITION_COLUMNS +
-    ' знаков; строк ' + lines + ' из ' + CONDITION_LINES;
+  $('conditions-count').textContent = t('Строка {0}: {1} из {2} знаков; строк {3} из {4}', line,
+    before[line - 1].length, CONDITION_COLUMNS, lines, CONDITION_LINES);
 }
 
 // ---------------------------------------------------------------------------
@@ -238,8 +242,8 @@ export function pointInputs(label, x, y, low, high, apply) {
 export function deleteButton(label, action) {
   const button = document.createElement('button');
   button.type = 'button';
-  button.textContent = 'Удалить';
-  button.setAttribute('aria-label', 'Удалить: ' + label);
+  button.textContent = t('Удалить');
+  button.setAttribute('aria-label', t('Удалить: {0}', label));
   button.addEventListener('click', action);
   return button;
 }
@@ -253,7 +257,7 @@ export function renderPointLists() {
   routeList.replaceChildren();
   routePoints(task).forEach((p, i) => {
     const item = document.createElement('li');
-    const label = 'Точка маршрута ' + (i + 1);
+    const label = t('Точка маршрута {0}', i + 1);
     item.append(...pointInputs(label, p.x, p.y, -32768, 32767, (axis, v) => {
       const points = routePoints(task);
       points[i][axis] = v;
@@ -264,7 +268,7 @@ export function renderPointLists() {
   baseList.replaceChildren();
   task.bases.forEach((b, i) => {
     const item = document.createElement('li');
-    const label = 'База ' + (i + 1);
+    const label = t('База {0}', i + 1);
     const hidden = document.createElement('label');
     const box = document.createElement('input');
     box.type = 'checkbox';
@@ -273,7 +277,7 @@ export function renderPointLists() {
       b.flags = box.checked ? b.flags | L.hiddenBase : b.flags & ~L.hiddenBase;
       actions.changed();
     });
-    hidden.append(box, ' подводная');
+    hidden.append(box, ' ' + t('подводная'));
     item.append(...pointInputs(label, b.x, b.y, -128, 127, (axis, v) => {
       b[axis] = v;
       return true;
@@ -338,10 +342,10 @@ export function renderOverlay() {
     } else {
       const r = 7;
       const shape = h.hidden
-        ? svg('polygon', { points: `${h.screen.x},${h.screen.y - r} ${h.screen.x + r},${h.screen.y} ${h.screen.x},${h.screen.y + r} ${h.screen.x - r},${h.screen.y}` }, g)
+        ? svg('polygon', { points: [[0, -r], [r, 0], [0, r], [-r, 0]].map(([dx, dy]) => (h.screen.x + dx) + ',' + (h.screen.y + dy)).join(' ') }, g)
         : svg('rect', { x: h.screen.x - r, y: h.screen.y - r, width: 2 * r, height: 2 * r }, g);
       shape.setAttribute('class', 'grip');
-      svg('text', { x: h.screen.x + 8, y: h.screen.y + 12 }, g).textContent = 'Б' + (h.index + 1);
+      svg('text', { x: h.screen.x + 8, y: h.screen.y + 12 }, g).textContent = t('Б{0}', h.index + 1);
     }
     svg('title', {}, g).textContent = h.label;
     g.handle = h;
@@ -351,7 +355,7 @@ export function renderOverlay() {
                                  orient: 'auto-start-reverse' }, defs);
   svg('path', { d: 'M0,0 L10,5 L0,10 z', class: 'tip' }, marker);
   if (focusedId !== null) {
-    const again = overlay.querySelector(`[data-id="${focusedId}"]`);
+    const again = overlay.querySelector('[data-id="' + focusedId + '"]');
     if (again) again.focus();
   }
 }
@@ -368,7 +372,7 @@ export function renderWarnings() {
   if (mine.length === 0) {
     const item = document.createElement('li');
     item.className = 'fine';
-    item.textContent = 'Замечаний нет';
+    item.textContent = t('Замечаний нет');
     list.appendChild(item);
   }
 }

@@ -6,6 +6,8 @@ import { CodePage, Lesson, signed, routeFromPoints, routePoints } from './editor
 import * as program from './editor-program.js';
 import { setStatus, fieldMessage } from './editor-status.js';
 
+const { t } = window.kvertiLanguage;  // kverti-i18n.js
+
 // The record's layout and the lesson's limits, from the program, and its
 // code page.
 export let L = null;
@@ -24,7 +26,7 @@ export const work = {
   current: 0,         // the task at hand, 0-based
   scroll: 0,
   tool: 'route',
-  fileName: 'урок',
+  fileName: t('урок'),
   warnings: [],       // the check's warnings of the whole lesson: { text, place }
   drag: null,         // the handle that the pointer drags, or null
 };
@@ -105,7 +107,7 @@ export function swap(a) {
 export function setRoute(points) {
   const route = routeFromPoints(points);
   if (route === null) {
-    fieldMessage('Точка маршрута не дальше 127 единиц от предыдущей');
+    fieldMessage(t('Точка маршрута не дальше 127 единиц от предыдущей'));
     return false;
   }
   work.lesson.tasks[work.current].route = route;
@@ -116,25 +118,26 @@ export function setRoute(points) {
 export function addRoutePoint(p) {
   const task = work.lesson.tasks[work.current];
   if (task.route.length >= L.maxRoutePoints) {
-    fieldMessage('В маршруте не больше ' + L.maxRoutePoints + ' точек');
+    fieldMessage(t('В маршруте не больше {0} точек', L.maxRoutePoints));
     return false;
   }
   if (!setRoute([...routePoints(task), p])) return false;
-  setStatus('Точка маршрута ' + task.route.length + ': (' + p.x + ', ' + p.y + ')');
+  setStatus(t('Точка маршрута {0}: ({1}, {2})', task.route.length, p.x, p.y));
   return true;
 }
 export function addBase(p, hidden) {
   const task = work.lesson.tasks[work.current];
   if (task.bases.length >= L.maxBases) {
-    fieldMessage('Баз не больше ' + L.maxBases);
+    fieldMessage(t('Баз не больше {0}', L.maxBases));
     return false;
   }
   if (!inByte(p.x, true) || !inByte(p.y, true)) {
-    fieldMessage('База стоит в пределах -128..127 по каждой оси');
+    fieldMessage(t('База стоит в пределах -128..127 по каждой оси'));
     return false;
   }
   task.bases.push({ x: p.x, y: p.y, flags: hidden ? L.hiddenBase : 0 });
-  setStatus((hidden ? 'Подводная база ' : 'База ') + task.bases.length + ': (' + p.x + ', ' + p.y + ')');
+  setStatus(hidden ? t('Подводная база {0}: ({1}, {2})', task.bases.length, p.x, p.y)
+    : t('База {0}: ({1}, {2})', task.bases.length, p.x, p.y));
   return true;
 }
 
@@ -147,20 +150,20 @@ export function handles() {
   const list = [];
   if (work.tool === 'route' || work.tool === 'base' || work.tool === 'hidden') {
     routePoints(task).forEach((p, i) => list.push({ id: 'route-' + i, kind: 'route', index: i, world: p,
-                                                  label: 'Точка маршрута ' + (i + 1) + ': (' + p.x + ', ' + p.y + ')' }));
+                                                  label: t('Точка маршрута {0}: ({1}, {2})', i + 1, p.x, p.y) }));
     task.bases.forEach((b, i) => list.push({ id: 'base-' + i, kind: 'base', index: i, world: b,
                                            hidden: (b.flags & L.hiddenBase) !== 0,
-                                           label: ((b.flags & L.hiddenBase) ? 'Подводная база ' : 'База ') + (i + 1) +
-                                             ': (' + b.x + ', ' + b.y + ')' }));
+                                           label: (b.flags & L.hiddenBase) ? t('Подводная база {0}: ({1}, {2})', i + 1, b.x, b.y)
+                                             : t('База {0}: ({1}, {2})', i + 1, b.x, b.y) }));
   } else if (work.tool === 'chart') {
     for (const [axis, dx, dy] of [['x', 'xUnitDx', 'xUnitDy'], ['y', 'yUnitDx', 'yUnitDy']]) {
       list.push({ id: 'unit-' + axis, kind: 'unit', fields: [dx, dy], chart: { x: signedOf(dx), y: signedOf(dy) }, short: axis,
-                  label: 'Шаг карты по ' + axis + ': ' + signedOf(dx) + ', ' + signedOf(dy) + ' пикселей' });
+                  label: t('Шаг карты по {0}: {1}, {2} пикселей', axis, signedOf(dx), signedOf(dy)) });
     }
   } else {
-    for (const [key, name, short, fx, fy] of [['left', 'Левый двигатель', 'левый', 'leftStepX', 'leftStepY'],
-                                              ['right', 'Правый двигатель', 'правый', 'rightStepX', 'rightStepY'],
-                                              ['drift', 'Снос', 'снос', 'driftX', 'driftY']]) {
+    for (const [key, name, short, fx, fy] of [['left', t('Левый двигатель'), t('левый'), 'leftStepX', 'leftStepY'],
+                                              ['right', t('Правый двигатель'), t('правый'), 'rightStepX', 'rightStepY'],
+                                              ['drift', t('Снос'), t('снос'), 'driftX', 'driftY']]) {
       const world = { x: signedOf(fx), y: signedOf(fy) };
       list.push({ id: 'step-' + key, kind: 'step', fields: [fx, fy], world, short,
                   label: name + ': (' + world.x + ', ' + world.y + ')' });
@@ -187,7 +190,7 @@ export function moveHandle(h, to) {
     return setRoute(points);
   }
   if (!inByte(to.x, true) || !inByte(to.y, true)) {
-    fieldMessage('Значения — от -128 до 127');
+    fieldMessage(t('Значения — от -128 до 127'));
     return false;
   }
   if (h.kind === 'base') {
@@ -201,7 +204,7 @@ export function moveHandle(h, to) {
     const b = h.fields[0] === 'xUnitDx' ? [to.x, to.y, signedOf(other[0]), signedOf(other[1])]
       : [signedOf(other[0]), signedOf(other[1]), to.x, to.y];
     if (parallel(...b)) {
-      fieldMessage('Шаги карты параллельны: карта не покажет плоскость');
+      fieldMessage(t('Шаги карты параллельны: карта не покажет плоскость'));
       return false;
     }
   }

@@ -17,6 +17,8 @@ import { setStatus } from './editor-status.js';
 import { changed } from './editor-input.js';
 import { stored } from './editor-files.js';
 
+const { t } = window.kvertiLanguage;  // kverti-i18n.js
+
 const storage = window.kvertiStorage;  // kverti-storage.js
 
 // ---------------------------------------------------------------------------
@@ -31,10 +33,10 @@ function start() {
     work.lesson = restored;
     work.current = Math.max(0, Math.min(Number(storage.get(storage.keys.editorTask)) || 0, work.lesson.tasks.length - 1));
     work.fileName = storage.get(storage.keys.editorName) || work.fileName;
-    setStatus('Работа продолжается: урок из хранилища браузера');
+    setStatus(t('Работа продолжается: урок из хранилища браузера'));
   } else {
     work.lesson = newLesson();
-    setStatus('Новый урок: щёлкните по карте, чтобы поставить точку маршрута');
+    setStatus(t('Новый урок: щёлкните по карте, чтобы поставить точку маршрута'));
   }
   $('editor').hidden = false;
   changed();
@@ -50,5 +52,5 @@ window.Module = {
 };
 const script = document.createElement('script');
 script.src = 'kverti.js';
-script.onerror = () => setStatus('Программа не загрузилась');
+script.onerror = () => setStatus(t('Программа не загрузилась'));
 document.body.appendChild(script);

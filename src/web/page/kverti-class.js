@@ -11,6 +11,7 @@
 'use strict';
 
 (function () {
+  const { t } = window.kvertiLanguage;  // kverti-i18n.js
   const storage = window.kvertiStorage;
   const { bytesToString, toBase64 } = window.kvertiBytes;
   const MAX_LINES = 500;                  // lines of one file in one request
@@ -92,25 +93,28 @@
       // Another server may answer at this address, or the class began anew:
       // the token and the lines stay until the pupil chooses to join anew
       // or the teacher brings the right server back.
-      badge.textContent = joined.name + ': сервер класса не знает этого ученика, строк ждёт отправки: ' +
-        Math.max(0, waiting) + '. Скажите учителю. ';
+      badge.textContent = t('{0}: сервер класса не знает этого ученика, строк ждёт отправки: {1}. Скажите учителю. ',
+        joined.name, Math.max(0, waiting));
       const again = document.createElement('a');
       again.id = 'class-join-again';
       again.href = './';
-      again.textContent = 'Войти заново';
+      again.textContent = t('Войти заново');
       badge.appendChild(again);
       badge.style.background = '#fdd';
       return;
     }
-    const left = ', строк ждёт отправки: ' + Math.max(0, waiting);
+    const left = Math.max(0, waiting);
     badge.textContent = state.failures === 0
       ? (state.full.length > 0
-        ? joined.name + ': запись работы стала слишком длинной, учитель больше не получает ' +
-          (state.full.includes('protocol') ? 'её' : 'нажатые клавиши') + '; позовите учителя'
-        : joined.name + ': всё отправлено учителю')
-      : state.refusal === 'disk' ? joined.name + ': компьютер учителя пока не может сохранить работу' + left +
-          '; работайте дальше, всё сохранится само'
-      : joined.name + ': нет связи с сервером' + left;
+        ? (state.full.includes('protocol')
+          ? t('{0}: запись работы стала слишком длинной, учитель больше не получает её; позовите учителя', joined.name)
+          : t('{0}: запись работы стала слишком длинной, учитель больше не получает нажатые клавиши; ' +
+              'позовите учителя', joined.name))
+        : t('{0}: всё отправлено учителю', joined.name))
+      : state.refusal === 'disk'
+        ? t('{0}: компьютер учителя пока не может сохранить работу, строк ждёт отправки: {1}; ' +
+            'работайте дальше, всё сохранится само', joined.name, left)
+        : t('{0}: нет связи с сервером, строк ждёт отправки: {1}', joined.name, left);
     badge.style.background = state.failures > 0 || state.full.length > 0 ? '#fdd' : '#dfd';
   }
 

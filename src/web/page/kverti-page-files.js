@@ -5,6 +5,7 @@
 'use strict';
 
 (function () {
+  const { t } = window.kvertiLanguage;  // kverti-i18n.js
   const ROOT = '/kverti';           // the program's folder
   const storage = window.kvertiStorage;  // kverti-storage.js
   const { bytesToString, stringToBytes, download } = window.kvertiBytes;  // kverti-bytes.js
@@ -55,8 +56,8 @@
   function programsProtocol() { return readProgramsFile(state.protocolPath); }
   function programsRecording() { return readProgramsFile(state.recordingPath); }
 
-  const STORAGE_FAILED = 'Протокол не сохраняется в браузере: в его хранилище нет места. ' +
-    'Все строки протокола есть в программе — скачайте протокол, пока эта вкладка открыта.';
+  const STORAGE_FAILED = t('Протокол не сохраняется в браузере: в его хранилище нет места. ' +
+    'Все строки протокола есть в программе — скачайте протокол, пока эта вкладка открыта.');
 
   // What the storage lacks: the protocol's lines or the recording's.
   function updateBehind() {
@@ -68,7 +69,7 @@
       setStatus(STORAGE_FAILED);
     } else {
       hideNotice();
-      setStatus('Протокол снова сохраняется в браузере');
+      setStatus(t('Протокол снова сохраняется в браузере'));
     }
   }
 
@@ -172,7 +173,7 @@
     const name = state.protocolName || protocolName();
     const bytes = validName(name) ? protocolToDownload(name) : null;
     if (bytes === null) {
-      setStatus('Протокола «' + name + '» в этом браузере нет');
+      setStatus(t('Протокола «{0}» в этом браузере нет', name));
       return;
     }
     // The bytes as the program wrote them, code page 866, like the desktop's.
@@ -184,7 +185,7 @@
     const name = validName(protocol) ? recordingNameFor(protocol) : null;
     const bytes = name === null ? null : recordingToDownload(name);
     if (bytes === null) {
-      setStatus('Записи к протоколу «' + protocol + '» в этом браузере нет');
+      setStatus(t('Записи к протоколу «{0}» в этом браузере нет', protocol));
       return;
     }
     // A key script: the names of keys and times, plain text.

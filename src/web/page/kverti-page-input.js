@@ -3,6 +3,7 @@
 'use strict';
 
 (function () {
+  const { t } = window.kvertiLanguage;  // kverti-i18n.js
   const { download } = window.kvertiBytes;  // kverti-bytes.js
   const { $, canvas, watching, setStatus, hideNotice, fit, toggleFullScreen } = window.kvertiPageView;
   const { state, push } = window.kvertiPageModel;
@@ -33,7 +34,7 @@
   });
 
   $('start-form').addEventListener('submit', (event) => {
-    start(event).catch((error) => setStatus('Не удалось начать: ' + error.message));
+    start(event).catch((error) => setStatus(t('Не удалось начать: {0}', error.message)));
   });
   $('full-screen').addEventListener('click', () => {
     toggleFullScreen();
@@ -65,12 +66,12 @@
   $('clear-protocol').addEventListener('click', () => {
     const name = state.protocolName || files.protocolName();
     if (state.running) {
-      setStatus('Протокол пишется; его стирают после конца работы');
+      setStatus(t('Протокол пишется; его стирают после конца работы'));
       return;
     }
-    if (files.validName(name) && window.confirm('Стереть протокол «' + name + '» из браузера?')) {
+    if (files.validName(name) && window.confirm(t('Стереть протокол «{0}» из браузера?', name))) {
       files.clear(name);
-      setStatus('Протокол «' + name + '» стёрт');
+      setStatus(t('Протокол «{0}» стёрт', name));
     }
   });
   // The end of the work, as closing the window ends it on the desktop: the

@@ -5,6 +5,7 @@
 'use strict';
 
 (function () {
+  const { t } = window.kvertiLanguage;  // kverti-i18n.js
   const ROOT = '/kverti';           // the program's folder: KVERTI.PCD and lessons/ are packed in there
   const storage = window.kvertiStorage;  // kverti-storage.js
   const { stringToBytes } = window.kvertiBytes;  // kverti-bytes.js
@@ -49,7 +50,7 @@
     }
     const problems = [];
     const group = document.createElement('optgroup');
-    group.label = 'Уроки класса';
+    group.label = t('Уроки класса');
     const taken = new Set();
     for (const line of list.split(/\r?\n/)) {
       const path = line.replace(/#.*/, '').trim();
@@ -74,7 +75,7 @@
     if (group.children.length > 0) {
       const select = $('lesson');
       const packed = document.createElement('optgroup');
-      packed.label = 'Уроки программы';
+      packed.label = t('Уроки программы');
       while (select.firstChild) packed.appendChild(select.firstChild);
       select.append(group, packed);
       select.value = group.firstChild.value;
@@ -101,12 +102,12 @@
       if (option) {
         $('lesson').value = option.value;
       } else {
-        return 'Урока «' + lesson + '» из ссылки среди уроков страницы нет; выберите урок';
+        return t('Урока «{0}» из ссылки среди уроков страницы нет; выберите урок', lesson);
       }
     }
     const protocol = parameters.get('protocol');
     if (protocol !== null) {
-      if (!validName(protocol.trim())) return 'Имя протокола из ссылки не годится: одно имя файла, без папок';
+      if (!validName(protocol.trim())) return t('Имя протокола из ссылки не годится: одно имя файла, без папок');
       $('protocol-name').value = protocol.trim();
     }
     return null;
@@ -119,7 +120,7 @@
     if (new URLSearchParams(window.location.search).get('editor') !== 'try') return false;
     const kept = storage.get(storage.keys.editorTry);
     if (kept === null) return false;
-    const name = 'Задача из редактора.kve';
+    const name = t('Задача из редактора.kve');
     Module.FS.writeFile(ROOT + '/own/' + name, stringToBytes(kept));
     const option = lessonOption('own/' + name, 'own/' + name, name);
     $('lesson').prepend(option);
@@ -127,7 +128,7 @@
     const back = document.createElement('a');
     back.href = 'editor.html';
     back.id = 'back-to-editor';
-    back.textContent = 'Вернуться в редактор';
+    back.textContent = t('Вернуться в редактор');
     $('session-buttons').prepend(back);
     return true;
   }
@@ -141,7 +142,7 @@
     let lesson;
     if (own && own.length > 0) {
       const file = own[0];
-      if (!validName(file.name)) throw new Error('имя файла урока не годится');
+      if (!validName(file.name)) throw new Error(t('имя файла урока не годится'));
       lesson = 'own/' + file.name;
       Module.FS.writeFile(ROOT + '/' + lesson, new Uint8Array(await file.arrayBuffer()));
     } else {
@@ -150,7 +151,7 @@
     if (/\.toml$/i.test(lesson)) {
       const faults = Module.ccall('kv_provide_lesson_text', 'string', ['string'], [lesson]);
       if (faults !== '') {
-        setStatus('Урок «' + lesson + '» не собран, работа не начата');
+        setStatus(t('Урок «{0}» не собран, работа не начата', lesson));
         $('console').textContent = faults;
         return null;
       }

@@ -4,6 +4,7 @@
 'use strict';
 
 (function () {
+  const { t } = window.kvertiLanguage;  // kverti-i18n.js
   const WIDTH = 640;
   const HEIGHT = 480;
 
@@ -55,7 +56,7 @@
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
     } else {
-      $('stage').requestFullscreen().catch((error) => setStatus('Полный экран недоступен: ' + error.message));
+      $('stage').requestFullscreen().catch((error) => setStatus(t('Полный экран недоступен: {0}', error.message)));
     }
   }
 

@@ -12,6 +12,7 @@
 'use strict';
 
 (function () {
+  const { t } = window.kvertiLanguage;  // kverti-i18n.js
   const ROOT = '/kverti';           // the program's folder: KVERTI.PCD and lessons/ are packed in there
   const storage = window.kvertiStorage;  // kverti-storage.js
   const view = window.kvertiPageView;
@@ -53,7 +54,7 @@
     if (!state.ready || state.running || starting) return;
     const name = files.protocolName();
     if (!files.validName(name)) {
-      setStatus('Имя протокола: одно имя файла, без папок');
+      setStatus(t('Имя протокола: одно имя файла, без папок'));
       return;
     }
     starting = true;
@@ -65,8 +66,8 @@
       if (release === null) {
         const other = await files.freeName(name);
         $('protocol-name').value = other;
-        const text = 'Протокол «' + name + '» уже пишется в другой вкладке. ' +
-          'Возьмите другое имя, например «' + other + '», и нажмите «Начать».';
+        const text = t('Протокол «{0}» уже пишется в другой вкладке. ' +
+          'Возьмите другое имя, например «{1}», и нажмите «Начать».', name, other);
         showNotice(text, false);
         setStatus(text);
         return;
@@ -87,9 +88,11 @@
 
     state.running = true;
     $('end-work').disabled = false;
-    setStatus('Урок ' + lesson + ', протокол ' + name);
+    setStatus(t('Урок {0}, протокол {1}', lesson, name));
     $('console').textContent = '';
-    Module.callMain([lesson, 'protocols/' + name]);
+    // The program's screens speak the page's language.
+    const language = window.kvertiLanguage.language === 'en' ? ['--language', 'en'] : [];
+    Module.callMain([...language, lesson, 'protocols/' + name]);
   }
 
   const kvPage = {
@@ -121,14 +124,14 @@
       canvas.hidden = true;
       $('console').hidden = false;
       $('end-work').disabled = true;
-      $('start').textContent = 'Начать заново';
+      $('start').textContent = t('Начать заново');
       $('start').disabled = false;
       if (!state.protocolWritten) {
-        setStatus('Работа не начиналась, протокол «' + state.protocolName + '» не записан.');
+        setStatus(t('Работа не начиналась, протокол «{0}» не записан.', state.protocolName));
       } else if (state.storageBehind) {
-        setStatus('Работа закончена. ' + files.STORAGE_FAILED);
+        setStatus(t('Работа закончена.') + ' ' + files.STORAGE_FAILED);
       } else {
-        setStatus('Работа закончена. Протокол «' + state.protocolName + '» можно скачать.');
+        setStatus(t('Работа закончена. Протокол «{0}» можно скачать.', state.protocolName));
       }
     },
   };
@@ -168,8 +171,8 @@
       state.ready = true;
       $('start').disabled = false;
       const unlisted = problems.length === 0 ? null
-        : 'Не взяты из ' + lessons.CLASS_LIST + ': ' + problems.join(', ');
-      setStatus(lessons.takeLinkChoices() || unlisted || 'Выберите урок и имя протокола и нажмите «Начать»');
+        : t('Не взяты из {0}: {1}', lessons.CLASS_LIST, problems.join(', '));
+      setStatus(lessons.takeLinkChoices() || unlisted || t('Выберите урок и имя протокола и нажмите «Начать»'));
       if (trying) $('start-form').requestSubmit();
       for (const hook of [window.kvertiClass, window.kvertiWatch]) if (hook) hook.ready();
     },

@@ -26,6 +26,8 @@
     editorTask: 'kverti.editor.task',
     editorName: 'kverti.editor.name',
     editorTry: 'kverti.editor.try',
+    // The pages' language as the reader chose it with the switch.
+    language: 'kverti.language',
   };
 
   function get(key) {

@@ -4,6 +4,7 @@
 'use strict';
 
 (function () {
+  const { t } = window.kvertiLanguage;  // kverti-i18n.js
   const storage = window.kvertiStorage;  // kverti-storage.js
   const $ = (id) => document.getElementById(id);
 
@@ -37,7 +38,7 @@
       const answer = await response.json();
       if (!response.ok) {
         $('message').textContent = response.status === 400
-          ? 'Напишите фамилию и имя буквами.' : 'Войти не удалось: ' + (answer.error || response.status);
+          ? t('Напишите фамилию и имя буквами.') : t('Войти не удалось: {0}', answer.error || response.status);
         return;
       }
       const mine = { token: answer.token, name: answer.name, protocol: answer.protocol, lesson: answer.lesson };
@@ -46,18 +47,18 @@
       if (answer.renamed) {
         // Two pupils of one name: the second is told the name of the protocol.
         $('join-form').hidden = true;
-        $('message').textContent = 'Такое имя в классе уже есть. Ваш протокол называется «' + answer.name +
-          '»; скажите это учителю.';
+        $('message').textContent = t('Такое имя в классе уже есть. Ваш протокол называется «{0}»; ' +
+          'скажите это учителю.', answer.name);
         const go = document.createElement('button');
         go.id = 'go-renamed';
-        go.textContent = 'Понятно, начать урок';
+        go.textContent = t('Понятно, начать урок');
         go.addEventListener('click', () => lesson(mine));
         $('message').after(go);
         return;
       }
       lesson(mine);
     } catch (error) {
-      $('message').textContent = 'Нет связи с сервером класса. Попробуйте ещё раз.';
+      $('message').textContent = t('Нет связи с сервером класса. Попробуйте ещё раз.');
     } finally {
       $('join').disabled = false;
     }

@@ -10,6 +10,7 @@
 'use strict';
 
 (function () {
+  const { t } = window.kvertiLanguage;  // kverti-i18n.js
   const $ = (id) => document.getElementById(id);
   const keyInAddress = () => new URLSearchParams(window.location.hash.slice(1)).get('key') || '';
   const headers = { 'X-Teacher-Key': keyInAddress(), 'Content-Type': 'application/json' };
@@ -21,7 +22,7 @@
       body: JSON.stringify({ password: $('password').value }),
     });
     if (!response.ok) {
-      $('status').textContent = response.status === 403 ? 'Пароль не тот' : 'Вход не удался: ' + response.status;
+      $('status').textContent = response.status === 403 ? t('Пароль не тот') : t('Вход не удался: {0}', response.status);
       return;
     }
     $('login').hidden = true;
@@ -59,16 +60,16 @@
       response = await fetch('api/teacher/answer', { method: 'POST', headers,
                                                      body: JSON.stringify({ pupil: pupil.id, choice, task }) });
     } catch (error) {
-      answered('Ответ ученику ' + name + ' не отправлен: нет связи с сервером. Ответьте снова, когда связь вернётся.', true);
+      answered(t('Ответ ученику {0} не отправлен: нет связи с сервером. Ответьте снова, когда связь вернётся.', name), true);
       return;
     }
     if (response.ok) {
-      answered('Ответ ученику ' + name + ' отправлен', false);
+      answered(t('Ответ ученику {0} отправлен', name), false);
       return;
     }
     let why = 'HTTP ' + response.status;
     try { why = (await response.json()).error || why; } catch (error) { /* no reason given */ }
-    answered('Ответ ученику ' + name + ' не принят: ' + why, true);
+    answered(t('Ответ ученику {0} не принят: {1}', name, why), true);
   }
 
   // The answer's buttons for the menu the pupil is at; the task number's
@@ -81,8 +82,8 @@
     entry.number = null;
     if (pupil.ended) return;
     const choices = pupil.waiting
-      ? [['again', 'С начала урока'], ['task', 'С задачи'], ['end', 'Закончить работу']]
-      : [['next', 'Следующая'], ['previous', 'Предыдущая'], ['task', 'К задаче'], ['end', 'Закончить работу']];
+      ? [['again', t('С начала урока')], ['task', t('С задачи')], ['end', t('Закончить работу')]]
+      : [['next', t('Следующая')], ['previous', t('Предыдущая')], ['task', t('К задаче')], ['end', t('Закончить работу')]];
     const number = document.createElement('select');
     number.dataset.choice = 'number';
     for (let n = 1; n <= tasks; ++n) number.add(new Option(String(n), String(n)));
@@ -137,7 +138,7 @@
     const screen = document.createElement('td');
     const watch = document.createElement('button');
     watch.type = 'button';
-    watch.textContent = 'Экран';
+    watch.textContent = t('Экран');
     watch.className = 'watch';
     watch.addEventListener('click', () => showScreen(entry.pupil));
     screen.appendChild(watch);
@@ -152,8 +153,8 @@
     const disk = $('disk-problem');
     disk.hidden = !table.disk_problem;
     disk.textContent = table.disk_problem
-      ? 'Диск сервера не принимает работу учеников (' + table.disk_problem + '): освободите место на диске — ' +
-        'строки ждут в браузерах учеников и будут сохранены сами'
+      ? t('Диск сервера не принимает работу учеников ({0}): освободите место на диске — ' +
+        'строки ждут в браузерах учеников и будут сохранены сами', table.disk_problem)
       : '';
     const body = document.querySelector('#class tbody');
     const now = Date.now() - view.skew;
@@ -169,8 +170,8 @@
       const offline = now - pupil.seen_ms > 10000;
       const className = (pupil.waiting ? 'waiting' : pupil.ended ? 'ended' : '') + (offline && !pupil.ended ? ' offline' : '');
       if (row.className !== className.trim()) row.className = className.trim();
-      const state = pupil.waiting ? 'Ждёт учителя: «Позовите учителя.»'
-        : pupil.ended ? 'Закончил работу' : pupil.fuel_out ? 'Топливо кончилось' : pupil.task > 0 ? 'Работает' : 'Вошёл';
+      const state = pupil.waiting ? t('Ждёт учителя: «Позовите учителя.»')
+        : pupil.ended ? t('Закончил работу') : pupil.fuel_out ? t('Топливо кончилось') : pupil.task > 0 ? t('Работает') : t('Вошёл');
       const texts = [pupil.name, pupil.task > 0 ? String(pupil.task) : '—', pupil.last,
                      pupil.solved.join(', '),
                      pupil.task > 0 && !pupil.ended ? duration(now - pupil.task_started_ms) : '', state];
@@ -214,16 +215,16 @@
           const password = await passwordSet();
           if (mine.signal.aborted) return;
           if (password) {
-            $('status').textContent = 'Нужен пароль учителя или адрес с ключом, который показал сервер.';
+            $('status').textContent = t('Нужен пароль учителя или адрес с ключом, который показал сервер.');
             $('login').hidden = false;
           } else {
-            $('status').textContent = 'Ключ в адресе страницы не тот, что у сервера: откройте адрес страницы учителя, ' +
-              'который показал сервер (в этой же вкладке).';
+            $('status').textContent = t('Ключ в адресе страницы не тот, что у сервера: откройте адрес страницы учителя, ' +
+              'который показал сервер (в этой же вкладке).');
           }
           if (reading === mine) reading = null;
           return;
         }
-        $('status').textContent = 'На связи';
+        $('status').textContent = t('На связи');
         const reader = response.body.getReader();
         const decoder = new TextDecoder();
         let text = '';
@@ -246,28 +247,28 @@
         // The server went away (or a new key ended this reading); it is asked again.
       }
       if (mine.signal.aborted) return;
-      $('status').textContent = 'Нет связи с сервером, снова через секунду…';
+      $('status').textContent = t('Нет связи с сервером, снова через секунду…');
       await new Promise((resume) => setTimeout(resume, 1000));
     }
   }
 
   $('report').addEventListener('click', async () => {
-    $('status').textContent = 'Отчёт готовится…';
+    $('status').textContent = t('Отчёт готовится…');
     let response;
     try {
       response = await fetch('api/teacher/report', { method: 'POST', headers, body: '{}' });
     } catch (error) {
-      $('status').textContent = 'Отчёта нет: нет связи с сервером';
+      $('status').textContent = t('Отчёта нет: нет связи с сервером');
       return;
     }
     if (!response.ok) {
-      $('status').textContent = 'Отчёта нет: ' + ((await response.json()).error || response.status);
+      $('status').textContent = t('Отчёта нет: {0}', (await response.json()).error || response.status);
       return;
     }
     const page = await response.blob();
     // Without a way back to this page, which holds the key.
     window.open(URL.createObjectURL(new Blob([page], { type: 'text/html' })), '_blank', 'noopener');
-    $('status').textContent = 'Отчёт открыт в новой вкладке';
+    $('status').textContent = t('Отчёт открыт в новой вкладке');
   });
 
   setInterval(render, 1000);
