@@ -15,6 +15,8 @@
 #include <vector>
 #include <system_error>
 
+#include "base/cp866.h"
+#include "base/screen_texts.h"
 #include "platform/files.h"
 #include "platform/keyboard_port.h"
 #include "platform/screenshot.h"
@@ -36,7 +38,12 @@ namespace {
 // seen within this time even when no event comes.
 constexpr uint64_t kLongestSleepMs = 100;
 
-constexpr char kWindowTitle[] = "Квертис";
+// The window's title in the run's language (UTF-8, as the window system
+// takes it).
+std::string WindowTitle() {
+  using namespace base::literals;
+  return base::ToUtf8(base::OnScreen(base::ScreenN_("Квертис"_cp)));
+}
 
 #ifdef KV_HAVE_X11
 // The X connection is gone (the X server died, or another client destroyed
@@ -213,7 +220,7 @@ bool WindowHost::CreateWindowAndRenderer(int scale) {
     }
   }
   const auto make_window = [&](Uint32 flags) {
-    return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, vga::kScreenWidth * scale,
+    return SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, vga::kScreenWidth * scale,
                             vga::kScreenHeight * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE | flags);
   };
   const auto start_again = [&](int with) {
