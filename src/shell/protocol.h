@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/cp866.h"
+#include "base/screen_texts.h"
 
 namespace shell {
 
@@ -27,7 +28,8 @@ inline constexpr std::string_view kRunStarted = "Сеанс работы нач�
 inline constexpr std::string_view kRunStartedAt = " в "_cp;                 // + time
 inline constexpr std::string_view kRunStartedLesson = " с уроком "_cp;      // + lesson
 inline constexpr std::string_view kTaskStart = "Начало задачи "_cp;         // + n
-inline constexpr std::string_view kWorkEnded = "Закончили работу"_cp;
+// Marked for the screens' catalog, where the report finds its English form.
+inline constexpr std::string_view kWorkEnded = base::ScreenN_("Закончили работу"_cp);
 inline constexpr std::string_view kClosing = "---------------------------------";
 }  // namespace line
 

@@ -176,15 +176,21 @@ TEST(Catalogs, NoTextOfTheScreensOrOfAPageBypassesTheCatalogs) {
       EXPECT_TRUE(screens.contains(Unescaped(literal))) << name << ": \"" << literal << "\" is not in the screens' catalog";
     }
   }
+  // The tools: their texts are written in English and translated through
+  // po/ru.po, so a Russian literal there bypasses the catalog.
+  for (const auto& entry : fs::recursive_directory_iterator(kSource / "tools")) {
+    const fs::path& path = entry.path();
+    if (path.extension() != ".cpp" && path.extension() != ".h") continue;
+    for (const std::string& literal : RussianLiterals(Read(path), '"'))
+      ADD_FAILURE() << fs::relative(path, kSource) << ": \"" << literal << "\" bypasses the tools' catalog";
+  }
   // The pages' scripts: every Russian literal is (a part of) a text the
   // catalog holds; the language switch names the other language in it.
-  // The report's replay script (kverti-report.js) is not yet through the
-  // catalog: the report's page speaks Russian alone for now.
   const std::set<std::string> pages = Msgids(kSource / "po/pages/pages.pot");
   for (const fs::path& folder : {kSource / "src/web/page", kSource / "tools/class_server/web"}) {
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string file = entry.path().filename().string();
-      if (entry.path().extension() != ".js" || file == "kverti-i18n.js" || file == "kverti-report.js") continue;
+      if (entry.path().extension() != ".js" || file == "kverti-i18n.js") continue;
       for (const std::string& literal : RussianLiterals(Read(entry.path()), '\''))
         EXPECT_TRUE(InSomeMsgid(pages, literal)) << entry.path().filename() << ": '" << literal << "' bypasses the catalog";
     }

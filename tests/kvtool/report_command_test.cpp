@@ -38,6 +38,8 @@ CommandRun Shell(const std::string& command) {
 }
 
 const std::string kKvtool = "'" + std::string(KV_BINARY_DIR) + "/bin/kvtool'";
+// The report for a Russian teacher: the page these tests read is in Russian.
+const std::string kRussianKvtool = "LANGUAGE=ru " + kKvtool;
 
 // The lesson: task 1 on engines with a route of two legs on a chart of 60
 // pixels a unit (the field reaches x -4..4, y -8..8); task 2 two pupils
@@ -276,7 +278,7 @@ class Report : public ::testing::Test {
 };
 
 TEST_F(Report, EveryRunAndAttemptWithTheCountsOfItsProtocol) {
-  const CommandRun run = Shell(kKvtool + " report LESSON A.TXT B.TXT -o report.html --png pictures");
+  const CommandRun run = Shell(kRussianKvtool + " report LESSON A.TXT B.TXT -o report.html --png pictures");
   ASSERT_EQ(run.code, 0) << run.output;
   EXPECT_EQ(run.output, "");
   const std::string page = kvtest::ReadText("report.html");
@@ -349,9 +351,9 @@ TEST_F(Report, PupilsInTheOrderOfAClassListAndEmptyProtocolsApart) {
     files += " \"" + name + ".TXT\"";
   }
   kvtest::WriteBytes("Ежов Илья (2).TXT", {});
-  const CommandRun run = Shell(kKvtool + " report LESSON" + files + " \"Ежов Илья (2).TXT\" -o report.html --csv c.csv");
+  const CommandRun run = Shell(kRussianKvtool + " report LESSON" + files + " \"Ежов Илья (2).TXT\" -o report.html --csv c.csv");
   ASSERT_EQ(run.code, 0) << run.output;
-  EXPECT_TRUE(Contains(run.output, "Ежов Илья (2).TXT: no run of a lesson in it")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Ежов Илья (2).TXT: в нём нет ни одного сеанса урока")) << run.output;
   const std::string page = kvtest::ReadText("report.html");
 
   EXPECT_TRUE(Contains(page, "Отчёт по уроку LESSON: 4 ученика, 8 сеансов,")) << page.substr(0, 2000);
@@ -377,8 +379,44 @@ TEST_F(Report, PupilsInTheOrderOfAClassListAndEmptyProtocolsApart) {
   EXPECT_EQ(csv.find("Ежов Илья (2)"), std::string::npos);
 }
 
+// The report for an English teacher: every text of the page and of the
+// table in English (the Cyrillic left is the pupils' names and the tasks'
+// conditions), the protocol's outcomes in English too, the class list in the
+// English order, dates and decimals as English writes them.
+TEST_F(Report, InEnglishTheWholePageAndTheClassListOrder) {
+  const std::vector<std::string> names = {"Ёлкина Оля", "O'Brien Sean", "Беляев Антон", "Abel Tom"};
+  std::string files;
+  for (const std::string& name : names) {
+    fs::copy_file("A.TXT", name + ".TXT");
+    files += " \"" + name + ".TXT\"";
+  }
+  const CommandRun run = Shell("LANGUAGE=en " + kKvtool + " report LESSON" + files + " -o en.html --csv en.csv");
+  ASSERT_EQ(run.code, 0) << run.output;
+  std::string page = kvtest::ReadText("en.html");
+  EXPECT_TRUE(Contains(page, "<html lang=\"en\">"));
+  EXPECT_TRUE(Contains(page, "Report on the lesson LESSON: 4 pupils, 8 sessions,")) << page.substr(0, 3000);
+  EXPECT_TRUE(Contains(page, "Task solved")) << "the protocol's outcome in English";
+  EXPECT_TRUE(Contains(page, "2026-01-02")) << "the date as English writes it";
+  std::vector<std::string> order;
+  for (const std::vector<std::string>& row : TableRows(page, page.find("id=\"summary\"")))
+    if (order.empty() || order.back() != row.at(1)) order.push_back(row.at(1));
+  EXPECT_EQ(order, (std::vector<std::string>{"Abel Tom", "O&#39;Brien Sean", "Беляев Антон", "Ёлкина Оля"}));
+  // No Cyrillic but in the names and the conditions (the lesson's own texts).
+  for (const std::string name : {"Ёлкина Оля", "Беляев Антон"}) {
+    for (std::size_t at = page.find(name); at != std::string::npos; at = page.find(name)) page.erase(at, name.size());
+  }
+  for (const char* own : {"Маршрут", "Шаги"}) {
+    const std::string text = base::ToUtf8(base::FromUtf8(own));
+    for (std::size_t at = page.find(text); at != std::string::npos; at = page.find(text)) page.erase(at, text.size());
+  }
+  const std::size_t cyrillic = page.find_first_of("\xD0\xD1");
+  EXPECT_EQ(cyrillic, std::string::npos) << page.substr(cyrillic == std::string::npos ? 0 : cyrillic - 200, 400);
+  const std::string csv = kvtest::ReadText("en.csv");
+  EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBFTask;Conditions;Pupils;")) << csv.substr(0, 100);
+}
+
 TEST_F(Report, PicturesArePreviewsWithTheTrackDrawnOverThem) {
-  const CommandRun run = Shell(kKvtool + " report LESSON A.TXT B.TXT -o report.html");
+  const CommandRun run = Shell(kRussianKvtool + " report LESSON A.TXT B.TXT -o report.html");
   ASSERT_EQ(run.code, 0) << run.output;
   const std::vector<PagePicture> pictures = Pictures(kvtest::ReadText("report.html"));
   // Five attempts; the one that goes up beyond the middle view has two views.
@@ -424,10 +462,10 @@ TEST_F(Report, DamagedLinesAreNamedAndSkipped) {
   const std::size_t third_line = text.find("\r\n", second_line) + 2;
   text.insert(third_line, "10:0\r\n\x01\x02\xff\r\n");
   kvtest::WriteBytes("B.TXT", std::vector<uint8_t>(text.begin(), text.end()));
-  const CommandRun run = Shell(kKvtool + " report LESSON B.TXT -o report.html");
+  const CommandRun run = Shell(kRussianKvtool + " report LESSON B.TXT -o report.html");
   ASSERT_EQ(run.code, 0) << run.output;
-  EXPECT_TRUE(Contains(run.output, "B.TXT:4: a damaged line, skipped")) << run.output;
-  EXPECT_TRUE(Contains(run.output, "B.TXT:5: a damaged line, skipped")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "B.TXT:4: испорченная строка, пропущена")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "B.TXT:5: испорченная строка, пропущена")) << run.output;
   const std::string page = kvtest::ReadText("report.html");
   EXPECT_TRUE(Contains(page, "B.TXT, строка 4:")) << page.substr(0, 2000);
   // The run is still whole.
@@ -448,7 +486,7 @@ TEST_F(Report, ManyAttemptsGiveABoundedPage) {
     if (i % 10 == 0) text += "10:0\x1b[31m\x07\r\n";
   }
   kvtest::WriteBytes("MANY.TXT", std::vector<uint8_t>(text.begin(), text.end()));
-  const CommandRun run = Shell(kKvtool + " report LESSON MANY.TXT -o report.html");
+  const CommandRun run = Shell(kRussianKvtool + " report LESSON MANY.TXT -o report.html");
   ASSERT_EQ(run.code, 0) << run.output;
   const std::string page = kvtest::ReadText("report.html");
 
@@ -463,10 +501,10 @@ TEST_F(Report, ManyAttemptsGiveABoundedPage) {
   EXPECT_EQ(summary[0][6], "300");
 
   // The skipped lines: all 30 on the page, 20 on the terminal, escaped.
-  EXPECT_TRUE(Contains(page, "MANY.TXT, строка 4: a damaged line, skipped: &quot;10:0\\x1B[31m\\x07&quot;"));
+  EXPECT_TRUE(Contains(page, "MANY.TXT, строка 4: испорченная строка, пропущена: &quot;10:0\\x1B[31m\\x07&quot;"));
   EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 21) << run.output;
-  EXPECT_TRUE(Contains(run.output, "MANY.TXT:4: a damaged line, skipped: \"10:0\\x1B[31m\\x07\"")) << run.output;
-  EXPECT_TRUE(Contains(run.output, "10 more skipped lines")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "MANY.TXT:4: испорченная строка, пропущена: \"10:0\\x1B[31m\\x07\"")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "ещё 10 пропущенных строк")) << run.output;
   for (const std::string* shown : {&page, &run.output}) {
     EXPECT_FALSE(std::any_of(shown->begin(), shown->end(), [](char c) {
       return static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\r';
@@ -505,7 +543,7 @@ TEST_F(Report, AProtocolOfAnotherLessonStopsTheToolAtItsLine) {
 // runs its script and gives back the document, sorted as the address asks.
 TEST_F(Report, ChromiumShowsTheRunsAndSortsThemByAColumn) {
   if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not on PATH";
-  const CommandRun run = Shell(kKvtool + " report LESSON A.TXT B.TXT -o report.html");
+  const CommandRun run = Shell(kRussianKvtool + " report LESSON A.TXT B.TXT -o report.html");
   ASSERT_EQ(run.code, 0) << run.output;
   const std::string page = kvtest::ReadText("report.html");
   // Nothing comes from outside the page.
@@ -557,7 +595,7 @@ TEST_F(Report, ChromiumSortsThePupilsAsAClassList) {
     fs::copy_file("B.TXT", std::string(name) + ".TXT");
     files += " \"" + std::string(name) + ".TXT\"";
   }
-  const CommandRun run = Shell(kKvtool + " report LESSON" + files + " -o report.html");
+  const CommandRun run = Shell(kRussianKvtool + " report LESSON" + files + " -o report.html");
   ASSERT_EQ(run.code, 0) << run.output;
   const std::string address = "file://" + (fs::current_path() / "report.html").string();
   for (const char* hash : {"#sort=1", "#sort=1-desc"}) {
@@ -586,7 +624,7 @@ TEST(ReportOfTheDemo, TracksEndWhereTheLaunchesEndAndPicturesArePreviews) {
   kvtest::WriteBytes("keys.txt", std::vector<uint8_t>(keys.begin(), keys.end()));
   const CommandRun played = Shell(kKvtool + " play --start '2026-01-02 10:00:00' --keys keys.txt DEMO P.TXT");
   ASSERT_EQ(played.code, 1) << played.output;
-  const CommandRun run = Shell(kKvtool + " report DEMO P.TXT -o report.html");
+  const CommandRun run = Shell(kRussianKvtool + " report DEMO P.TXT -o report.html");
   ASSERT_EQ(run.code, 0) << run.output;
   const std::string page = kvtest::ReadText("report.html");
 
@@ -664,7 +702,7 @@ TEST(ClassReport, ChromiumShowsTheClassAndPrintsAPagePerPupil) {
     ASSERT_EQ(played.code, 1) << played.output;
     protocols += " '" + p.name + ".TXT'";
   }
-  const CommandRun run = Shell(kKvtool + " report demo.toml" + protocols + " -o report.html --csv summary.csv");
+  const CommandRun run = Shell(kRussianKvtool + " report demo.toml" + protocols + " -o report.html --csv summary.csv");
   ASSERT_EQ(run.code, 0) << run.output;
 
   const CommandRun shown = Chromium("--dump-dom 'file://" + (fs::current_path() / "report.html").string() + "'");
@@ -761,7 +799,7 @@ TEST(ClassReport, PrintedTablesFitTheWidthOfAnA4Page) {
                                     lesson + " '" + std::string(pupil) + ".TXT'");
     ASSERT_EQ(played.code, 1) << played.output;
   }
-  const CommandRun run = Shell(kKvtool + " report " + lesson + " *.TXT -o report.html");
+  const CommandRun run = Shell(kRussianKvtool + " report " + lesson + " *.TXT -o report.html");
   ASSERT_EQ(run.code, 0) << run.output;
   const CommandRun printed = Chromium("--no-pdf-header-footer --print-to-pdf='" +
                                       (fs::current_path() / "report.pdf").string() + "' 'file://" +

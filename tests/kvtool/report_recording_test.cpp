@@ -64,7 +64,7 @@ TEST_F(ReportOfRecording, RefusedPredictionsGaugesHelpAndRestartsOfEachAttempt) 
   ASSERT_TRUE(fs::exists(folder_.path() / "Петров.keys"));
   // A pupil without a recording is reported from the protocol alone.
   fs::copy_file(folder_.path() / "Петров.txt", folder_.path() / "Сидоров.txt");
-  const kvtest::CommandRun report = InFolder("report lessons/aids.kve Петров.txt Сидоров.txt -o r.html");
+  const kvtest::CommandRun report = InFolder("report lessons/aids.kve Петров.txt Сидоров.txt -o r.html", "ru");
   ASSERT_EQ(report.code, 0) << report.output;
   EXPECT_EQ(report.output, "");
   const std::string page = Text("r.html");
@@ -113,7 +113,7 @@ TEST_F(ReportOfRecording, ARecordingOfAnotherLessonIsNamedAndTheProtocolStillRep
 TEST_F(ReportOfRecording, WithoutTheBrowserBuildThePageSaysWhyAttemptsAreNotReplayed) {
   ASSERT_EQ(Play().code, 1);
   fs::create_directories(folder_.path() / "empty");
-  const kvtest::CommandRun report = InFolder("report lessons/aids.kve Петров.txt -o r.html --web empty");
+  const kvtest::CommandRun report = InFolder("report lessons/aids.kve Петров.txt -o r.html --web empty", "ru");
   ASSERT_EQ(report.code, 0) << report.output;
   std::string page = Text("r.html");
   EXPECT_NE(page.find("Повтора попыток в странице нет: не найдена программа для браузера (empty/kverti.js)"),
@@ -122,7 +122,7 @@ TEST_F(ReportOfRecording, WithoutTheBrowserBuildThePageSaysWhyAttemptsAreNotRepl
   EXPECT_EQ(page.find("kv-wasm"), std::string::npos);
   EXPECT_EQ(RecordedParts(page).size(), 2u) << "the recording is read all the same";
 
-  const kvtest::CommandRun plain = InFolder("report lessons/aids.kve Петров.txt -o r.html --web empty --no-replay");
+  const kvtest::CommandRun plain = InFolder("report lessons/aids.kve Петров.txt -o r.html --web empty --no-replay", "ru");
   ASSERT_EQ(plain.code, 0) << plain.output;
   page = Text("r.html");
   EXPECT_EQ(page.find("Повтора попыток"), std::string::npos);

@@ -123,8 +123,9 @@ void AddReplayProgram(report::Page& page, const ReportOptions& o, const std::vec
   for (std::size_t i = 0; i < std::size(parts); ++i) {
     const std::string path = platform::files::NameOf(platform::files::PathOf(o.web_folder) / kReplayFiles[i]);
     if (platform::files::ReadWholeFile(path, 64u << 20, *parts[i]) != platform::files::ReadResult::kRead) {
-      page.ReplayNote = "Повтора попыток в странице нет: не найдена программа для браузера (" + path +
-                        "). Её собирает make web; папку с ней указывает --web.";
+      page.ReplayNote = Tr("The page has no replay of the attempts: the program for the browser is not found ({0}). "
+                           "make web builds it; --web names its folder.",
+                           {path});
       return;
     }
   }
@@ -132,6 +133,13 @@ void AddReplayProgram(report::Page& page, const ReportOptions& o, const std::vec
   program.Keys.assign(keys.begin(), keys.end());
   program.Bytes.assign(bytes.begin(), bytes.end());
   program.Script.assign(script.begin(), script.end());
+  // The replay's own texts in the teacher's language: an English page takes
+  // the pages' English texts; without them it shows them in Russian.
+  std::vector<uint8_t> texts;
+  if (Language() == "en" &&
+      platform::files::ReadWholeFile(platform::files::NameOf(platform::files::PathOf(o.web_folder) / "kverti-texts.js"),
+                                     1u << 20, texts) == platform::files::ReadResult::kRead)
+    program.Texts.assign(texts.begin(), texts.end());
   page.Program = std::move(program);
 }
 

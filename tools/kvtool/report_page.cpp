@@ -9,9 +9,12 @@
 #include "translate.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string_view>
 
 #include "base/base64.h"
+#include "base/cp866.h"
+#include "base/screen_texts.h"
 #include "shell/protocol.h"
 
 namespace kvtool::report {
@@ -126,6 +129,36 @@ dialog#replay .controls { display: flex; gap: 0.6em; align-items: center; }
 #replay-status { min-height: 1.2em; margin: 0.4em 0 0; }
 )";
 
+// A count as the plural forms take it.
+unsigned long Count(int64_t n) { return static_cast<unsigned long>(n < 0 ? -n : n); }
+
+std::string Attempts(int64_t n) { return base::TrN("{0} attempt", "{0} attempts", Count(n), {Grouped(n)}); }
+
+// The headings of a table's columns, in the teacher's language.
+std::string Headings(std::initializer_list<const char*> names) {
+  std::string out;
+  for (const char* name : names) out += "<th>" + std::string(Tr(name)) + "</th>";
+  return out;
+}
+
+// The mark between a number's whole part and its tenths: a comma in
+// Russian, a point in English.
+const char* DecimalMark() { return Language() == "en" ? "." : ","; }
+
+// A protocol's date (dd.mm.yyyy) as the teacher's language writes dates:
+// so in Russian, year-month-day in English.
+std::string DateText(const std::string& date) {
+  if (Language() != "en" || date.size() != 10 || date[2] != '.' || date[5] != '.') return date;
+  return date.substr(6) + "-" + date.substr(3, 2) + "-" + date.substr(0, 2);
+}
+
+// A line of the protocol (an attempt's outcome), which the protocol keeps
+// in Russian, in the teacher's language.
+std::string ProtocolText(const std::string& utf8) {
+  if (Language() != "en") return utf8;
+  return base::ToUtf8(base::ScreenTextIn(base::ScreenLanguage::kEnglish, base::FromUtf8(utf8)));
+}
+
 std::string Base64(const std::vector<uint8_t>& bytes) {
   return base::EncodeBase64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
@@ -139,8 +172,8 @@ std::string NumberCell(int64_t value) {
 }
 std::string CountCell(int done, int total) {
   if (total == 0) return "<td class=\"n\" data-v=\"-1\">—</td>";
-  return "<td class=\"n\" data-v=\"" + std::to_string(done) + "\">" + std::to_string(done) + " из " +
-         std::to_string(total) + "</td>";
+  return "<td class=\"n\" data-v=\"" + std::to_string(done) + "\">" +
+         Tr("{0} of {1}", {std::to_string(done), std::to_string(total)}) + "</td>";
 }
 std::string TimeCell(int64_t seconds) {
   return "<td class=\"n\" data-v=\"" + std::to_string(seconds) + "\">" + Duration(seconds) + "</td>";
@@ -149,7 +182,7 @@ std::string TimeCell(int64_t seconds) {
 // A median as a teacher reads it: a whole number, or one with a half.
 std::string Decimal(double value) {
   const auto halves = static_cast<int64_t>(value * 2 + 0.5);
-  return Grouped(halves / 2) + (halves % 2 != 0 ? ",5" : "");
+  return Grouped(halves / 2) + (halves % 2 != 0 ? std::string(DecimalMark()) + "5" : "");
 }
 
 // The last part of a path as the command line named it (UTF-8, so not put
@@ -170,22 +203,25 @@ std::string ViewClass(std::size_t picture, std::size_t view) {
 }
 
 void TaskTable(std::string& out, const Page& page) {
-  out += "<h2>Итоги класса по задачам</h2>\n<table id=\"tasks\">\n<thead><tr><th>Задача</th><th>Условие</th>"
-         "<th>Решили</th><th>Пробовали</th><th>Попыток</th><th>Время до решения</th><th>Ходов до решения</th>"
-         "<th>Кончилось топливо</th><th>Остановил учитель</th></tr></thead>\n<tbody>\n";
+  out += "<h2>" + std::string(Tr("Class results by task")) + "</h2>\n<table id=\"tasks\">\n<thead><tr>" +
+         Headings({N_("Task"), N_("Conditions"), N_("Solved"), N_("Tried"), N_("Attempts"), N_("Time to solve"),
+                   N_("Moves to solve"), N_("Fuel ran out"), N_("Stopped by the teacher")}) +
+         "</tr></thead>\n<tbody>\n";
   for (const TaskSummary& t : page.Tasks) {
     out += "<tr>" + NumberCell(t.Task) + TextCell(t.Title);
-    out += "<td class=\"n\" data-v=\"" + std::to_string(t.Solved) + "\">" + std::to_string(t.Solved) + " из " +
-           std::to_string(t.Pupils) + "</td>";
+    out += "<td class=\"n\" data-v=\"" + std::to_string(t.Solved) + "\">" +
+           Tr("{0} of {1}", {std::to_string(t.Solved), std::to_string(t.Pupils)}) + "</td>";
     out += NumberCell(t.Tried) + NumberCell(t.Attempts);
     out += "<td class=\"n\">" +
            (t.MedianSeconds ? Duration(static_cast<int64_t>(*t.MedianSeconds + 0.5)) : std::string("—")) + "</td>";
     out += "<td class=\"n\">" + (t.MedianMoves ? Decimal(*t.MedianMoves) : std::string("—")) + "</td>";
     out += NumberCell(t.FuelOut) + NumberCell(t.Stopped) + "</tr>\n";
   }
-  out += "</tbody></table>\n<p class=\"note\">Решили и пробовали — число учеников. Время и ходы до решения — "
-         "медианы по решившим: всё время и все ходы их попыток до первого решения. Кончилось топливо и "
-         "остановил учитель (через меню учителя) — число попыток.</p>\n";
+  out += "</tbody></table>\n<p class=\"note\">" +
+         std::string(Tr("Solved and tried count pupils. Time and moves to solve are medians over those who solved: "
+                        "all the time and all the moves of their attempts up to the first solution. Fuel ran out and "
+                        "stopped by the teacher (through the teacher's menu) count attempts.")) +
+         "</p>\n";
   // The misreadings that pupils repeat, task by task: only where there are any.
   std::string repeated;
   for (const TaskSummary& t : page.Tasks) {
@@ -204,9 +240,10 @@ void TaskTable(std::string& out, const Page& page) {
 }
 
 void RunsTable(std::string& out, const Page& page) {
-  out += "<h2>Сеансы работы</h2>\n<table id=\"summary\" class=\"sortable\">\n<thead><tr><th>№</th><th>Ученик</th>"
-         "<th>Дата</th><th>Начало</th><th>Урок</th><th>Решено задач</th><th>Попыток</th><th>Ходов</th>"
-         "<th>Выходов за поле</th><th>Время</th></tr></thead>\n<tbody>\n";
+  out += "<h2>" + std::string(Tr("Sessions")) + "</h2>\n<table id=\"summary\" class=\"sortable\">\n<thead><tr>" +
+         Headings({N_("No."), N_("Pupil"), N_("Date"), N_("Start"), N_("Lesson"), N_("Tasks solved"), N_("Attempts"),
+                   N_("Moves"), N_("Off the field"), N_("Time")}) +
+         "</tr></thead>\n<tbody>\n";
   std::size_t i = 0;
   int64_t unlisted = 0;
   for (const PupilEntry& pupil : page.Pupils) {
@@ -216,7 +253,7 @@ void RunsTable(std::string& out, const Page& page) {
       out += "<td class=\"n\" data-v=\"" + std::to_string(i + 1) + "\"><a href=\"#" + SessionAnchor(i) + "\">" +
              std::to_string(i + 1) + "</a></td>";
       out += TextCell(s.Pupil);
-      out += "<td data-v=\"" + std::to_string(s.SortKey) + "\">" + EscapeHtml(s.Date) + "</td>";
+      out += "<td data-v=\"" + std::to_string(s.SortKey) + "\">" + EscapeHtml(DateText(s.Date)) + "</td>";
       out += Cell(s.Start) + TextCell(s.Lesson);
       out += NumberCell(s.TasksSolved) + NumberCell(s.AttemptCount);
       out += NumberCell(s.Moves) + NumberCell(s.Refused) + TimeCell(s.Seconds);
@@ -226,18 +263,21 @@ void RunsTable(std::string& out, const Page& page) {
   }
   out += "</tbody></table>\n";
   if (unlisted > 0)
-    out += "<p class=\"more\">…и ещё " + Counted(unlisted, "сеанс", "сеанса", "сеансов") +
-           ", которых страница не показывает; их попытки учтены в итогах.</p>\n";
-  out += "<p class=\"screen-only note\">Щелчок по заголовку столбца сортирует таблицу.</p>\n";
+    out += "<p class=\"more\">" +
+           base::TrN("…and {0} more session, which the page does not show; its attempts are counted in the totals.",
+                     "…and {0} more sessions, which the page does not show; their attempts are counted in the totals.",
+                     Count(unlisted), {Grouped(unlisted)}) +
+           "</p>\n";
+  out += "<p class=\"screen-only note\">" + std::string(Tr("A click on a column's heading sorts the table.")) + "</p>\n";
 }
 
 std::string UnlistedText(const UnlistedAttempts& u) {
-  std::string text = "…и ещё " + Counted(u.Count, "попытка", "попытки", "попыток");
-  if (u.WithoutMoves == u.Count) return text + " без ходов.";
-  text += ", которых таблица не показывает";
+  std::string text = base::TrN("…and {0} more attempt", "…and {0} more attempts", Count(u.Count), {Grouped(u.Count)});
+  if (u.WithoutMoves == u.Count) return text + Tr(" without moves.");
+  text += Tr(", which the table does not show");
   std::vector<std::string> parts;
-  if (u.Solved > 0) parts.push_back("решено " + Grouped(u.Solved));
-  if (u.WithoutMoves > 0) parts.push_back("без ходов " + Grouped(u.WithoutMoves));
+  if (u.Solved > 0) parts.push_back(Tr("solved {0}", {Grouped(u.Solved)}));
+  if (u.WithoutMoves > 0) parts.push_back(Tr("without moves {0}", {Grouped(u.WithoutMoves)}));
   if (!parts.empty()) {
     text += ": ";
     for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? ", " : "") + parts[i];
@@ -248,13 +288,14 @@ std::string UnlistedText(const UnlistedAttempts& u) {
 // The words under a picture: the task, how the attempt went and where the
 // ship stopped.
 std::string Caption(const AttemptEntry& a) {
-  std::string text = "Задача " + std::to_string(a.Task) + ", попытка " + std::to_string(a.Number) + ": " +
-                     a.Outcome + ". Время " + Duration(a.Seconds) + ", " + Counted(a.Moves, "ход", "хода", "ходов") +
-                     ".";
+  std::string text =
+      Tr("Task {0}, attempt {1}: {2}. Time {3}, ",
+         {std::to_string(a.Task), std::to_string(a.Number), ProtocolText(a.Outcome), Duration(a.Seconds)}) +
+      base::TrN("{0} move.", "{0} moves.", Count(a.Moves), {Grouped(a.Moves)});
   if (a.Moves == 0)
-    text += " Корабль не сдвинулся с места.";
+    text += Tr(" The ship did not move.");
   else
-    text += " Корабль остановился в точке (" + std::to_string(a.EndX) + "; " + std::to_string(a.EndY) + ").";
+    text += Tr(" The ship stopped at ({0}; {1}).", {std::to_string(a.EndX), std::to_string(a.EndY)});
   return text;
 }
 
@@ -262,7 +303,7 @@ std::string Point(int x, int y) { return "(" + std::to_string(x) + "; " + std::t
 
 std::string Seconds(int64_t milliseconds) {
   const int64_t tenths = (milliseconds + 50) / 100;
-  return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " с";
+  return Tr("{0} s", {std::to_string(tenths / 10) + DecimalMark() + std::to_string(tenths % 10)});
 }
 
 // What the recording tells of an attempt: its refused predictions, the
@@ -271,13 +312,17 @@ std::string Seconds(int64_t milliseconds) {
 // stops, when the page replays it; a launch that misses then gets a replay
 // of its own that stops right after it.
 void RecordedPart(std::string& out, const RecordedAttempt& r, const std::string& replay) {
-  std::string summary = "По записи: " + Counted(r.LaunchCount, "запуск", "запуска", "запусков");
+  std::string summary =
+      base::TrN("Recorded: {0} launch", "Recorded: {0} launches", Count(r.LaunchCount), {Grouped(r.LaunchCount)});
   if (r.Refused > 0)
-    summary += ", отказано из них: " + std::to_string(r.Refused) +
-               " («Вы должны сначала указать, куда попадет корабль»)";
-  if (r.Help > 0) summary += ", помощь открыта " + Counted(r.Help, "раз", "раза", "раз");
-  if (r.Conditions > 0) summary += ", условия открыты " + Counted(r.Conditions, "раз", "раза", "раз");
-  if (r.Restarted) summary += ", задача начата заново (F10)";
+    summary += Tr(", of them refused: {0} (“First you must show where the ship will land”)",
+                  {std::to_string(r.Refused)});
+  if (r.Help > 0)
+    summary += base::TrN(", help opened {0} time", ", help opened {0} times", Count(r.Help), {Grouped(r.Help)});
+  if (r.Conditions > 0)
+    summary += base::TrN(", conditions opened {0} time", ", conditions opened {0} times", Count(r.Conditions),
+                         {Grouped(r.Conditions)});
+  if (r.Restarted) summary += Tr(", the task started again (F10)");
   summary += ".";
   // The findings judge levels; a pupil's step has none.
   if (std::any_of(r.Launches.begin(), r.Launches.end(), [](const RecordedLaunch& l) { return l.Step; }))
@@ -287,12 +332,12 @@ void RecordedPart(std::string& out, const RecordedAttempt& r, const std::string&
   if (!r.Launches.empty()) {
     out += "<ol class=\"launches\">";
     for (const RecordedLaunch& l : r.Launches) {
-      std::string text = "через " + Seconds(l.Milliseconds);
-      if (!l.Step) text += ", двигатели " + std::to_string(l.Left) + " и " + std::to_string(l.Right);
+      std::string text = Tr("after {0}", {Seconds(l.Milliseconds)});
+      if (!l.Step) text += Tr(", engines {0} and {1}", {std::to_string(l.Left), std::to_string(l.Right)});
       out += std::string("<li") + (l.Refused ? " class=\"refused\"" : "") + ">" + EscapeHtml(text);
       if (l.Refused)
-        out += EscapeHtml(": отказ, прогноз неверен: указана точка " + Point(l.AimX, l.AimY) +
-                          ", корабль пошёл бы в " + Point(l.LandX, l.LandY));
+        out += EscapeHtml(Tr(": refused, the prediction is wrong: it shows {0}, the ship would go to {1}",
+                             {Point(l.AimX, l.AimY), Point(l.LandX, l.LandY)}));
       if (!l.Step) {
         // What the levels tell of how the pupil read the chart.
         std::string words = FindingWords(l.Findings, l.Left, l.Right);
@@ -310,8 +355,10 @@ void RecordedPart(std::string& out, const RecordedAttempt& r, const std::string&
     }
     out += "</ol>\n";
     if (static_cast<int64_t>(r.Launches.size()) < r.LaunchCount)
-      out += "<p class=\"more\">Показаны первые " + Grouped(static_cast<int64_t>(r.Launches.size())) + " из " +
-             Grouped(r.LaunchCount) + " запусков.</p>\n";
+      out += "<p class=\"more\">" +
+             Tr("The first {0} of {1} launches are shown.",
+                {Grouped(static_cast<int64_t>(r.Launches.size())), Grouped(r.LaunchCount)}) +
+             "</p>\n";
   }
   out += "</details>\n";
 }
@@ -333,22 +380,22 @@ void AttemptFigures(std::string& out, const Page& page, const SessionEntry& s, s
       }
       out += "<figcaption>" + caption;
       if (picture.Views.size() > 1) {
-        out += " Рисунки сверху вниз: ";
+        out += Tr(" The pictures from top to bottom: ");
         for (std::size_t v = 0; v < picture.Views.size(); ++v)
           out += (v > 0 ? ", " : "") + EscapeHtml(picture.Views[v].Name);
         out += ".";
       }
       if (picture.DrawnMoves < picture.Moves)
-        out += " На карте первые " + Grouped(picture.DrawnMoves) + " из " + Grouped(picture.Moves) + " ходов.";
+        out += Tr(" The chart shows the first {0} of {1} moves.", {Grouped(picture.DrawnMoves), Grouped(picture.Moves)});
     } else {
-      out += "<figcaption>" + caption + " Рисунка нет: страница показывает не больше " +
-             std::to_string(page.Pictures.size()) + " разных рисунков.";
+      out += "<figcaption>" + caption +
+             Tr(" No picture: the page shows at most {0} different pictures.", {std::to_string(page.Pictures.size())});
     }
-    out += " Строка " + std::to_string(a.Line) + " протокола.</figcaption>\n";
+    out += Tr(" Line {0} of the protocol.", {std::to_string(a.Line)}) + "</figcaption>\n";
     const bool replayed = page.Program && s.Replay >= 0 && a.Recorded && a.Recorded->LastKey > a.Recorded->FirstKey;
     const std::string id = SessionAnchor(index) + "-" + std::to_string(a.Number);
     const std::string title =
-        EscapeHtml(s.Pupil + ", задача " + std::to_string(a.Task) + ", попытка " + std::to_string(a.Number));
+        EscapeHtml(s.Pupil + Tr(", task {0}, attempt {1}", {std::to_string(a.Task), std::to_string(a.Number)}));
     if (a.Recorded)
       RecordedPart(out, *a.Recorded,
                    replayed ? " data-attempt=\"" + id + "\" data-session=\"" + std::to_string(s.Replay) +
@@ -359,7 +406,7 @@ void AttemptFigures(std::string& out, const Page& page, const SessionEntry& s, s
       out += "<p class=\"screen-only\"><button type=\"button\" class=\"replay\" data-attempt=\"" + id +
              "\" data-session=\"" + std::to_string(s.Replay) + "\" data-from=\"" +
              std::to_string(a.Recorded->FirstKey) + "\" data-to=\"" + std::to_string(a.Recorded->LastKey) +
-             "\" data-title=\"" + title + "\">Повтор попытки</button></p>\n";
+             "\" data-title=\"" + title + "\">" + Tr("Replay the attempt") + "</button></p>\n";
     }
     out += "</figure>\n";
   }
@@ -367,23 +414,26 @@ void AttemptFigures(std::string& out, const Page& page, const SessionEntry& s, s
 
 void SessionPart(std::string& out, const Page& page, const SessionEntry& s, std::size_t index) {
   out += "<div class=\"session\" id=\"" + SessionAnchor(index) + "\">\n";
-  out += "<h3>Сеанс " + std::to_string(index + 1) + ": " + EscapeHtml(s.Date) + " в " + EscapeHtml(s.Start) +
-         ", урок " + EscapeHtml(s.Lesson) + "</h3>\n";
-  out += "<p>Решено задач: " + std::to_string(s.TasksSolved) + ", " +
-         Counted(s.AttemptCount, "попытка", "попытки", "попыток") + ", время работы " + Duration(s.Seconds) +
-         (s.Closed ? "." : "; работа оборвалась (протокол не закрыт).") + " Файл " + EscapeHtml(s.File) +
-         ", строка " + std::to_string(s.Line) + ".</p>\n";
+  out += "<h3>" +
+         Tr("Session {0}: {1} at {2}, lesson {3}",
+            {std::to_string(index + 1), EscapeHtml(DateText(s.Date)), EscapeHtml(s.Start), EscapeHtml(s.Lesson)}) +
+         "</h3>\n";
+  out += "<p>" + Tr("Tasks solved: {0}, ", {std::to_string(s.TasksSolved)}) + Attempts(s.AttemptCount) +
+         Tr(", work time {0}", {Duration(s.Seconds)}) +
+         (s.Closed ? std::string(".") : std::string(Tr("; the work broke off (the protocol is not closed)."))) +
+         Tr(" File {0}, line {1}.", {EscapeHtml(s.File), std::to_string(s.Line)}) + "</p>\n";
   if (!s.Attempts.empty()) {
-    out += "<table class=\"sortable attempts\">\n<thead><tr><th>Попытка</th><th>Задача</th><th>Итог</th>"
-           "<th>Ходов</th><th>Выходов за поле</th><th>Участков маршрута</th><th>Баз</th><th>Время</th>"
-           "<th>Конец пути</th></tr></thead>\n<tbody>\n";
+    out += "<table class=\"sortable attempts\">\n<thead><tr>" +
+           Headings({N_("Attempt"), N_("Task"), N_("Outcome"), N_("Moves"), N_("Off the field"), N_("Route legs"),
+                     N_("Bases"), N_("Time"), N_("End of the track")}) +
+           "</tr></thead>\n<tbody>\n";
     for (std::size_t k = 0; k < s.Attempts.size(); ++k) {
       const AttemptEntry& a = s.Attempts[k];
       out += std::string("<tr") + (a.Solved ? " class=\"solved\"" : "") + " data-order=\"" + std::to_string(k) +
              "\">";
       out += "<td class=\"n\" data-v=\"" + std::to_string(a.Number) + "\"><a href=\"#" + SessionAnchor(index) +
              "-" + std::to_string(a.Number) + "\">" + std::to_string(a.Number) + "</a></td>";
-      out += NumberCell(a.Task) + "<td class=\"outcome\">" + EscapeHtml(a.Outcome) + "</td>";
+      out += NumberCell(a.Task) + "<td class=\"outcome\">" + EscapeHtml(ProtocolText(a.Outcome)) + "</td>";
       out += NumberCell(a.Moves) + NumberCell(a.Refused) + CountCell(a.LegsDone, a.LegCount) +
              CountCell(a.BasesDone, a.BaseCount) + TimeCell(a.Seconds);
       out += "<td class=\"end\">" + std::to_string(a.EndX) + "," + std::to_string(a.EndY) + "</td></tr>\n";
@@ -391,7 +441,8 @@ void SessionPart(std::string& out, const Page& page, const SessionEntry& s, std:
     out += "</tbody></table>\n";
   }
   if (s.Unlisted.Count > 0) out += "<p class=\"more\">" + UnlistedText(s.Unlisted) + "</p>\n";
-  if (!s.RecordingNote.empty()) out += "<p class=\"note\">Запись: " + EscapeHtml(s.RecordingNote) + ".</p>\n";
+  if (!s.RecordingNote.empty())
+    out += "<p class=\"note\">" + EscapeHtml(Tr("Recording: {0}.", {s.RecordingNote})) + "</p>\n";
   AttemptFigures(out, page, s, index);
   out += "</div>\n";
 }
@@ -402,11 +453,10 @@ void PupilPart(std::string& out, const Page& page, const PupilEntry& pupil, std:
   std::string solved;
   for (std::size_t t = 0; t < pupil.Tasks.size(); ++t)
     if (pupil.Tasks[t].Solved) solved += (solved.empty() ? "" : ", ") + std::to_string(t + 1);
-  out += "<p>Решено задач: " + std::to_string(pupil.TasksSolved()) + " из " + std::to_string(pupil.Tasks.size()) +
-         (solved.empty() ? "" : " (" + solved + ")") + "; " +
-         Counted(pupil.AttemptCount, "попытка", "попытки", "попыток") + ", " +
-         Counted(pupil.SessionCount, "сеанс", "сеанса", "сеансов") + ", время работы " + Duration(pupil.Seconds) +
-         ".</p>\n";
+  out += "<p>" + Tr("Tasks solved: {0} of {1}", {std::to_string(pupil.TasksSolved()), std::to_string(pupil.Tasks.size())}) +
+         (solved.empty() ? "" : " (" + solved + ")") + "; " + Attempts(pupil.AttemptCount) + ", " +
+         base::TrN("{0} session", "{0} sessions", Count(pupil.SessionCount), {Grouped(pupil.SessionCount)}) +
+         Tr(", work time {0}", {Duration(pupil.Seconds)}) + ".</p>\n";
   std::string repeated;
   for (std::size_t t = 0; t < pupil.Tasks.size(); ++t) {
     std::string task;
@@ -417,20 +467,25 @@ void PupilPart(std::string& out, const Page& page, const PupilEntry& pupil, std:
     out += "<p class=\"patterns\">" + EscapeHtml(Tr("Repeated misreadings: {0}.", {repeated})) + "</p>\n";
   for (const SessionEntry& s : pupil.Sessions) SessionPart(out, page, s, session_index++);
   if (pupil.UnlistedSessions > 0)
-    out += "<p class=\"more\">…и ещё " + Counted(pupil.UnlistedSessions, "сеанс", "сеанса", "сеансов") + " (" +
-           Counted(pupil.UnlistedSessionAttempts, "попытка", "попытки", "попыток") + "), которых страница не показывает.</p>\n";
+    out += "<p class=\"more\">" +
+           base::TrN("…and {0} more session", "…and {0} more sessions", Count(pupil.UnlistedSessions),
+                     {Grouped(pupil.UnlistedSessions)}) +
+           " (" + Attempts(pupil.UnlistedSessionAttempts) + ")" + Tr(", which the page does not show.") + "</p>\n";
   out += "</section>\n";
 }
 
 void ProblemList(std::string& out, const Page& page) {
   if (page.Problems.empty()) return;
-  out += "<section class=\"problems\">\n<h2>Пропущенные строки протоколов</h2>\n<ul class=\"problems\">\n";
+  out += "<section class=\"problems\">\n<h2>" + std::string(Tr("Skipped lines of the protocols")) +
+         "</h2>\n<ul class=\"problems\">\n";
   for (const ProblemEntry& p : page.Problems)
-    out += "<li>" + EscapeHtml(p.File) + ", строка " + std::to_string(p.Line) + ": " + EscapeHtml(p.What) + "</li>\n";
+    out += "<li>" + EscapeHtml(p.File) + Tr(", line {0}: ", {std::to_string(p.Line)}) + EscapeHtml(p.What) + "</li>\n";
   out += "</ul>\n";
   if (page.UnlistedProblems > 0)
-    out += "<p class=\"more\">…и ещё " + Counted(page.UnlistedProblems, "пропущенная строка", "пропущенные строки",
-                                                  "пропущенных строк") + ".</p>\n";
+    out += "<p class=\"more\">" +
+           base::TrN("…and {0} more skipped line.", "…and {0} more skipped lines.", Count(page.UnlistedProblems),
+                     {Grouped(page.UnlistedProblems)}) +
+           "</p>\n";
   out += "</section>\n";
 }
 
@@ -526,11 +581,13 @@ std::string Counted(int64_t n, const char* one, const char* few, const char* man
 
 std::string Grouped(int64_t n) {
   std::string digits = std::to_string(n < 0 ? -n : n);
-  // The thousands parted by a no-break space, so that a count never breaks
-  // across two lines.
+  // The thousands parted as the teacher's language parts them: by a
+  // no-break space in Russian, so that a count never breaks across two
+  // lines, by a comma in English.
+  const char* separator = Language() == "en" ? "," : "\u00A0";
   std::string out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += "\u00A0";
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
     out += digits[i];
   }
   return n < 0 ? "-" + out : out;
@@ -557,19 +614,25 @@ std::string Duration(int64_t seconds) {
 void ReplayPart(std::string& out, const Page& page) {
   const ReplayProgram& program = *page.Program;
   out += "<dialog id=\"replay\" class=\"screen-only\" aria-labelledby=\"replay-title\">\n"
-         "<div class=\"head\"><strong id=\"replay-title\"></strong><form method=\"dialog\"><button>Закрыть</button>"
-         "</form></div>\n"
+         "<div class=\"head\"><strong id=\"replay-title\"></strong><form method=\"dialog\"><button>" +
+         std::string(Tr("Close")) +
+         "</button></form></div>\n"
          "<div class=\"stage\"><canvas id=\"replay-screen\" width=\"640\" height=\"480\"></canvas>"
-         "<p id=\"replay-forward\" hidden>Перемотка к началу попытки…</p></div>\n"
-         "<div class=\"controls\"><button type=\"button\" id=\"replay-play\">Пауза</button>"
-         "<button type=\"button\" id=\"replay-step\">Шаг</button>"
-         "<button type=\"button\" id=\"replay-again\">Сначала</button>"
-         "<label>Скорость <select id=\"replay-speed\"><option value=\"0.5\">×½</option>"
+         "<p id=\"replay-forward\" hidden>" +
+         Tr("Winding on to the attempt's start…") +
+         "</p></div>\n"
+         "<div class=\"controls\"><button type=\"button\" id=\"replay-play\">" +
+         Tr("Pause") + "</button><button type=\"button\" id=\"replay-step\">" + Tr("Step") +
+         "</button><button type=\"button\" id=\"replay-again\">" + Tr("From the start") + "</button><label>" +
+         Tr("Speed") +
+         " <select id=\"replay-speed\"><option value=\"0.5\">×½</option>"
          "<option value=\"1\" selected>×1</option><option value=\"2\">×2</option><option value=\"4\">×4</option>"
          "<option value=\"8\">×8</option></select></label></div>\n"
          "<p id=\"replay-status\" role=\"status\"></p>\n"
-         "<p class=\"note\">Программа берёт клавиши ученика так, как взяла их у него; паузы ученика длиннее "
-         "3 секунд сокращены до 3 секунд. «Шаг» даёт одну клавишу.</p>\n</dialog>\n";
+         "<p class=\"note\">" +
+         Tr("The program takes the pupil's keys as it took them from the pupil; pauses of the pupil longer than "
+            "3 seconds are cut to 3 seconds. “Step” gives one key.") +
+         "</p>\n</dialog>\n";
   // The key words are a recording's, which the reader takes only when they
   // name keys; "<" is written escaped all the same, so that nothing in the
   // data can end its element.
@@ -607,6 +670,12 @@ void ReplayPart(std::string& out, const Page& page) {
     for (std::size_t at = 0; (at = text.find("</script", at)) != std::string::npos; at += 3) text.replace(at, 2, "<\\/");
     return "<script>" + text + "</script>\n";
   };
+  if (!program.Texts.empty()) {
+    out += inline_script(program.Texts) +
+           inline_script("window.kvertiLanguage = { language: 'en', t: (s, ...v) => "
+                         "(Object.hasOwn(window.kvertiEnglishTexts || {}, s) ? window.kvertiEnglishTexts[s] : s)"
+                         ".replace(/\\{(\\d)\\}/g, (w, k) => (Number(k) < v.length ? String(v[Number(k)]) : w)) };");
+  }
   out += inline_script(program.Keys) + inline_script(program.Bytes) + inline_script(program.Script);
 }
 
@@ -620,7 +689,7 @@ std::string BuildPage(const Page& page) {
       pictures += Base64(page.Pictures[p].Views[v].Png);
       pictures += "\"); }\n";
     }
-  std::string out = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+  std::string out = "<!DOCTYPE html>\n<html lang=\"" + Language() + "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
                     EscapeHtml(page.Title) + "</title>\n<style>" + std::string(kStyle) +
                     (page.Program ? std::string(kReplayStyle) : std::string()) + pictures +
                     "</style>\n</head>\n<body>\n";
@@ -630,15 +699,16 @@ std::string BuildPage(const Page& page) {
     sessions += p.SessionCount;
     attempts += p.AttemptCount;
   }
-  out += "<p>Отчёт по уроку " + EscapeHtml(page.Lesson) + ": " +
-         Counted(static_cast<int64_t>(page.Pupils.size()), "ученик", "ученика", "учеников") + ", " +
-         Counted(sessions, "сеанс", "сеанса", "сеансов") + ", " + Counted(attempts, "попытка", "попытки", "попыток") +
+  const auto pupils = static_cast<int64_t>(page.Pupils.size());
+  out += "<p>" + Tr("Report on the lesson {0}: ", {EscapeHtml(page.Lesson)}) +
+         base::TrN("{0} pupil", "{0} pupils", Count(pupils), {Grouped(pupils)}) + ", " +
+         base::TrN("{0} session", "{0} sessions", Count(sessions), {Grouped(sessions)}) + ", " + Attempts(attempts) +
          ".</p>\n";
   if (!page.EmptyProtocols.empty()) {
     const bool one = page.EmptyProtocols.size() == 1;
     out += std::string("<p class=\"note\">") +
-           (one ? "Протокол без сеансов работы (учеником не считается): "
-                : "Протоколы без сеансов работы (учениками не считаются): ");
+           (one ? Tr("A protocol without sessions (not counted as a pupil): ")
+                : Tr("Protocols without sessions (not counted as pupils): "));
     for (std::size_t i = 0; i < page.EmptyProtocols.size(); ++i) {
       const std::string& file = page.EmptyProtocols[i];
       out += (i > 0 ? ", " : "") + std::string("<span class=\"file\" title=\"") + EscapeHtml(file) + "\">" +
@@ -650,9 +720,12 @@ std::string BuildPage(const Page& page) {
   RunsTable(out, page);
   if (!page.ReplayNote.empty()) out += "<p class=\"note screen-only\">" + EscapeHtml(page.ReplayNote) + "</p>\n";
   if (page.AttemptsWithoutPicture > 0)
-    out += "<p class=\"more\">У " + Counted(page.AttemptsWithoutPicture, "попытки", "попыток", "попыток") +
-           " нет рисунка: страница показывает не больше " + std::to_string(page.Pictures.size()) +
-           " разных рисунков.</p>\n";
+    out += "<p class=\"more\">" +
+           base::TrN("{0} attempt has no picture: the page shows at most {1} different pictures.",
+                     "{0} attempts have no picture: the page shows at most {1} different pictures.",
+                     Count(page.AttemptsWithoutPicture),
+                     {Grouped(page.AttemptsWithoutPicture), std::to_string(page.Pictures.size())}) +
+           "</p>\n";
   std::size_t session_index = 0;
   for (std::size_t i = 0; i < page.Pupils.size(); ++i) PupilPart(out, page, page.Pupils[i], i, session_index);
   ProblemList(out, page);
@@ -664,22 +737,24 @@ std::string BuildPage(const Page& page) {
 
 std::string BuildCsv(const Page& page) {
   std::string out = "\xEF\xBB\xBF";
-  out += "Задача;Условие;Учеников;Решили;Пробовали;Попыток;Время до решения, медиана (с);"
-         "Ходов до решения, медиана;Кончилось топливо (попыток);Остановил учитель (попыток)\r\n";
+  out += std::string(Tr("Task;Conditions;Pupils;Solved;Tried;Attempts;Time to solve, median (s);"
+                        "Moves to solve, median;Fuel ran out (attempts);Stopped by the teacher (attempts)")) +
+         "\r\n";
   for (const TaskSummary& t : page.Tasks) {
     out += std::to_string(t.Task) + ";" + CsvField(Printable(t.Title)) + ";" + std::to_string(t.Pupils) + ";" +
            std::to_string(t.Solved) + ";" + std::to_string(t.Tried) + ";" + std::to_string(t.Attempts) + ";" +
            CsvNumber(t.MedianSeconds) + ";" + CsvNumber(t.MedianMoves) + ";" + std::to_string(t.FuelOut) + ";" +
            std::to_string(t.Stopped) + "\r\n";
   }
-  out += "\r\nУченик;Решено задач;Попыток;Сеансов;Время работы (с)";
-  for (const TaskSummary& t : page.Tasks) out += ";Задача " + std::to_string(t.Task);
+  out += "\r\n" + std::string(Tr("Pupil;Tasks solved;Attempts;Sessions;Work time (s)"));
+  for (const TaskSummary& t : page.Tasks) out += ";" + CsvField(Tr("Task {0}", {std::to_string(t.Task)}));
   for (const TaskSummary& t : page.Tasks) out += ";" + CsvField(Tr("Task {0}: repeated misreadings", {std::to_string(t.Task)}));
   out += "\r\n";
   for (const PupilEntry& p : page.Pupils) {
     out += CsvField(Printable(p.Name)) + ";" + std::to_string(p.TasksSolved()) + ";" + std::to_string(p.AttemptCount) +
            ";" + std::to_string(p.SessionCount) + ";" + std::to_string(p.Seconds);
-    for (const PupilTask& t : p.Tasks) out += t.Solved ? ";решена" : t.Attempts > 0 ? ";не решена" : ";";
+    for (const PupilTask& t : p.Tasks)
+      out += ";" + std::string(t.Solved ? Tr("solved") : t.Attempts > 0 ? Tr("not solved") : "");
     for (const PupilTask& t : p.Tasks) {
       std::string patterns;
       for (const simulation::Pattern& pattern : t.Patterns)

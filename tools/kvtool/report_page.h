@@ -135,6 +135,7 @@ struct ReplayProgram {
   std::string Keys;               // the recording's key words as page events (kverti-keys.js)
   std::string Bytes;              // the pages' byte and base64 helpers (kverti-bytes.js)
   std::string Script;             // the replay itself (kverti-report.js)
+  std::string Texts;              // the pages' English texts (kverti-texts.js), for an English page; else empty
   std::vector<uint8_t> Lesson;    // as the program loads it
 };
 

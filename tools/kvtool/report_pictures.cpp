@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/colours.h"
+#include "base/message_catalog.h"
 #include "base/png.h"
 #include "dialogs/message_box.h"
 #include "lesson/task.h"
@@ -96,13 +97,13 @@ std::vector<std::string> ViewNames(std::size_t count) {
   std::vector<std::string> names;
   for (std::size_t v = 0; v < count; ++v) {
     if (v == 0)
-      names.push_back("верхняя часть поля");
+      names.push_back(base::Tr("the top of the field"));
     else if (v + 1 == count)
-      names.push_back("нижняя часть поля");
+      names.push_back(base::Tr("the bottom of the field"));
     else if (count == 3)
-      names.push_back("средняя часть поля");
+      names.push_back(base::Tr("the middle of the field"));
     else
-      names.push_back("часть поля " + std::to_string(v + 1) + "-я сверху");
+      names.push_back(base::Tr("part {0} of the field from the top", {std::to_string(v + 1)}));
   }
   return names;
 }

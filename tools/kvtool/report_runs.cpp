@@ -37,7 +37,7 @@ constexpr int kMaxToldProblems = 20;
 std::string OutcomeText(shell::AttemptEnd end) {
   switch (end) {
     case shell::AttemptEnd::kWorkEnded: return base::ToUtf8(shell::line::kWorkEnded);
-    case shell::AttemptEnd::kBrokenOff: return "протокол обрывается";
+    case shell::AttemptEnd::kBrokenOff: return Tr("the protocol breaks off");
     default: return base::ToUtf8(simulation::OutcomeLine(static_cast<simulation::TaskOutcome>(end)));
   }
 }
@@ -124,7 +124,7 @@ void ReportBuilder::SessionStarted(const shell::ProtocolSession& session) {
       }
     }
     if (run_ == nullptr)
-      s.RecordingNote = recording_->Problem.empty() ? "в записи " + recording_->File + " этого сеанса нет"
+      s.RecordingNote = recording_->Problem.empty() ? Tr("the recording {0} does not hold this session", {recording_->File})
                                                     : recording_->Problem;
     else
       s.RecordingNote = run_->Problem;

@@ -12,6 +12,7 @@
 
 #include "base/cp866.h"
 #include "collation/collation.h"
+#include "translate.h"
 #include "lesson/task.h"
 
 namespace kvtool::report {
@@ -38,11 +39,13 @@ void FinishClass(Page& page, std::vector<std::vector<TaskRecordOfPupil>>& record
     page.Pupils.erase(page.Pupils.begin() + static_cast<std::ptrdiff_t>(i));
     records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  // The pupils as a class list has them, whatever order the files came in.
+  // The pupils as a class list in the teacher's language has them, whatever
+  // order the files came in.
   std::vector<std::size_t> order(page.Pupils.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const collation::Order language = Language() == "en" ? collation::Order::kEnglish : collation::Order::kRussian;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return collation::NameBefore(page.Pupils[a].Name, page.Pupils[b].Name);
+    return collation::NameBefore(page.Pupils[a].Name, page.Pupils[b].Name, language);
   });
   std::vector<PupilEntry> pupils;
   std::vector<std::vector<TaskRecordOfPupil>> sorted_records;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/cp866.h"
+#include "base/screen_texts.h"
 
 namespace simulation {
 
@@ -44,13 +45,13 @@ inline constexpr int kOutcomeCount = 7;
 namespace event {
 // The protocol line that records each outcome, in the order of their values.
 inline constexpr std::array<std::string_view, kOutcomeCount> kOutcomeLines = {
-    "Задача решена"_cp,
-    "Кончилось топливо"_cp,
-    "Выход по запросу с клавиатуры"_cp,
-    "Задача приведена в исходное состояние"_cp,
-    "Переход к предыдущей задаче через меню"_cp,
-    "Переход к задаче через меню по номеру"_cp,
-    "Переход к следующей задаче через меню"_cp,
+    base::ScreenN_("Задача решена"_cp),
+    base::ScreenN_("Кончилось топливо"_cp),
+    base::ScreenN_("Выход по запросу с клавиатуры"_cp),
+    base::ScreenN_("Задача приведена в исходное состояние"_cp),
+    base::ScreenN_("Переход к предыдущей задаче через меню"_cp),
+    base::ScreenN_("Переход к задаче через меню по номеру"_cp),
+    base::ScreenN_("Переход к следующей задаче через меню"_cp),
 };
 }  // namespace event
 inline constexpr std::string_view OutcomeLine(TaskOutcome outcome) {

@@ -18,6 +18,10 @@
 'use strict';
 
 (function () {
+  // The page's language: an English report carries the pages' English texts
+  // and kvertiLanguage; a Russian one has neither.
+  const t = window.kvertiLanguage ? window.kvertiLanguage.t
+    : (text, ...values) => text.replace(/\{(\d)\}/g, (whole, k) => (Number(k) < values.length ? String(values[Number(k)]) : whole));
   const ROOT = '/kverti';
   // The clock's rate while the replay runs up to the attempt.
   const FAST_FORWARD = 50000;
@@ -128,7 +132,7 @@
   function setStatus(text) { $('replay-status').textContent = text; }
 
   function showState() {
-    $('replay-play').textContent = state.paused || state.done ? 'Дальше' : 'Пауза';
+    $('replay-play').textContent = state.paused || state.done ? t('Дальше') : t('Пауза');
     // Paused while it runs up to the attempt, the replay stops at the attempt's start.
     $('replay-play').disabled = state.done || state.ended || state.problem !== null;
     $('replay-step').disabled = $('replay-play').disabled || state.forwarding;
@@ -138,15 +142,15 @@
     if (state.problem !== null) {
       setStatus(state.problem);
     } else if (state.forwarding) {
-      setStatus('Перемотка к началу попытки: клавиша ' + state.given + ' из ' + state.from);
+      setStatus(t('Перемотка к началу попытки: клавиша {0} из {1}', state.given, state.from));
     } else {
       const keys = run ? run.keys : [];
       const shown = state.given - state.from;
-      let text = 'Клавиша ' + shown + ' из ' + (state.to - state.from);
+      let text = t('Клавиша {0} из {1}', shown, state.to - state.from);
       if (shown > 0) text += ': ' + keys[state.given - 1][0];
-      if (state.done) text += state.launch ? '. Показано до этого запуска' : '. Попытка показана до конца';
-      else if (state.ended) text += '. Программа закончила работу';
-      else if (state.paused) text += '. Пауза';
+      if (state.done) text += state.launch ? t('. Показано до этого запуска') : t('. Попытка показана до конца');
+      else if (state.ended) text += t('. Программа закончила работу');
+      else if (state.paused) text += t('. Пауза');
       setStatus(text + '.');
     }
   }
@@ -156,7 +160,7 @@
     const [word] = r.keys[state.given];
     const codes = codesOf(word);
     if (codes === null) {
-      state.problem = 'Клавиша «' + word + '» записи не воспроизводится в браузере; повтор остановлен.';
+      state.problem = t('Клавиша «{0}» записи не воспроизводится в браузере; повтор остановлен.', word);
       r.due = null;
       r.clock.pause();
       showState();
@@ -247,7 +251,7 @@
     try {
       loaded = await loadProgram();
     } catch (error) {
-      state.problem = 'Программа для повтора не загрузилась: ' + error.message;
+      state.problem = t('Программа для повтора не загрузилась: {0}', error.message);
       showState();
       return;
     }
