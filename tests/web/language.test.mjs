@@ -133,6 +133,34 @@ describe('the pages in both languages', { skip: missing !== null, concurrency: t
     await context.close();
   });
 
+  test('an English teacher\'s report and its replay speak English', async () => {
+    const reportFolder = join(folder, 'report');
+    mkdirSync(join(reportFolder, 'lessons'), { recursive: true });
+    copyFileSync(join(SOURCE_DIR, 'build/bin/KVERTI.PCD'), join(reportFolder, 'KVERTI.PCD'));
+    copyFileSync(join(SOURCE_DIR, 'build/bin/lessons/aids.kve'), join(reportFolder, 'lessons/aids.kve'));
+    const play = spawnSync(KVTOOL, ['play', '--start', '2026-01-02 10:00:00', '--keys-text', 'Space Esc A Space Esc F10',
+      'lessons/aids.kve', 'Smith.txt'], { cwd: reportFolder, encoding: 'utf8' });
+    assert.equal(play.stdout + play.stderr, 'Ok.\n');
+    const report = spawnSync(KVTOOL, ['report', 'lessons/aids.kve', 'Smith.txt', '-o', 'r.html', '--web', WEB_DIR],
+      { cwd: reportFolder, encoding: 'utf8', env: { ...process.env, LANGUAGE: 'en' } });
+    assert.equal(report.status, 0, report.stdout + report.stderr);
+
+    const context = await browser.newContext({ locale: 'en-US' });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto('file://' + join(reportFolder, 'r.html'));
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+    assert.match(await page.textContent('h2'), /Class results by task/);
+    await page.click('button.replay');
+    await page.waitForFunction(() => /shown to its end/.test(document.getElementById('replay-status').textContent),
+                               null, { timeout: 60000 });
+    const dialog = await page.evaluate(() => document.getElementById('replay').innerText);
+    assert.doesNotMatch(dialog, /[\u0400-\u04FF]/, dialog);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('the program on the English page shows its screens in English', async () => {
     mkdirSync(join(folder, 'lessons'));
     copyFileSync(join(SOURCE_DIR, 'build/bin/KVERTI.PCD'), join(folder, 'KVERTI.PCD'));
