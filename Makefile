@@ -17,6 +17,8 @@ TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 # The test of the teacher's report opens the page in a headless browser; the
 # window's tests run MAIN on an X server of their own and type into it.
 TEST_PACKAGES += chromium xvfb xauth xdotool
+# The catalogs' test reads the pages' texts with node, as `make po` does.
+TEST_PACKAGES += nodejs
 # The printed report is measured on its PDF's pages.
 TEST_PACKAGES += poppler-utils
 CLANG_PACKAGES = $(TEST_PACKAGES) clang
@@ -43,10 +45,15 @@ DEB_PACKAGES = $(BUILD_PACKAGES) dpkg-dev lintian
 DEB_PACKAGES += shared-mime-info desktop-file-utils xdg-utils
 MSI_PACKAGES = $(WINDOWS_PACKAGES) wixl msitools
 
-# The catalogs of the tools' texts brought up to date with the code: the
-# template po/kvtool.pot from the texts marked Tr() and N_(), merged into
-# every po/LANG.po, whose new entries then want a translation.
+# The catalogs brought up to date with the code, whose new entries then
+# want a translation: the tools' template po/kvtool.pot from the texts
+# marked Tr(), TrN() and N_(), merged into every po/LANG.po; the screens'
+# po/screens/screens.pot from the program's Russian texts marked OnScreen()
+# and ScreenN_(), merged into po/screens/en.po; and the pages'
+# po/pages/pages.pot from their HTML and the scripts' t(), merged into
+# po/pages/en.po.
 po:
+	@sh tools/install-deps.sh gettext nodejs
 	xgettext --from-code=UTF-8 --keyword=Tr --keyword=TrN:1,2 --keyword=N_ --add-comments=TRANSLATORS --no-location --sort-output \
 	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/kvtool/*.h tools/class_server/*.cpp tools/lesson_text/*.cpp src/*/*.cpp
 	for po in po/*.po; do msgmerge --quiet --update --backup=none "$$po" po/kvtool.pot; done
