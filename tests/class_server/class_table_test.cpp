@@ -86,6 +86,15 @@ TEST(ClassTable, RowsInTheOrderOfAClassList) {
   EXPECT_EQ(names, (std::vector<std::string>{"Абрамов Петя", "Беляев Антон", "Ежов Илья", "Ёлкина Оля", "Ершова Ира",
                                              "Obama Ann", "O'Brien Sean"}));
   EXPECT_EQ(ids, (std::vector<int>{6, 2, 5, 0, 3, 4, 1}));
+
+  // An English teacher's table: the Latin names first.
+  class_server::ClassTable english(3, collation::Order::kEnglish);
+  for (std::size_t i = 0; i < joined.size(); ++i) english.AddPupil(static_cast<int>(i), joined[i]);
+  names.clear();
+  const nlohmann::json english_snapshot = english.Snapshot();
+  for (const nlohmann::json& row : english_snapshot["pupils"]) names.push_back(row["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"Obama Ann", "O'Brien Sean", "Абрамов Петя", "Беляев Антон", "Ежов Илья",
+                                             "Ёлкина Оля", "Ершова Ира"}));
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ int64_t NowMs() {
 ClassServer::ClassServer(ServerOptions options, std::unique_ptr<ClassStore> store)
     : options_(std::move(options)),
       store_(std::move(store)),
-      table_(options_.task_count),
+      table_(options_.task_count, options_.order_of_names),
       address_limits_(kAddressRate, kAddressBurst),
       join_limits_(kJoinRate, kJoinBurst),
       pupil_limits_(kPupilRate, kPupilBurst),

@@ -51,6 +51,7 @@ struct ServerOptions {
   std::string lesson_leaf;            // the lesson's name for the pages, e.g. "demo.kve"
   std::vector<uint8_t> lesson_bytes;  // the lesson file (compiled when it was a text)
   int task_count = 1;
+  collation::Order order_of_names = collation::Order::kRussian;  // the teacher's language's class list
   std::string host = "127.0.0.1";
   int port = 8080;  // 0: any free port
   std::size_t max_pupils = 100;

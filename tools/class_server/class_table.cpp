@@ -73,7 +73,7 @@ struct ClassTable::Row : shell::ProtocolSink {
   bool fuel_out = false;
 };
 
-ClassTable::ClassTable(int task_count) : task_count_(task_count) {}
+ClassTable::ClassTable(int task_count, collation::Order order) : task_count_(task_count), order_of_names_(order) {}
 ClassTable::~ClassTable() = default;
 
 void ClassTable::AddPupil(int pupil, const std::string& name) {
@@ -85,8 +85,8 @@ void ClassTable::AddPupil(int pupil, const std::string& name) {
   const std::size_t id = static_cast<std::size_t>(pupil);
   std::erase(order_, id);
   const auto before = [this](std::size_t a, std::size_t b) {
-    if (collation::NameBefore(rows_[a]->name, rows_[b]->name)) return true;
-    return !collation::NameBefore(rows_[b]->name, rows_[a]->name) && a < b;
+    if (collation::NameBefore(rows_[a]->name, rows_[b]->name, order_of_names_)) return true;
+    return !collation::NameBefore(rows_[b]->name, rows_[a]->name, order_of_names_) && a < b;
   };
   order_.insert(std::lower_bound(order_.begin(), order_.end(), id, before), id);
   ++version_;

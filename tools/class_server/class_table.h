@@ -14,13 +14,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "collation/collation.h"
+
 namespace class_server {
 
 class ClassTable {
  public:
   // The lesson's number of tasks: the last one solved brings the
   // congratulation, at which the pupil waits for the teacher.
-  explicit ClassTable(int task_count);
+  // The rows come in the class list's order of the teacher's language.
+  explicit ClassTable(int task_count, collation::Order order = collation::Order::kRussian);
   ~ClassTable();
 
   void AddPupil(int pupil, const std::string& name);
@@ -41,6 +44,7 @@ class ClassTable {
  private:
   struct Row;
   int task_count_;
+  collation::Order order_of_names_;
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Row>> rows_;
   // The pupils' ids in the order of a class list, kept as they join: names

@@ -266,6 +266,7 @@ int Serve(const std::vector<std::string>& arguments) {
   if (lesson::ParseLesson(bytes.data(), bytes.size()) != lesson::LessonError::kNone || lesson::TaskCount() == 0)
     return Fail(kName, Tr("{0} is no lesson file", {options.lesson_path}));
   options.task_count = lesson::TaskCount();
+  options.order_of_names = Language() == "en" ? collation::Order::kEnglish : collation::Order::kRussian;
   lesson::ResetLesson();
   options.lesson_leaf = platform::files::NameOf(leaf.stem()) + ".kve";
   options.lesson_bytes = std::move(bytes);
