@@ -34,7 +34,7 @@ target_link_options(kverti PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=[callMain,FS,ccall]"
   # main and the page's calls into the program (src/web_main.cpp), and the
   # lesson editor's (src/web_editor.cpp).
-  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_kv_lesson_title,_kv_provide_lesson_text,_kv_page_closing,${KV_WEB_EDITOR_EXPORTS}]"
+  "-sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_kv_lesson_title,_kv_provide_lesson_text,_kv_page_closing,_kv_watch_tasks,${KV_WEB_EDITOR_EXPORTS}]"
   "SHELL:--embed-file ${KV_WEB_DATA}/KVERTI.PCD@/kverti/KVERTI.PCD"
   "SHELL:--embed-file ${KV_WEB_DATA}/lessons@/kverti/lessons"
   # The catalogs of kvtool's texts, which the lesson editor speaks through.
@@ -44,7 +44,7 @@ target_link_options(kverti PRIVATE
 # class server's own pages (kvtool serve: the join page and the teacher's):
 # copied as they stand.
 set(KV_WEB_PAGE_FILES index.html kverti-storage.js kverti-bytes.js kverti-page-view.js kverti-page-model.js
-    kverti-page-files.js kverti-page-lessons.js kverti-page.js kverti-page-input.js kverti.css kverti-class.js kverti-watch.js kverti-report.js editor.html editor.js
+    kverti-page-files.js kverti-page-lessons.js kverti-page.js kverti-page-input.js kverti.css kverti-class.js kverti-watch.js kverti-scorm.js kverti-report.js editor.html editor.js
     editor-program.js editor-work.js editor-view.js editor-input.js editor-files.js editor-status.js editor-lesson.js editor.css)
 list(TRANSFORM KV_WEB_PAGE_FILES PREPEND src/web/page/)
 file(GLOB class_server_pages CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tools/class_server/web/*)
@@ -68,4 +68,15 @@ add_custom_command(
   DEPENDS ${CMAKE_BINARY_DIR}/generated/kverti-key-table.js ${CMAKE_SOURCE_DIR}/src/web/page/kverti-keys.js
   VERBATIM)
 list(APPEND web_page_outputs ${KV_WEB_OUTPUT}/kverti-keys.js)
+# The launch page of a learning platform's package (kvtool scorm): the
+# program's page itself with the package's lesson and the module that
+# reports to the platform loaded before the program, so that whatever the
+# page gains the launch page has too.
+add_custom_command(
+  OUTPUT ${KV_WEB_OUTPUT}/scorm.html
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${CMAKE_SOURCE_DIR}/src/web/page/index.html -DOUT=${KV_WEB_OUTPUT}/scorm.html
+          -P ${CMAKE_SOURCE_DIR}/cmake/scorm_page.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/src/web/page/index.html ${CMAKE_SOURCE_DIR}/cmake/scorm_page.cmake
+  VERBATIM)
+list(APPEND web_page_outputs ${KV_WEB_OUTPUT}/scorm.html)
 add_custom_target(web_page ALL DEPENDS ${web_page_outputs})

@@ -6,7 +6,11 @@
 // page, which shows what the program printed. Before that the page asks for
 // its lessons' titles and has a teacher's lesson text compiled; when the tab
 // is closed or reloaded in the middle of the work, it ends the program from
-// where it stands, so that the protocol gets its closing lines.
+// where it stands, so that the protocol gets its closing lines. A page that
+// reports the pupil's work (the launch page of a learning platform's
+// package) asks to be told of every attempt at a task and of the work's end.
+#include <emscripten.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "shell/startup.h"
+#include "simulation/task_loop.h"
 #include "web/web_host.h"
 
 namespace {
@@ -32,6 +37,40 @@ constexpr std::size_t kLargestLessonFile = 16 << 20;
 std::string g_reply;
 
 bool g_running = false;
+
+// The page's side of the attempts: Module.kvTasks, set by the page that asked
+// for them (kv_watch_tasks).
+EM_JS(void, kv_attempt_started, (int task), {
+  if (Module.kvTasks) Module.kvTasks.started(task);
+});
+EM_JS(void, kv_attempt_ended, (int task, int outcome), {
+  if (Module.kvTasks) Module.kvTasks.ended(task, outcome);
+});
+EM_JS(void, kv_work_ended, (int code), {
+  if (Module.kvTasks) Module.kvTasks.workEnded(code);
+});
+
+// Tells the page of each attempt: its task when it starts (its conditions
+// closed) and its outcome (simulation::TaskOutcome) as soon as the model
+// gives it, before the screen shows it. The number is the one the attempt
+// started with: the teacher's menu changes the current number before the
+// outcome comes.
+class AttemptWatch : public simulation::ResultObserver {
+ public:
+  void TaskStarted(const simulation::Task& /*model*/) override {
+    task_ = lesson::CurrentTaskNumber();
+    kv_attempt_started(task_);
+  }
+  void CommandDone(simulation::Command /*command*/, const simulation::Result& result,
+                   const simulation::Task& /*model*/) override {
+    if (result.outcome) kv_attempt_ended(task_, static_cast<int>(*result.outcome));
+  }
+
+ private:
+  int task_ = 0;
+};
+
+bool g_watching_attempts = false;
 
 }  // namespace
 
@@ -88,6 +127,13 @@ void kv_page_closing() {
   if (g_running) platform::EndImmediately();
 }
 
+// From now on the page is told of every attempt and of the work's end.
+void kv_watch_tasks() {
+  static AttemptWatch watch;
+  simulation::SetResultObserver(&watch);
+  g_watching_attempts = true;
+}
+
 }  // extern "C"
 
 int main(int argc, char** argv) {
@@ -95,6 +141,7 @@ int main(int argc, char** argv) {
   g_running = true;
   const int code = shell::RunOnHost(host, std::vector<std::string>(argv + 1, argv + argc));
   g_running = false;
+  if (g_watching_attempts) kv_work_ended(code);
   platform::TellPageTheWorkEnded(code);
   return code;
 }

@@ -107,7 +107,7 @@
     nextFrame: model.nextFrame,
     keyWait(count) {
       state.keyWaits = count;
-      if (window.kvertiWatch) window.kvertiWatch.keyWait(count);
+      for (const hook of [window.kvertiWatch, window.kvertiScorm]) if (hook) hook.keyWait(count);
     },
     now: model.now,
     sleep: model.sleep,
@@ -171,7 +171,7 @@
         : 'Не взяты из ' + lessons.CLASS_LIST + ': ' + problems.join(', ');
       setStatus(lessons.takeLinkChoices() || unlisted || 'Выберите урок и имя протокола и нажмите «Начать»');
       if (trying) $('start-form').requestSubmit();
-      for (const hook of [window.kvertiClass, window.kvertiWatch]) if (hook) hook.ready();
+      for (const hook of [window.kvertiClass, window.kvertiWatch, window.kvertiScorm]) if (hook) hook.ready();
     },
   };
 
