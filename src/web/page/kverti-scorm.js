@@ -315,7 +315,7 @@
     // and the protocol named after the pupil.
     state.protocolName = protocolName(get('cmi.core.student_name'));
     $('protocol-name').value = state.protocolName;
-    for (const id of ['lesson', 'own-lesson', 'protocol-name']) $(id).closest('label').hidden = true;
+    for (const id of ['lesson', 'own-lesson', 'protocol-name']) $(id).closest('label').style.display = 'none';
     if (state.resumeAt > 1) {
       jump = { task: state.resumeAt, stage: 'opening', skip: false };
       // The opening screen ends at the first key it finds.
