@@ -6,7 +6,7 @@
 // to the runtime's limit.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -182,10 +182,17 @@ describe('the lesson in a learning platform', { skip: missing !== null, concurre
     const resumed = { core: { ...pupil.core, entry: 'resume', lesson_status: kept.core.lesson_status },
                       suspend_data: kept.suspend_data };
     const second = await openInPlatform(context, resumed, 'window');
-    // The program is taken to task 2; solving it passes.
-    await second.sco.waitForFunction(() => window.kverti.keyWaits > 0 && window.kvertiScorm.state.attempts[2] === 2,
-                                     null, { timeout: 60000 });
-    await press(second.scoPage, second.sco, TASK_2.replace(/^Esc /, 'Esc '));
+    // The program is taken to task 2 and shows its conditions; solving it
+    // passes.
+    const protocolLines = async () => linesWithoutTimes(Uint8Array.from(
+      await second.sco.evaluate(() => localStorage.getItem('kverti.protocol:Иванов, Петя (demo).txt')), (c) => c.charCodeAt(0)));
+    for (let tries = 0; ; ++tries) {
+      const lines = await protocolLines();
+      if (lines.filter((l) => l === 'Начало задачи 2').length === 2 && await second.sco.evaluate(() => window.kverti.waiting)) break;
+      assert.ok(tries < 200, `the second session does not reach task 2:\n${lines.join('\n')}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    await press(second.scoPage, second.sco, TASK_2);
     const cmi = await second.platform.evaluate(() => window.kept());
     assert.equal(cmi.core.lesson_status, 'passed');
     assert.equal(cmi.core.score.raw, '67');
@@ -193,10 +200,24 @@ describe('the lesson in a learning platform', { skip: missing !== null, concurre
     assert.deepEqual(await second.platform.evaluate(() => window.lms.refused), []);
     // The protocol of both sessions: the second one reached task 2 through
     // the teacher's menu, which its recording holds.
-    const protocol = await second.sco.evaluate(() => localStorage.getItem('kverti.protocol:Иванов, Петя (demo).txt'));
-    const lines = linesWithoutTimes(Uint8Array.from(protocol, (c) => c.charCodeAt(0)));
+    const lines = await protocolLines();
     assert.equal(lines.filter((l) => l === 'Задача решена').length, 2, lines.join('\n'));
+    assert.equal(lines.filter((l) => l === 'Начало задачи 1').length, 2, lines.join('\n'));
     assert.deepEqual([...first.errors, ...second.errors], []);
+    // The jump replays: kvtool replay plays the second session's keys as
+    // they were taken.
+    await second.scoPage.close({ runBeforeUnload: false });
+    const recording = await second.platform.evaluate(() => localStorage.getItem('kverti.recording:Иванов, Петя (demo).keys'));
+    const replayFolder = join(folder, 'replay');
+    mkdirSync(join(replayFolder, 'class'), { recursive: true });
+    copyFileSync(join(SOURCE_DIR, 'build/bin/lessons/demo.kve'), join(replayFolder, 'class/demo.kve'));
+    copyFileSync(join(SOURCE_DIR, 'build/bin/KVERTI.PCD'), join(replayFolder, 'KVERTI.PCD'));
+    writeFileSync(join(replayFolder, 'pupil.keys'), Buffer.from(recording, 'latin1'));
+    const replay = spawnSync(KVTOOL, ['replay', 'pupil.keys', '--session', '2', '--protocol', 'replayed.txt'],
+                             { cwd: replayFolder, encoding: 'utf8' });
+    assert.equal(replay.status, 0, replay.stdout + replay.stderr);
+    const replayed = linesWithoutTimes(readFileSync(join(replayFolder, 'replayed.txt')));
+    assert.ok(replayed.includes('Начало задачи 2') && replayed.includes('Задача решена'), replayed.join('\n'));
     await context.close();
   });
 
