@@ -19,6 +19,9 @@ TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 TEST_PACKAGES += chromium xvfb xauth xdotool
 # The printed report is measured on its PDF's pages.
 TEST_PACKAGES += poppler-utils
+# A lesson's package for a learning platform is unpacked and its manifest
+# checked.
+TEST_PACKAGES += unzip libxml2-utils
 CLANG_PACKAGES = $(TEST_PACKAGES) clang
 # The window's start is timed on an X server of the benchmark's own; the
 # move's instructions are counted under callgrind.
@@ -32,7 +35,7 @@ WINE_PACKAGES = $(TEST_PACKAGES) $(WINDOWS_PACKAGES) wine wine64 xvfb xdotool
 WINE_ENV = WINEPREFIX=$(CURDIR)/build/windows-wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The browser build takes the resource file, the lessons and fontc of the
 # release build; its tests drive Debian's Chromium from node.
-WEB_PACKAGES = $(BUILD_PACKAGES) emscripten chromium nodejs
+WEB_PACKAGES = $(BUILD_PACKAGES) emscripten chromium nodejs unzip
 export NODE_PATH ?= /usr/share/nodejs
 # The packages a school installs: the Debian package (dpkg-shlibdeps from
 # dpkg-dev, lintian), the Windows Installer package (Debian's msitools), and
