@@ -44,6 +44,8 @@ DEB_PACKAGES = $(BUILD_PACKAGES) dpkg-dev lintian
 # The package test asks the desktop's own tools what a lesson file is and
 # what opens it.
 DEB_PACKAGES += shared-mime-info desktop-file-utils xdg-utils
+# It unpacks the installed kvtool's package for a learning platform.
+DEB_PACKAGES += unzip
 MSI_PACKAGES = $(WINDOWS_PACKAGES) wixl msitools
 
 # The catalogs of the tools' texts brought up to date with the code: the

@@ -164,17 +164,18 @@
     set('cmi.core.lesson_location', String(state.resumeAt));
     state.suspendData = encodeSuspend();
     set('cmi.suspend_data', state.suspendData);
-    set('cmi.core.session_time', timespan(performance.now() - sessionStart));
     if (!state.finished) {
       try { api.LMSCommit(''); } catch (error) { /* the platform keeps what it took */ }
     }
-    say((state.finished ? 'Работа закончена. Отправлено на платформу обучения: решено задач ' : 'Результаты отправляются на платформу обучения: решено задач ') +
-        state.solved.length + ' из ' + pkg.tasks + '.');
+    say('Результаты отправляются на платформу обучения: решено задач ' + state.solved.length + ' из ' + pkg.tasks + '.');
   }
 
   function finish(exit) {
     if (state.finished) return;
     set('cmi.core.exit', exit);
+    // The session's time once, at its end: platforms add each value they
+    // are given to the pupil's total.
+    set('cmi.core.session_time', timespan(performance.now() - sessionStart));
     report();
     try { api.LMSFinish(''); } catch (error) { /* nothing more can be sent */ }
     state.finished = true;
@@ -249,7 +250,11 @@
       attempt = null;
       workEnded = true;
       state.resumeAt = 1;
-      if (state.platform) finish('');
+      if (state.platform) {
+        finish('');
+        // The session is over: the platform starts the next one, not the page.
+        $('start').style.display = 'none';
+      }
     },
   };
 
