@@ -45,7 +45,8 @@ const char kLesson[] =
 // Cyrillic letters, which the manifest must give as a URI.
 void WriteWebFolder() {
   fs::create_directory("web");
-  for (const char* name : {"kverti.js", "kverti.wasm", "scorm.html", "kverti-scorm.js", "index.html", "урок и шрифт.css"})
+  for (const char* name :
+       {"kverti.js", "kverti.wasm", "scorm.html", "kverti-scorm.js", "index.html", "урок и шрифт.css"})
     Write(fs::path("web") / name, std::string("stand-in for ") + name + "\n");
 }
 
@@ -63,9 +64,10 @@ TEST(ScormCommand, ThePackageHoldsTheBuildTheLessonAndAManifestOfEveryFile) {
   const CommandRun test = kvtest::RunCommand("unzip -tq vectors.zip 2>&1");
   EXPECT_EQ(test.code, 0) << test.output;
   const std::vector<std::string> listing = Lines(kvtest::RunCommand("unzip -Z1 vectors.zip").output);
-  const std::vector<std::string> expected = {
-      "imsmanifest.xml", "index.html", "kverti-scorm-package.js", "kverti-scorm.js", "kverti.js", "kverti.wasm",
-      "lessons.txt",     "scorm.html", "vectors.kve",             "урок и шрифт.css"};
+  const std::vector<std::string> expected = {"imsmanifest.xml", "index.html", "kverti-scorm-package.js",
+                                             "kverti-scorm.js", "kverti.js",  "kverti.wasm",
+                                             "lessons.txt",     "scorm.html", "vectors.kve",
+                                             "урок и шрифт.css"};
   EXPECT_EQ(listing, expected);
 
   // The manifest is well formed, and its one resource lists every file but
@@ -76,10 +78,11 @@ TEST(ScormCommand, ThePackageHoldsTheBuildTheLessonAndAManifestOfEveryFile) {
   const CommandRun hrefs = kvtest::RunCommand(
       "xmllint --xpath \"//*[local-name()='file']/@href\" unpacked/imsmanifest.xml | tr ' ' '\\n' | grep href");
   std::set<std::string> listed;
-  for (const std::string& line : Lines(hrefs.output)) listed.insert(line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1));
-  EXPECT_EQ(listed, (std::set<std::string>{
-                        "index.html", "kverti-scorm-package.js", "kverti-scorm.js", "kverti.js", "kverti.wasm",
-                        "lessons.txt", "scorm.html", "vectors.kve", "%D1%83%D1%80%D0%BE%D0%BA%20%D0%B8%20%D1%88%D1%80%D0%B8%D1%84%D1%82.css"}));
+  for (const std::string& line : Lines(hrefs.output))
+    listed.insert(line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1));
+  EXPECT_EQ(listed, (std::set<std::string>{"index.html", "kverti-scorm-package.js", "kverti-scorm.js", "kverti.js",
+                                           "kverti.wasm", "lessons.txt", "scorm.html", "vectors.kve",
+                                           "%D1%83%D1%80%D0%BE%D0%BA%20%D0%B8%20%D1%88%D1%80%D0%B8%D1%84%D1%82.css"}));
   const std::string manifest = kvtest::ReadText("unpacked/imsmanifest.xml");
   for (const char* part : {"<schemaversion>1.2</schemaversion>", "adlcp:scormtype=\"sco\" href=\"scorm.html\"",
                            "<title>Векторы &amp; &lt;оси&gt;</title>", "<adlcp:masteryscore>67</adlcp:masteryscore>"})
@@ -92,8 +95,9 @@ TEST(ScormCommand, ThePackageHoldsTheBuildTheLessonAndAManifestOfEveryFile) {
   EXPECT_EQ(kvtest::ReadText("unpacked/kverti.wasm"), kvtest::ReadText("web/kverti.wasm"));
   EXPECT_EQ(kvtest::ReadText("unpacked/lessons.txt"), "vectors.kve\n");
   const std::string script = kvtest::ReadText("unpacked/kverti-scorm-package.js");
-  EXPECT_NE(script.find("{\"lesson\": \"vectors.kve\", \"title\": \"Векторы & \\u003cоси>\", \"tasks\": 3, \"pass\": 2, "),
-            std::string::npos)
+  EXPECT_NE(
+      script.find("{\"lesson\": \"vectors.kve\", \"title\": \"Векторы & \\u003cоси>\", \"tasks\": 3, \"pass\": 2, "),
+      std::string::npos)
       << script;
 
   // --title replaces the lesson's; without --pass there is no mastery score.
@@ -116,14 +120,16 @@ TEST(ScormCommand, BadInputIsRefusedWithAMessageAndNoPackage) {
     int code;
     const char* message;
   } cases[] = {
-      {"scorm nowhere -o out.zip --web web", 1, "kvtool scorm: the lesson nowhere is not found: there is no file nowhere.KVE\n"},
+      {"scorm nowhere -o out.zip --web web", 1,
+       "kvtool scorm: the lesson nowhere is not found: there is no file nowhere.KVE\n"},
       {"scorm vectors.toml -o out.zip --pass 0 --web web", 1,
        "kvtool scorm: --pass needs a number of tasks from 1 to 3, the lesson's tasks\n"},
       {"scorm vectors.toml -o out.zip --pass 4 --web web", 1,
        "kvtool scorm: --pass needs a number of tasks from 1 to 3, the lesson's tasks\n"},
       {"scorm vectors.toml -o out.zip --pass two --web web", 1,
        "kvtool scorm: --pass needs a number of tasks from 1 to 3, the lesson's tasks\n"},
-      {"scorm vectors.toml -o out.zip --title '' --web web", 1, "kvtool scorm: --title needs a title of 1 to 200 bytes\n"},
+      {"scorm vectors.toml -o out.zip --title '' --web web", 1,
+       "kvtool scorm: --title needs a title of 1 to 200 bytes\n"},
       {"scorm vectors.toml -o out.zip --web empty", 1,
        "kvtool scorm: the program built for the browser is not in empty (no kverti.js): make web builds it, --web "
        "names its folder\n"},

@@ -4,6 +4,7 @@
 // kverti-scorm.js) and the manifest that tells the platform what to start:
 // one organization, one item, one resource that lists every file.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -39,26 +40,27 @@ constexpr std::size_t kLargestWebFile = 64u << 20;
 constexpr std::size_t kLongestTitle = 200;
 
 void PrintHelp() {
-  std::cout << Tr("Usage: kvtool scorm LESSON -o PACKAGE.zip [--title T] [--pass N] [--web DIR]\n\n"
-                  "Writes the lesson as a SCORM 1.2 package for a school's learning platform: a\n"
-                  "zip with the manifest imsmanifest.xml, the program built for the browser, the\n"
-                  "lesson and a launch page that runs the lesson as the program's page does. In\n"
-                  "the platform the page takes the pupil's name for the protocol and reports the\n"
-                  "work as it goes: the status (incomplete, then passed or failed against --pass,\n"
-                  "or completed without it), the score (tasks solved of the lesson's tasks, 0 to\n"
-                  "100), the time, one interaction per attempt at a task, and what it needs to\n"
-                  "go on where the pupil left off. The protocol and the recording of keys stay in\n"
-                  "the pupil's browser, to download as on the program's page. Opened without a\n"
-                  "platform, the page runs the lesson as the program's page does and sends\n"
-                  "nothing.\n\n"
-                  "A LESSON ending in .toml is a lesson text, compiled first.\n\n"
-                  "  -o FILE     the package to write\n"
-                  "  --title T   the title the platform shows; default the lesson's own title,\n"
-                  "              or its file name when it has none\n"
-                  "  --pass N    the number of tasks to solve to pass, 1 .. the lesson's tasks;\n"
-                  "              without it the work is completed, not passed or failed\n"
-                  "  --web DIR   the program built for the browser; default web/ beside kvtool's\n"
-                  "              folder or in it\n");
+  std::cout << Tr(
+      "Usage: kvtool scorm LESSON -o PACKAGE.zip [--title T] [--pass N] [--web DIR]\n\n"
+      "Writes the lesson as a SCORM 1.2 package for a school's learning platform: a\n"
+      "zip with the manifest imsmanifest.xml, the program built for the browser, the\n"
+      "lesson and a launch page that runs the lesson as the program's page does. In\n"
+      "the platform the page takes the pupil's name for the protocol and reports the\n"
+      "work as it goes: the status (incomplete, then passed or failed against --pass,\n"
+      "or completed without it), the score (tasks solved of the lesson's tasks, 0 to\n"
+      "100), the time, one interaction per attempt at a task, and what it needs to\n"
+      "go on where the pupil left off. The protocol and the recording of keys stay in\n"
+      "the pupil's browser, to download as on the program's page. Opened without a\n"
+      "platform, the page runs the lesson as the program's page does and sends\n"
+      "nothing.\n\n"
+      "A LESSON ending in .toml is a lesson text, compiled first.\n\n"
+      "  -o FILE     the package to write\n"
+      "  --title T   the title the platform shows; default the lesson's own title,\n"
+      "              or its file name when it has none\n"
+      "  --pass N    the number of tasks to solve to pass, 1 .. the lesson's tasks;\n"
+      "              without it the work is completed, not passed or failed\n"
+      "  --web DIR   the program built for the browser; default web/ beside kvtool's\n"
+      "              folder or in it\n");
 }
 
 // Text for an XML attribute or element.
@@ -109,7 +111,7 @@ std::string UriOf(std::string_view name) {
   std::string out;
   for (const char ch : name) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c) && c < 0x80) {
+    if (c < 0x80 && std::isalnum(c)) {
       out += ch;
     } else if (c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
       out += ch;
@@ -128,9 +130,9 @@ std::string UriOf(std::string_view name) {
 std::string PackagedLessonName(const std::string& lesson) {
   std::string stem = platform::files::NameOf(platform::files::PathOf(lesson).stem());
   const bool plain =
-      !stem.empty() && stem[0] != '.' && stem.size() <= 64 &&
-      std::none_of(stem.begin(), stem.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|#%&").find(c) != std::string_view::npos;
+      !stem.empty() && stem[0] != '.' && stem.size() <= 64 && std::none_of(stem.begin(), stem.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 ||
+               std::string_view("\\/:*?\"<>|#%&").find(c) != std::string_view::npos;
       });
   return (plain ? stem : std::string("lesson")) + ".kve";
 }
@@ -139,7 +141,9 @@ std::string Manifest(const std::string& title, const std::string& identifier, st
                      const std::vector<zip::Entry>& files) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<manifest identifier=\"" + XmlEscaped(identifier) + "\" version=\"1.0\"\n"
+      "<manifest identifier=\"" +
+      XmlEscaped(identifier) +
+      "\" version=\"1.0\"\n"
       "          xmlns=\"http://www.imsproject.org/xsd/imscp_rootv1p1p2\"\n"
       "          xmlns:adlcp=\"http://www.adlnet.org/xsd/adlcp_rootv1p2\"\n"
       "          xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
@@ -152,9 +156,12 @@ std::string Manifest(const std::string& title, const std::string& identifier, st
       "  </metadata>\n"
       "  <organizations default=\"kverti-organization\">\n"
       "    <organization identifier=\"kverti-organization\">\n"
-      "      <title>" + XmlEscaped(title) + "</title>\n"
+      "      <title>" +
+      XmlEscaped(title) +
+      "</title>\n"
       "      <item identifier=\"kverti-item\" identifierref=\"kverti-lesson\" isvisible=\"true\">\n"
-      "        <title>" + XmlEscaped(title) + "</title>\n";
+      "        <title>" +
+      XmlEscaped(title) + "</title>\n";
   if (mastery) xml += "        <adlcp:masteryscore>" + std::to_string(*mastery) + "</adlcp:masteryscore>\n";
   xml +=
       "      </item>\n"
@@ -197,18 +204,21 @@ int Package(const ScormOptions& o) {
   const lesson::LessonError error = lesson::ParseLesson(lesson_bytes->data(), lesson_bytes->size());
   const int tasks = lesson::TaskCount();
   if (error != lesson::LessonError::kNone || tasks == 0) {
-    return Fail(kName, Tr("{0}: no lesson file: {1}",
-                          {o.lesson, base::ToUtf8(lesson::LessonErrorMessage(
-                                         error == lesson::LessonError::kNone ? lesson::LessonError::kBadLesson : error))}));
+    return Fail(kName,
+                Tr("{0}: no lesson file: {1}",
+                   {o.lesson, base::ToUtf8(lesson::LessonErrorMessage(
+                                  error == lesson::LessonError::kNone ? lesson::LessonError::kBadLesson : error))}));
   }
   std::optional<int> pass;
   if (o.pass) {
     int n = 0;
     const std::string& text = *o.pass;
-    const bool digits = !text.empty() && text.size() <= 3 && std::all_of(text.begin(), text.end(), ::isdigit);
+    const bool digits = !text.empty() && text.size() <= 3 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (digits) n = std::stoi(text);
     if (!digits || n < 1 || n > tasks)
-      return Fail(kName, Tr("--pass needs a number of tasks from 1 to {0}, the lesson's tasks", {std::to_string(tasks)}));
+      return Fail(kName,
+                  Tr("--pass needs a number of tasks from 1 to {0}, the lesson's tasks", {std::to_string(tasks)}));
     pass = n;
   }
   std::string title = o.title ? *o.title : base::ToUtf8(lesson::LessonTitle(*lesson_bytes));
@@ -254,9 +264,9 @@ int Package(const ScormOptions& o) {
   files.push_back({kLessonList, Bytes(lesson_name + "\n")});
   files.push_back({kPackageScript,
                    Bytes("// The package's lesson, for the launch page (kverti-scorm.js); written by kvtool scorm.\n"
-                         "window.kvertiScormPackage = {\"lesson\": " + JsonString(lesson_name) +
-                         ", \"title\": " + JsonString(title) + ", \"tasks\": " + std::to_string(tasks) +
-                         ", \"pass\": " + (pass ? std::to_string(*pass) : std::string("null")) +
+                         "window.kvertiScormPackage = {\"lesson\": " +
+                         JsonString(lesson_name) + ", \"title\": " + JsonString(title) + ", \"tasks\": " +
+                         std::to_string(tasks) + ", \"pass\": " + (pass ? std::to_string(*pass) : std::string("null")) +
                          ", \"digest\": " + JsonString(digest) + "};\n")});
   std::sort(files.begin(), files.end(), [](const zip::Entry& a, const zip::Entry& b) { return a.name < b.name; });
   std::vector<zip::Entry> entries;

@@ -12,7 +12,7 @@ namespace {
 
 // Well below the 32-bit limits of sizes and offsets.
 constexpr std::size_t kLargestArchive = 1u << 31;
-constexpr uint16_t kVersionNeeded = 20;   // 2.0: deflate
+constexpr uint16_t kVersionNeeded = 20;    // 2.0: deflate
 constexpr uint16_t kUtf8Names = 1u << 11;  // general purpose flag: names are UTF-8
 constexpr uint16_t kStored = 0, kDeflated = 8;
 
@@ -108,10 +108,10 @@ std::vector<uint8_t> Archive(std::span<const Entry> entries, const Stamp& stamp,
     Put32(out, w.compressed);
     Put32(out, w.size);
     Put16(out, static_cast<uint32_t>(entries[i].name.size()));
-    Put16(out, 0);  // extra field
-    Put16(out, 0);  // comment
-    Put16(out, 0);  // disk
-    Put16(out, 0);  // internal attributes
+    Put16(out, 0);               // extra field
+    Put16(out, 0);               // comment
+    Put16(out, 0);               // disk
+    Put16(out, 0);               // internal attributes
     Put32(out, 0100644u << 16);  // a plain file, rw-r--r--
     Put32(out, w.offset);
     out.insert(out.end(), entries[i].name.begin(), entries[i].name.end());

@@ -31,7 +31,6 @@
   // characters a platform keeps.
   const SUSPEND_VERSION = '1';
   const MAX_COUNTED_ATTEMPTS = 999999;
-  const MAX_TASKS = 99;
 
   // The line that says what the platform gets, beside the page's status.
   const line = document.createElement('p');
