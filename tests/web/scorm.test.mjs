@@ -3,7 +3,8 @@
 // npm) opens the package's launch page in a frame or in a window of its
 // own, as platforms do, and keeps what the page sends. Every value the
 // runtime refuses is a fault of the test, and so is suspend data that grows
-// to the runtime's limit.
+// to the runtime's limit. The package is the one kvtool scorm makes of the
+// demo lesson and the real browser build.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -58,7 +59,7 @@ window.openSco = (url, how) => {
 };
 </script>`;
 
-// The suspend data of a session: the runtime's kept values, for the next.
+// The interactions the runtime keeps, in their order.
 const interactionsOf = (cmi) => Object.values(cmi.interactions || {}).filter((i) => i && i.id);
 
 describe('the lesson in a learning platform', { skip: missing !== null, concurrency: true }, () => {
@@ -238,6 +239,16 @@ describe('the lesson in a learning platform', { skip: missing !== null, concurre
     assert.ok(lms.longest > 0 && lms.longest < 100, `the longest suspend data: ${lms.longest} characters`);
     assert.deepEqual(errors, []);
     await context.close();
+  });
+
+  test('the package of the real browser build has a well formed manifest that lists every file', () => {
+    const listing = spawnSync('unzip', ['-Z1', join(folder, 'demo.zip')], { encoding: 'utf8' }).stdout.trim().split('\n');
+    const manifest = join(folder, 'package/imsmanifest.xml');
+    const lint = spawnSync('xmllint', ['--noout', manifest], { encoding: 'utf8' });
+    assert.equal(lint.status, 0, lint.stderr);
+    const hrefs = [...readFileSync(manifest, 'utf8').matchAll(/<file href="([^"]+)"\/>/g)].map((m) => decodeURIComponent(m[1]));
+    assert.deepEqual(hrefs.sort(), listing.filter((name) => name !== 'imsmanifest.xml').sort());
+    for (const needed of ['scorm.html', 'kverti-scorm.js', 'kverti.wasm', 'index.html', 'demo.kve']) assert.ok(hrefs.includes(needed), needed);
   });
 
   test('opened alone, the page runs the lesson as the program\'s page does and says that nothing is sent', async () => {
