@@ -9,8 +9,6 @@
 // where it stands, so that the protocol gets its closing lines. A page that
 // reports the pupil's work (the launch page of a learning platform's
 // package) asks to be told of every attempt at a task and of the work's end.
-#include <emscripten.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,18 +36,6 @@ std::string g_reply;
 
 bool g_running = false;
 
-// The page's side of the attempts: Module.kvTasks, set by the page that asked
-// for them (kv_watch_tasks).
-EM_JS(void, kv_attempt_started, (int task), {
-  if (Module.kvTasks) Module.kvTasks.started(task);
-});
-EM_JS(void, kv_attempt_ended, (int task, int outcome), {
-  if (Module.kvTasks) Module.kvTasks.ended(task, outcome);
-});
-EM_JS(void, kv_work_ended, (int code), {
-  if (Module.kvTasks) Module.kvTasks.workEnded(code);
-});
-
 // Tells the page of each attempt: its task when it starts (its conditions
 // closed) and its outcome (simulation::TaskOutcome) as soon as the model
 // gives it, before the screen shows it. The number is the one the attempt
@@ -59,11 +45,11 @@ class AttemptWatch : public simulation::ResultObserver {
  public:
   void TaskStarted(const simulation::Task& /*model*/) override {
     task_ = lesson::CurrentTaskNumber();
-    kv_attempt_started(task_);
+    platform::TellPageAttemptStarted(task_);
   }
   void CommandDone(simulation::Command /*command*/, const simulation::Result& result,
                    const simulation::Task& /*model*/) override {
-    if (result.outcome) kv_attempt_ended(task_, static_cast<int>(*result.outcome));
+    if (result.outcome) platform::TellPageAttemptEnded(task_, static_cast<int>(*result.outcome));
   }
 
  private:
@@ -141,7 +127,7 @@ int main(int argc, char** argv) {
   g_running = true;
   const int code = shell::RunOnHost(host, std::vector<std::string>(argv + 1, argv + argc));
   g_running = false;
-  if (g_watching_attempts) kv_work_ended(code);
+  if (g_watching_attempts) platform::TellPageAttemptsTheWorkEnded(code);
   platform::TellPageTheWorkEnded(code);
   return code;
 }

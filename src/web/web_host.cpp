@@ -211,4 +211,20 @@ DateTime WebHost::Now() { return SystemNow(); }
 
 void TellPageTheWorkEnded(int code) { kv_ended(code); }
 
+// The page's side of the attempts: Module.kvTasks, set by the page that asked
+// for them.
+EM_JS(void, kv_attempt_started, (int task), {
+  if (Module.kvTasks) Module.kvTasks.started(task);
+});
+EM_JS(void, kv_attempt_ended, (int task, int outcome), {
+  if (Module.kvTasks) Module.kvTasks.ended(task, outcome);
+});
+EM_JS(void, kv_attempts_work_ended, (int code), {
+  if (Module.kvTasks) Module.kvTasks.workEnded(code);
+});
+
+void TellPageAttemptStarted(int task) { kv_attempt_started(task); }
+void TellPageAttemptEnded(int task, int outcome) { kv_attempt_ended(task, outcome); }
+void TellPageAttemptsTheWorkEnded(int code) { kv_attempts_work_ended(code); }
+
 }  // namespace platform

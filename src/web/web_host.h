@@ -60,4 +60,12 @@ class WebHost : public Host {
 // and offers the protocol.
 void TellPageTheWorkEnded(int code);
 
+// For a page that follows the pupil's attempts (the launch page of a
+// learning platform's package): an attempt at the task began, it ended with
+// that outcome (the task loop's), and the work ended, before the page is
+// told so as above.
+void TellPageAttemptStarted(int task);
+void TellPageAttemptEnded(int task, int outcome);
+void TellPageAttemptsTheWorkEnded(int code);
+
 }  // namespace platform

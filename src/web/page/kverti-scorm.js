@@ -56,10 +56,15 @@
     }
     return null;
   }
+  // The opener is this window's, or, for a page in a frame of a window
+  // that a platform opened, that window's.
   function findApi() {
-    let opener = null;
-    try { opener = window.opener; } catch (error) { opener = null; }
-    return apiAbove(window) || (opener ? apiAbove(opener) : null);
+    const openers = [];
+    try { openers.push(window.opener); } catch (error) { /* none to reach */ }
+    try { openers.push(window.top.opener); } catch (error) { /* another site's window */ }
+    let api = apiAbove(window);
+    for (const opener of openers) if (api === null && opener) api = apiAbove(opener);
+    return api;
   }
 
   // What the module knows and has sent, for the tests.
