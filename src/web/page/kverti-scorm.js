@@ -195,8 +195,9 @@
   // task 1, and the teacher's menu takes it to that task, its keys in the
   // recording as if typed, so that a replay goes the same way. `stage`:
   // 'opening' until the first key wait, then 'conditions' until task 1's
-  // attempt starts, when the menu's keys are given; null when there is no
-  // jump (or it is done).
+  // attempt starts, when the menu's keys are given, then 'done'; `skip`
+  // while the attempt at task 1 that the jump ends is under way. Null when
+  // the work starts with task 1.
   let jump = null;
 
   function press(word) {
@@ -339,8 +340,10 @@
     ready() {
       if (ready) return;
       ready = true;
-      Module.kvTasks = tasks;
-      Module.ccall('kv_watch_tasks', null, [], []);
+      if (pkg !== null) {
+        Module.kvTasks = tasks;
+        Module.ccall('kv_watch_tasks', null, [], []);
+      }
       begin();
     },
     keyWait() {
