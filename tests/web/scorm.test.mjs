@@ -68,13 +68,18 @@ describe('the lesson in a learning platform', { skip: missing !== null, concurre
   let folder;
   before(async () => {
     folder = mkdtempSync(join(tmpdir(), 'kverti-scorm-'));
-    const zip = join(folder, 'demo.zip');
-    const made = spawnSync(KVTOOL, ['scorm', join(SOURCE_DIR, 'build/bin/lessons/demo.kve'), '-o', zip, '--pass', '2',
-                                    '--web', WEB_DIR], { encoding: 'utf8' });
-    assert.equal(made.status, 0, made.stderr);
-    const unpacked = spawnSync('unzip', ['-q', zip, '-d', join(folder, 'package')], { encoding: 'utf8' });
-    assert.equal(unpacked.status, 0, unpacked.stderr);
-    server = await serve(join(folder, 'package'), {
+    // The package with a pass mark of 2 tasks, and one without, each in a
+    // folder of the platform's.
+    mkdirSync(join(folder, 'platform'));
+    for (const [name, options] of [['package', ['--pass', '2']], ['free', []]]) {
+      const zip = join(folder, `${name}.zip`);
+      const made = spawnSync(KVTOOL, ['scorm', join(SOURCE_DIR, 'build/bin/lessons/demo.kve'), '-o', zip, ...options,
+                                      '--web', WEB_DIR], { encoding: 'utf8' });
+      assert.equal(made.status, 0, made.stderr);
+      const unpacked = spawnSync('unzip', ['-q', zip, '-d', join(folder, 'platform', name)], { encoding: 'utf8' });
+      assert.equal(unpacked.status, 0, unpacked.stderr);
+    }
+    server = await serve(join(folder, 'platform'), {
       '/platform.html': Buffer.from(PLATFORM),
       '/scorm12.js': readFileSync(new URL('node_modules/scorm-again/dist/scorm12.js', import.meta.url)),
     });
@@ -89,7 +94,7 @@ describe('the lesson in a learning platform', { skip: missing !== null, concurre
   // The platform's page, its runtime started with the values it keeps of
   // the pupil (and of an earlier session), and the package's page opened
   // in a frame or in a window; the package's page and its frame.
-  async function openInPlatform(context, initial, how) {
+  async function openInPlatform(context, initial, how, launch = 'package/scorm.html') {
     const platform = await context.newPage();
     const errors = [];
     platform.on('pageerror', (error) => errors.push(error.message));
@@ -98,11 +103,11 @@ describe('the lesson in a learning platform', { skip: missing !== null, concurre
     let sco;
     let scoPage = platform;
     if (how === 'frame') {
-      await platform.evaluate(() => window.openSco('scorm.html', 'frame'));
+      await platform.evaluate((url) => window.openSco(url, 'frame'), launch);
       const handle = await platform.waitForSelector('#sco');
       sco = await handle.contentFrame();
     } else {
-      [scoPage] = await Promise.all([context.waitForEvent('page'), platform.evaluate(() => window.openSco('scorm.html', 'window'))]);
+      [scoPage] = await Promise.all([context.waitForEvent('page'), platform.evaluate((url) => window.openSco(url, 'window'), launch)]);
       scoPage.on('pageerror', (error) => errors.push(error.message));
       sco = scoPage.mainFrame();
     }
@@ -161,6 +166,23 @@ describe('the lesson in a learning platform', { skip: missing !== null, concurre
     assert.equal(lines.filter((l) => l === 'Задача решена').length, 2);
     assert.match(await sco.textContent('#scorm-status'), /закончена.*решено задач 2 из 3/);
     assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a pupil who ends the work after one task fails with --pass 2 and completes without it', async () => {
+    const context = await browser.newContext();
+    const endAfterOne = async (launch) => {
+      const { platform, sco, scoPage, errors } = await openInPlatform(context, pupil, 'frame', launch);
+      await press(scoPage, sco, `${OPENING} ${TASK_1} Esc Alt+Q Down Down Down Enter`);
+      await sco.waitForFunction(() => window.kverti.ended);
+      const cmi = await platform.evaluate(() => window.kept());
+      assert.deepEqual(await platform.evaluate(() => window.lms.refused), []);
+      assert.deepEqual(errors, []);
+      await platform.close();
+      return [cmi.core.lesson_status, cmi.core.score.raw, interactionsOf(cmi).map((i) => i.result)];
+    };
+    assert.deepEqual(await endAfterOne('package/scorm.html'), ['failed', '33', ['correct', 'neutral']]);
+    assert.deepEqual(await endAfterOne('free/scorm.html'), ['completed', '33', ['correct', 'neutral']]);
     await context.close();
   });
 
@@ -242,8 +264,8 @@ describe('the lesson in a learning platform', { skip: missing !== null, concurre
   });
 
   test('the package of the real browser build has a well formed manifest that lists every file', () => {
-    const listing = spawnSync('unzip', ['-Z1', join(folder, 'demo.zip')], { encoding: 'utf8' }).stdout.trim().split('\n');
-    const manifest = join(folder, 'package/imsmanifest.xml');
+    const listing = spawnSync('unzip', ['-Z1', join(folder, 'package.zip')], { encoding: 'utf8' }).stdout.trim().split('\n');
+    const manifest = join(folder, 'platform/package/imsmanifest.xml');
     const lint = spawnSync('xmllint', ['--noout', manifest], { encoding: 'utf8' });
     assert.equal(lint.status, 0, lint.stderr);
     const hrefs = [...readFileSync(manifest, 'utf8').matchAll(/<file href="([^"]+)"\/>/g)].map((m) => decodeURIComponent(m[1]));
@@ -256,7 +278,7 @@ describe('the lesson in a learning platform', { skip: missing !== null, concurre
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(server.url + 'scorm.html');
+    await page.goto(server.url + 'package/scorm.html');
     await page.waitForFunction(() => window.kverti.ready);
     assert.match(await page.textContent('#scorm-status'), /Платформа обучения не найдена.*не отправляются/);
     assert.equal(await page.inputValue('#lesson'), 'class/demo.kve');
