@@ -11,7 +11,6 @@
 
 #include "base/digest.h"
 #include "base/message_catalog.h"
-#include "lesson/task.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/file_identity.h"
@@ -24,7 +23,6 @@ namespace shell {
 
 namespace {
 
-bool g_enabled = true;
 bool g_watching = false;
 platform::files::AppendFile g_file;
 bool g_open = false;
@@ -80,16 +78,14 @@ void KeyTaken(uint16_t value, unsigned tests) {
 
 }  // namespace
 
-void SetRecordingEnabled(bool enabled) { g_enabled = enabled; }
-
-void PrepareRecording() {
+void PrepareRecording(bool record) {
   Stop();
-  if (!g_enabled) return;
+  if (!record) return;
   g_watching = true;
   platform::dos::SetClockObserver(ClockRead);
 }
 
-void OpenRecording(const std::string& lesson) {
+void OpenRecording(const std::string& lesson, uint64_t digest) {
   if (!g_watching || !ProtocolOpen()) {
     Stop();
     return;
@@ -121,7 +117,7 @@ void OpenRecording(const std::string& lesson) {
   if (torn) WriteLine(std::string(" ").append(kCutOffMark));
   std::string header = "session:";
   header.append(platform::SessionStartWord(g_start)).append(" lesson:").append(platform::EncodeNameWord(lesson));
-  header.append(" fnv1a64:").append(base::DigestText(lesson::LessonDigest()));
+  header.append(" fnv1a64:").append(base::DigestText(digest));
   WriteLine(header);
   for (const platform::DateTime& reading : g_early_readings) WriteLine("clock@" + Since(reading));
   g_early_readings.clear();
