@@ -32,8 +32,6 @@ platform::DateTime g_start;
 std::vector<platform::DateTime> g_early_readings;
 
 void Stop() {
-  platform::dos::SetClockObserver(nullptr);
-  platform::crt::SetKeyTakenHandler(nullptr);
   g_watching = false;
   g_early_readings.clear();
   if (g_open) g_file.Close();
@@ -53,7 +51,9 @@ std::string Since(const platform::DateTime& moment) {
   return platform::TimeWord(platform::MillisecondsBetween(g_start, moment));
 }
 
-void ClockRead(const platform::DateTime& reading) {
+}  // namespace
+
+void RecordClockReading(const platform::DateTime& reading) {
   if (g_open) {
     WriteLine("clock@" + Since(reading));
   } else if (g_watching) {
@@ -61,7 +61,7 @@ void ClockRead(const platform::DateTime& reading) {
   }
 }
 
-void KeyTaken(uint16_t value, unsigned tests) {
+void RecordKeyTaken(uint16_t value, unsigned tests) {
   if (!g_open) return;
   const std::string word = KeyWord(value);
   // Built by appending: GCC 12 warns falsely about "literal" + string in a release build.
@@ -76,13 +76,10 @@ void KeyTaken(uint16_t value, unsigned tests) {
   WriteLine(at + (tests != 0 ? " test:" + std::to_string(tests) : std::string()) + " " + word);
 }
 
-}  // namespace
-
 void PrepareRecording(bool record) {
   Stop();
   if (!record) return;
   g_watching = true;
-  platform::dos::SetClockObserver(ClockRead);
 }
 
 void OpenRecording(const std::string& lesson, uint64_t digest) {
@@ -122,7 +119,6 @@ void OpenRecording(const std::string& lesson, uint64_t digest) {
   for (const platform::DateTime& reading : g_early_readings) WriteLine("clock@" + Since(reading));
   g_early_readings.clear();
   g_watching = false;
-  platform::crt::SetKeyTakenHandler(KeyTaken);
 }
 
 void WaitRecordingOnDisk() {

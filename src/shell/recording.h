@@ -42,6 +42,13 @@
 
 namespace shell {
 
+// The recording's hearing of the run (the platform's key_taken and
+// clock_read hooks while the run records): each key taken and each reading of
+// the clock once the recording is open, the readings before it while it is
+// being prepared.
+void RecordKeyTaken(uint16_t value, unsigned tests);
+void RecordClockReading(const platform::DateTime& reading);
+
 // Watches the clock from now on when the run records, so that the readings
 // of the protocol's first line are in the recording; called before the
 // protocol opens. A run that does not record (a replay of a recording)

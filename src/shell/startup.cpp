@@ -61,8 +61,7 @@ void StartSubsystems(const std::string& resource_file) {
   simulation::SetEventWriter(WriteProtocolLine);
   support::InitKeyboardState();
   platform::crt::InitCrt();
-  platform::SetQuitHandler(QuitWithOk);
-  platform::SetImmediateEndHandler(EndWithoutUnwinding);
+  platform::SetProgramHooks({QuitWithOk, EndWithoutUnwinding, nullptr, nullptr});
 }
 
 RunScope::RunScope(const RunContext& run) : host_given_(run.host != nullptr) {
@@ -72,6 +71,7 @@ RunScope::RunScope(const RunContext& run) : host_given_(run.host != nullptr) {
 }
 
 RunScope::~RunScope() {
+  platform::SetProgramHooks({});
   SetConsole(nullptr);
   simulation::SetResultObserver(nullptr);
   if (host_given_) platform::SetHost(nullptr);
@@ -92,6 +92,8 @@ void RunMain(const RunContext& run) {
 
   StartSubsystems();
   if (run.protocol_writer != nullptr) simulation::SetEventWriter(run.protocol_writer);
+  // The recording is the run's key and clock observer.
+  if (run.record) platform::SetProgramHooks({QuitWithOk, EndWithoutUnwinding, RecordKeyTaken, RecordClockReading});
 
   if (arguments.empty()) {
     PrintUsage();
