@@ -10,6 +10,7 @@
 // reports the pupil's work (the launch page of a learning platform's
 // package) asks to be told of every attempt at a task and of the work's end.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ constexpr std::size_t kLargestLessonFile = 16 << 20;
 std::string g_reply;
 
 bool g_running = false;
+// The lesson text compiled for the next run, under the name it was read by.
+struct CompiledLesson {
+  std::string name;
+  lesson::Lesson lesson;
+};
+std::optional<CompiledLesson> g_compiled;
 
 // Tells the page of each attempt: its task when it starts (its conditions
 // closed) and its outcome (simulation::TaskOutcome) as soon as the model
@@ -87,7 +94,7 @@ const char* kv_lesson_title(const char* path) {
 // when it compiled, otherwise its faults, one a line.
 const char* kv_provide_lesson_text(const char* path) {
   g_reply.clear();
-  lesson::ProvideLesson({}, {});
+  g_compiled.reset();
   std::vector<uint8_t> text;
   switch (platform::files::ReadWholeFile(path, kLargestLessonText + 1, text)) {
     case platform::files::ReadResult::kRead: break;
@@ -101,7 +108,7 @@ const char* kv_provide_lesson_text(const char* path) {
   const lesson_text::Compiled compiled =
       lesson_text::CompileLesson(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path);
   for (const lesson_text::Diagnostic& d : compiled.errors) g_reply += d.Text() + "\n";
-  if (compiled.ok()) lesson::ProvideLesson(path, compiled.bytes);
+  if (compiled.ok()) g_compiled = CompiledLesson{path, lesson::ParseLesson(compiled.bytes)};
   return g_reply.c_str();
 }
 
@@ -125,7 +132,12 @@ void kv_watch_tasks() {
 int main(int argc, char** argv) {
   platform::WebHost host;
   g_running = true;
-  const int code = shell::RunOnHost(host, std::vector<std::string>(argv + 1, argv + argc));
+  shell::RunContext run;
+  run.arguments.assign(argv + 1, argv + argc);
+  run.host = &host;
+  // The lesson text compiled for this run, when the run names it.
+  if (g_compiled && !run.arguments.empty() && run.arguments[0] == g_compiled->name) run.lesson = &g_compiled->lesson;
+  const int code = shell::RunOnHost(run);
   g_running = false;
   if (g_watching_attempts) platform::TellPageAttemptsTheWorkEnded(code);
   platform::TellPageTheWorkEnded(code);

@@ -10,7 +10,6 @@
 #include "base/cp866.h"
 #include "dialogs/key_input.h"
 #include "dialogs/message_box.h"
-#include "lesson/task.h"
 #include "raster/draw.h"
 #include "raster/screen.h"
 #include "raster/text.h"
@@ -116,8 +115,7 @@ void ShowHelp() {
   }
 }
 
-void ShowConditions() {
-  const std::vector<uint8_t>* conditions = lesson::Current().conditions;
+void ShowConditions(const std::vector<uint8_t>* conditions) {
   if (conditions == nullptr) return;
   ShowMessage(*conditions, 10, colour::kDarkBlue);
 }

@@ -241,7 +241,7 @@ void MoveMarkTo(uint8_t sprite, long double nx, long double ny, bool jump, uint8
   m.WorldX = static_cast<float>(nx);
   m.WorldY = static_cast<float>(ny);
   // The diamond marks the start of every move; the mark stands on the end.
-  const uint8_t size = sprite == lesson::Modes().ShipSprite ? 3 : 1;
+  const uint8_t size = sprite == ChartModes().ShipSprite ? 3 : 1;
   AddSegment(from.x, from.y, to.x, to.y, colour, thickness, kSolid, group, 0);
   AddPoint(from.x, from.y, colour, group, size);
   RedrawChanges();

@@ -23,6 +23,7 @@ using namespace base::literals;
 
 namespace {
 
+std::ostream* g_console = nullptr;
 bool g_exiting = false;     // an end through AbortWithMessage is under way
 bool g_io_exiting = false;  // the I/O error end is under way
 
@@ -48,6 +49,9 @@ void LeaveScreenAndKeyboard() {
 
 }  // namespace
 
+std::ostream& Console() { return g_console != nullptr ? *g_console : std::cout; }
+void SetConsole(std::ostream* console) { g_console = console; }
+
 void AbortWithMessage(std::string_view message) {
   if (g_exiting) throw ProgramExit{1};
   EndInProgress guard(g_exiting);
@@ -57,10 +61,10 @@ void AbortWithMessage(std::string_view message) {
   // After the protocol: the reading of its last time stamp is recorded.
   CloseRecording();
   LeaveScreenAndKeyboard();
-  std::cout << base::ToUtf8(message) << '\n';
+  Console() << base::ToUtf8(message) << '\n';
   if (message.substr(0, 7) == "Внутрен"_cp)
-    std::cout << base::ToUtf8("Запишите номер ошибки и свяжитесь с разработчиками."_cp) << '\n';
-  std::cout.flush();
+    Console() << base::ToUtf8("Запишите номер ошибки и свяжитесь с разработчиками."_cp) << '\n';
+  Console().flush();
   throw ProgramExit{1};
 }
 
@@ -92,8 +96,8 @@ void EndWithoutUnwinding() {
     // The protocol could not be closed: its I/O error is on the error stream.
     return;
   }
-  std::cout << base::ToUtf8("Ok."_cp) << '\n';
-  std::cout.flush();
+  Console() << base::ToUtf8("Ok."_cp) << '\n';
+  Console().flush();
 }
 
 void LowMemoryExit() { AbortWithMessage("Мало памяти для работы программы"_cp); }

@@ -1,21 +1,25 @@
-// The program on a host: the host set for the run, the start-up, and the
-// single exit's code as the result.
+// The program's run with its context, and the single exit's code as the
+// result.
 #include "platform/host.h"
 #include "shell/exit.h"
 #include "shell/startup.h"
 
 namespace shell {
 
-int RunOnHost(platform::Host& host, const std::vector<std::string>& arguments) {
-  platform::SetHost(&host);
-  int code = 0;
+int RunOnHost(const RunContext& run) {
   try {
-    RunMain(arguments);
+    RunMain(run);
   } catch (const ProgramExit& exit) {
-    code = exit.code;
+    return exit.code;
   }
-  platform::SetHost(nullptr);
-  return code;
+  return 0;
+}
+
+int RunOnHost(platform::Host& host, const std::vector<std::string>& arguments) {
+  RunContext run;
+  run.arguments = arguments;
+  run.host = &host;
+  return RunOnHost(run);
 }
 
 }  // namespace shell

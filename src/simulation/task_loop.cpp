@@ -99,7 +99,7 @@ void CarryOut(const Step& step, const Task& model) {
     case Kind::kPageUp: seaview::PageView(seaview::kPageUp); break;
     case Kind::kPageDown: seaview::PageView(seaview::kPageDown); break;
     case Kind::kHelp: dialogs::ShowHelp(); break;
-    case Kind::kConditions: dialogs::ShowConditions(); break;
+    case Kind::kConditions: dialogs::ShowConditions(model.Data().conditions); break;
   }
 }
 
@@ -141,13 +141,13 @@ void CarryOut(const Result& result, const Task& model) {
   for (const Step& step : result.steps) CarryOut(step, model);
 }
 
-TaskOutcome RunTask(Task& model) {
+TaskOutcome RunTask(Task& model, dialogs::TaskNumber& number) {
   if (g_observer != nullptr) g_observer->TaskStarted(model);
   for (;;) {
     const Command command = ReadCommand();
     if (g_observer != nullptr) g_observer->CommandRead(command, model);
     const Result result =
-        command == Command::kTeacherMenu ? model.MenuChoice(dialogs::TeacherMenu()) : model.Do(command);
+        command == Command::kTeacherMenu ? model.MenuChoice(dialogs::TeacherMenu(number)) : model.Do(command);
     if (g_observer != nullptr) g_observer->CommandDone(command, result, model);
     CarryOut(result, model);
     if (result.outcome) return *result.outcome;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dialogs/key_input.h"
+#include "dialogs/menus.h"
 #include "simulation/model/task_model.h"
 
 namespace simulation {
@@ -37,7 +38,8 @@ Command ReadCommand();
 
 // Carries out the steps of one answer of the model, in their order.
 void CarryOut(const Result& result, const Task& model);
-// Runs the task, once it is set up and its conditions shown.
-TaskOutcome RunTask(Task& model);
+// Runs the task, once it is set up and its conditions shown; the teacher's
+// menu shows and changes the task's number.
+TaskOutcome RunTask(Task& model, dialogs::TaskNumber& number);
 
 }  // namespace simulation

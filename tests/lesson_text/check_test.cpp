@@ -149,7 +149,7 @@ struct Search {
   std::set<int> found;
 };
 
-Search Explore(const lesson::CurrentTask& current) {
+Search Explore(const lesson::Task& current) {
   using simulation::Command;
   using simulation::Engine;
   Search out;
@@ -248,10 +248,10 @@ TEST(CheckLesson, AgreesWithEveryWayThroughSmallTasks) {
       if (w.rfind("task 1, base ", 0) == 0) warned.insert(std::stoi(w.substr(13)));
       any = any || w.rfind("task 1, base ", 0) == 0 || w.rfind("task 1: the bases ", 0) == 0;
     }
-    ASSERT_EQ(lesson::ParseLesson(c.bytes.data(), c.bytes.size()), lesson::LessonError::kNone);
-    ASSERT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
-    const Search search = Explore(lesson::Current());
-    lesson::ResetLesson();
+    const lesson::Lesson lesson = lesson::ParseLesson(c.bytes);
+    lesson::Task task;
+    ASSERT_EQ(lesson::SelectTask(lesson, 1, task), lesson::LessonError::kNone);
+    const Search search = Explore(task);
     std::set<int> missed;
     for (int b = 1; b <= bases; ++b)
       if (!search.solved && search.found.count(b) == 0) missed.insert(b);

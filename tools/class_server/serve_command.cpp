@@ -263,10 +263,9 @@ int Serve(const std::vector<std::string>& arguments) {
       return Fail(kName, Tr("cannot read the lesson {0}", {options.lesson_path}));
     leaf = platform::files::PathOf(options.lesson_path).filename();
   }
-  if (lesson::ParseLesson(bytes.data(), bytes.size()) != lesson::LessonError::kNone || lesson::TaskCount() == 0)
-    return Fail(kName, Tr("{0} is no lesson file", {options.lesson_path}));
-  options.task_count = lesson::TaskCount();
-  lesson::ResetLesson();
+  const lesson::Lesson parsed = lesson::ParseLesson(bytes);
+  if (!parsed.ok() || parsed.TaskCount() == 0) return Fail(kName, Tr("{0} is no lesson file", {options.lesson_path}));
+  options.task_count = parsed.TaskCount();
   options.lesson_leaf = platform::files::NameOf(leaf.stem()) + ".kve";
   options.lesson_bytes = std::move(bytes);
 

@@ -116,7 +116,6 @@ int Check(const std::string& in, bool strict) {
   const lesson_text::CheckResult check = lesson_text::CheckLesson(bytes, keys ? &*keys : nullptr);
   if (!check.ok()) return Fail(kName, in + ": " + check.error);
   for (const std::string& w : check.warnings) std::cout << in << ": " << w << "\n";
-  lesson::ResetLesson();
   if (check.warnings.empty()) std::cout << Tr("{0}: no warnings", {in}) << "\n";
   return strict && !check.warnings.empty() ? 1 : 0;
 }
@@ -185,7 +184,8 @@ void NameMissingLesson(const std::string& name, const std::string& command) {
     std::cerr << Tr("kvtool {0}: the lesson {1} is not found: there is no file {2}", {command, name, file}) << "\n";
 }
 
-bool ProvideLessonText(const std::string& name, const std::string& command) {
+bool LessonTextForRun(const std::string& name, const std::string& command, std::optional<lesson::Lesson>& lesson) {
+  lesson.reset();
   if (!lesson_text::IsLessonText(name)) {
     NameMissingLesson(name, command);
     return true;
@@ -200,7 +200,7 @@ bool ProvideLessonText(const std::string& name, const std::string& command) {
   const lesson_text::CheckResult check = lesson_text::CheckLesson(bytes, &keys);
   for (const std::string& w : check.warnings)
     std::cerr << Tr("kvtool {0}: {1}: warning: {2}", {command, name, w}) << "\n";
-  lesson::ProvideLesson(name, std::move(bytes));
+  lesson = lesson::ParseLesson(bytes);
   return true;
 }
 

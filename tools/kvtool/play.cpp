@@ -246,21 +246,18 @@ int Play(const std::vector<std::string>& arguments) {
 
   // A lesson text is compiled before the run; its faults end the play as a
   // wrong command line does.
-  if (!ProvideLessonText(program_arguments[0], "play")) return 1;
+  std::optional<lesson::Lesson> compiled;
+  if (!LessonTextForRun(program_arguments[0], "play", compiled)) return 1;
 
   platform::HeadlessHost host =
       keys_file ? platform::HeadlessHost(start, std::make_unique<ScriptFile>(*keys_file, summary.keys))
                 : platform::HeadlessHost(std::move(script.tokens), start);
   host.ProtectFiles(inputs);
-  platform::SetHost(&host);
-  int code = 0;
-  try {
-    shell::RunMain(program_arguments);
-  } catch (const shell::ProgramExit& exit) {
-    code = exit.code;
-  }
-  platform::SetHost(nullptr);
-  lesson::ProvideLesson({}, {});
+  shell::RunContext run;
+  run.arguments = program_arguments;
+  run.host = &host;
+  if (compiled) run.lesson = &*compiled;
+  const int code = shell::RunOnHost(run);
   std::cout.flush();
   return code;
 }

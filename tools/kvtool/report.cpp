@@ -104,10 +104,6 @@ std::map<std::string, report::Recordings> ReadRecordings(const ReportOptions& o,
   int budget = report::kMaxReplayedSessions;
   for (const std::string& file : o.protocols)
     if (!recordings.contains(file)) recordings.emplace(file, report::ReadRecordingBeside(file, *bytes, budget));
-  // The replays gave the lesson under the recorded names; the report's own
-  // loading finds it again as the command line named it.
-  lesson::ProvideLesson({}, {});
-  if (lesson_text::IsLessonText(o.lesson)) lesson::ProvideLesson(o.lesson, *bytes);
   return recordings;
 }
 
@@ -135,24 +131,23 @@ void AddReplayProgram(report::Page& page, const ReportOptions& o, const std::vec
   page.Program = std::move(program);
 }
 
-int Report(const ReportOptions& o) {
+int Report(const ReportOptions& o, const lesson::Lesson* compiled) {
   std::optional<std::vector<uint8_t>> lesson_bytes;
   std::map<std::string, report::Recordings> recordings = ReadRecordings(o, lesson_bytes);
   platform::HeadlessHost host({}, platform::DateTime{2026, 1, 1, 8, 0, 0, 0});
-  platform::SetHost(&host);
-  struct HostReset {
-    ~HostReset() { platform::SetHost(nullptr); }
-  } host_reset;
+  shell::RunContext run;
+  run.host = &host;
+  const shell::RunScope scope(run);
   Messages messages;
   try {
     shell::StartSubsystems(ResourceFileName(o.pcd_folder));
-    shell::LoadLessonOrExit(o.lesson);
+    const lesson::Lesson lesson = compiled != nullptr ? *compiled : shell::LoadLessonOrExit(o.lesson);
     shell::StartGraphicsForTasks();
 
     report::Page page;
     page.Lesson = o.lesson;
     page.Title = LessonTitle(o.lesson);
-    ReportBuilder builder(page, messages, recordings);
+    ReportBuilder builder(lesson, page, messages, recordings);
     for (const std::string& file : o.protocols) {
       std::string error;
       try {
@@ -215,10 +210,9 @@ int RunReportCommand(const std::vector<std::string>& args) {
   if (!o.png_folder.empty() && platform::files::IsDeviceName(o.png_folder))
     return Fail(kName, report::Printable(
                            Tr("{0}: is a name kept for a device, not a folder; nothing written", {o.png_folder})));
-  if (!ProvideLessonText(o.lesson, kName)) return 1;
-  const int code = Report(o);
-  lesson::ProvideLesson({}, {});
-  return code;
+  std::optional<lesson::Lesson> compiled;
+  if (!LessonTextForRun(o.lesson, kName, compiled)) return 1;
+  return Report(o, compiled ? &*compiled : nullptr);
 }
 
 }  // namespace

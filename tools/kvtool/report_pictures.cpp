@@ -51,9 +51,9 @@ constexpr long double kRefusalPointer = 24;
 // The track of an attempt as the program draws a ship's track (each move a
 // thick line with a diamond at its start), and each refused move as a
 // diamond where the ship stood with a dashed line pointing where it was sent.
-void DrawTrack(const shell::AttemptReplay& replay) {
-  const lesson::TaskModes& modes = lesson::Modes();
-  const bool right_colour = (lesson::Record().TrackFlags() & lesson::flag::kRightPupilColour) != 0;
+void DrawTrack(const simulation::Task& model, const shell::AttemptReplay& replay) {
+  const lesson::TaskModes& modes = model.Modes();
+  const bool right_colour = (model.Data().record.TrackFlags() & lesson::flag::kRightPupilColour) != 0;
   for (const shell::TrackMove& m : replay.Moves) {
     const uint8_t colour =
         modes.PupilStepMode && right_colour && m.RightPupilStep ? base::colour::kOrange : base::colour::kRed;
@@ -109,13 +109,13 @@ std::vector<std::string> ViewNames(std::size_t count) {
 
 }  // namespace
 
-Picture DrawAttempt(int task, const shell::AttemptReplay& replay) {
-  shell::StartTaskScreen(static_cast<uint8_t>(task));
+Picture DrawAttempt(const lesson::Lesson& lesson, int task, const shell::AttemptReplay& replay) {
+  const simulation::Task model = shell::StartTaskScreen(lesson, static_cast<uint8_t>(task));
   dialogs::DrawHintLine();
   const int items_before = seaview::ItemCount();
-  DrawTrack(replay);
+  DrawTrack(model, replay);
   seaview::HideAllMarks();
-  const int ship = seaview::RaiseMark(lesson::Modes().ShipSprite);
+  const int ship = seaview::RaiseMark(model.Modes().ShipSprite);
   if (ship != seaview::kNoMark)
     seaview::SetMarkWorldPosition(static_cast<uint8_t>(ship), static_cast<float>(replay.End.X),
                                   static_cast<float>(replay.End.Y));

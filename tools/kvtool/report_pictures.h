@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "lesson/task.h"
 #include "report_page.h"
 #include "shell/protocol_replay.h"
 
@@ -13,7 +14,7 @@ namespace kvtool::report {
 // The task's screen at its start, as kvtool preview draws it, with the
 // attempt's track and the ship where it ended; one view per part of the
 // field the track needs.
-Picture DrawAttempt(int task, const shell::AttemptReplay& replay);
+Picture DrawAttempt(const lesson::Lesson& lesson, int task, const shell::AttemptReplay& replay);
 
 // What makes two attempts' pictures the same: the task and the whole track,
 // as two independent 64-bit hashes.
