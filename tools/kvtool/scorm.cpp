@@ -201,8 +201,9 @@ int Package(const ScormOptions& o) {
     }
     return 1;  // the compiler named the faults
   }
-  const lesson::LessonError error = lesson::ParseLesson(lesson_bytes->data(), lesson_bytes->size());
-  const int tasks = lesson::TaskCount();
+  const lesson::Lesson parsed = lesson::ParseLesson(lesson_bytes->data(), lesson_bytes->size());
+  const lesson::LessonError error = parsed.error;
+  const int tasks = parsed.TaskCount();
   if (error != lesson::LessonError::kNone || tasks == 0) {
     return Fail(kName,
                 Tr("{0}: no lesson file: {1}",
@@ -298,9 +299,7 @@ int RunScormCommand(const std::vector<std::string>& args) {
   o.lesson = options.Plain()[0];
   o.out = *out;
   o.web_folder = web ? *web : BrowserBuildFolder();
-  const int code = Package(o);
-  lesson::ResetLesson();
-  return code;
+  return Package(o);
 }
 
 }  // namespace
