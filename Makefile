@@ -133,12 +133,14 @@ test-web: web
 	cd tests/web && npm test
 
 # The page's frames and its main thread's work during the opening fades, in
-# headless Chromium (bench/web_frames.mjs), BENCH_WEB_RUNS runs.
+# headless Chromium (bench/web_frames.mjs), BENCH_WEB_RUNS runs; what the
+# program page downloads, gzip'd (bench/page_size.mjs).
 BENCH_WEB_RUNS ?= 3
 bench-web: web
 	@command -v npm >/dev/null 2>&1 || sh tools/install-deps.sh npm
 	cd tests/web && npm ci --no-audit --no-fund
 	node bench/web_frames.mjs $(BENCH_WEB_RUNS)
+	node bench/page_size.mjs
 
 # build/kverti_VERSION_amd64.deb, checked by lintian (packaging/deb.sh),
 # with the program for the browser in it.

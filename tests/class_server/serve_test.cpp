@@ -28,8 +28,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "base/base64.h"
+#include "class_server/compressed_files.h"
 #include "class_server/pupil_names.h"
 #include "class_server/rate_limits.h"
 #include "class_server/sha256.h"
@@ -508,6 +510,65 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
   EXPECT_GT(refused, 9000);
   EXPECT_GT(taken, 0);
   EXPECT_EQ(Snapshot(folder_), before);
+}
+
+TEST(CompressedFiles, AcceptEncodingSaysWhetherGzipGoes) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", false},          {"gzip", true},           {"GZip", true},         {"deflate, gzip;q=0.8", true},
+      {"gzip;q=0", false},  {"gzip ; q=0.000", false}, {"*", true},            {"*;q=0", false},
+      {"br", false},        {"identity", false},      {"gzip;q=0, *", false}, {"br;q=1, *;q=0.1", true},
+      {"x-gzip", true},     {"gzipped", false},       {"gzip;q=x", false},
+  };
+  for (const auto& [header, accepts] : cases) EXPECT_EQ(class_server::AcceptsGzip(header), accepts) << header;
+}
+
+// The bytes of one gzip member, or "(not gzip)".
+std::string Gunzipped(const std::string& bytes) {
+  z_stream z{};
+  if (inflateInit2(&z, 16 + 15) != Z_OK) return "(not gzip)";
+  std::string out(1 << 22, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int result = inflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  const bool whole = result == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  return whole ? out : "(not gzip)";
+}
+
+// The page's files go gzip'd, once, to a browser that accepts it, as they
+// are to one that does not; a cache is told that the answer depends on it.
+TEST_F(ServeTest, PageFilesGoGzippedToBrowsersThatAcceptIt) {
+  Server server(folder_);
+  httplib::Client c = server.Client();
+  c.set_decompress(false);
+  for (const char* file : {"join.js", "join.html"}) {
+    std::ifstream in(std::string(KV_SOURCE_DIR) + "/tools/class_server/web/" + file, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(original.size(), 1000u) << file;
+    const std::string path = std::string("/") + file;
+    for (const char* accepts : {"gzip, deflate, br", "gzip", "*"}) {
+      const auto r = c.Get(path, {{"Accept-Encoding", accepts}});
+      ASSERT_TRUE(r) << path;
+      EXPECT_EQ(r->status, 200);
+      EXPECT_EQ(r->get_header_value("Content-Encoding"), "gzip") << path << " " << accepts;
+      EXPECT_EQ(r->get_header_value_count("Content-Encoding"), 1u);
+      EXPECT_EQ(r->get_header_value("Vary"), "Accept-Encoding");
+      EXPECT_LT(r->body.size(), original.size());
+      EXPECT_TRUE(Gunzipped(r->body) == original) << path << " " << accepts;
+    }
+    for (const httplib::Headers& headers :
+         {httplib::Headers{}, httplib::Headers{{"Accept-Encoding", "gzip;q=0"}},
+          httplib::Headers{{"Accept-Encoding", "identity"}}}) {
+      const auto r = c.Get(path, headers);
+      ASSERT_TRUE(r) << path;
+      EXPECT_FALSE(r->has_header("Content-Encoding")) << path;
+      EXPECT_EQ(r->get_header_value("Vary"), "Accept-Encoding");
+      EXPECT_TRUE(r->body == original) << path;
+    }
+  }
 }
 
 TEST_F(ServeTest, StoppedAndStartedAgainThePageCarriesOn) {

@@ -280,6 +280,7 @@ bool ClassServer::Start(std::string& error) {
                                                     {"tasks", options_.task_count},
                                                     {"password", !options_.password_hash.empty()}}
                                                    .dump()};
+  for (const auto& [path, file] : files_) compressed_.Add(path, file.bytes);
 
   // Workers enough for every page of a full class to have a request in
   // flight at once (a request holds its worker until its lines are on the
@@ -417,7 +418,7 @@ void ClassServer::Static(const httplib::Request& request, httplib::Response& res
     return;
   }
   response.set_header("Cache-Control", "no-cache");
-  response.set_content(file->second.bytes, file->second.type);
+  compressed_.Send(request, response, path, file->second.bytes, file->second.type);
 }
 
 void ClassServer::Join(const httplib::Request& request, httplib::Response& response) {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "class_server/class_store.h"
+#include "class_server/compressed_files.h"
 #include "class_server/class_table.h"
 #include "class_server/rate_limits.h"
 
@@ -120,6 +121,7 @@ class ClassServer {
     std::string bytes;
   };
   std::map<std::string, File> files_;
+  CompressedFiles compressed_;  // their gzip'd forms
 
   // How often clients may ask (class_server.cpp tells the rates).
   RateLimits address_limits_;

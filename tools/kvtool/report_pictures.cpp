@@ -109,7 +109,9 @@ std::vector<std::string> ViewNames(std::size_t count) {
 
 }  // namespace
 
-Picture DrawAttempt(const lesson::Lesson& lesson, int task, const shell::AttemptReplay& replay) {
+Picture DrawAttempt(const lesson::Lesson& lesson, int task, const shell::AttemptReplay& replay,
+                    std::vector<base::IndexedImage>& screens) {
+  screens.clear();
   const simulation::Task model = shell::StartTaskScreen(lesson, static_cast<uint8_t>(task));
   dialogs::DrawHintLine();
   const int items_before = seaview::ItemCount();
@@ -137,11 +139,71 @@ Picture DrawAttempt(const lesson::Lesson& lesson, int task, const shell::Attempt
     View view;
     view.Name = names[v];
     view.Scroll = scrolls[v];
-    std::string error;
-    if (!base::EncodeIndexedPng(platform::CaptureScreen(), view.Png, &error)) throw std::runtime_error(error);
+    screens.push_back(platform::CaptureScreen());
     picture.Views.push_back(std::move(view));
   }
   return picture;
+}
+
+namespace {
+// Enough threads to keep up with the drawing on a machine of a few cores,
+// and no more: a class server makes its reports beside its pupils.
+constexpr unsigned kEncoderThreads = 3;
+// Screens of 300 KB each waiting for a thread.
+constexpr std::size_t kWaitingScreens = 2 * kEncoderThreads;
+}  // namespace
+
+ViewEncoder::ViewEncoder() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kEncoderThreads);
+  for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+ViewEncoder::~ViewEncoder() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void ViewEncoder::Encode(std::size_t picture, std::size_t view, base::IndexedImage screen) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // Screens given and not yet compressed.
+  finished_.wait(lock, [&] { return jobs_.size() - done_ < kWaitingScreens; });
+  Job& job = jobs_.emplace_back();
+  job.picture = picture;
+  job.view = view;
+  job.screen = std::move(screen);
+  lock.unlock();
+  wake_.notify_one();
+}
+
+void ViewEncoder::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stopping_ || next_ < jobs_.size(); });
+    if (next_ >= jobs_.size()) return;  // stopping, nothing left
+    Job& job = jobs_[next_++];
+    lock.unlock();
+    job.ok = base::EncodeIndexedPng(job.screen, job.png, &job.error);
+    job.screen = {};  // its memory back at once
+    lock.lock();
+    ++done_;
+    finished_.notify_all();
+  }
+}
+
+void ViewEncoder::Finish(Page& page) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [&] { return done_ == jobs_.size(); });
+  for (Job& job : jobs_) {
+    if (!job.ok) throw std::runtime_error(job.error);
+    page.Pictures[job.picture].Views[job.view].Png = std::move(job.png);
+  }
+  jobs_.clear();
+  next_ = done_ = 0;
 }
 
 PictureKey KeyOf(int task, const shell::AttemptReplay& replay) {

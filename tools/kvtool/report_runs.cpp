@@ -230,14 +230,18 @@ int64_t ReportBuilder::SessionsInFile() {
   return n;
 }
 
-void ReportBuilder::Finish() { FinishClass(lesson_, page_, records_); }
+void ReportBuilder::Finish() {
+  encoder_.Finish(page_);
+  FinishClass(lesson_, page_, records_);
+}
 
 int ReportBuilder::PictureFor(int task, const shell::AttemptReplay& replay) {
   const PictureKey key = KeyOf(task, replay);
   const auto found = pictures_.find(key);
   if (found != pictures_.end()) return found->second;
   if (views_ >= kMaxViews) return -1;
-  Picture picture = DrawAttempt(lesson_, task, replay);
+  std::vector<base::IndexedImage> screens;
+  Picture picture = DrawAttempt(lesson_, task, replay, screens);
   if (views_ + static_cast<int>(picture.Views.size()) > kMaxViews) {
     views_ = kMaxViews;
     return -1;
@@ -245,6 +249,8 @@ int ReportBuilder::PictureFor(int task, const shell::AttemptReplay& replay) {
   views_ += static_cast<int>(picture.Views.size());
   const int index = static_cast<int>(page_.Pictures.size());
   page_.Pictures.push_back(std::move(picture));
+  for (std::size_t v = 0; v < screens.size(); ++v)
+    encoder_.Encode(static_cast<std::size_t>(index), v, std::move(screens[v]));
   pictures_.emplace(key, index);
   return index;
 }

@@ -64,8 +64,8 @@ class ReportBuilder : public shell::ProtocolSink {
   // The runs read from the file since StartFile.
   int64_t SessionsInFile();
 
-  // The class's summary, the pupils' last attempts marked: once every
-  // protocol is read.
+  // The pictures' PNG in place, and the class's summary, the pupils' last
+  // attempts marked: once every protocol is read.
   void Finish();
 
  private:
@@ -91,6 +91,7 @@ class ReportBuilder : public shell::ProtocolSink {
   int listed_attempts_ = 0;
   int views_ = 0;
   std::map<PictureKey, int> pictures_;
+  ViewEncoder encoder_;  // the views' PNG, made while the reading goes on
 };
 
 // Reads the protocol in pieces into the builder; empty, or why it cannot.

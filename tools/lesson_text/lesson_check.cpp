@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -460,11 +461,20 @@ class MoveLattice {
 // another line up one after the other. Sailing from a base to a base is
 // answered from walks over the field from the origin and back to it where
 // these bound the distance well enough, by a walk from the base elsewhere.
-void CheckBases(const std::string& task, const simulation::Task& model, std::vector<std::string>& warnings) {
+//
+// The findings come without the task's name, which CheckBases puts in front
+// of each: tasks alike in everything the walks see share them.
+struct BaseFinding {
+  const char* pattern;  // {0} the task, {1} and {2} the two values
+  std::string first, second;
+};
+
+std::vector<BaseFinding> FindBaseFaults(const simulation::Task& model) {
+  std::vector<BaseFinding> findings;
   const lesson::Task& current = model.Data();
   const int count = model.BaseCount();
   const lesson::FieldBounds& box = model.Bounds();
-  if (box.x_min > box.x_max || box.y_min > box.y_max) return;
+  if (box.x_min > box.x_max || box.y_min > box.y_max) return findings;
   FieldWalks field(model, model.Moves());
   const bool fuel = current.modes.FuelInUse;
   const TankReach at_start = MovesOnAFullTank(model, false), refilled = MovesOnAFullTank(model, true);
@@ -583,7 +593,7 @@ void CheckBases(const std::string& task, const simulation::Task& model, std::vec
                                       : base::N_("{0}, base {1} {2}: cannot be found within the field"))
                               : (fuel ? base::N_("{0}, base {1} {2}: cannot be reached within the field and the fuel")
                                       : base::N_("{0}, base {1} {2}: cannot be reached within the field"));
-    warnings.push_back(base::Tr(pattern, {task, std::to_string(b + 1), Pair(base.X, base.Y)}));
+    findings.push_back({pattern, std::to_string(b + 1), Pair(base.X, base.Y)});
   }
 
   // Of the visits the start leads to, two of which neither leads to the other.
@@ -636,10 +646,41 @@ void CheckBases(const std::string& task, const simulation::Task& model, std::vec
       const char* pattern = !fuel       ? base::N_("{0}: the bases cannot all be reached: {2}")
                             : tank == 1 ? base::N_("{0}: the bases cannot all be reached with {1} unit of fuel: {2}")
                                         : base::N_("{0}: the bases cannot all be reached with {1} units of fuel: {2}");
-      warnings.push_back(base::Tr(pattern, {task, std::to_string(tank), why}));
-      return;
+      findings.push_back({pattern, std::to_string(tank), why});
+      return findings;
     }
   }
+  return findings;
+}
+
+// What a task's bases depend on: its record, its bases and its route. The
+// walks read neither the conditions nor the fuel-out task, which a lesson
+// text sets to the task itself unless told otherwise.
+std::string BaseKey(const lesson::Task& current) {
+  std::string key(current.record.bytes.begin(), current.record.bytes.end());
+  key[lesson::offset::kFuelOutTask] = 0;
+  for (int b = 0; b < current.base_count; ++b) {
+    const lesson::BaseEntry& base = current.bases[static_cast<std::size_t>(b)];
+    key += {static_cast<char>(base.X), static_cast<char>(base.Y), static_cast<char>(base.Flags)};
+  }
+  key += '/';
+  for (int p = 0; p < current.route_point_count; ++p) {
+    const lesson::RoutePoint& point = current.route[static_cast<std::size_t>(p)];
+    key += {static_cast<char>(point.Dx), static_cast<char>(point.Dy)};
+  }
+  return key;
+}
+
+// Lessons often repeat a task (the same field and bases with other
+// conditions): its walks are made once a lesson.
+using BaseMemo = std::map<std::string, std::vector<BaseFinding>>;
+
+void CheckBases(const std::string& task, const simulation::Task& model, BaseMemo& memo,
+                std::vector<std::string>& warnings) {
+  const std::string key = BaseKey(model.Data());
+  auto known = memo.find(key);
+  if (known == memo.end()) known = memo.emplace(key, FindBaseFaults(model)).first;
+  for (const BaseFinding& f : known->second) warnings.push_back(base::Tr(f.pattern, {task, f.first, f.second}));
 }
 
 }  // namespace
@@ -650,6 +691,7 @@ CheckResult CheckLesson(const std::vector<uint8_t>& bytes, const TaskKeys* writt
   result.error = LoadLessonBytes(bytes, lesson);
   if (!result.error.empty()) return result;
   const int count = lesson.TaskCount();
+  BaseMemo base_memo;
   for (int n = 1; n <= count; ++n) {
     lesson::Task selected;
     if (lesson::SelectTask(lesson, static_cast<unsigned>(n), selected) != lesson::LessonError::kNone) break;
@@ -680,7 +722,7 @@ CheckResult CheckLesson(const std::vector<uint8_t>& bytes, const TaskKeys* writt
                     std::to_string(box.y_max)}));
 
     if (modes.RouteTask) CheckRoute(task, model, warnings);
-    if (modes.BasesTask) CheckBases(task, model, warnings);
+    if (modes.BasesTask) CheckBases(task, model, base_memo, warnings);
   }
   return result;
 }
