@@ -50,8 +50,8 @@ std::optional<CompiledLesson> g_compiled;
 // outcome comes.
 class AttemptWatch : public simulation::ResultObserver {
  public:
-  void TaskStarted(const simulation::Task& /*model*/) override {
-    task_ = lesson::CurrentTaskNumber();
+  void TaskStarted(const simulation::Task& model) override {
+    task_ = model.Data().number;
     platform::TellPageAttemptStarted(task_);
   }
   void CommandDone(simulation::Command /*command*/, const simulation::Result& result,

@@ -174,6 +174,7 @@ LessonError SelectTask(const Lesson& lesson, unsigned n, Task& task) {
   Task selected;
   selected.record = entry.record;
   selected.conditions = &entry.conditions;
+  selected.number = static_cast<uint16_t>(n);
   DecodeTaskModes(selected);
   if (selected.modes.BasesTask)
     for (std::size_t i = 0; i < entry.bases.size(); ++i) selected.bases[i] = entry.bases[i];

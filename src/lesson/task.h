@@ -162,6 +162,8 @@ struct Task {
   // The lesson's (which outlives every task selected from it); none for a
   // task made from a record alone.
   const std::vector<uint8_t>* conditions = nullptr;
+  // Its number in the lesson (from 1); 0 for a task made from a record alone.
+  uint16_t number = 0;
   TaskModes modes;
   uint8_t base_count = 0;
   uint8_t route_point_count = 0;
