@@ -122,8 +122,6 @@ void kv_page_closing() {
 
 // From now on the page is told of every attempt and of the work's end.
 void kv_watch_tasks() {
-  static AttemptWatch watch;
-  simulation::SetResultObserver(&watch);
   g_watching_attempts = true;
 }
 
@@ -135,6 +133,8 @@ int main(int argc, char** argv) {
   shell::RunContext run;
   run.arguments.assign(argv + 1, argv + argc);
   run.host = &host;
+  AttemptWatch watch;
+  if (g_watching_attempts) run.model_observer = &watch;
   // The lesson text compiled for this run, when the run names it.
   if (g_compiled && !run.arguments.empty() && run.arguments[0] == g_compiled->name) run.lesson = &g_compiled->lesson;
   const int code = shell::RunOnHost(run);
