@@ -13,14 +13,6 @@
 #include <system_error>
 #include <thread>
 
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <spawn.h>
-#include <sys/wait.h>
-extern char** environ;
-#endif
-
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"
@@ -29,6 +21,7 @@ extern char** environ;
 #include "class_server/pupil_names.h"
 #include "class_server/sha256.h"
 #include "platform/files.h"
+#include "kvtool/report.h"
 
 namespace class_server {
 
@@ -744,69 +737,28 @@ void ClassServer::TeacherFile(const Request& request, Response& response) {
 
 void ClassServer::Report(const Request& request, Response& response) {
   if (!TeacherAllowed(request, response)) return;
-  std::lock_guard<std::mutex> lock(report_mutex_);
-  const std::string out = store_->Folder() + "/.kverti-class/report.html";
-  // This program itself, with fixed arguments and no shell between: the
-  // names are the pupils' files, made safe when they joined.
-  std::vector<std::string> arguments = {options_.kvtool_path, "report", options_.lesson_path};
+  kvtool::report::ReportOptions report;
+  report.lesson = options_.lesson_path;
   for (int p = 0; p < store_->PupilCount(); ++p) {
-    if (store_->Stored(p)[0] > 0) arguments.push_back(store_->FilePath(p, Stream::kProtocol));
+    if (store_->Stored(p)[0] > 0) report.protocols.push_back(store_->FilePath(p, Stream::kProtocol));
   }
-  if (arguments.size() == 3) {
+  if (report.protocols.empty()) {
     Refuse(response, 409, "no protocol has a line yet");
     return;
   }
+  report.out = store_->Folder() + "/.kverti-class/report.html";
   // The replays of the pupils' attempts run the program the pupils' pages run.
-  arguments.insert(arguments.end(), {"-o", out, "--web", options_.web_folder});
-  int status = -1;
-#ifdef _WIN32
-  // The system joins the arguments into one line in UTF-16, which the
-  // program splits again: each is quoted, its backslashes before a quote
-  // doubled, as that split undoes it.
-  std::vector<std::wstring> quoted;
-  for (const std::string& a : arguments) {
-    const std::wstring wide = platform::files::PathOf(a).native();
-    std::wstring q = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : wide) {
-      if (c == L'\\') {
-        ++backslashes;
-        continue;
-      }
-      q.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-      backslashes = 0;
-      q += c;
-    }
-    q.append(2 * backslashes, L'\\');
-    quoted.push_back(q + L"\"");
-  }
-  std::vector<const wchar_t*> argv;
-  for (const std::wstring& a : quoted) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
-  status = static_cast<int>(_wspawnv(_P_WAIT, platform::files::PathOf(options_.kvtool_path).c_str(), argv.data()));
-#else
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawn(&child, options_.kvtool_path.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  }
-#endif
-  std::FILE* f = status == 0 ? platform::files::OpenFile(out, "rb") : nullptr;
-  if (f == nullptr) {
+  report.web_folder = options_.web_folder;
+  // The same report as kvtool report makes, made here: the program runs in
+  // this process, one report at a time.
+  std::lock_guard<std::mutex> lock(report_mutex_);
+  std::vector<uint8_t> page;
+  if (kvtool::MakeReport(report) != 0 ||
+      platform::files::ReadWholeFile(report.out, 1u << 30, page) != platform::files::ReadResult::kRead) {
     Refuse(response, 500, "the report could not be made");
     return;
   }
-  std::string page;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) page.append(buffer, n);
-  std::fclose(f);
-  Content(response, page, "text/html; charset=utf-8");
+  Content(response, std::string(page.begin(), page.end()), "text/html; charset=utf-8");
 }
 
 }  // namespace class_server

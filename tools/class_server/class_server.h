@@ -62,8 +62,7 @@ struct ServerOptions {
   std::string password_salt;
   std::string password_hash;
   uint32_t password_iterations = 0;
-  // For the report: this program and the lesson as the teacher named it.
-  std::string kvtool_path;
+  // For the report: the lesson as the teacher named it.
   std::string lesson_path;
 };
 
