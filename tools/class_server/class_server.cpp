@@ -22,6 +22,8 @@
 #include "class_server/sha256.h"
 #include "platform/files.h"
 #include "kvtool/report.h"
+#include "kvtool/report_patterns.h"
+#include "kvtool/report_recording.h"
 
 namespace class_server {
 
@@ -50,6 +52,8 @@ constexpr double kWrongKeysRate = 10, kWrongKeysBurst = 100;
 // that a gone teacher's page is noticed.
 constexpr auto kEventsHeartbeat = std::chrono::seconds(10);
 constexpr auto kEventsInterval = std::chrono::milliseconds(200);
+// The pupils' patterns are found again at most this often.
+constexpr auto kPatternsInterval = std::chrono::milliseconds(500);
 // The deepest nesting of arrays and objects in a request's body: the
 // requests go no deeper than {"protocol": {"lines": [...]}}.
 constexpr int kMaxJsonDepth = 8;
@@ -236,12 +240,15 @@ ClassServer::ClassServer(ServerOptions options, std::unique_ptr<ClassStore> stor
   }
   store_->SetLineListener([this](int pupil, Stream stream, const std::string& line) {
     if (stream == Stream::kProtocol) table_.TakeLine(pupil, line, NowMs());
+    PatternsDue(pupil);
     NotifyTeachers();
   });
+  for (int p = 0; p < count; ++p) PatternsDue(p);
 }
 
 ClassServer::~ClassServer() {
   Stop();
+  if (patterns_.joinable()) patterns_.join();
   // The store's writer goes first: the lines it hands on reach the table.
   store_.reset();
 }
@@ -284,6 +291,7 @@ bool ClassServer::ReadPages(std::string& error) {
 
 bool ClassServer::Start(std::string& error) {
   if (!ReadPages(error)) return false;
+  if (!patterns_.joinable()) patterns_ = std::thread([this] { FindPatterns(); });
   // Workers enough for every page of a full class to have a request in
   // flight at once (a request holds its worker until its lines are on the
   // disk), and for the teachers' event streams. Requests reach them whole
@@ -320,6 +328,11 @@ void ClassServer::NotifyTeachers() {
 
 void ClassServer::Stop() {
   stopping_ = true;
+  {
+    std::lock_guard<std::mutex> lock(patterns_mutex_);
+    patterns_stopping_ = true;
+  }
+  patterns_wanted_.notify_all();
   NotifyTeachers();
   if (http_) http_->Shutdown();
 }
@@ -401,6 +414,7 @@ void ClassServer::TellDiskProblem() {
 
 std::string ClassServer::Close() {
   Stop();
+  if (patterns_.joinable()) patterns_.join();
   return store_->Close();
 }
 
@@ -735,6 +749,50 @@ void ClassServer::TeacherFile(const Request& request, Response& response) {
   Content(response, offset < bytes.size() ? bytes.substr(offset) : std::string(), "application/octet-stream");
 }
 
+void ClassServer::PatternsDue(int pupil) {
+  {
+    std::lock_guard<std::mutex> lock(patterns_mutex_);
+    patterns_due_.insert(pupil);
+  }
+  patterns_wanted_.notify_one();
+}
+
+void ClassServer::FindPatterns() {
+  for (;;) {
+    std::set<int> due;
+    {
+      std::unique_lock<std::mutex> lock(patterns_mutex_);
+      patterns_wanted_.wait(lock, [&] { return patterns_stopping_ || !patterns_due_.empty(); });
+      // The lines of a launch come over a moment: they are waited for, and
+      // a pupil who sends on is looked at once a round.
+      patterns_wanted_.wait_for(lock, kPatternsInterval, [&] { return patterns_stopping_; });
+      if (patterns_stopping_) return;
+      due.swap(patterns_due_);
+    }
+    for (const int pupil : due) {
+      {
+        std::lock_guard<std::mutex> lock(patterns_mutex_);
+        if (patterns_stopping_) return;
+      }
+      table_.SetPattern(pupil, PatternOf(pupil));
+      NotifyTeachers();
+    }
+  }
+}
+
+// The pupil's latest pattern, found as the report finds it: the pupil's
+// recording replayed by the program, each launch's findings from the task
+// model, counted per task.
+std::string ClassServer::PatternOf(int pupil) {
+  if (store_->Stored(pupil)[static_cast<int>(Stream::kKeys)] == 0) return {};
+  const std::string protocol = store_->ReadStream(pupil, Stream::kProtocol);
+  int budget = kvtool::report::kMaxReplayedSessions;
+  std::lock_guard<std::mutex> lock(program_mutex_);
+  kvtool::report::Recordings recordings =
+      kvtool::report::ReadRecordingBeside(store_->FilePath(pupil, Stream::kProtocol), options_.lesson_bytes, budget);
+  return kvtool::report::PatternsWords(kvtool::report::LatestPatternsOf(protocol, recordings).patterns);
+}
+
 void ClassServer::Report(const Request& request, Response& response) {
   if (!TeacherAllowed(request, response)) return;
   kvtool::report::ReportOptions report;
@@ -750,8 +808,8 @@ void ClassServer::Report(const Request& request, Response& response) {
   // The replays of the pupils' attempts run the program the pupils' pages run.
   report.web_folder = options_.web_folder;
   // The same report as kvtool report makes, made here: the program runs in
-  // this process, one report at a time.
-  std::lock_guard<std::mutex> lock(report_mutex_);
+  // this process, one run at a time.
+  std::lock_guard<std::mutex> lock(program_mutex_);
   std::vector<uint8_t> page;
   if (kvtool::MakeReport(report) != 0 ||
       platform::files::ReadWholeFile(report.out, 1u << 30, page) != platform::files::ReadResult::kRead) {

@@ -33,7 +33,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -147,7 +149,20 @@ class ClassServer {
   std::map<int, std::deque<Command>> commands_;
   uint64_t next_command_ = 1;
 
-  std::mutex report_mutex_;
+  // The program runs headless in this process for the report and for the
+  // pupils' patterns (replays of their recordings): one run at a time.
+  std::mutex program_mutex_;
+
+  // The pupils whose patterns are to be found again (new lines came), and
+  // the thread that finds them, a round at most every kPatternsInterval.
+  void FindPatterns();
+  void PatternsDue(int pupil);
+  std::string PatternOf(int pupil);
+  std::mutex patterns_mutex_;
+  std::condition_variable patterns_wanted_;
+  std::set<int> patterns_due_;
+  bool patterns_stopping_ = false;
+  std::thread patterns_;
 
   std::mutex disk_mutex_;
   uint64_t told_disk_version_ = 0;

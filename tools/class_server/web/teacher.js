@@ -145,6 +145,18 @@
     return entry;
   }
 
+  // The pupil's latest pattern, as the report names it ("путает двигатели,
+  // 3 из 4"), in a cell of its own before the answer's.
+  function showPattern(entry, pupil) {
+    if (entry.pattern === undefined) {
+      entry.pattern = document.createElement('td');
+      entry.pattern.className = 'pattern';
+      entry.row.insertBefore(entry.pattern, entry.answer);
+    }
+    const text = pupil.pattern || '';
+    if (entry.pattern.textContent !== text) entry.pattern.textContent = text;
+  }
+
   function render() {
     const table = view.table;
     if (table === null) return;
@@ -177,6 +189,7 @@
       texts.forEach((text, i) => {
         if (entry.texts[i].textContent !== text) entry.texts[i].textContent = text;
       });
+      showPattern(entry, pupil);
       const kind = (pupil.ended ? 'ended' : pupil.waiting ? 'waiting' : 'working') + ':' + table.tasks;
       if (entry.answerKind !== kind) {
         entry.answerKind = kind;
