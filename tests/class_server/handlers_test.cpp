@@ -29,7 +29,10 @@ const std::string kKey(32, 'k');
 
 class Handlers : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Open({}); }
+  // The server, with a class list when one is given.
+  void Open(const std::string& roster) {
+    server_.reset();
     root_ = fs::temp_directory_path() / ("kv-handlers-" + std::to_string(::getpid()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
@@ -46,6 +49,10 @@ class Handlers : public ::testing::Test {
     options.lesson_bytes = {'K', 'V'};
     options.task_count = 3;
     options.teacher_key = kKey;
+    if (!roster.empty()) {
+      options.roster = class_server::ReadRoster(roster, error);
+      ASSERT_TRUE(options.roster) << error;
+    }
     server_ = std::make_unique<class_server::ClassServer>(options, std::move(store));
     ASSERT_TRUE(server_->ReadPages(error)) << error;
   }
@@ -239,6 +246,76 @@ TEST_F(Handlers, TeacherEventsStreamTheTable) {
   // The server's stop ends the stream.
   server_->Stop();
   EXPECT_FALSE(r.stream(piece));
+}
+
+// With a class list: its names offered, no other taken, and a second join
+// under a name that works waits until the teacher lets it in, then goes on
+// as the same pupil, the first computer shut out.
+TEST_F(Handlers, ClassListJoinsAndHeldJoins) {
+  Open("\xEF\xBB\xBFИванов Петя;7Б\r\nПетрова Анна;7Б\r\n");
+  const json about = json::parse(Ask(Get("/class.json")).body);
+  EXPECT_EQ(about["roster"], json::parse(R"([{"name": "Иванов Петя", "class": "7Б"}, {"name": "Петрова Анна", "class": "7Б"}])"));
+  auto join = [&](const std::string& name, const std::string& class_name) {
+    return Ask(Post("/api/join", json{{"name", name}, {"class", class_name}}.dump()));
+  };
+  Response r = join("Сидоров Ваня", "7Б");
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(json::parse(r.body)["not_listed"], true);
+  r = join("иванов петя", "7б");
+  ASSERT_EQ(r.status, 200) << r.body;
+  const json first = json::parse(r.body);
+  EXPECT_EQ(first["name"], "Иванов Петя 7Б");
+  EXPECT_EQ(first["renamed"], false);
+  const std::string old_token = first["token"];
+
+  // The same name again: held, never a second file.
+  r = join("Иванов Петя", "7Б");
+  ASSERT_EQ(r.status, 202) << r.body;
+  const std::string held = json::parse(r.body)["held"];
+  EXPECT_EQ(json::parse(r.body)["name"], "Иванов Петя 7Б");
+  auto ask_again = [&](const std::string& number) { return Ask(Post("/api/join", json{{"held", number}}.dump())); };
+  EXPECT_EQ(ask_again(held).status, 202);
+  EXPECT_EQ(ask_again(std::string(32, 'b')).status, 404);
+  EXPECT_EQ(ask_again("x").status, 400);
+  EXPECT_EQ(server_->Handle(Post("/api/join", "{}")).status, 400);
+  EXPECT_FALSE(fs::exists(root_ / "class/Иванов Петя 7Б (2).txt"));
+
+  // The teacher's table says it waits; the teacher lets it in.
+  Request events = Get("/api/teacher/events");
+  events.With("X-Teacher-Key", kKey);
+  Response stream = Ask(events);
+  std::string piece;
+  ASSERT_TRUE(stream.stream(piece));
+  EXPECT_GT(json::parse(piece.substr(6))["pupils"][0]["held_ms"].get<int64_t>(), 0) << piece;
+  auto admit = [&](unsigned pupil) {
+    Request a = Post("/api/teacher/admit", json{{"pupil", pupil}}.dump());
+    a.With("X-Teacher-Key", kKey);
+    return Ask(a);
+  };
+  EXPECT_EQ(admit(1u).status, 400);  // no such pupil yet
+  Request unkeyed = Post("/api/teacher/admit", json{{"pupil", 0u}}.dump());
+  EXPECT_EQ(Ask(unkeyed).status, 401);
+  ASSERT_EQ(admit(0u).status, 200);
+  EXPECT_EQ(admit(0u).status, 404);  // nothing waits any more
+  r = ask_again(held);
+  ASSERT_EQ(r.status, 200) << r.body;
+  const json again = json::parse(r.body);
+  EXPECT_EQ(again["name"], "Иванов Петя 7Б");
+  EXPECT_NE(again["token"], old_token);
+  EXPECT_EQ(ask_again(held).status, 404);  // taken once
+  EXPECT_EQ(Ask(Post("/api/append", Lines(old_token, 0, {"x\n"}))).status, 403);
+  EXPECT_EQ(Ask(Post("/api/append", Lines(again["token"], 0, {"x\n"}))).status, 200);
+  piece.clear();
+  ASSERT_TRUE(stream.stream(piece));
+  EXPECT_EQ(json::parse(piece.substr(6))["pupils"][0]["held_ms"], 0) << piece;
+
+  // A later join under the name replaces an earlier one that waits.
+  const std::string earlier = json::parse(join("Иванов Петя", "7Б").body)["held"];
+  const std::string later = json::parse(join("Иванов Петя", "7Б").body)["held"];
+  EXPECT_EQ(ask_again(earlier).status, 404);
+  EXPECT_EQ(ask_again(later).status, 202);
+  // The other pupil of the list joins as usual.
+  EXPECT_EQ(join("Петрова Анна", "7Б").status, 200);
 }
 
 TEST(HttpMessage, RequestsReadFromTheirBytes) {

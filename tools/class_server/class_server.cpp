@@ -18,6 +18,7 @@
 #include "base/base64.h"
 #include "base/key_table.h"
 #include "base/message_catalog.h"
+#include "class_server/os_random.h"
 #include "class_server/pupil_names.h"
 #include "class_server/sha256.h"
 #include "platform/files.h"
@@ -60,6 +61,8 @@ constexpr int kMaxJsonDepth = 8;
 // The longest name or class taken from the join form, in characters (the
 // file name keeps kMaxNameCharacters of them).
 constexpr std::size_t kMaxTypedName = 200;
+// A held join whose page has not asked again for this long waits no more.
+constexpr int64_t kHeldJoinMs = 60000;
 
 const std::map<std::string, std::string> kTypes = {{".html", "text/html; charset=utf-8"},
                                                    {".js", "text/javascript; charset=utf-8"},
@@ -281,10 +284,16 @@ bool ClassServer::ReadPages(std::string& error) {
   files_["/lesson/" + options_.lesson_leaf] = {"application/octet-stream",
                                                std::string(options_.lesson_bytes.begin(), options_.lesson_bytes.end())};
   files_["/lessons.txt"] = {"text/plain; charset=utf-8", "lesson/" + options_.lesson_leaf + "\n"};
-  files_["/class.json"] = {"application/json", json{{"lesson", options_.lesson_leaf},
-                                                    {"tasks", options_.task_count},
-                                                    {"password", !options_.password_hash.empty()}}
-                                                   .dump()};
+  json about = {{"lesson", options_.lesson_leaf},
+                {"tasks", options_.task_count},
+                {"password", !options_.password_hash.empty()}};
+  // The class list's names, for the join page to offer.
+  if (options_.roster) {
+    json names = json::array();
+    for (const RosterEntry& entry : *options_.roster) names.push_back({{"name", entry.name}, {"class", entry.class_name}});
+    about["roster"] = names;
+  }
+  files_["/class.json"] = {"application/json", about.dump()};
 
   return true;
 }
@@ -374,6 +383,7 @@ void ClassServer::Route(const Request& request, Response& response) {
       {"/api/teacher/answer", {false, &ClassServer::Answer}},
       {"/api/teacher/file", {true, &ClassServer::TeacherFile}},
       {"/api/teacher/report", {false, &ClassServer::Report}},
+      {"/api/teacher/admit", {false, &ClassServer::Admit}},
   };
   const auto route = kRoutes.find(request.path);
   if (route != kRoutes.end()) {
@@ -446,6 +456,13 @@ void ClassServer::Join(const Request& request, Response& response) {
     pupil = *found;
     answer["token"] = (*body)["token"];
     answer["renamed"] = false;
+  } else if (body->contains("held")) {
+    // A join held for the teacher, asking again whether it was let in.
+    const auto admitted = HeldJoin(*body, response);
+    if (!admitted) return;
+    pupil = admitted->first;
+    answer["token"] = admitted->second;
+    answer["renamed"] = false;
   } else {
     const json name = body->value("name", json());
     const json class_name = body->value("class", json(""));
@@ -474,7 +491,25 @@ void ClassServer::Join(const Request& request, Response& response) {
       return;
     }
     std::string error;
-    const auto joined = store_->Join(*file_name, error);
+    std::optional<ClassStore::Joined> joined;
+    if (options_.roster) {
+      // With a class list: the list's own spelling of a name on it, never
+      // a number after a name taken (the same pupil on another computer
+      // waits for the teacher instead).
+      const RosterEntry* entry =
+          FindInRoster(*options_.roster, name.get_ref<const std::string&>(), class_name.get_ref<const std::string&>());
+      if (entry == nullptr) {
+        Refuse(response, 403, "the name is not on the class list", {{"not_listed", true}});
+        return;
+      }
+      joined = store_->Join(entry->file_name, error, false);
+      if (!joined && error == ClassStore::kNameTaken) {
+        HoldJoin(entry->file_name, response);
+        return;
+      }
+    } else {
+      joined = store_->Join(*file_name, error);
+    }
     if (!joined) {
       Refuse(response, error.starts_with("the class is full") ? 409 : 500, error);
       return;
@@ -492,6 +527,89 @@ void ClassServer::Join(const Request& request, Response& response) {
   answer["lesson"] = options_.lesson_leaf;
   answer["stored"] = CountsJson(store_->Stored(pupil));
   Content(response, answer.dump(), "application/json");
+}
+
+void ClassServer::HoldJoin(const std::string& file_name, Response& response) {
+  int pupil = -1;
+  if (store_->NameInUse(file_name, pupil) != ClassStore::NameUse::kPupil) {
+    // A file of the folder that is no pupil's has the name: no pupil can
+    // take it without a number, which a class list never gets.
+    Refuse(response, 409, "a file of this name is in the class folder already: the teacher moves it away");
+    return;
+  }
+  const std::string secret = RandomHex(16);
+  const int64_t now = NowMs();
+  {
+    std::lock_guard<std::mutex> lock(held_mutex_);
+    // One join waits for each pupil, the latest: an earlier one is told so
+    // when it asks again.
+    held_[pupil] = {Hex(Sha256(secret)), now, now, {}};
+  }
+  table_.SetHeld(pupil, now);
+  NotifyTeachers();
+  response.status = 202;
+  Content(response, json{{"held", secret}, {"name", store_->Name(pupil)}}.dump(), "application/json");
+}
+
+std::optional<std::pair<int, std::string>> ClassServer::HeldJoin(const json& body, Response& response) {
+  const json secret = body.value("held", json());
+  if (!IsToken(secret)) {
+    Refuse(response, 400, "held is 32 hexadecimal digits");
+    return std::nullopt;
+  }
+  const std::string hash = Hex(Sha256(secret.get_ref<const std::string&>()));
+  std::lock_guard<std::mutex> lock(held_mutex_);
+  for (auto it = held_.begin(); it != held_.end(); ++it) {
+    if (!EqualInConstantTime(it->second.secret_hash, hash)) continue;
+    if (it->second.token.empty()) {
+      it->second.polled_ms = NowMs();
+      response.status = 202;
+      Content(response, json{{"held", secret}, {"name", store_->Name(it->first)}}.dump(), "application/json");
+      return std::nullopt;
+    }
+    std::pair<int, std::string> admitted = {it->first, it->second.token};
+    held_.erase(it);
+    return admitted;
+  }
+  Refuse(response, 404, "no join waits under this number: join again");
+  return std::nullopt;
+}
+
+void ClassServer::Admit(const Request& request, Response& response) {
+  if (!TeacherAllowed(request, response)) return;
+  const auto body = Body(request, response);
+  if (!body) return;
+  const json pupil = body->value("pupil", json());
+  if (!pupil.is_number_unsigned() || pupil.get<uint64_t>() >= static_cast<uint64_t>(store_->PupilCount())) {
+    Refuse(response, 400, "wants {pupil}");
+    return;
+  }
+  const int p = pupil.get<int>();
+  std::lock_guard<std::mutex> lock(held_mutex_);
+  const auto it = held_.find(p);
+  if (it == held_.end() || !it->second.token.empty()) {
+    Refuse(response, 404, "no join of this pupil waits");
+    return;
+  }
+  if (NowMs() - it->second.polled_ms > kHeldJoinMs) {
+    held_.erase(it);
+    table_.SetHeld(p, 0);
+    NotifyTeachers();
+    Refuse(response, 410, "the page that asked to join waits no more");
+    return;
+  }
+  // The pupil goes on in the page that waited: its token is new, the one
+  // of the computer before is no longer taken.
+  std::string error;
+  const auto token = store_->NewToken(p, error);
+  if (!token) {
+    Refuse(response, 500, error);
+    return;
+  }
+  it->second.token = *token;
+  table_.SetHeld(p, 0);
+  NotifyTeachers();
+  Content(response, json{{"admitted", p}}.dump(), "application/json");
 }
 
 std::optional<int> ClassServer::PupilOf(const json& body, RateLimits* limits, Response& response) {

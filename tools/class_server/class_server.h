@@ -18,6 +18,11 @@
 //   POST /api/teacher/answer            {pupil, choice, task}
 //   GET  /api/teacher/file?pupil=N&stream=keys|protocol&from=BYTES
 //   POST /api/teacher/report            the report of the collected protocols
+//   POST /api/teacher/admit             {pupil}: the join held for that pupil let in
+// With a class list (--roster) a join names a pupil of it, and a second join
+// under a name taken is held (202, {held}) until the teacher lets it in;
+// the page asks again with POST /api/join {held} and then gets a new token
+// for the same pupil.
 // Everything else is a file of the page's folder, read at the start, or 404.
 //
 // Handle answers one request as a plain value: the listener (http_listener.h)
@@ -44,6 +49,7 @@
 #include "class_server/class_table.h"
 #include "class_server/http_message.h"
 #include "class_server/rate_limits.h"
+#include "class_server/roster.h"
 
 namespace class_server {
 
@@ -64,6 +70,9 @@ struct ServerOptions {
   std::string password_salt;
   std::string password_hash;
   uint32_t password_iterations = 0;
+  // The class list: only its pupils join, and a name taken waits for the
+  // teacher to let the pupil in (none: anyone joins by name).
+  std::optional<std::vector<RosterEntry>> roster;
   // For the report: the lesson as the teacher named it.
   std::string lesson_path;
 };
@@ -120,6 +129,14 @@ class ClassServer {
   void Answer(const Request& request, Response& response);
   void TeacherFile(const Request& request, Response& response);
   void Report(const Request& request, Response& response);
+  void Admit(const Request& request, Response& response);
+  // A join under a name a pupil has: held until the teacher lets it in; the
+  // answer is 202 with the number the page asks again with.
+  void HoldJoin(const std::string& file_name, Response& response);
+  // The held join the body names: the pupil and the new token once the
+  // teacher let it in; otherwise nothing, the answer (202 while it waits) in
+  // the response.
+  std::optional<std::pair<int, std::string>> HeldJoin(const nlohmann::json& body, Response& response);
   void Static(const Request& request, Response& response);
 
   ServerOptions options_;
@@ -144,6 +161,15 @@ class ClassServer {
   RateLimits logins_;
   RateLimits wrong_key_limits_;
   RateLimits wrong_keys_;
+
+  struct Held {
+    std::string secret_hash;  // of the number the page asks again with
+    int64_t since_ms = 0;
+    int64_t polled_ms = 0;
+    std::string token;  // once the teacher let the pupil in, until the page takes it
+  };
+  std::mutex held_mutex_;
+  std::map<int, Held> held_;  // by pupil
 
   std::mutex commands_mutex_;
   std::map<int, std::deque<Command>> commands_;

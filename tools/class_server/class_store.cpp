@@ -522,7 +522,8 @@ bool ClassStore::Checkpoint() {
   return true;
 }
 
-std::optional<ClassStore::Joined> ClassStore::Join(const std::string& file_name, std::string& error) {
+std::optional<ClassStore::Joined> ClassStore::Join(const std::string& file_name, std::string& error,
+                                                  bool numbered) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (pupils_.size() >= max_pupils_) {
     error = "the class is full (" + std::to_string(max_pupils_) + " pupils)";
@@ -530,6 +531,10 @@ std::optional<ClassStore::Joined> ClassStore::Join(const std::string& file_name,
   }
   Joined joined;
   joined.name = file_name;
+  if (!numbered && taken_keys_.count(NameKey(file_name)) != 0) {
+    error = kNameTaken;
+    return std::nullopt;
+  }
   for (int n = 2; taken_keys_.count(NameKey(joined.name)) != 0; ++n) {
     joined.name = NumberedFileName(file_name, n);
     joined.renamed = true;
@@ -554,6 +559,31 @@ std::optional<ClassStore::Joined> ClassStore::Join(const std::string& file_name,
   taken_keys_.insert(pupils_.back()->key);
   joined.pupil = static_cast<int>(pupils_.size()) - 1;
   return joined;
+}
+
+ClassStore::NameUse ClassStore::NameInUse(const std::string& file_name, int& pupil) const {
+  const std::string key = NameKey(file_name);
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::size_t i = 0; i < pupils_.size(); ++i) {
+    if (pupils_[i]->key == key) {
+      pupil = static_cast<int>(i);
+      return NameUse::kPupil;
+    }
+  }
+  return taken_keys_.count(key) != 0 ? NameUse::kFile : NameUse::kFree;
+}
+
+std::optional<std::string> ClassStore::NewToken(int pupil, std::string& error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  PupilFiles& p = *pupils_.at(static_cast<std::size_t>(pupil));
+  const std::string token = RandomHex(16);
+  const std::string old = p.token_hash;
+  p.token_hash = Hex(Sha256(token));
+  if (!WritePupilList(error)) {
+    p.token_hash = old;
+    return std::nullopt;
+  }
+  return token;
 }
 
 std::optional<int> ClassStore::FindToken(std::string_view token) const {

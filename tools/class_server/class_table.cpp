@@ -68,6 +68,7 @@ struct ClassTable::Row : shell::ProtocolSink {
   std::set<int> solved;
   std::string last_line;
   std::string pattern;  // the latest pattern, in the teacher's words
+  int64_t held_ms = 0;  // when a second join under the pupil's name began to wait for the teacher; 0: none
   bool running = false;
   bool ended = false;
   bool waiting = false;
@@ -117,6 +118,13 @@ void ClassTable::SetPattern(int pupil, const std::string& words) {
   ++version_;
 }
 
+void ClassTable::SetHeld(int pupil, int64_t since_ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (static_cast<std::size_t>(pupil) >= rows_.size() || !rows_[pupil] || rows_[pupil]->held_ms == since_ms) return;
+  rows_[pupil]->held_ms = since_ms;
+  ++version_;
+}
+
 int ClassTable::Task(int pupil) const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (static_cast<std::size_t>(pupil) >= rows_.size() || !rows_[pupil]) return 0;
@@ -140,6 +148,7 @@ nlohmann::json ClassTable::Snapshot() const {
                       {"task", r.task},
                       {"last", r.last_line},
                       {"pattern", r.pattern},
+                      {"held_ms", r.held_ms},
                       {"solved", r.solved},
                       {"task_started_ms", r.task_started_ms},
                       {"seen_ms", r.seen_ms},

@@ -31,6 +31,8 @@ class ClassTable {
   void Seen(int pupil, int64_t now_ms);
   // The pupil's latest pattern in the teacher's words (empty: none).
   void SetPattern(int pupil, const std::string& words);
+  // A second join under the pupil's name waits for the teacher since then (0: none).
+  void SetHeld(int pupil, int64_t since_ms);
 
   // The current task of the pupil (0 before the first), and whether the
   // pupil waits at the congratulation.
