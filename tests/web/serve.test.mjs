@@ -5,7 +5,7 @@
 // with the server killed twice in the middle and started again on its folder.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -578,6 +578,107 @@ describe('the teacher\'s page', { skip: missing !== null }, () => {
       assert.equal(await report.evaluate(() => window.opener === null), true);
       assert.match(await report.textContent('body'), /Иванов Петя 7Б/);
       assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+// A pupil who reads the chart one wrong way: the teacher's page names the
+// pattern as the pupil's launches arrive, in the report's own words, and
+// only once it is one (two launches at least).
+describe('the pupils\' patterns on the teacher\'s page', { skip: missing !== null }, () => {
+  test('follow the launches and say what the report says', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-patterns-'));
+    const server = await startServer(folder);
+    const browser = await launch();
+    try {
+      const { page, errors } = await joinClass(browser, server.url, 'Петров Вася');
+      const teacher = await browser.newPage();
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      const cell = 'tr[data-pupil="0"] td.pattern';
+      await teacher.waitForSelector(cell, { timeout: 30000 });
+      // The engines swapped (1 and 3 where 3 and 1 land), the task begun
+      // anew after each miss, then the right levels.
+      const swapped = "A ' ' ' Space Esc F10 Esc";
+      const launches = ['Space Esc ' + swapped, swapped, "A A A ' Space Esc"];
+      const shown = [];
+      for (const keys of launches) {
+        await pressKeys(page, scriptWords(keys).map(browserKey));
+        await allSent(page);
+        // A round of the server's patterns, and the table's next event.
+        await teacher.waitForTimeout(2500);
+        shown.push(await teacher.textContent(cell));
+      }
+      const report = spawnSync(KVTOOL, ['report', LESSON, join(folder, 'Петров Вася 7Б.txt'), '-o', join(folder, 'r.html'),
+                                        '--no-replay'], { encoding: 'utf8' });
+      assert.equal(report.status, 0, report.stderr);
+      const said = /<p class="patterns">[^<]*задача 1: ([^<;]*)\./.exec(readFileSync(join(folder, 'r.html'), 'utf8'));
+      assert.ok(said, 'the report names a pattern');
+      assert.equal(said[1], 'путает двигатели, 2 из 2');
+      assert.deepEqual(shown, ['', said[1], said[1]]);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+// A class list: the join page offers its names and typing filters them, a
+// name not on it is refused, and a second join under a name at work waits
+// until the teacher lets it in, then carries on as that pupil.
+describe('a class list', { skip: missing !== null }, () => {
+  test('offers its names, refuses others, holds a second join for the teacher', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-roster-'));
+    const list = join(folder, 'list.csv');
+    writeFileSync(list, '\uFEFFИванов Петя;7Б\r\nИванова Ольга;7Б\r\nСидоров Ваня;7Б\r\n');
+    const classFolder = join(folder, 'class');
+    const server = await startServer(classFolder, 0, LESSON, null, ['--roster', list]);
+    const browser = await launch();
+    try {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(server.url);
+      const offered = () => page.$$eval('#roster button', (all) => all.map((b) => b.textContent));
+      await page.waitForFunction(() => document.querySelectorAll('#roster button').length === 3);
+      assert.equal(await page.locator('#class-label').isHidden(), true);
+      await page.type('#name', 'иванов');
+      assert.deepEqual(await offered(), ['Иванов Петя, 7Б', 'Иванова Ольга, 7Б']);
+      await page.fill('#name', 'Петров Вася');
+      await page.dispatchEvent('#name', 'input');
+      assert.deepEqual(await offered(), []);
+      await page.click('#join');
+      await page.waitForFunction(() => /нет в списке класса/.test(document.getElementById('message').textContent));
+      assert.equal(existsSync(join(classFolder, 'Петров Вася.txt')), false);
+      await page.fill('#name', 'петя');
+      await page.dispatchEvent('#name', 'input');
+      await page.click('#roster button');
+      assert.equal(await page.inputValue('#name'), 'Иванов Петя');
+      await page.click('#join');
+      await page.waitForURL(/index\.html/);
+      await page.waitForFunction(() => window.kvertiClass && window.kverti.running, null, { timeout: 90000 });
+
+      // The same name on another computer: held, told so, no second file.
+      const other = await (await browser.newContext()).newPage();
+      await other.goto(server.url);
+      await other.waitForSelector('#roster button');
+      await other.fill('#name', 'Иванов Петя');
+      await other.click('#join');
+      await other.waitForFunction(() => /позовите учителя/.test(document.getElementById('message').textContent));
+      const teacher = await browser.newPage();
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      await teacher.click('tr[data-pupil="0"] button.admit', { timeout: 30000 });
+      await teacher.waitForFunction(() => /впущен на новом компьютере/.test(document.getElementById('answer-status').textContent));
+      await other.waitForURL(/index\.html/, { timeout: 30000 });
+      assert.equal(await teacher.locator('tr[data-pupil="0"] button.admit').count(), 0);
+      const joined = await other.evaluate(() => JSON.parse(localStorage.getItem(window.kvertiStorage.keys.joined)));
+      assert.equal(joined.name, 'Иванов Петя 7Б');
+      const files = readdirSync(classFolder).filter((f) => f.endsWith('.txt'));
+      assert.deepEqual(files, ['Иванов Петя 7Б.txt']);
     } finally {
       await browser.close();
       await server.stop();

@@ -1,7 +1,6 @@
 // The page's files gzip'd once and sent so to the browsers that accept it.
 #include "class_server/compressed_files.h"
 
-#include <httplib.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -85,21 +84,15 @@ void CompressedFiles::Add(const std::string& path, std::string_view bytes) {
     gzipped_[path] = std::move(gzipped);
 }
 
-void CompressedFiles::Send(const httplib::Request& request, httplib::Response& response, const std::string& path,
+void CompressedFiles::Send(const Request& request, Response& response, const std::string& path,
                            const std::string& bytes, const std::string& type) const {
   // Whichever form goes, a cache must ask by the request's encodings.
-  response.set_header("Vary", "Accept-Encoding");
+  response.SetHeader("Vary", "Accept-Encoding");
   const auto found = gzipped_.find(path);
-  const bool gzip = found != gzipped_.end() && AcceptsGzip(request.get_header_value("Accept-Encoding"));
-  if (gzip) response.set_header("Content-Encoding", "gzip");
-  // Both through a provider of known length: the library compresses a body
-  // of some types itself, for a header that merely names gzip (q=0
-  // included), and these bytes are either compressed already or refused
-  // compression.
-  const std::string* body = gzip ? &found->second : &bytes;
-  response.set_content_provider(body->size(), type, [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-    return sink.write(body->data() + offset, length);
-  });
+  const bool gzip = found != gzipped_.end() && AcceptsGzip(request.Header("Accept-Encoding"));
+  if (gzip) response.SetHeader("Content-Encoding", "gzip");
+  response.type = type;
+  response.body = gzip ? found->second : bytes;
 }
 
 }  // namespace class_server

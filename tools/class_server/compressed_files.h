@@ -9,10 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "class_server/http_message.h"
 
 namespace class_server {
 
@@ -29,10 +26,8 @@ class CompressedFiles {
   // The file served under `path`, compressed now.
   void Add(const std::string& path, std::string_view bytes);
   // The file's bytes (of `type`) into the response: the compressed ones
-  // when the request accepts them and there are any. The response reads
-  // `bytes` as it is written, after the handler: they are the server's own
-  // stored file.
-  void Send(const httplib::Request& request, httplib::Response& response, const std::string& path,
+  // when the request accepts them and there are any.
+  void Send(const Request& request, Response& response, const std::string& path,
             const std::string& bytes, const std::string& type) const;
 
  private:

@@ -20,6 +20,7 @@
 
 #include "command.h"
 #include "lesson_source.h"
+#include "report.h"
 #include "report_findings.h"
 #include "report_options.h"
 #include "report_page.h"
@@ -198,9 +199,9 @@ int Report(const ReportOptions& o, const lesson::Lesson* compiled) {
   return 0;
 }
 
-int RunReportCommand(const std::vector<std::string>& args) {
-  ReportOptions o;
-  if (const std::optional<int> end = report::ParseOptions(args, o)) return *end;
+}  // namespace
+
+int MakeReport(const ReportOptions& o) {
   // The page and the table may replace none of the files they are made from.
   for (const std::string& output : {o.out, o.csv, o.json}) {
     if (output.empty()) continue;
@@ -214,10 +215,5 @@ int RunReportCommand(const std::vector<std::string>& args) {
   if (!LessonTextForRun(o.lesson, kName, compiled)) return 1;
   return Report(o, compiled ? &*compiled : nullptr);
 }
-
-}  // namespace
-
-KVTOOL_COMMAND("report", N_("a lesson's protocols as one page for the teacher, tracks drawn on the charts"),
-               RunReportCommand);
 
 }  // namespace kvtool

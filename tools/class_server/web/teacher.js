@@ -145,6 +145,50 @@
     return entry;
   }
 
+  // The pupil's latest pattern, as the report names it ("путает двигатели,
+  // 3 из 4"), in a cell of its own before the answer's.
+  function showPattern(entry, pupil) {
+    if (entry.pattern === undefined) {
+      entry.pattern = document.createElement('td');
+      entry.pattern.className = 'pattern';
+      entry.row.insertBefore(entry.pattern, entry.answer);
+    }
+    const text = pupil.pattern || '';
+    if (entry.pattern.textContent !== text) entry.pattern.textContent = text;
+  }
+
+  // A second join under the pupil's name (the same pupil on another
+  // computer, or someone else) waits for the teacher: a button of its own
+  // beside the screen's lets it in.
+  function showHeldJoin(entry, pupil) {
+    const held = pupil.held_ms > 0;
+    if (held === Boolean(entry.admit)) return;
+    if (!held) {
+      entry.admit.remove();
+      entry.admit = null;
+      return;
+    }
+    const admit = document.createElement('button');
+    admit.type = 'button';
+    admit.className = 'admit';
+    admit.textContent = 'Впустить второй вход';
+    admit.title = 'Под этим именем входят ещё раз: с другого компьютера или кто-то другой';
+    admit.addEventListener('click', async () => {
+      const name = '«' + entry.pupil.name + '»';
+      try {
+        const response = await fetch('api/teacher/admit', { method: 'POST', headers,
+                                                            body: JSON.stringify({ pupil: entry.pupil.id }) });
+        answered(response.ok ? name + ' впущен на новом компьютере'
+          : response.status === 410 ? name + ': страница, что просила войти, уже не ждёт'
+            : name + ' не впущен: HTTP ' + response.status, !response.ok);
+      } catch (error) {
+        answered(name + ' не впущен: нет связи с сервером', true);
+      }
+    });
+    entry.admit = admit;
+    entry.row.lastElementChild.prepend(admit);
+  }
+
   function render() {
     const table = view.table;
     if (table === null) return;
@@ -177,6 +221,8 @@
       texts.forEach((text, i) => {
         if (entry.texts[i].textContent !== text) entry.texts[i].textContent = text;
       });
+      showPattern(entry, pupil);
+      showHeldJoin(entry, pupil);
       const kind = (pupil.ended ? 'ended' : pupil.waiting ? 'waiting' : 'working') + ':' + table.tasks;
       if (entry.answerKind !== kind) {
         entry.answerKind = kind;
