@@ -97,9 +97,10 @@ std::string WritePictures(const report::Page& page, const std::string& folder, c
 // The recordings beside the protocols, each session replayed; before the
 // report draws anything, since each replay runs the whole program.
 std::map<std::string, report::Recordings> ReadRecordings(const ReportOptions& o,
-                                                        std::optional<std::vector<uint8_t>>& bytes) {
+                                                        std::optional<std::vector<uint8_t>>& bytes,
+                                                        const std::string& command) {
   std::map<std::string, report::Recordings> recordings;
-  bytes = LessonBytes(o.lesson, kName);
+  bytes = LessonBytes(o.lesson, command);
   if (!bytes) return recordings;
   int budget = report::kMaxReplayedSessions;
   for (const std::string& file : o.protocols)
@@ -135,9 +136,11 @@ void AddReplayProgram(report::Page& page, const ReportOptions& o, const std::vec
   page.Program = std::move(program);
 }
 
-int Report(const ReportOptions& o) {
-  std::optional<std::vector<uint8_t>> lesson_bytes;
-  std::map<std::string, report::Recordings> recordings = ReadRecordings(o, lesson_bytes);
+// The page of the lesson's protocols, the recordings replayed and the
+// class summed up; 0, or the exit code with the fault already printed.
+int MakePage(const ReportOptions& o, report::Page& page, std::optional<std::vector<uint8_t>>& lesson_bytes,
+             const std::string& command) {
+  std::map<std::string, report::Recordings> recordings = ReadRecordings(o, lesson_bytes, command);
   platform::HeadlessHost host({}, platform::DateTime{2026, 1, 1, 8, 0, 0, 0});
   platform::SetHost(&host);
   struct HostReset {
@@ -149,7 +152,6 @@ int Report(const ReportOptions& o) {
     shell::LoadLessonOrExit(o.lesson);
     shell::StartGraphicsForTasks();
 
-    report::Page page;
     page.Lesson = o.lesson;
     page.Title = LessonTitle(o.lesson);
     ReportBuilder builder(page, messages, recordings);
@@ -159,11 +161,11 @@ int Report(const ReportOptions& o) {
         error = report::ReadProtocolFile(file, builder);
       } catch (const Mismatch& m) {
         messages.Flush();
-        return Fail(kName, report::Printable(Tr("{0}; is it a protocol of {1}?", {m.message, o.lesson})));
+        return Fail(command, report::Printable(Tr("{0}; is it a protocol of {1}?", {m.message, o.lesson})));
       }
       if (!error.empty()) {
         messages.Flush();
-        return Fail(kName, report::Printable(error));
+        return Fail(command, report::Printable(error));
       }
       if (builder.SessionsInFile() == 0) {
         messages.Say(Tr("{0}: no run of a lesson in it", {file}));
@@ -173,7 +175,22 @@ int Report(const ReportOptions& o) {
     builder.Finish();
     messages.Flush();
     if (lesson_bytes) AddReplayProgram(page, o, *lesson_bytes);
+  } catch (const shell::ProgramExit& e) {
+    messages.Flush();
+    // The program's own message is already on the console.
+    return e.code == 0 ? 1 : e.code;
+  } catch (const std::exception& e) {
+    messages.Flush();
+    return Fail(command, report::Printable(e.what()));
+  }
+  return 0;
+}
 
+int Report(const ReportOptions& o) {
+  std::optional<std::vector<uint8_t>> lesson_bytes;
+  report::Page page;
+  if (const int code = MakePage(o, page, lesson_bytes, kName); code != 0) return code;
+  try {
     if (!o.png_folder.empty()) {
       const std::string error = WritePictures(page, o.png_folder, report::Inputs(o));
       if (!error.empty()) return Fail(kName, report::Printable(error));
@@ -192,12 +209,7 @@ int Report(const ReportOptions& o) {
     const std::string text = report::BuildPage(page);
     const std::string error = platform::files::WriteFileSafely(o.out, std::vector<uint8_t>(text.begin(), text.end()));
     if (!error.empty()) return Fail(kName, report::Printable(error));
-  } catch (const shell::ProgramExit& e) {
-    messages.Flush();
-    // The program's own message is already on the console.
-    return e.code == 0 ? 1 : e.code;
   } catch (const std::exception& e) {
-    messages.Flush();
     return Fail(kName, report::Printable(e.what()));
   }
   return 0;
@@ -222,6 +234,14 @@ int RunReportCommand(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+int report::BuildReportPage(const ReportOptions& o, Page& page, const std::string& command) {
+  if (!ProvideLessonText(o.lesson, command)) return 1;
+  std::optional<std::vector<uint8_t>> lesson_bytes;
+  const int code = MakePage(o, page, lesson_bytes, command);
+  lesson::ProvideLesson({}, {});
+  return code;
+}
 
 KVTOOL_COMMAND("report", N_("a lesson's protocols as one page for the teacher, tracks drawn on the charts"),
                RunReportCommand);

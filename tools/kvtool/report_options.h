@@ -25,10 +25,18 @@ struct ReportOptions {
   bool replay = true;
 };
 
+struct Page;
+
 // Reads the options; none when they are good, else the exit code (the help
 // or the fault printed).
 std::optional<int> ParseOptions(const std::vector<std::string>& args, ReportOptions& o);
 // The files a report is made from, which none of its outputs may replace.
 std::vector<std::string> Inputs(const ReportOptions& o);
+
+// The report's page of the lesson's protocols, as kvtool report makes it
+// (the recordings replayed, the class summed up), for a command that shows
+// the same results otherwise; its faults are printed as that command's.
+// 0, or the exit code.
+int BuildReportPage(const ReportOptions& o, Page& page, const std::string& command);
 
 }  // namespace kvtool::report
