@@ -25,6 +25,8 @@
 #include "report_page.h"
 #include "report_recording.h"
 #include "report_runs.h"
+#include "report_pictures.h"
+#include "report_tracks.h"
 #include "base/cp866.h"
 #include "lesson/task.h"
 #include "lesson_text/lesson_text.h"
@@ -186,7 +188,36 @@ int MakePage(const ReportOptions& o, report::Page& page, std::optional<std::vect
   return 0;
 }
 
+// The chart of one task with every protocol's latest attempt at it.
+int Tracks(const ReportOptions& o) {
+  platform::HeadlessHost host({}, platform::DateTime{2026, 1, 1, 8, 0, 0, 0});
+  platform::SetHost(&host);
+  struct HostReset {
+    ~HostReset() { platform::SetHost(nullptr); }
+  } host_reset;
+  try {
+    shell::StartSubsystems(ResourceFileName(o.pcd_folder));
+    shell::LoadLessonOrExit(o.lesson);
+    shell::StartGraphicsForTasks();
+    if (o.tracks_task > lesson::TaskCount())
+      return Fail(kName, Tr("--task {0}: the lesson has {1} tasks",
+                            {std::to_string(o.tracks_task), std::to_string(lesson::TaskCount())}));
+    const report::Picture picture =
+        report::DrawTracks(o.tracks_task, report::LatestAttempts(o.protocols, o.tracks_task));
+    std::vector<uint8_t> png;
+    std::string error = report::StackedViews(picture, png);
+    if (error.empty()) error = platform::files::WriteFileSafely(o.tracks, png);
+    if (!error.empty()) return Fail(kName, report::Printable(error));
+  } catch (const shell::ProgramExit& e) {
+    return e.code == 0 ? 1 : e.code;
+  } catch (const std::exception& e) {
+    return Fail(kName, report::Printable(e.what()));
+  }
+  return 0;
+}
+
 int Report(const ReportOptions& o) {
+  if (!o.tracks.empty()) return Tracks(o);
   std::optional<std::vector<uint8_t>> lesson_bytes;
   report::Page page;
   if (const int code = MakePage(o, page, lesson_bytes, kName); code != 0) return code;
@@ -219,7 +250,7 @@ int RunReportCommand(const std::vector<std::string>& args) {
   ReportOptions o;
   if (const std::optional<int> end = report::ParseOptions(args, o)) return *end;
   // The page and the table may replace none of the files they are made from.
-  for (const std::string& output : {o.out, o.csv, o.json}) {
+  for (const std::string& output : {o.out, o.csv, o.json, o.tracks}) {
     if (output.empty()) continue;
     if (const std::string refusal = platform::files::OutputRefusal(output, report::Inputs(o)); !refusal.empty())
       return Fail(kName, report::Printable(refusal));

@@ -23,6 +23,10 @@ struct ReportOptions {
   std::string pcd_folder;  // empty: the current directory, then beside kvtool
   std::string web_folder;  // the browser build, for the replays in the page
   bool replay = true;
+  // --tracks: one chart of the task with every protocol's latest attempt at
+  // it, in place of the page.
+  std::string tracks;
+  int tracks_task = 0;
 };
 
 struct Page;

@@ -109,20 +109,32 @@ std::vector<std::string> ViewNames(std::size_t count) {
 
 }  // namespace
 
-Picture DrawAttempt(int task, const shell::AttemptReplay& replay) {
+namespace {
+
+// The task's screen with the tracks over it, and the ship where `ship` says
+// (none without it), in as many views as the tracks' rows need.
+Picture DrawTracksOnChart(int task, const std::vector<const shell::AttemptReplay*>& replays,
+                          const shell::TrackPoint* ship_at) {
   shell::StartTaskScreen(static_cast<uint8_t>(task));
   dialogs::DrawHintLine();
   const int items_before = seaview::ItemCount();
-  DrawTrack(replay);
+  for (const shell::AttemptReplay* replay : replays) DrawTrack(*replay);
   seaview::HideAllMarks();
-  const int ship = seaview::RaiseMark(lesson::Modes().ShipSprite);
-  if (ship != seaview::kNoMark)
-    seaview::SetMarkWorldPosition(static_cast<uint8_t>(ship), static_cast<float>(replay.End.X),
-                                  static_cast<float>(replay.End.Y));
+  if (ship_at != nullptr) {
+    const int ship = seaview::RaiseMark(lesson::Modes().ShipSprite);
+    if (ship != seaview::kNoMark)
+      seaview::SetMarkWorldPosition(static_cast<uint8_t>(ship), static_cast<float>(ship_at->X),
+                                    static_cast<float>(ship_at->Y));
+  }
   int top = 0, bottom = 0;
-  TrackRows(replay, top, bottom);
+  for (const shell::AttemptReplay* replay : replays) {
+    int t = 0, b = 0;
+    TrackRows(*replay, t, b);
+    top = std::min(top, t);
+    bottom = std::max(bottom, b);
+  }
   Picture picture;
-  picture.Moves = static_cast<int>(replay.Moves.size());
+  for (const shell::AttemptReplay* replay : replays) picture.Moves += static_cast<int>(replay->Moves.size());
   // Each move is a segment and a diamond; the chart holds a bounded number of
   // items, and the moves past them are not drawn.
   picture.DrawnMoves = seaview::ItemCount() < seaview::kMaxItems
@@ -142,6 +154,18 @@ Picture DrawAttempt(int task, const shell::AttemptReplay& replay) {
     picture.Views.push_back(std::move(view));
   }
   return picture;
+}
+
+}  // namespace
+
+Picture DrawAttempt(int task, const shell::AttemptReplay& replay) {
+  return DrawTracksOnChart(task, {&replay}, &replay.End);
+}
+
+Picture DrawTracks(int task, const std::vector<shell::AttemptReplay>& replays) {
+  std::vector<const shell::AttemptReplay*> all;
+  for (const shell::AttemptReplay& replay : replays) all.push_back(&replay);
+  return DrawTracksOnChart(task, all, nullptr);
 }
 
 PictureKey KeyOf(int task, const shell::AttemptReplay& replay) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "report_page.h"
 #include "shell/protocol_replay.h"
@@ -14,6 +15,10 @@ namespace kvtool::report {
 // attempt's track and the ship where it ended; one view per part of the
 // field the track needs.
 Picture DrawAttempt(int task, const shell::AttemptReplay& replay);
+// The task's screen with the tracks of several attempts drawn over it alike,
+// as each attempt's own picture draws it, and no ship: the whole class's
+// ways through one task.
+Picture DrawTracks(int task, const std::vector<shell::AttemptReplay>& replays);
 
 // What makes two attempts' pictures the same: the task and the whole track,
 // as two independent 64-bit hashes.
