@@ -76,10 +76,15 @@ const std::map<std::string, std::string> kTypes = {{".html", "text/html; charset
                                                    {".json", "application/json"},
                                                    {".data", "application/octet-stream"}};
 
-void Refuse(httplib::Response& response, int status, const std::string& message, json extra = json::object()) {
+void Content(Response& response, std::string body, std::string type) {
+  response.body = std::move(body);
+  response.type = std::move(type);
+}
+
+void Refuse(Response& response, int status, const std::string& message, json extra = json::object()) {
   extra["error"] = message;
   response.status = status;
-  response.set_content(extra.dump(), "application/json");
+  Content(response, extra.dump(), "application/json");
 }
 
 // Whether the JSON text nests no deeper than `limit` arrays and objects:
@@ -107,7 +112,7 @@ bool NestedWithin(std::string_view text, int limit) {
   return true;
 }
 
-std::optional<json> Body(const httplib::Request& request, httplib::Response& response) {
+std::optional<json> Body(const Request& request, Response& response) {
   if (!NestedWithin(request.body, kMaxJsonDepth)) {
     Refuse(response, 400, "the body is nested deeper than any request");
     return std::nullopt;
@@ -125,15 +130,15 @@ std::optional<json> Body(const httplib::Request& request, httplib::Response& res
 // the server's own origin; a page elsewhere can send a body only as a
 // form or plain text without asking the server first (which it never
 // allows), and its browser names its origin.
-std::string CrossOriginRefusal(const httplib::Request& request) {
-  std::string type = request.get_header_value("Content-Type");
+std::string CrossOriginRefusal(const Request& request) {
+  std::string type = request.Header("Content-Type");
   type = type.substr(0, type.find(';'));
   while (!type.empty() && type.back() == ' ') type.pop_back();
   std::transform(type.begin(), type.end(), type.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (type != "application/json") return "a request that changes something is sent as application/json";
-  if (request.has_header("Origin") &&
-      request.get_header_value("Origin") != "http://" + request.get_header_value("Host"))
+  if (request.HasHeader("Origin") &&
+      request.Header("Origin") != "http://" + request.Header("Host"))
     return "a request from a page of another site";
   return {};
 }
@@ -248,7 +253,7 @@ ClassServer::~ClassServer() {
   store_.reset();
 }
 
-bool ClassServer::Start(std::string& error) {
+bool ClassServer::ReadPages(std::string& error) {
   // The page's folder, read once: only these files are ever served, so no
   // request can name any other file.
   std::error_code ec;
@@ -281,52 +286,33 @@ bool ClassServer::Start(std::string& error) {
                                                     {"password", !options_.password_hash.empty()}}
                                                    .dump()};
 
+  return true;
+}
+
+bool ClassServer::Start(std::string& error) {
+  if (!ReadPages(error)) return false;
   // Workers enough for every page of a full class to have a request in
   // flight at once (a request holds its worker until its lines are on the
   // disk), and for the teachers' event streams. Requests reach them whole
-  // (http_listener.h): a slow client holds none.
+  // (http_listener.h): a slow client holds none. Every answer closes its
+  // connection: a new connection on the school's network costs a fraction
+  // of a millisecond, and the gate holds no connection that waits for a
+  // next request.
   const std::size_t threads = options_.max_pupils + 32;
-  http_ = std::make_unique<HttpListener>(threads, kMaxBodyBytes);
-  http_->set_payload_max_length(kMaxBodyBytes);
-  // Every answer closes its connection: a new connection on the school's
-  // network costs a fraction of a millisecond, and the gate holds no
-  // connection that waits for a next request.
-  http_->set_keep_alive_max_count(1);
-  http_->set_write_timeout(10, 0);
-  http_->set_tcp_nodelay(true);
-  // The address is this server's alone: the library's own choice lets a
-  // second server listen on it beside the first (SO_REUSEPORT), and the
-  // pupils' requests would go to either. Here a quick restart may still
-  // take the address over from connections that are closing
-  // (SO_REUSEADDR, which on Windows would let another take it over, hence
-  // SO_EXCLUSIVEADDRUSE there).
-  http_->set_socket_options([](socket_t sock) {
-    int yes = 1;
-#ifdef _WIN32
-    setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
-#else
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-#endif
-  });
-  Routes();
-  if (options_.port == 0) {
-    port_ = http_->bind_to_any_port(options_.host);
-    if (port_ < 0) port_ = 0;
-  } else {
-    port_ = http_->bind_to_port(options_.host, options_.port) ? options_.port : 0;
-  }
+  http_ = std::make_unique<HttpListener>([this](const Request& request) { return Handle(request); },
+                                         std::vector<std::pair<std::string, std::string>>{
+                                             {"X-Content-Type-Options", "nosniff"},
+                                             {"X-Frame-Options", "SAMEORIGIN"},
+                                             {"Referrer-Policy", "no-referrer"},
+                                             {"Cache-Control", "no-store"}},
+                                         threads, kMaxBodyBytes);
+  bool in_use = false;
+  port_ = http_->Bind(options_.host, options_.port, in_use);
   if (port_ == 0) {
-#ifdef _WIN32
-    const int code = WSAGetLastError();
-    const bool in_use = code == WSAEADDRINUSE || code == WSAEACCES;
-#else
-    const bool in_use = errno == EADDRINUSE;
-#endif
     error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
             (in_use ? ": the address is in use" : "");
     return false;
   }
-  http_->WidenQueue();
   return true;
 }
 
@@ -345,42 +331,58 @@ void ClassServer::Stop() {
   if (http_) http_->Shutdown();
 }
 
-void ClassServer::Routes() {
-  http_->set_default_headers({{"X-Content-Type-Options", "nosniff"},
-                              {"X-Frame-Options", "SAMEORIGIN"},
-                              {"Referrer-Policy", "no-referrer"},
-                              {"Cache-Control", "no-store"}});
-  http_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-    if (!address_limits_.Take(request.remote_addr, NowMs())) {
-      Refuse(response, 429, "too many requests");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (request.method != "GET" && request.method != "HEAD") {
-      if (const std::string refusal = CrossOriginRefusal(request); !refusal.empty()) {
-        Refuse(response, 403, refusal);
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  http_->set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+Response ClassServer::Handle(const Request& request) {
+  Response response;
+  try {
+    Route(request, response);
+  } catch (const std::exception&) {
+    response = Response{};
     Refuse(response, 500, "the server failed on this request");
-  });
-  http_->Post("/api/join", [this](const auto& q, auto& r) { Join(q, r); });
-  http_->Post("/api/append", [this](const auto& q, auto& r) { Append(q, r); });
-  http_->Post("/api/mine", [this](const auto& q, auto& r) { Mine(q, r); });
-  http_->Post("/api/teacher/login", [this](const auto& q, auto& r) { Login(q, r); });
-  http_->Get("/api/teacher/events", [this](const auto& q, auto& r) { Events(q, r); });
-  http_->Post("/api/teacher/answer", [this](const auto& q, auto& r) { Answer(q, r); });
-  http_->Get("/api/teacher/file", [this](const auto& q, auto& r) { TeacherFile(q, r); });
-  http_->Post("/api/teacher/report", [this](const auto& q, auto& r) { Report(q, r); });
-  http_->Get(".*", [this](const auto& q, auto& r) { Static(q, r); });
-  http_->set_error_handler([](const httplib::Request&, httplib::Response& response) {
-    if (response.body.empty()) {
-      const int status = response.status;
-      Refuse(response, status, status == 413 ? "the request is too large" : "refused");
+  }
+  return response;
+}
+
+void ClassServer::Route(const Request& request, Response& response) {
+  if (!address_limits_.Take(request.remote_addr, NowMs())) {
+    Refuse(response, 429, "too many requests");
+    return;
+  }
+  const bool get = request.method == "GET" || request.method == "HEAD";
+  if (!get && request.method != "POST") {
+    Refuse(response, 405, "the server takes GET and POST");
+    return;
+  }
+  if (!get) {
+    if (const std::string refusal = CrossOriginRefusal(request); !refusal.empty()) {
+      Refuse(response, 403, refusal);
+      return;
     }
-  });
+  }
+  using Route = void (ClassServer::*)(const Request&, Response&);
+  static const std::map<std::string, std::pair<bool, Route>> kRoutes = {
+      {"/api/join", {false, &ClassServer::Join}},
+      {"/api/append", {false, &ClassServer::Append}},
+      {"/api/mine", {false, &ClassServer::Mine}},
+      {"/api/teacher/login", {false, &ClassServer::Login}},
+      {"/api/teacher/events", {true, &ClassServer::Events}},
+      {"/api/teacher/answer", {false, &ClassServer::Answer}},
+      {"/api/teacher/file", {true, &ClassServer::TeacherFile}},
+      {"/api/teacher/report", {false, &ClassServer::Report}},
+  };
+  const auto route = kRoutes.find(request.path);
+  if (route != kRoutes.end()) {
+    if (route->second.first != get) {
+      Refuse(response, 405, get ? "this is asked with POST" : "this is asked with GET");
+      return;
+    }
+    (this->*route->second.second)(request, response);
+    return;
+  }
+  if (!get) {
+    Refuse(response, 404, "no such request");
+    return;
+  }
+  Static(request, response);
 }
 
 void ClassServer::TellDiskProblem() {
@@ -409,18 +411,18 @@ std::string ClassServer::Close() {
   return store_->Close();
 }
 
-void ClassServer::Static(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::Static(const Request& request, Response& response) {
   const std::string path = request.path == "/" ? "/join.html" : request.path;
   const auto file = files_.find(path);
   if (file == files_.end()) {
     Refuse(response, 404, "no such page");
     return;
   }
-  response.set_header("Cache-Control", "no-cache");
-  response.set_content(file->second.bytes, file->second.type);
+  response.SetHeader("Cache-Control", "no-cache");
+  Content(response, file->second.bytes, file->second.type);
 }
 
-void ClassServer::Join(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::Join(const Request& request, Response& response) {
   if (!join_limits_.Take(request.remote_addr, NowMs())) {
     Refuse(response, 429, "too many joins from this computer");
     return;
@@ -430,16 +432,10 @@ void ClassServer::Join(const httplib::Request& request, httplib::Response& respo
   int pupil = -1;
   json answer;
   if (body->contains("token")) {
-    // The same pupil again: a reload of the page, or a server started anew.
-    if (!IsToken((*body)["token"])) {
-      Refuse(response, 400, "a token is 32 hexadecimal digits");
-      return;
-    }
-    const auto found = store_->FindToken((*body)["token"].get<std::string>());
-    if (!found) {
-      Refuse(response, 403, "unknown token: join with your name");
-      return;
-    }
+    // The same pupil again: a reload of the page, or a server started anew
+    // (its joins already counted against the address's).
+    const auto found = PupilOf(*body, nullptr, response);
+    if (!found) return;
     pupil = *found;
     answer["token"] = (*body)["token"];
     answer["renamed"] = false;
@@ -488,29 +484,35 @@ void ClassServer::Join(const httplib::Request& request, httplib::Response& respo
   answer["protocol"] = name + kStreamExtensions[0];
   answer["lesson"] = options_.lesson_leaf;
   answer["stored"] = CountsJson(store_->Stored(pupil));
-  response.set_content(answer.dump(), "application/json");
+  Content(response, answer.dump(), "application/json");
 }
 
-void ClassServer::Append(const httplib::Request& request, httplib::Response& response) {
+std::optional<int> ClassServer::PupilOf(const json& body, RateLimits* limits, Response& response) {
+  if (!body.contains("token")) {
+    Refuse(response, 401, "no token: join first");
+    return std::nullopt;
+  }
+  if (!IsToken(body["token"])) {
+    Refuse(response, 400, "a token is 32 hexadecimal digits");
+    return std::nullopt;
+  }
+  const auto pupil = store_->FindToken(body["token"].get_ref<const std::string&>());
+  if (!pupil) {
+    Refuse(response, 403, "unknown token: join with your name");
+    return std::nullopt;
+  }
+  if (limits != nullptr && !limits->Take(std::to_string(*pupil), NowMs())) {
+    Refuse(response, 429, "too many requests from this page");
+    return std::nullopt;
+  }
+  return pupil;
+}
+
+void ClassServer::Append(const Request& request, Response& response) {
   const auto body = Body(request, response);
   if (!body) return;
-  if (!body->contains("token")) {
-    Refuse(response, 401, "no token: join first");
-    return;
-  }
-  if (!IsToken((*body)["token"])) {
-    Refuse(response, 400, "a token is 32 hexadecimal digits");
-    return;
-  }
-  const auto pupil = store_->FindToken((*body)["token"].get<std::string>());
-  if (!pupil) {
-    Refuse(response, 403, "unknown token");
-    return;
-  }
-  if (!pupil_limits_.Take(std::to_string(*pupil), NowMs())) {
-    Refuse(response, 429, "too many requests from this page");
-    return;
-  }
+  const auto pupil = PupilOf(*body, &pupil_limits_, response);
+  if (!pupil) return;
   std::vector<LineBatch> batches;
   std::size_t line_count = 0;
   for (int s = 0; s < kStreamCount; ++s) {
@@ -587,36 +589,25 @@ void ClassServer::Append(const httplib::Request& request, httplib::Response& res
     answer["error"] =
         "a pupil's file holds at most " + std::to_string(kMaxFileBytes >> 20) + " MB: no more of its lines are taken";
   }
-  response.set_content(answer.dump(), "application/json");
+  Content(response, answer.dump(), "application/json");
 }
 
-void ClassServer::Mine(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::Mine(const Request& request, Response& response) {
   const auto body = Body(request, response);
   if (!body) return;
-  if (!IsToken(body->value("token", json()))) {
-    Refuse(response, 401, "no token: join first");
-    return;
-  }
-  const auto pupil = store_->FindToken((*body)["token"].get<std::string>());
-  if (!pupil) {
-    Refuse(response, 403, "unknown token");
-    return;
-  }
-  if (!pupil_limits_.Take(std::to_string(*pupil), NowMs())) {
-    Refuse(response, 429, "too many requests from this page");
-    return;
-  }
+  const auto pupil = PupilOf(*body, &pupil_limits_, response);
+  if (!pupil) return;
   const json stream = body->value("stream", json());
   if (stream != "protocol" && stream != "keys") {
     Refuse(response, 400, "stream is protocol or keys");
     return;
   }
-  response.set_content(store_->ReadStream(*pupil, stream == "protocol" ? Stream::kProtocol : Stream::kKeys),
+  Content(response, store_->ReadStream(*pupil, stream == "protocol" ? Stream::kProtocol : Stream::kKeys),
                        "application/octet-stream");
 }
 
-bool ClassServer::TeacherAllowed(const httplib::Request& request, httplib::Response& response) {
-  const std::string key = request.get_header_value("X-Teacher-Key");
+bool ClassServer::TeacherAllowed(const Request& request, Response& response) {
+  const std::string key = request.Header("X-Teacher-Key");
   if (key.empty()) {
     Refuse(response, 401, "the teacher's key is missing");
     return false;
@@ -637,7 +628,7 @@ bool ClassServer::TeacherAllowed(const httplib::Request& request, httplib::Respo
   return true;
 }
 
-void ClassServer::Login(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::Login(const Request& request, Response& response) {
   if (options_.password_hash.empty()) {
     Refuse(response, 404, "no teacher's password is set: the key is in the address the server printed");
     return;
@@ -671,45 +662,46 @@ void ClassServer::Login(const httplib::Request& request, httplib::Response& resp
   }
   login_limits_.GiveBack(request.remote_addr, NowMs());
   logins_.GiveBack("", NowMs());
-  response.set_content(json{{"key", options_.teacher_key}}.dump(), "application/json");
+  Content(response, json{{"key", options_.teacher_key}}.dump(), "application/json");
 }
 
-void ClassServer::Events(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::Events(const Request& request, Response& response) {
   if (!TeacherAllowed(request, response)) return;
-  response.set_header("Cache-Control", "no-store");
+  response.SetHeader("Cache-Control", "no-store");
+  response.type = "text/event-stream";
   auto last = std::make_shared<uint64_t>(~uint64_t{0});
   auto sent = std::make_shared<std::chrono::steady_clock::time_point>();
-  response.set_chunked_content_provider("text/event-stream", [this, last, sent](std::size_t, httplib::DataSink& sink) {
+  response.stream = [this, last, sent](std::string& piece) {
     // The changes of a busy class go out together, a few times a second.
     std::this_thread::sleep_until(*sent + kEventsInterval);
     {
       std::unique_lock<std::mutex> lock(events_mutex_);
       events_changed_.wait_for(lock, kEventsHeartbeat, [&] { return stopping_ || Version() != *last; });
     }
-    if (stopping_) {
-      sink.done();
-      return false;
-    }
+    if (stopping_) return false;
     const uint64_t version = Version();
-    if (version == *last) return sink.write(": still here\n\n", 14);
+    if (version == *last) {
+      piece = ": still here\n\n";
+      return true;
+    }
     *last = version;
     *sent = std::chrono::steady_clock::now();
     json snapshot = table_.Snapshot();
     snapshot["now_ms"] = NowMs();
     // Empty, or why the pupils' lines are not being stored.
     snapshot["disk_problem"] = store_->DiskProblem();
-    const std::string event = "data: " + snapshot.dump() + "\n\n";
-    return sink.write(event.data(), event.size());
-  });
+    piece = "data: " + snapshot.dump() + "\n\n";
+    return true;
+  };
 }
 
-void ClassServer::Answer(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::Answer(const Request& request, Response& response) {
   if (!TeacherAllowed(request, response)) return;
   const auto body = Body(request, response);
   if (!body) return;
   const json pupil = body->value("pupil", json());
   const json choice = body->value("choice", json());
-  const json task = body->value("task", json(1));
+  const json task = body->value("task", json(1u));
   if (!pupil.is_number_unsigned() || pupil.get<uint64_t>() >= static_cast<uint64_t>(store_->PupilCount()) ||
       !choice.is_string() || !task.is_number_unsigned() || task.get<uint64_t>() < 1 ||
       task.get<uint64_t>() > static_cast<uint64_t>(options_.task_count)) {
@@ -726,14 +718,14 @@ void ClassServer::Answer(const httplib::Request& request, httplib::Response& res
   std::lock_guard<std::mutex> lock(commands_mutex_);
   const uint64_t id = next_command_++;
   commands_[p].push_back({id, *keys});
-  response.set_content(json{{"id", id}, {"keys", *keys}}.dump(), "application/json");
+  Content(response, json{{"id", id}, {"keys", *keys}}.dump(), "application/json");
 }
 
-void ClassServer::TeacherFile(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::TeacherFile(const Request& request, Response& response) {
   if (!TeacherAllowed(request, response)) return;
-  const std::string pupil = request.get_param_value("pupil");
-  const std::string stream = request.get_param_value("stream");
-  const std::string from = request.get_param_value("from");
+  const std::string pupil = request.Param("pupil");
+  const std::string stream = request.Param("stream");
+  const std::string from = request.Param("from");
   int p = -1;
   uint64_t offset = 0;
   try {
@@ -747,10 +739,10 @@ void ClassServer::TeacherFile(const httplib::Request& request, httplib::Response
     return;
   }
   std::string bytes = store_->ReadStream(p, stream == "protocol" ? Stream::kProtocol : Stream::kKeys);
-  response.set_content(offset < bytes.size() ? bytes.substr(offset) : std::string(), "application/octet-stream");
+  Content(response, offset < bytes.size() ? bytes.substr(offset) : std::string(), "application/octet-stream");
 }
 
-void ClassServer::Report(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::Report(const Request& request, Response& response) {
   if (!TeacherAllowed(request, response)) return;
   std::lock_guard<std::mutex> lock(report_mutex_);
   const std::string out = store_->Folder() + "/.kverti-class/report.html";
@@ -814,7 +806,7 @@ void ClassServer::Report(const httplib::Request& request, httplib::Response& res
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) page.append(buffer, n);
   std::fclose(f);
-  response.set_content(page, "text/html; charset=utf-8");
+  Content(response, page, "text/html; charset=utf-8");
 }
 
 }  // namespace class_server

@@ -19,6 +19,10 @@
 //   GET  /api/teacher/file?pupil=N&stream=keys|protocol&from=BYTES
 //   POST /api/teacher/report            the report of the collected protocols
 // Everything else is a file of the page's folder, read at the start, or 404.
+//
+// Handle answers one request as a plain value: the listener (http_listener.h)
+// carries requests to it from the sockets, and a test may hand it requests
+// itself.
 #pragma once
 
 #include <atomic>
@@ -28,18 +32,16 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "class_server/class_store.h"
 #include "class_server/class_table.h"
+#include "class_server/http_message.h"
 #include "class_server/rate_limits.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace class_server {
 
@@ -77,6 +79,12 @@ class ClassServer {
 
   // Reads the page's folder and binds the address; false with a message.
   bool Start(std::string& error);
+  // Reads the page's folder alone (what Start does first), for a server
+  // whose requests are handed to Handle without a listener.
+  bool ReadPages(std::string& error);
+  // Answers one request: the whole of the server's answering, whatever
+  // carries the request (the listener, or a test).
+  Response Handle(const Request& request);
   int Port() const { return port_; }
   // Serves until Stop; returns false when the server could not run.
   bool Run();
@@ -91,23 +99,27 @@ class ClassServer {
     std::vector<std::string> keys;
   };
 
-  void Routes();
+  void Route(const Request& request, Response& response);
+  // The pupil whose token the request's body brings, charged against the
+  // limits (when given): the one check of a token for every request a
+  // pupil's page makes. Nothing, the refusal in the response, otherwise.
+  std::optional<int> PupilOf(const nlohmann::json& body, RateLimits* limits, Response& response);
   void NotifyTeachers();
   // The console and the teacher's page told when the disk stopped, or
   // started again, taking lines.
   void TellDiskProblem();
   // Changes whenever the teacher's page has something new to show.
   uint64_t Version() const { return table_.Version() + store_->DiskProblemVersion(); }
-  bool TeacherAllowed(const httplib::Request& request, httplib::Response& response);
-  void Join(const httplib::Request& request, httplib::Response& response);
-  void Append(const httplib::Request& request, httplib::Response& response);
-  void Mine(const httplib::Request& request, httplib::Response& response);
-  void Login(const httplib::Request& request, httplib::Response& response);
-  void Events(const httplib::Request& request, httplib::Response& response);
-  void Answer(const httplib::Request& request, httplib::Response& response);
-  void TeacherFile(const httplib::Request& request, httplib::Response& response);
-  void Report(const httplib::Request& request, httplib::Response& response);
-  void Static(const httplib::Request& request, httplib::Response& response);
+  bool TeacherAllowed(const Request& request, Response& response);
+  void Join(const Request& request, Response& response);
+  void Append(const Request& request, Response& response);
+  void Mine(const Request& request, Response& response);
+  void Login(const Request& request, Response& response);
+  void Events(const Request& request, Response& response);
+  void Answer(const Request& request, Response& response);
+  void TeacherFile(const Request& request, Response& response);
+  void Report(const Request& request, Response& response);
+  void Static(const Request& request, Response& response);
 
   ServerOptions options_;
   std::unique_ptr<ClassStore> store_;

@@ -177,6 +177,17 @@ std::optional<JournalRecord> RecordAt(std::string_view journal, std::size_t at, 
 
 }  // namespace
 
+void AppendJournalRecord(std::string& journal, uint32_t pupil, uint8_t stream, uint64_t index, std::string_view line) {
+  const std::size_t start = journal.size();
+  PutU32(journal, kRecordMagic);
+  PutU32(journal, pupil);
+  journal += static_cast<char>(stream);
+  PutU64(journal, index);
+  PutU32(journal, static_cast<uint32_t>(line.size()));
+  journal += line;
+  PutU32(journal, Crc(std::string_view(journal).substr(start)));
+}
+
 // The journal's good records in order. A damaged record is skipped alone:
 // reading goes on at the next place where a good record begins (a record
 // names its pupil, file and line, so one that follows needs none before it).
@@ -605,16 +616,7 @@ void ClassStore::Writer() {
       last = enqueued_;
     }
     journal.clear();
-    for (const Record& r : batch) {
-      const std::size_t start = journal.size();
-      PutU32(journal, kRecordMagic);
-      PutU32(journal, r.pupil);
-      journal += static_cast<char>(r.stream);
-      PutU64(journal, r.index);
-      PutU32(journal, static_cast<uint32_t>(r.bytes.size()));
-      journal += r.bytes;
-      PutU32(journal, Crc(std::string_view(journal).substr(start)));
-    }
+    for (const Record& r : batch) AppendJournalRecord(journal, r.pupil, static_cast<uint8_t>(r.stream), r.index, r.bytes);
     // One sync for the lines of every pupil who waits.
     std::string problem;
     bool ok = WriteAll(journal_fd_, journal) && SyncData(journal_fd_);

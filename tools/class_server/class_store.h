@@ -65,6 +65,8 @@ struct JournalScan {
 };
 // The journal's good records in order, and what is not one.
 JournalScan ScanJournal(std::string_view journal);
+// Appends the record of a line to journal bytes, as the writer puts it on the disk.
+void AppendJournalRecord(std::string& journal, uint32_t pupil, uint8_t stream, uint64_t index, std::string_view line);
 
 class ClassStore {
  public:
