@@ -368,6 +368,7 @@ void ClassServer::Route(const Request& request, Response& response) {
       {"/api/teacher/answer", {false, &ClassServer::Answer}},
       {"/api/teacher/file", {true, &ClassServer::TeacherFile}},
       {"/api/teacher/report", {false, &ClassServer::Report}},
+      {"/api/teacher/projector", {false, &ClassServer::Projector}},
   };
   const auto route = kRoutes.find(request.path);
   if (route != kRoutes.end()) {
@@ -742,22 +743,11 @@ void ClassServer::TeacherFile(const Request& request, Response& response) {
   Content(response, offset < bytes.size() ? bytes.substr(offset) : std::string(), "application/octet-stream");
 }
 
-void ClassServer::Report(const Request& request, Response& response) {
-  if (!TeacherAllowed(request, response)) return;
-  std::lock_guard<std::mutex> lock(report_mutex_);
-  const std::string out = store_->Folder() + "/.kverti-class/report.html";
-  // This program itself, with fixed arguments and no shell between: the
-  // names are the pupils' files, made safe when they joined.
-  std::vector<std::string> arguments = {options_.kvtool_path, "report", options_.lesson_path};
-  for (int p = 0; p < store_->PupilCount(); ++p) {
-    if (store_->Stored(p)[0] > 0) arguments.push_back(store_->FilePath(p, Stream::kProtocol));
-  }
-  if (arguments.size() == 3) {
-    Refuse(response, 409, "no protocol has a line yet");
-    return;
-  }
-  // The replays of the pupils' attempts run the program the pupils' pages run.
-  arguments.insert(arguments.end(), {"-o", out, "--web", options_.web_folder});
+namespace {
+
+// This program itself, with fixed arguments and no shell between; its exit
+// code, or -1 when it did not run.
+int RunKvtool(const std::string& kvtool_path, std::vector<std::string> arguments) {
   int status = -1;
 #ifdef _WIN32
   // The system joins the arguments into one line in UTF-16, which the
@@ -783,30 +773,88 @@ void ClassServer::Report(const Request& request, Response& response) {
   std::vector<const wchar_t*> argv;
   for (const std::wstring& a : quoted) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  status = static_cast<int>(_wspawnv(_P_WAIT, platform::files::PathOf(options_.kvtool_path).c_str(), argv.data()));
+  status = static_cast<int>(_wspawnv(_P_WAIT, platform::files::PathOf(kvtool_path).c_str(), argv.data()));
 #else
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t child = 0;
-  if (posix_spawn(&child, options_.kvtool_path.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&child, kvtool_path.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
     int wait_status = 0;
     while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
     }
     status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   }
 #endif
-  std::FILE* f = status == 0 ? platform::files::OpenFile(out, "rb") : nullptr;
-  if (f == nullptr) {
+  return status;
+}
+
+// A whole file's bytes; none when it cannot be read.
+std::optional<std::string> FileBytes(const std::string& name) {
+  std::FILE* f = platform::files::OpenFile(name, "rb");
+  if (f == nullptr) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}
+
+}  // namespace
+
+void ClassServer::Report(const Request& request, Response& response) {
+  if (!TeacherAllowed(request, response)) return;
+  std::lock_guard<std::mutex> lock(report_mutex_);
+  const std::string out = store_->Folder() + "/.kverti-class/report.html";
+  // This program itself, with fixed arguments and no shell between: the
+  // names are the pupils' files, made safe when they joined.
+  std::vector<std::string> arguments = {options_.kvtool_path, "report", options_.lesson_path};
+  for (int p = 0; p < store_->PupilCount(); ++p) {
+    if (store_->Stored(p)[0] > 0) arguments.push_back(store_->FilePath(p, Stream::kProtocol));
+  }
+  if (arguments.size() == 3) {
+    Refuse(response, 409, "no protocol has a line yet");
+    return;
+  }
+  // The replays of the pupils' attempts run the program the pupils' pages run.
+  arguments.insert(arguments.end(), {"-o", out, "--web", options_.web_folder});
+  const int status = RunKvtool(options_.kvtool_path, arguments);
+  const std::optional<std::string> page = status == 0 ? FileBytes(out) : std::nullopt;
+  if (!page) {
     Refuse(response, 500, "the report could not be made");
     return;
   }
-  std::string page;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) page.append(buffer, n);
-  std::fclose(f);
-  Content(response, page, "text/html; charset=utf-8");
+  Content(response, *page, "text/html; charset=utf-8");
+}
+
+// The projector's chart: one task with every pupil's latest attempt at it,
+// drawn by kvtool report as the report draws the tracks.
+void ClassServer::Projector(const Request& request, Response& response) {
+  if (!TeacherAllowed(request, response)) return;
+  const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+  const int task = body.is_object() && body.contains("task") && body["task"].is_number_integer() ? body["task"].get<int>() : 0;
+  if (task < 1 || task > options_.task_count) {
+    Refuse(response, 400, "no such task");
+    return;
+  }
+  std::lock_guard<std::mutex> lock(report_mutex_);
+  const std::string out = store_->Folder() + "/.kverti-class/projector.png";
+  std::vector<std::string> arguments = {options_.kvtool_path, "report", options_.lesson_path};
+  for (int p = 0; p < store_->PupilCount(); ++p) {
+    if (store_->Stored(p)[0] > 0) arguments.push_back(store_->FilePath(p, Stream::kProtocol));
+  }
+  if (arguments.size() == 3) {
+    Refuse(response, 409, "no protocol has a line yet");
+    return;
+  }
+  arguments.insert(arguments.end(), {"--tracks", out, "--task", std::to_string(task)});
+  const std::optional<std::string> png = RunKvtool(options_.kvtool_path, arguments) == 0 ? FileBytes(out) : std::nullopt;
+  if (!png) {
+    Refuse(response, 500, "the chart could not be drawn");
+    return;
+  }
+  Content(response, *png, "image/png");
 }
 
 }  // namespace class_server

@@ -119,6 +119,7 @@ class ClassServer {
   void Answer(const Request& request, Response& response);
   void TeacherFile(const Request& request, Response& response);
   void Report(const Request& request, Response& response);
+  void Projector(const Request& request, Response& response);
   void Static(const Request& request, Response& response);
 
   ServerOptions options_;
