@@ -57,6 +57,12 @@ constexpr double kWrongKeysRate = 10, kWrongKeysBurst = 100;
 // that a gone teacher's page is noticed.
 constexpr auto kEventsHeartbeat = std::chrono::seconds(10);
 constexpr auto kEventsInterval = std::chrono::milliseconds(200);
+// A pupil's page that has not been heard from for this long is out of reach
+// (an idle page asks every two seconds); the teacher's page is sent the
+// table again whenever a pupil goes out of reach or comes back, and
+// looks at most this often whether one did.
+constexpr int64_t kOutOfReachMs = 10000;
+constexpr auto kReachCheck = std::chrono::seconds(1);
 // The deepest nesting of arrays and objects in a request's body: the
 // requests go no deeper than {"protocol": {"lines": [...]}}.
 constexpr int kMaxJsonDepth = 8;
@@ -672,23 +678,36 @@ void ClassServer::Events(const Request& request, Response& response) {
   response.type = "text/event-stream";
   auto last = std::make_shared<uint64_t>(~uint64_t{0});
   auto sent = std::make_shared<std::chrono::steady_clock::time_point>();
-  response.stream = [this, last, sent](std::string& piece) {
+  auto told = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  auto out_of_reach = std::make_shared<std::vector<bool>>();
+  response.stream = [this, last, sent, told, out_of_reach](std::string& piece) {
     // The changes of a busy class go out together, a few times a second.
     std::this_thread::sleep_until(*sent + kEventsInterval);
-    {
-      std::unique_lock<std::mutex> lock(events_mutex_);
-      events_changed_.wait_for(lock, kEventsHeartbeat, [&] { return stopping_ || Version() != *last; });
+    json snapshot;
+    std::vector<bool> reach;
+    int64_t now = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(events_mutex_);
+        events_changed_.wait_for(lock, kReachCheck, [&] { return stopping_ || Version() != *last; });
+      }
+      if (stopping_) return false;
+      // Who is out of reach now, as the table's seen times say.
+      now = NowMs();
+      snapshot = table_.Snapshot();
+      reach.clear();
+      for (const json& p : snapshot["pupils"]) reach.push_back(now - p.value("seen_ms", int64_t{0}) > kOutOfReachMs);
+      if (Version() != *last || reach != *out_of_reach) break;
+      if (std::chrono::steady_clock::now() - *told >= kEventsHeartbeat) {
+        *told = std::chrono::steady_clock::now();
+        piece = ": still here\n\n";
+        return true;
+      }
     }
-    if (stopping_) return false;
-    const uint64_t version = Version();
-    if (version == *last) {
-      piece = ": still here\n\n";
-      return true;
-    }
-    *last = version;
-    *sent = std::chrono::steady_clock::now();
-    json snapshot = table_.Snapshot();
-    snapshot["now_ms"] = NowMs();
+    *last = Version();
+    *out_of_reach = std::move(reach);
+    *sent = *told = std::chrono::steady_clock::now();
+    snapshot["now_ms"] = now;
     // Empty, or why the pupils' lines are not being stored.
     snapshot["disk_problem"] = store_->DiskProblem();
     piece = "data: " + snapshot.dump() + "\n\n";

@@ -121,18 +121,22 @@
 
   // What a pupil is doing, one of the counts at the top of the page: the
   // work ended, waiting at "Позовите учителя.", the page out of reach, the
-  // fuel run out, or at work.
+  // fuel run out, or at work. Out of reach as of the table's time: the
+  // server sends the table again whenever a pupil goes out of reach or
+  // comes back (an idle page is heard from every two seconds, which does
+  // not change the table).
   const OFFLINE_MS = 10000;
-  function stateOf(pupil, now) {
+  const outOfReach = (pupil) => !pupil.ended && view.table.now_ms - pupil.seen_ms > OFFLINE_MS;
+  function stateOf(pupil) {
     if (pupil.ended) return 'finished';
     if (pupil.waiting) return 'waiting';
-    if (now - pupil.seen_ms > OFFLINE_MS) return 'offline';
+    if (outOfReach(pupil)) return 'offline';
     if (pupil.fuel_out) return 'fuel-out';
     return 'working';
   }
   const COUNTS = [['working', 'Работают'], ['waiting', 'Ждут учителя'], ['fuel-out', 'Топливо кончилось'],
                   ['offline', 'Нет связи'], ['finished', 'Закончили']];
-  function renderCounts(pupils, now) {
+  function renderCounts(pupils) {
     const box = $('counts');
     if (box.childElementCount === 0) {
       for (const [state, label] of COUNTS) {
@@ -144,7 +148,7 @@
       }
     }
     const counts = Object.fromEntries(COUNTS.map(([state]) => [state, 0]));
-    for (const pupil of pupils) ++counts[stateOf(pupil, now)];
+    for (const pupil of pupils) ++counts[stateOf(pupil)];
     for (const item of box.children) {
       const text = String(counts[item.dataset.count]);
       const number = item.querySelector('strong');
@@ -165,8 +169,8 @@
     { name: 'solved', head: 'Решены', fill: (cell, { pupil }) => text(pupil.solved.join(', '))(cell) },
     { name: 'time', head: 'Время на задаче',
       fill: (cell, { pupil }, now) => text(pupil.task > 0 && !pupil.ended ? duration(now - pupil.task_started_ms) : '')(cell) },
-    { name: 'state', head: 'Состояние', fill: (cell, { pupil }, now) => {
-      const offline = now - pupil.seen_ms > OFFLINE_MS && !pupil.ended;
+    { name: 'state', head: 'Состояние', fill: (cell, { pupil }) => {
+      const offline = outOfReach(pupil);
       text((pupil.waiting ? 'Ждёт учителя: «Позовите учителя.»'
         : pupil.ended ? 'Закончил работу' : pupil.fuel_out ? 'Топливо кончилось' : pupil.task > 0 ? 'Работает' : 'Вошёл')
         + (offline ? ' (нет связи)' : ''))(cell);
@@ -240,7 +244,7 @@
         'строки ждут в браузерах учеников и будут сохранены сами'
       : '';
     const now = Date.now() - view.skew;
-    view.counts = renderCounts(table.pupils, now);
+    view.counts = renderCounts(table.pupils);
     renderHead();
     const body = document.querySelector('#class tbody');
     let previous = null;
@@ -252,9 +256,8 @@
       }
       entry.pupil = pupil;
       const { row } = entry;
-      const state = stateOf(pupil, now);
-      const className = (pupil.waiting ? 'waiting' : pupil.ended ? 'ended' : '') +
-        (now - pupil.seen_ms > OFFLINE_MS && !pupil.ended ? ' offline' : '');
+      const state = stateOf(pupil);
+      const className = (pupil.waiting ? 'waiting' : pupil.ended ? 'ended' : '') + (outOfReach(pupil) ? ' offline' : '');
       if (row.className !== className.trim()) row.className = className.trim();
       if (row.dataset.state !== state) row.dataset.state = state;
       for (const column of COLUMNS) column.fill(entry.cells[column.name], entry, now);
