@@ -86,6 +86,52 @@ describe('the teacher\'s page at a glance', { skip: missing !== null }, () => {
     if (folder) rmSync(folder, { recursive: true, force: true });
   });
 
+  test('the teacher\'s end of the work holds until the teacher allows a new start', async () => {
+    const classFolder = join(folder, 'held');
+    const server = await startServer(classFolder, join(folder, 'lesson.toml'));
+    let pupil = null;
+    try {
+      pupil = await joinClass(browser, server.url, 'Егоров Ваня');
+      const { page } = pupil;
+      await pressKeys(page, ['Space', 'Escape']);
+      await allSent(page);
+      const teacher = await browser.newPage();
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      const row = teacher.locator('#class tbody tr', { hasText: 'Егоров' });
+      await row.locator('button[data-choice="end"]').click();
+      await page.waitForFunction(() => window.kverti.ended, null, { timeout: 30000 });
+      await allSent(page);
+      const sessions = () => new TextDecoder('ibm866').decode(readFileSync(join(classFolder, 'Егоров Ваня 7Б.txt')))
+        .split('\r\n').filter((line) => line.startsWith('Сеанс работы начался')).length;
+      assert.equal(sessions(), 1);
+
+      // The page opened again says so and starts nothing, however long it stays.
+      await page.reload();
+      await page.waitForSelector('#class-held', { timeout: 30000 });
+      assert.match(await page.textContent('#class-held'), /Учитель закончил твою работу на этом уроке/);
+      await page.waitForTimeout(3000);
+      assert.equal(await page.evaluate(() => window.kverti.running || window.kverti.ended), false);
+      assert.equal(await page.isDisabled('#start'), true);
+      assert.equal(sessions(), 1);
+
+      // Allowed by the teacher, the work begins anew: a second session.
+      await row.locator('button[data-choice="allow"]').click();
+      await page.waitForFunction(() => window.kverti.running && !document.getElementById('class-held'), null, { timeout: 30000 });
+      await untilKeyWait(page, 1);
+      await pressKeys(page, ['Space', 'Escape']);
+      await page.click('#end-work');
+      await page.waitForFunction(() => window.kverti.ended, null, { timeout: 30000 });
+      await allSent(page);
+      assert.equal(sessions(), 2);
+      assert.equal(await row.locator('button[data-choice="allow"]').count(), 0);
+      assert.deepEqual(pupil.errors, []);
+      await teacher.close();
+    } finally {
+      await pupil?.context.close();
+      await server.stop();
+    }
+  });
+
   test('counts, the waiting pupil first, the class list\'s order, and the projector\'s chart', async () => {
     const classFolder = join(folder, 'class');
     const server = await startServer(classFolder, join(folder, 'lesson.toml'));
@@ -125,7 +171,7 @@ describe('the teacher\'s page at a glance', { skip: missing !== null }, () => {
         { name: 'Власов Коля 7Б', state: 'waiting', marked: true, answers: ['again', 'task', 'end'] },
         { name: 'Антонов Саша 7Б', state: 'working', marked: false, answers: ['next', 'previous', 'task', 'end'] },
         { name: 'Борисов Петя 7Б', state: 'working', marked: false, answers: ['next', 'previous', 'task', 'end'] },
-        { name: 'Григорьев Миша 7Б', state: 'finished', marked: false, answers: [] },
+        { name: 'Григорьев Миша 7Б', state: 'finished', marked: false, answers: ['allow'] },
         { name: 'Дмитриев Лёша 7Б', state: 'offline', marked: false, answers: ['next', 'previous', 'task', 'end'] },
       ]);
 

@@ -234,6 +234,17 @@ ClassServer::ClassServer(ServerOptions options, std::unique_ptr<ClassStore> stor
   // Command numbers go on from the clock, so that a page that took answers
   // before a restart takes the new ones too.
   next_command_ = static_cast<uint64_t>(NowMs()) * 1000;
+  {
+    std::vector<uint8_t> bytes;
+    if (platform::files::ReadWholeFile(store_->Folder() + "/.kverti-class/held.json", 1u << 20, bytes) ==
+        platform::files::ReadResult::kRead) {
+      const json held = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+      if (held.is_array())
+        for (const json& p : held)
+          if (p.is_number_unsigned() && p.get<uint64_t>() < static_cast<uint64_t>(store_->PupilCount()))
+            held_.insert(p.get<int>());
+    }
+  }
   const int count = store_->PupilCount();
   const int64_t now = NowMs();
   for (int p = 0; p < count; ++p) {
@@ -491,6 +502,10 @@ void ClassServer::Join(const Request& request, Response& response) {
   answer["protocol"] = name + kStreamExtensions[0];
   answer["lesson"] = options_.lesson_leaf;
   answer["stored"] = CountsJson(store_->Stored(pupil));
+  {
+    std::lock_guard<std::mutex> lock(commands_mutex_);
+    answer["held"] = held_.contains(pupil);
+  }
   Content(response, answer.dump(), "application/json");
 }
 
@@ -706,6 +721,10 @@ void ClassServer::Events(const Request& request, Response& response) {
     }
     *last = Version();
     *out_of_reach = std::move(reach);
+    {
+      std::lock_guard<std::mutex> lock(commands_mutex_);
+      for (json& p : snapshot["pupils"]) p["held"] = held_.contains(p.value("id", -1));
+    }
     *sent = *told = std::chrono::steady_clock::now();
     snapshot["now_ms"] = now;
     // Empty, or why the pupils' lines are not being stored.
@@ -729,16 +748,41 @@ void ClassServer::Answer(const Request& request, Response& response) {
     return;
   }
   const int p = pupil.get<int>();
+  // The teacher lets a pupil whose work was ended start again.
+  if (choice.get<std::string>() == "allow") {
+    {
+      std::lock_guard<std::mutex> lock(commands_mutex_);
+      held_.erase(p);
+      KeepHeld();
+    }
+    NotifyTeachers();
+    Content(response, json{{"allowed", true}}.dump(), "application/json");
+    return;
+  }
   const auto keys =
       AnswerKeys(choice.get<std::string>(), task.get<int>(), options_.task_count, table_.WaitsForTeacher(p));
   if (!keys) {
     Refuse(response, 400, "no such choice in the menu the pupil is at");
     return;
   }
-  std::lock_guard<std::mutex> lock(commands_mutex_);
-  const uint64_t id = next_command_++;
-  commands_[p].push_back({id, *keys});
-  Content(response, json{{"id", id}, {"keys", *keys}}.dump(), "application/json");
+  {
+    std::lock_guard<std::mutex> lock(commands_mutex_);
+    const uint64_t id = next_command_++;
+    commands_[p].push_back({id, *keys});
+    // The end of the work holds for the lesson.
+    if (choice.get<std::string>() == "end" && held_.insert(p).second) KeepHeld();
+    Content(response, json{{"id", id}, {"keys", *keys}}.dump(), "application/json");
+  }
+  NotifyTeachers();
+}
+
+void ClassServer::KeepHeld() {
+  ++held_version_;
+  const std::string text = json(held_).dump();
+  const std::string error = platform::files::WriteFileSafely(store_->Folder() + "/.kverti-class/held.json",
+                                                             std::vector<uint8_t>(text.begin(), text.end()),
+                                                             platform::files::Access::kPrivate);
+  if (!error.empty()) std::cerr << "kvtool serve: " << error << std::endl;
 }
 
 void ClassServer::TeacherFile(const Request& request, Response& response) {

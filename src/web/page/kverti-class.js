@@ -35,6 +35,7 @@
     answers: 0,                         // the teacher's answers carried out
     started: false,
     carried: null,                      // the open session played again: { keys, of, done }
+    held: false,                        // the teacher ended the work for the lesson, and has not allowed it again
   };
   let done = Number(storage.get(storage.keys.answered) || 0);
 
@@ -295,6 +296,7 @@
         const answer = await response.json();
         state.acked.protocol = answer.stored.protocol;
         state.acked.keys = answer.stored.keys;
+        state.held = answer.held === true;
         // Both into the storage, where the page takes them from when the
         // program starts.
         const recording = pathOf('keys').slice(pathOf('keys').lastIndexOf('/') + 1);
@@ -327,11 +329,36 @@
     return true;
   }
 
+  // The teacher ended the pupil's work for the lesson: the page says so and
+  // starts nothing until the teacher allows it (the server remembers it).
+  async function untilAllowed() {
+    const notice = document.createElement('p');
+    notice.id = 'class-held';
+    notice.setAttribute('role', 'status');
+    notice.style.cssText = 'font:18px sans-serif;padding:12px;background:#ffe9a8;border:1px solid #a80';
+    notice.textContent = 'Учитель закончил твою работу на этом уроке. Начать снова можно, когда учитель разрешит.';
+    document.body.prepend(notice);
+    const button = document.getElementById('start');
+    button.disabled = true;
+    while (state.held) {
+      await new Promise((resume) => setTimeout(resume, POLL_MS));
+      try {
+        const response = await post('api/join', { token: joined.token });
+        if (response.ok) state.held = (await response.json()).held === true;
+      } catch (error) {
+        // The server is away: the page asks again.
+      }
+    }
+    notice.remove();
+    button.disabled = false;
+  }
+
   async function ready() {
     if (state.started) return;
     state.started = true;
     if (!(await prepare())) return;
     show();
+    if (state.held && carrying === null) await untilAllowed();
     if (carrying !== null) page.fastForward(true);
     page.start();
     setInterval(send, POLL_MS);

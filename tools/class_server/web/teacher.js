@@ -79,8 +79,9 @@
     const chosen = entry.number ? entry.number.value : '1';
     cell.replaceChildren();
     entry.number = null;
-    if (pupil.ended) return;
-    const choices = pupil.waiting
+    // The work the teacher ended holds for the lesson until the teacher allows a new start.
+    if (pupil.ended && !pupil.held) return;
+    const choices = pupil.ended ? [['allow', 'Разрешить начать снова']] : pupil.waiting
       ? [['again', 'С начала урока'], ['task', 'С задачи'], ['end', 'Закончить работу']]
       : [['next', 'Следующая'], ['previous', 'Предыдущая'], ['task', 'К задаче'], ['end', 'Закончить работу']];
     const number = document.createElement('select');
@@ -179,7 +180,8 @@
       // The answers only where one applies: at the final menu, or in a task
       // (the teacher's menu); none before the first task or after the end.
       const { pupil } = entry;
-      const kind = (pupil.ended ? 'none' : pupil.waiting ? 'waiting' : pupil.task > 0 ? 'working' : 'none') + ':' + view.table.tasks;
+      const kind = (pupil.ended ? (pupil.held ? 'held' : 'none') : pupil.waiting ? 'waiting' : pupil.task > 0 ? 'working' : 'none') +
+        ':' + view.table.tasks;
       if (entry.answerKind !== kind) {
         entry.answerKind = kind;
         fillAnswerCell(cell, entry, view.table.tasks);
