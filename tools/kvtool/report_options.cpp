@@ -51,7 +51,7 @@ void PrintHelp() {
                "  --no-replay   no replays in the page: it stays small\n"
                "  --tracks FILE.png --task N\n"
                "                in place of the page, the chart of task N with every\n"
-               "                protocol's latest attempt at it drawn over it, and no ship\n\n"
+               "                protocol's latest attempt at it drawn over it\n\n"
                "A page shows at most {0} runs, {1} attempts and {2} pictures; the rest is counted.\n"
                "A damaged line is reported and skipped. A protocol that cannot belong to the\n"
                "lesson (a task it does not have, a pupil's step in a task of engines) ends the\n"

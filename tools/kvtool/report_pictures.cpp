@@ -111,8 +111,9 @@ std::vector<std::string> ViewNames(std::size_t count) {
 
 namespace {
 
-// The task's screen with the tracks over it, and the ship where `ship` says
-// (none without it), in as many views as the tracks' rows need.
+// The task's screen with the tracks over it, and the ship where `ship_at`
+// says (without it, where the task's screen put it: at the start), in as
+// many views as the tracks' rows need.
 Picture DrawTracksOnChart(int task, const std::vector<const shell::AttemptReplay*>& replays,
                           const shell::TrackPoint* ship_at) {
   shell::StartTaskScreen(static_cast<uint8_t>(task));

@@ -16,8 +16,8 @@ namespace kvtool::report {
 // field the track needs.
 Picture DrawAttempt(int task, const shell::AttemptReplay& replay);
 // The task's screen with the tracks of several attempts drawn over it alike,
-// as each attempt's own picture draws it, and no ship: the whole class's
-// ways through one task.
+// as each attempt's own picture draws it, and the ship at the start where
+// they all begin: the whole class's ways through one task.
 Picture DrawTracks(int task, const std::vector<shell::AttemptReplay>& replays);
 
 // What makes two attempts' pictures the same: the task and the whole track,
