@@ -133,7 +133,9 @@ int RawRequest(int port, const std::string& from, const std::string& head, const
 class Server {
  public:
   // `input`: what the server reads from its standard input.
-  explicit Server(const fs::path& folder, const std::vector<std::string>& extra = {}, const std::string& input = "") {
+  // `program`: the kvtool to run.
+  explicit Server(const fs::path& folder, const std::vector<std::string>& extra = {}, const std::string& input = "",
+                  const std::string& program = kKvtool) {
     int out[2], in[2];
     EXPECT_EQ(pipe(out), 0);
     EXPECT_EQ(pipe(in), 0);
@@ -146,14 +148,14 @@ class Server {
       close(in[0]);
       close(in[1]);
       std::vector<std::string> args = {
-          kKvtool,       "serve",         std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve",
+          program,       "serve",         std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve",
           "--class",     folder.string(), "--listen",
           "127.0.0.1:0", "--web",         std::string(KV_SOURCE_DIR) + "/tools/class_server/web"};
       args.insert(args.end(), extra.begin(), extra.end());
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv(kKvtool.c_str(), argv.data());
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
     close(out[1]);
@@ -544,6 +546,57 @@ TEST_F(ServeTest, StoppedAndStartedAgainThePageCarriesOn) {
   const auto report = c.Post("/api/teacher/report", {{"X-Teacher-Key", server.Key()}}, "{}", "application/json");
   ASSERT_TRUE(report);
   EXPECT_EQ(report->status, 200);
+  EXPECT_NE(report->body.find("Петров Вася"), std::string::npos);
+}
+
+// The report is the server's own work, byte for byte what kvtool report
+// makes of the same files, the recordings replayed: it needs no program to
+// be found, so it is made even when the file the server was started from is
+// gone (a package upgraded under a running server).
+TEST_F(ServeTest, ReportIsMadeInTheServersOwnProcess) {
+  const fs::path bin = folder_ / "bin", play = folder_ / "play", class_folder = folder_ / "class";
+  for (const fs::path& f : {bin, play, class_folder}) fs::create_directories(f);
+  fs::copy_file(kKvtool, bin / "kvtool");
+  fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", bin / "KVERTI.PCD");
+  fs::copy(fs::path(KV_BINARY_DIR) / "bin/locale", bin / "locale", fs::copy_options::recursive);
+  const std::string lesson = fs::canonical(fs::path(KV_BINARY_DIR) / "bin/lessons/demo.kve").string();
+  std::string printed;
+  RunKvtool({"play", "--start", "2026-01-02 10:00:00", "--keys-text",
+             "Space Esc A A A ' Space Esc Z Z Z Z ' Space Esc A ' ' Space Esc", lesson, (play / "P.txt").string()},
+            printed, 120);
+  const std::string protocol = ReadFile(play / "P.txt"), keys = ReadFile(play / "P.keys");
+  ASSERT_FALSE(protocol.empty()) << printed;
+  ASSERT_FALSE(keys.empty()) << printed;
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      out.push_back(text.substr(at, end + 1 - at));
+      at = end + 1;
+    }
+    return out;
+  };
+
+  Server server(class_folder, {}, "", (bin / "kvtool").string());
+  fs::remove(bin / "kvtool");
+  auto c = server.Client();
+  const std::string token = Join(c, {{"name", "Петров Вася"}})["token"];
+  const json body = {{"token", token},
+                     {"protocol", {{"first", 0}, {"lines", LinesOf(lines(protocol))}}},
+                     {"keys", {{"first", 0}, {"lines", LinesOf(lines(keys))}}}};
+  ASSERT_EQ(c.Post("/api/append", body.dump(), "application/json")->status, 200);
+  const auto report = c.Post("/api/teacher/report", {{"X-Teacher-Key", server.Key()}}, "{}", "application/json");
+  ASSERT_TRUE(report);
+  ASSERT_EQ(report->status, 200) << report->body;
+
+  const fs::path direct = folder_ / "direct.html";
+  printed.clear();
+  ASSERT_EQ(RunKvtool({"report", lesson, (class_folder / "Петров Вася.txt").string(), "-o", direct.string(), "--web",
+                       std::string(KV_SOURCE_DIR) + "/tools/class_server/web"},
+                      printed, 120),
+            0)
+      << printed;
+  EXPECT_TRUE(report->body == ReadFile(direct)) << "the server's report differs from kvtool report's";
   EXPECT_NE(report->body.find("Петров Вася"), std::string::npos);
 }
 

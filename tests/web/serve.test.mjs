@@ -617,6 +617,48 @@ describe('the teacher\'s page', { skip: missing !== null }, () => {
   });
 });
 
+// A pupil who reads the chart one wrong way: the teacher's page names the
+// pattern as the pupil's launches arrive, in the report's own words, and
+// only once it is one (two launches at least).
+describe('the pupils\' patterns on the teacher\'s page', { skip: missing !== null }, () => {
+  test('follow the launches and say what the report says', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-patterns-'));
+    const server = await startServer(folder);
+    const browser = await launch();
+    try {
+      const { page, errors } = await joinClass(browser, server.url, 'Петров Вася');
+      const teacher = await browser.newPage();
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      const cell = 'tr[data-pupil="0"] td.pattern';
+      await teacher.waitForSelector(cell, { timeout: 30000 });
+      // The engines swapped (1 and 3 where 3 and 1 land), the task begun
+      // anew after each miss, then the right levels.
+      const swapped = "A ' ' ' Space Esc F10 Esc";
+      const launches = ['Space Esc ' + swapped, swapped, "A A A ' Space Esc"];
+      const shown = [];
+      for (const keys of launches) {
+        await pressKeys(page, scriptWords(keys).map(browserKey));
+        await allSent(page);
+        // A round of the server's patterns, and the table's next event.
+        await teacher.waitForTimeout(2500);
+        shown.push(await teacher.textContent(cell));
+      }
+      const report = spawnSync(KVTOOL, ['report', LESSON, join(folder, 'Петров Вася 7Б.txt'), '-o', join(folder, 'r.html'),
+                                        '--no-replay'], { encoding: 'utf8' });
+      assert.equal(report.status, 0, report.stderr);
+      const said = /<p class="patterns">[^<]*задача 1: ([^<;]*)\./.exec(readFileSync(join(folder, 'r.html'), 'utf8'));
+      assert.ok(said, 'the report names a pattern');
+      assert.equal(said[1], 'путает двигатели, 2 из 2');
+      assert.deepEqual(shown, ['', said[1], said[1]]);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
 // The class folder on a small disk of its own (a tmpfs, which wants root),
 // filled up while the server stands: the pupil's page says that the work
 // cannot be saved yet, the teacher's page says why, and once there is room

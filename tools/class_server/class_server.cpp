@@ -13,14 +13,6 @@
 #include <system_error>
 #include <thread>
 
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <spawn.h>
-#include <sys/wait.h>
-extern char** environ;
-#endif
-
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"
@@ -29,6 +21,9 @@ extern char** environ;
 #include "class_server/pupil_names.h"
 #include "class_server/sha256.h"
 #include "platform/files.h"
+#include "kvtool/report.h"
+#include "kvtool/report_patterns.h"
+#include "kvtool/report_recording.h"
 
 namespace class_server {
 
@@ -63,6 +58,8 @@ constexpr auto kEventsInterval = std::chrono::milliseconds(200);
 // looks at most this often whether one did.
 constexpr int64_t kOutOfReachMs = 10000;
 constexpr auto kReachCheck = std::chrono::seconds(1);
+// The pupils' patterns are found again at most this often.
+constexpr auto kPatternsInterval = std::chrono::milliseconds(500);
 // The deepest nesting of arrays and objects in a request's body: the
 // requests go no deeper than {"protocol": {"lines": [...]}}.
 constexpr int kMaxJsonDepth = 8;
@@ -260,12 +257,15 @@ ClassServer::ClassServer(ServerOptions options, std::unique_ptr<ClassStore> stor
   }
   store_->SetLineListener([this](int pupil, Stream stream, const std::string& line) {
     if (stream == Stream::kProtocol) table_.TakeLine(pupil, line, NowMs());
+    PatternsDue(pupil);
     NotifyTeachers();
   });
+  for (int p = 0; p < count; ++p) PatternsDue(p);
 }
 
 ClassServer::~ClassServer() {
   Stop();
+  if (patterns_.joinable()) patterns_.join();
   // The store's writer goes first: the lines it hands on reach the table.
   store_.reset();
 }
@@ -308,6 +308,7 @@ bool ClassServer::ReadPages(std::string& error) {
 
 bool ClassServer::Start(std::string& error) {
   if (!ReadPages(error)) return false;
+  if (!patterns_.joinable()) patterns_ = std::thread([this] { FindPatterns(); });
   // Workers enough for every page of a full class to have a request in
   // flight at once (a request holds its worker until its lines are on the
   // disk), and for the teachers' event streams. Requests reach them whole
@@ -344,6 +345,11 @@ void ClassServer::NotifyTeachers() {
 
 void ClassServer::Stop() {
   stopping_ = true;
+  {
+    std::lock_guard<std::mutex> lock(patterns_mutex_);
+    patterns_stopping_ = true;
+  }
+  patterns_wanted_.notify_all();
   NotifyTeachers();
   if (http_) http_->Shutdown();
 }
@@ -426,6 +432,7 @@ void ClassServer::TellDiskProblem() {
 
 std::string ClassServer::Close() {
   Stop();
+  if (patterns_.joinable()) patterns_.join();
   return store_->Close();
 }
 
@@ -806,118 +813,107 @@ void ClassServer::TeacherFile(const Request& request, Response& response) {
   Content(response, offset < bytes.size() ? bytes.substr(offset) : std::string(), "application/octet-stream");
 }
 
-namespace {
+void ClassServer::PatternsDue(int pupil) {
+  {
+    std::lock_guard<std::mutex> lock(patterns_mutex_);
+    patterns_due_.insert(pupil);
+  }
+  patterns_wanted_.notify_one();
+}
 
-// This program itself, with fixed arguments and no shell between; its exit
-// code, or -1 when it did not run.
-int RunKvtool(const std::string& kvtool_path, std::vector<std::string> arguments) {
-  int status = -1;
-#ifdef _WIN32
-  // The system joins the arguments into one line in UTF-16, which the
-  // program splits again: each is quoted, its backslashes before a quote
-  // doubled, as that split undoes it.
-  std::vector<std::wstring> quoted;
-  for (const std::string& a : arguments) {
-    const std::wstring wide = platform::files::PathOf(a).native();
-    std::wstring q = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : wide) {
-      if (c == L'\\') {
-        ++backslashes;
-        continue;
+void ClassServer::FindPatterns() {
+  for (;;) {
+    std::set<int> due;
+    {
+      std::unique_lock<std::mutex> lock(patterns_mutex_);
+      patterns_wanted_.wait(lock, [&] { return patterns_stopping_ || !patterns_due_.empty(); });
+      // The lines of a launch come over a moment: they are waited for, and
+      // a pupil who sends on is looked at once a round.
+      patterns_wanted_.wait_for(lock, kPatternsInterval, [&] { return patterns_stopping_; });
+      if (patterns_stopping_) return;
+      due.swap(patterns_due_);
+    }
+    for (const int pupil : due) {
+      {
+        std::lock_guard<std::mutex> lock(patterns_mutex_);
+        if (patterns_stopping_) return;
       }
-      q.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-      backslashes = 0;
-      q += c;
+      table_.SetPattern(pupil, PatternOf(pupil));
+      NotifyTeachers();
     }
-    q.append(2 * backslashes, L'\\');
-    quoted.push_back(q + L"\"");
   }
-  std::vector<const wchar_t*> argv;
-  for (const std::wstring& a : quoted) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
-  status = static_cast<int>(_wspawnv(_P_WAIT, platform::files::PathOf(kvtool_path).c_str(), argv.data()));
-#else
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawn(&child, kvtool_path.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  }
-#endif
-  return status;
 }
 
-// A whole file's bytes; none when it cannot be read.
-std::optional<std::string> FileBytes(const std::string& name) {
-  std::FILE* f = platform::files::OpenFile(name, "rb");
-  if (f == nullptr) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  std::fclose(f);
-  return bytes;
+// The pupil's latest pattern, found as the report finds it: the pupil's
+// recording replayed by the program, each launch's findings from the task
+// model, counted per task.
+std::string ClassServer::PatternOf(int pupil) {
+  if (store_->Stored(pupil)[static_cast<int>(Stream::kKeys)] == 0) return {};
+  const std::string protocol = store_->ReadStream(pupil, Stream::kProtocol);
+  int budget = kvtool::report::kMaxReplayedSessions;
+  std::lock_guard<std::mutex> lock(program_mutex_);
+  kvtool::report::Recordings recordings =
+      kvtool::report::ReadRecordingBeside(store_->FilePath(pupil, Stream::kProtocol), options_.lesson_bytes, budget);
+  return kvtool::report::PatternsWords(kvtool::report::LatestPatternsOf(protocol, recordings).patterns);
 }
-
-}  // namespace
 
 void ClassServer::Report(const Request& request, Response& response) {
   if (!TeacherAllowed(request, response)) return;
-  std::lock_guard<std::mutex> lock(report_mutex_);
-  const std::string out = store_->Folder() + "/.kverti-class/report.html";
-  // This program itself, with fixed arguments and no shell between: the
-  // names are the pupils' files, made safe when they joined.
-  std::vector<std::string> arguments = {options_.kvtool_path, "report", options_.lesson_path};
+  kvtool::report::ReportOptions report;
+  report.lesson = options_.lesson_path;
   for (int p = 0; p < store_->PupilCount(); ++p) {
-    if (store_->Stored(p)[0] > 0) arguments.push_back(store_->FilePath(p, Stream::kProtocol));
+    if (store_->Stored(p)[0] > 0) report.protocols.push_back(store_->FilePath(p, Stream::kProtocol));
   }
-  if (arguments.size() == 3) {
+  if (report.protocols.empty()) {
     Refuse(response, 409, "no protocol has a line yet");
     return;
   }
+  report.out = store_->Folder() + "/.kverti-class/report.html";
   // The replays of the pupils' attempts run the program the pupils' pages run.
-  arguments.insert(arguments.end(), {"-o", out, "--web", options_.web_folder});
-  const int status = RunKvtool(options_.kvtool_path, arguments);
-  const std::optional<std::string> page = status == 0 ? FileBytes(out) : std::nullopt;
-  if (!page) {
+  report.web_folder = options_.web_folder;
+  // The same report as kvtool report makes, made here: the program runs in
+  // this process, one run at a time.
+  std::lock_guard<std::mutex> lock(program_mutex_);
+  std::vector<uint8_t> page;
+  if (kvtool::MakeReport(report) != 0 ||
+      platform::files::ReadWholeFile(report.out, 1u << 30, page) != platform::files::ReadResult::kRead) {
     Refuse(response, 500, "the report could not be made");
     return;
   }
-  Content(response, *page, "text/html; charset=utf-8");
+  Content(response, std::string(page.begin(), page.end()), "text/html; charset=utf-8");
 }
 
 // The projector's chart: one task with every pupil's latest attempt at it,
-// drawn by kvtool report as the report draws the tracks.
+// drawn as kvtool report --tracks draws it, in this process as the report.
 void ClassServer::Projector(const Request& request, Response& response) {
   if (!TeacherAllowed(request, response)) return;
-  const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
-  const int task = body.is_object() && body.contains("task") && body["task"].is_number_integer() ? body["task"].get<int>() : 0;
-  if (task < 1 || task > options_.task_count) {
-    Refuse(response, 400, "no such task");
+  const auto body = Body(request, response);
+  if (!body) return;
+  const json task = body->value("task", json());
+  if (!task.is_number_unsigned() || task.get<uint64_t>() < 1 ||
+      task.get<uint64_t>() > static_cast<uint64_t>(options_.task_count)) {
+    Refuse(response, 400, "wants {task}");
     return;
   }
-  std::lock_guard<std::mutex> lock(report_mutex_);
-  const std::string out = store_->Folder() + "/.kverti-class/projector.png";
-  std::vector<std::string> arguments = {options_.kvtool_path, "report", options_.lesson_path};
+  kvtool::report::ReportOptions report;
+  report.lesson = options_.lesson_path;
   for (int p = 0; p < store_->PupilCount(); ++p) {
-    if (store_->Stored(p)[0] > 0) arguments.push_back(store_->FilePath(p, Stream::kProtocol));
+    if (store_->Stored(p)[0] > 0) report.protocols.push_back(store_->FilePath(p, Stream::kProtocol));
   }
-  if (arguments.size() == 3) {
+  if (report.protocols.empty()) {
     Refuse(response, 409, "no protocol has a line yet");
     return;
   }
-  arguments.insert(arguments.end(), {"--tracks", out, "--task", std::to_string(task)});
-  const std::optional<std::string> png = RunKvtool(options_.kvtool_path, arguments) == 0 ? FileBytes(out) : std::nullopt;
-  if (!png) {
+  report.tracks = store_->Folder() + "/.kverti-class/projector.png";
+  report.tracks_task = task.get<int>();
+  std::lock_guard<std::mutex> lock(program_mutex_);
+  std::vector<uint8_t> png;
+  if (kvtool::MakeReport(report) != 0 ||
+      platform::files::ReadWholeFile(report.tracks, 64u << 20, png) != platform::files::ReadResult::kRead) {
     Refuse(response, 500, "the chart could not be drawn");
     return;
   }
-  Content(response, *png, "image/png");
+  Content(response, std::string(png.begin(), png.end()), "image/png");
 }
 
 }  // namespace class_server

@@ -35,6 +35,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -63,8 +64,7 @@ struct ServerOptions {
   std::string password_salt;
   std::string password_hash;
   uint32_t password_iterations = 0;
-  // For the report: this program and the lesson as the teacher named it.
-  std::string kvtool_path;
+  // For the report: the lesson as the teacher named it.
   std::string lesson_path;
 };
 
@@ -156,7 +156,20 @@ class ClassServer {
   void KeepHeld();
   uint64_t next_command_ = 1;
 
-  std::mutex report_mutex_;
+  // The program runs headless in this process for the report and for the
+  // pupils' patterns (replays of their recordings): one run at a time.
+  std::mutex program_mutex_;
+
+  // The pupils whose patterns are to be found again (new lines came), and
+  // the thread that finds them, a round at most every kPatternsInterval.
+  void FindPatterns();
+  void PatternsDue(int pupil);
+  std::string PatternOf(int pupil);
+  std::mutex patterns_mutex_;
+  std::condition_variable patterns_wanted_;
+  std::set<int> patterns_due_;
+  bool patterns_stopping_ = false;
+  std::thread patterns_;
 
   std::mutex disk_mutex_;
   uint64_t told_disk_version_ = 0;

@@ -76,20 +76,6 @@ void PrintHelp() {
 
 int UsageError(const std::string& message) { return UsageFault(kName, message, kUsageError); }
 
-std::string ExecutablePath() {
-#ifdef _WIN32
-  std::wstring path(32768, L'\0');
-  const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  path.resize(n);
-  const std::u8string u8 = fs::path(path).u8string();
-  return std::string(u8.begin(), u8.end());
-#else
-  std::error_code ec;
-  const fs::path p = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : p.string();
-#endif
-}
-
 bool IsTerminal() {
 #ifdef _WIN32
   return _isatty(_fileno(stdout)) != 0;
@@ -246,7 +232,6 @@ int Serve(const std::vector<std::string>& arguments) {
       return UsageError(Tr("--max-pupils wants a number from 1 to 5000"));
     }
   }
-  options.kvtool_path = ExecutablePath();
   options.web_folder = web ? *web : BrowserBuildFolder();
 
   // The lesson, compiled when it is a text, as the pages are to load it.

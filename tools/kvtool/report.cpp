@@ -20,6 +20,7 @@
 
 #include "command.h"
 #include "lesson_source.h"
+#include "report.h"
 #include "report_findings.h"
 #include "report_options.h"
 #include "report_page.h"
@@ -246,9 +247,9 @@ int Report(const ReportOptions& o) {
   return 0;
 }
 
-int RunReportCommand(const std::vector<std::string>& args) {
-  ReportOptions o;
-  if (const std::optional<int> end = report::ParseOptions(args, o)) return *end;
+}  // namespace
+
+int MakeReport(const ReportOptions& o) {
   // The page and the table may replace none of the files they are made from.
   for (const std::string& output : {o.out, o.csv, o.json, o.tracks}) {
     if (output.empty()) continue;
@@ -264,8 +265,6 @@ int RunReportCommand(const std::vector<std::string>& args) {
   return code;
 }
 
-}  // namespace
-
 int report::BuildReportPage(const ReportOptions& o, Page& page, const std::string& command) {
   if (!ProvideLessonText(o.lesson, command)) return 1;
   std::optional<std::vector<uint8_t>> lesson_bytes;
@@ -273,8 +272,5 @@ int report::BuildReportPage(const ReportOptions& o, Page& page, const std::strin
   lesson::ProvideLesson({}, {});
   return code;
 }
-
-KVTOOL_COMMAND("report", N_("a lesson's protocols as one page for the teacher, tracks drawn on the charts"),
-               RunReportCommand);
 
 }  // namespace kvtool

@@ -176,6 +176,8 @@
         : pupil.ended ? 'Закончил работу' : pupil.fuel_out ? 'Топливо кончилось' : pupil.task > 0 ? 'Работает' : 'Вошёл')
         + (offline ? ' (нет связи)' : ''))(cell);
     } },
+    // The pupil's latest pattern, as the report names it ("путает двигатели, 3 из 4").
+    { name: 'pattern', head: 'Повторяющаяся ошибка', fill: (cell, { pupil }) => text(pupil.pattern || '')(cell) },
     { name: 'answer', head: 'Ответ учителя', fill: (cell, entry) => {
       // The answers only where one applies: at the final menu, or in a task
       // (the teacher's menu); none before the first task or after the end.
