@@ -266,13 +266,14 @@ describe('a class on kvtool serve', { skip: missing !== null }, () => {
   });
 });
 
-// A reload, or the tab closed and opened again, in the middle of the work:
+// A reload, the tab closed and opened again, or another computer with the
+// pupil's token, in the middle of the work:
 // the page plays the open session again from its recording, nothing drawn,
 // and hands the keys back where the pupil was; the server's protocol is
 // that of one session without a break, as kvtool play writes it for the
 // same keys, and its recording holds that one session.
 describe('a pupil\'s tab reloaded, or closed and opened again, in the middle of the work', { skip: missing !== null }, () => {
-  test('carries on the same session where it stood', async () => {
+  test('carries on the same session where it stood, on another computer too', async () => {
     const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-carry-'));
     const server = await startServer(join(folder, 'class'));
     const browser = await launch();
@@ -304,10 +305,24 @@ describe('a pupil\'s tab reloaded, or closed and opened again, in the middle of 
       again.on('pageerror', (error) => errors.push(error.message));
       await again.goto(address);
       assert.deepEqual(await carriedOn(again), { keys: 13, of: 13, done: true });
-      await pressKeys(again, keys.slice(13));
-      await again.click('#end-work');
-      await again.waitForFunction(() => window.kverti.ended, null, { timeout: 60000 });
+      await pressKeys(again, keys.slice(13, 16));
       await allSent(again);
+      // Another computer, with the pupil's token and nothing else: the
+      // session comes from the server's copies.
+      const joined = await again.evaluate(() => window.localStorage.getItem('kverti.class'));
+      await again.close();
+      const other = await browser.newContext();
+      await other.addInitScript((value) => {
+        if (!window.localStorage.getItem('kverti.class')) window.localStorage.setItem('kverti.class', value);
+      }, joined);
+      const elsewhere = await other.newPage();
+      elsewhere.on('pageerror', (error) => errors.push(error.message));
+      await elsewhere.goto(address);
+      assert.deepEqual(await carriedOn(elsewhere), { keys: 16, of: 16, done: true });
+      await pressKeys(elsewhere, keys.slice(16));
+      await elsewhere.click('#end-work');
+      await elsewhere.waitForFunction(() => window.kverti.ended, null, { timeout: 60000 });
+      await allSent(elsewhere);
 
       const played = kvtoolPlay(folder, 'class/demo.kve', words.join(' '));
       assert.deepEqual(linesWithoutTimes(readFileSync(join(folder, 'class', 'Ученик 7Б.txt'))), linesWithoutTimes(played.protocol));
