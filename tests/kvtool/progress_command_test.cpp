@@ -68,8 +68,7 @@ TEST_F(ProgressCommand, ThreeLessonsJoinedByPupilInDateOrder) {
   // The lesson in the folder itself and in the server's own folder; the
   // class list kept by the second lesson's server, as a spreadsheet saves
   // it (a byte order mark, CR LF, a quoted field, a blank line).
-  Lesson("week2", ".kverti-class/lesson.toml", "2026-03-12",
-         {{"Иванов Петя", kSwapped}, {"Петров Вася", kFirst}});
+  Lesson("week2", ".kverti-class/lesson.toml", "2026-03-12", {{"Иванов Петя", kSwapped}, {"Петров Вася", kFirst}});
   Lesson("week1", "lesson.toml", "2026-03-05", {{"Петров Вася", kBoth}, {"иванов петя", kBoth}});
   Lesson("week3", "lesson.toml", "2026-03-19", {{"Петров Вася", kBoth}, {"Новиков Коля", kFirst}});
   std::ofstream(folder_.path() / "week2" / ".kverti-class" / "roster.txt", std::ios::binary)
@@ -116,7 +115,8 @@ TEST_F(ProgressCommand, ThreeLessonsJoinedByPupilInDateOrder) {
   EXPECT_LT(sidorov, novikov);
   const std::string sidorov_row = page.substr(sidorov, page.find("</tr>", sidorov) - sidorov);
   std::size_t absent = 0;
-  for (std::size_t at = 0; (at = sidorov_row.find("class=\"absent first\">отсутствовал<", at)) != std::string::npos; ++at)
+  for (std::size_t at = 0; (at = sidorov_row.find("class=\"absent first\">отсутствовал<", at)) != std::string::npos;
+       ++at)
     ++absent;
   EXPECT_EQ(absent, 3u) << sidorov_row;
   EXPECT_NE(page.find("урок 2, задача 1: путает двигатели, 2 из 2"), std::string::npos);

@@ -30,7 +30,8 @@ TEST(ReportTracks, RefusesWhatItCannotDraw) {
       {"--task 1 -o r.html", "kvtool report: --tracks FILE.png goes with --task N, a task number from 1"},
       {"--tracks t.png --task 0", "kvtool report: --tracks FILE.png goes with --task N, a task number from 1"},
       {"--tracks t.png --task 1x", "kvtool report: --tracks FILE.png goes with --task N, a task number from 1"},
-      {"--tracks t.png --task 1 -o r.html", "kvtool report: --tracks writes the chart in place of the page and its tables"},
+      {"--tracks t.png --task 1 -o r.html",
+       "kvtool report: --tracks writes the chart in place of the page and its tables"},
       {"--tracks t.png --task 2", "kvtool report: --task 2: the lesson has 1 tasks"},
       {"--tracks p.txt --task 1", "kvtool report: "},
   };

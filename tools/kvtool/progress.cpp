@@ -17,12 +17,12 @@
 #include "class_server/name_folding.h"
 #include "collation/collation.h"
 #include "command.h"
-#include "options.h"
-#include "report_options.h"
-#include "report_page.h"
 #include "lesson_text/lesson_text.h"
+#include "options.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
+#include "report_options.h"
+#include "report_page.h"
 #include "shell/recording.h"
 
 namespace kvtool {
@@ -37,26 +37,27 @@ constexpr const char* kStateFolder = ".kverti-class";
 constexpr const char* kClassListFile = "roster.txt";
 
 void PrintHelp() {
-  std::cout << Tr("Usage: kvtool progress CLASSFOLDER... [-o FILE.html] [--csv FILE.csv] [--roster FILE]\n"
-                  "                       [--pcd FOLDER]\n\n"
-                  "Joins the results of a class over several lessons. Each CLASSFOLDER is the\n"
-                  "folder of one lesson of kvtool serve: the pupils' protocols (NAME.txt, with\n"
-                  "their recordings NAME.keys) and the copy of the lesson the server kept there.\n"
-                  "Each folder is read as kvtool report reads it. The page has a row per pupil\n"
-                  "and, for each lesson in the order of their dates, the tasks solved of the\n"
-                  "lesson's tasks, the attempts, the time and the date, then the totals and the\n"
-                  "misreadings each pupil repeats where the recordings tell them. A pupil who\n"
-                  "has no run in a lesson is shown as absent from it.\n\n"
-                  "The pupils are those of the class list (a UTF-8 text, a pupil a line,\n"
-                  "\"Surname Name;class\") that a folder keeps or --roster names, in its order,\n"
-                  "with any other pupil of the protocols after them; without a class list, the\n"
-                  "protocols' names in the order of a Russian class list.\n\n"
-                  "  -o FILE       the page to write\n"
-                  "  --csv FILE    a row per pupil and lesson, with its date, lesson and class,\n"
-                  "                for a spreadsheet (UTF-8, fields separated by semicolons)\n"
-                  "  --roster FILE the class list\n"
-                  "  --pcd FOLDER  where KVERTI.PCD is; default the current directory, then\n"
-                  "                kvtool's own folder\n");
+  std::cout << Tr(
+      "Usage: kvtool progress CLASSFOLDER... [-o FILE.html] [--csv FILE.csv] [--roster FILE]\n"
+      "                       [--pcd FOLDER]\n\n"
+      "Joins the results of a class over several lessons. Each CLASSFOLDER is the\n"
+      "folder of one lesson of kvtool serve: the pupils' protocols (NAME.txt, with\n"
+      "their recordings NAME.keys) and the copy of the lesson the server kept there.\n"
+      "Each folder is read as kvtool report reads it. The page has a row per pupil\n"
+      "and, for each lesson in the order of their dates, the tasks solved of the\n"
+      "lesson's tasks, the attempts, the time and the date, then the totals and the\n"
+      "misreadings each pupil repeats where the recordings tell them. A pupil who\n"
+      "has no run in a lesson is shown as absent from it.\n\n"
+      "The pupils are those of the class list (a UTF-8 text, a pupil a line,\n"
+      "\"Surname Name;class\") that a folder keeps or --roster names, in its order,\n"
+      "with any other pupil of the protocols after them; without a class list, the\n"
+      "protocols' names in the order of a Russian class list.\n\n"
+      "  -o FILE       the page to write\n"
+      "  --csv FILE    a row per pupil and lesson, with its date, lesson and class,\n"
+      "                for a spreadsheet (UTF-8, fields separated by semicolons)\n"
+      "  --roster FILE the class list\n"
+      "  --pcd FOLDER  where KVERTI.PCD is; default the current directory, then\n"
+      "                kvtool's own folder\n");
 }
 
 struct ProgressOptions {
@@ -265,8 +266,9 @@ class Joiner {
       for (const std::size_t i : order) sorted.Lessons.push_back(p.Lessons[i]);
       (p.Listed ? out.Pupils : others).push_back(std::move(sorted));
     }
-    std::stable_sort(others.begin(), others.end(),
-                     [](const progress::Pupil& a, const progress::Pupil& b) { return collation::NameBefore(a.Name, b.Name); });
+    std::stable_sort(others.begin(), others.end(), [](const progress::Pupil& a, const progress::Pupil& b) {
+      return collation::NameBefore(a.Name, b.Name);
+    });
     out.Pupils.insert(out.Pupils.end(), others.begin(), others.end());
     return out;
   }
@@ -398,7 +400,6 @@ int RunProgressCommand(const std::vector<std::string>& args) {
 
 }  // namespace
 
-KVTOOL_COMMAND("progress", N_("a class's results across lessons, from the class server's folders"),
-               RunProgressCommand);
+KVTOOL_COMMAND("progress", N_("a class's results across lessons, from the class server's folders"), RunProgressCommand);
 
 }  // namespace kvtool

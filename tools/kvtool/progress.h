@@ -29,13 +29,13 @@ struct Lesson {
   std::string Folder;  // the class folder as the command line named it
   std::string Title;   // UTF-8
   int Tasks = 0;
-  std::string Date;    // dd.mm.yyyy of its first run; empty when it has none
-  int64_t SortKey = 0; // the date and time of its first run as one growing number
+  std::string Date;     // dd.mm.yyyy of its first run; empty when it has none
+  int64_t SortKey = 0;  // the date and time of its first run as one growing number
 };
 
 struct Pupil {
-  std::string Name;   // UTF-8, as the class list or the first protocol spells it
-  std::string Class;  // the class list's class; empty without one
+  std::string Name;     // UTF-8, as the class list or the first protocol spells it
+  std::string Class;    // the class list's class; empty without one
   bool Listed = false;  // on the class list
   // By lesson, in the lessons' order; none where the pupil was absent.
   std::vector<std::optional<LessonResult>> Lessons;

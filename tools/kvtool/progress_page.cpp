@@ -72,15 +72,14 @@ std::string BuildPage(const Progress& progress) {
   const std::string title = Tr("Results across lessons");
   std::string out = report::PageStart(title, kStyle);
   out += "<h1>" + EscapeHtml(title) + "</h1>\n";
-  out += "<p>" + EscapeHtml(Tr("{0}, {1}.", {report::Counted(static_cast<int64_t>(progress.Lessons.size()), "урок",
-                                                             "урока", "уроков"),
-                                             report::Counted(static_cast<int64_t>(progress.Pupils.size()), "ученик",
-                                                             "ученика", "учеников")}));
+  out += "<p>" + EscapeHtml(Tr(
+                     "{0}, {1}.",
+                     {report::Counted(static_cast<int64_t>(progress.Lessons.size()), "урок", "урока", "уроков"),
+                      report::Counted(static_cast<int64_t>(progress.Pupils.size()), "ученик", "ученика", "учеников")}));
   if (!progress.ClassList.empty()) out += " " + EscapeHtml(Tr("The class list: {0}.", {progress.ClassList}));
   out += "</p>\n<ol class=\"lessons\">\n";
   for (const Lesson& l : progress.Lessons)
-    out += "<li>" + EscapeHtml(l.Title) + " — " +
-           EscapeHtml(l.Date.empty() ? Tr("no run") : l.Date) + ", " +
+    out += "<li>" + EscapeHtml(l.Title) + " — " + EscapeHtml(l.Date.empty() ? Tr("no run") : l.Date) + ", " +
            EscapeHtml(report::Counted(l.Tasks, "задача", "задачи", "задач")) + " (" + EscapeHtml(l.Folder) + ")</li>\n";
   out += "</ol>\n";
 
@@ -96,8 +95,8 @@ std::string BuildPage(const Progress& progress) {
            EscapeHtml(progress.Lessons[l].Title) + "</th>";
   out += "<th colspan=\"4\" class=\"lesson\">" + EscapeHtml(Tr("Total")) + "</th><th rowspan=\"2\">" +
          EscapeHtml(Tr("Repeated misreadings")) + "</th></tr>\n<tr>";
-  const std::string group = "<th>" + EscapeHtml(Tr("Solved")) + "</th><th>" + EscapeHtml(Tr("Attempts")) +
-                            "</th><th>" + EscapeHtml(Tr("Time")) + "</th>";
+  const std::string group = "<th>" + EscapeHtml(Tr("Solved")) + "</th><th>" + EscapeHtml(Tr("Attempts")) + "</th><th>" +
+                            EscapeHtml(Tr("Time")) + "</th>";
   for (std::size_t l = 0; l < progress.Lessons.size(); ++l)
     out += "<th class=\"lesson\">" + EscapeHtml(Tr("Solved")) + "</th><th>" + EscapeHtml(Tr("Attempts")) + "</th><th>" +
            EscapeHtml(Tr("Time")) + "</th><th>" + EscapeHtml(Tr("Date")) + "</th>";
@@ -154,8 +153,8 @@ std::string BuildCsv(const Progress& progress) {
       }
       std::string patterns;
       for (const auto& [task, pattern] : r->Patterns)
-        patterns += (patterns.empty() ? "" : "; ") +
-                    Tr("task {0}: {1}", {std::to_string(task), report::PatternWords(pattern)});
+        patterns +=
+            (patterns.empty() ? "" : "; ") + Tr("task {0}: {1}", {std::to_string(task), report::PatternWords(pattern)});
       out += std::to_string(r->TasksSolved) + ";" + std::to_string(lesson.Tasks) + ";" + std::to_string(r->Attempts) +
              ";" + std::to_string(r->Seconds) + ";" + CsvField(patterns) + "\r\n";
     }

@@ -37,8 +37,7 @@ std::vector<shell::AttemptReplay> LatestAttempts(const std::vector<std::string>&
   std::vector<shell::AttemptReplay> replays;
   for (const std::string& file : protocols) {
     std::vector<uint8_t> bytes;
-    if (platform::files::ReadWholeFile(file, kMaxProtocolBytes, bytes) != platform::files::ReadResult::kRead)
-      continue;
+    if (platform::files::ReadWholeFile(file, kMaxProtocolBytes, bytes) != platform::files::ReadResult::kRead) continue;
     LatestAttempt sink(task);
     {
       shell::ProtocolStreamReader reader(sink);
