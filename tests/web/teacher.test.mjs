@@ -32,6 +32,8 @@ const PUPILS = [
   { name: 'Григорьев Миша', keys: 'Space Esc' },
   // In task 1, then its network is gone: out of reach.
   { name: 'Дмитриев Лёша', keys: 'Space Esc' },
+  // Still at the opening screen: no task yet, so no answer applies.
+  { name: 'Жуков Олег', keys: '' },
 ];
 
 async function startServer(folder, lesson) {
@@ -138,7 +140,7 @@ describe('the teacher\'s page at a glance', { skip: missing !== null }, () => {
     const pupils = [];
     try {
       // They join in an order of their own; the page lists them as a class list does.
-      for (const i of [3, 0, 4, 2, 1]) pupils[i] = await joinClass(browser, server.url, PUPILS[i].name);
+      for (const i of [3, 5, 0, 4, 2, 1]) pupils[i] = await joinClass(browser, server.url, PUPILS[i].name);
       for (let i = 0; i < PUPILS.length; ++i) {
         await pressKeys(pupils[i].page, scriptWords(PUPILS[i].keys).map(browserKey));
         await allSent(pupils[i].page);
@@ -161,7 +163,7 @@ describe('the teacher\'s page at a glance', { skip: missing !== null }, () => {
                                     null, { timeout: 30000 }).catch(async (error) => {
         throw new Error(`${error.message}: ${JSON.stringify(await counts())}`);
       });
-      assert.deepEqual(await counts(), [['working', '2'], ['waiting', '1'], ['fuel-out', '0'], ['offline', '1'],
+      assert.deepEqual(await counts(), [['working', '3'], ['waiting', '1'], ['fuel-out', '0'], ['offline', '1'],
                                         ['finished', '1']]);
       const rows = await teacher.$$eval('#class tbody tr', (all) => all.map((r) => ({
         name: r.querySelector('td[data-cell="name"]').textContent, state: r.dataset.state, marked: r.classList.contains('waiting'),
@@ -173,6 +175,7 @@ describe('the teacher\'s page at a glance', { skip: missing !== null }, () => {
         { name: 'Борисов Петя 7Б', state: 'working', marked: false, answers: ['next', 'previous', 'task', 'end'] },
         { name: 'Григорьев Миша 7Б', state: 'finished', marked: false, answers: ['allow'] },
         { name: 'Дмитриев Лёша 7Б', state: 'offline', marked: false, answers: ['next', 'previous', 'task', 'end'] },
+        { name: 'Жуков Олег 7Б', state: 'working', marked: false, answers: [] },
       ]);
 
       // The projector: no names, the chart of the current task (the one most
@@ -189,7 +192,7 @@ describe('the teacher\'s page at a glance', { skip: missing !== null }, () => {
       const preview = spawnSync(KVTOOL, ['preview', lesson, '--task', '1', join(folder, 'start.png')], { cwd: folder });
       assert.equal(preview.status, 0, String(preview.stderr));
       const attempts = [];
-      for (const p of PUPILS) {
+      for (const p of PUPILS.filter((pupil) => pupil.keys !== '')) {
         const png = join(folder, 'png-' + p.name);
         const report = spawnSync(KVTOOL, ['report', lesson, join(classFolder, `${p.name} 7Б.txt`), '-o', join(folder, 'r.html'),
                                           '--png', png, '--no-replay'], { cwd: folder });

@@ -79,8 +79,9 @@
     const chosen = entry.number ? entry.number.value : '1';
     cell.replaceChildren();
     entry.number = null;
-    // The work the teacher ended holds for the lesson until the teacher allows a new start.
-    if (pupil.ended && !pupil.held) return;
+    // None before the first task; after the end only where the teacher's
+    // end holds, until the teacher allows a new start.
+    if (pupil.ended ? !pupil.held : !pupil.waiting && !(pupil.task > 0)) return;
     const choices = pupil.ended ? [['allow', 'Разрешить начать снова']] : pupil.waiting
       ? [['again', 'С начала урока'], ['task', 'С задачи'], ['end', 'Закончить работу']]
       : [['next', 'Следующая'], ['previous', 'Предыдущая'], ['task', 'К задаче'], ['end', 'Закончить работу']];
