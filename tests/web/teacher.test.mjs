@@ -110,7 +110,7 @@ describe('the teacher\'s page at a glance', { skip: missing !== null }, () => {
       // The page opened again says so and starts nothing, however long it stays.
       await page.reload();
       await page.waitForSelector('#class-held', { timeout: 30000 });
-      assert.match(await page.textContent('#class-held'), /Учитель закончил твою работу на этом уроке/);
+      assert.match(await page.textContent('#class-held'), /Учитель закончил вашу работу на этом уроке/);
       await page.waitForTimeout(3000);
       assert.equal(await page.evaluate(() => window.kverti.running || window.kverti.ended), false);
       assert.equal(await page.isDisabled('#start'), true);

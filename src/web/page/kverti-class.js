@@ -336,7 +336,7 @@
     notice.id = 'class-held';
     notice.setAttribute('role', 'status');
     notice.style.cssText = 'font:18px sans-serif;padding:12px;background:#ffe9a8;border:1px solid #a80';
-    notice.textContent = 'Учитель закончил твою работу на этом уроке. Начать снова можно, когда учитель разрешит.';
+    notice.textContent = 'Учитель закончил вашу работу на этом уроке. Начать снова можно, когда учитель разрешит.';
     document.body.prepend(notice);
     const button = document.getElementById('start');
     button.disabled = true;
