@@ -229,31 +229,31 @@ TEST_F(Handlers, TheTeachersEndHoldsUntilTheTeacherAllowsANewStart) {
   const auto again = [&] {
     const Response r = Ask(Post("/api/join", json{{"token", token}}.dump()));
     EXPECT_EQ(r.status, 200) << r.body;
-    return json::parse(r.body)["held"];
+    return json::parse(r.body)["stopped"];
   };
   const auto teacher = [&](const std::string& choice) {
     Request answer = Post("/api/teacher/answer", json{{"pupil", 0u}, {"choice", choice}}.dump());
     answer.With("X-Teacher-Key", kKey);
     return Ask(answer);
   };
-  const auto held_in_table = [&] {
+  const auto stopped_in_table = [&] {
     Request events = Get("/api/teacher/events");
     events.With("X-Teacher-Key", kKey);
     std::string piece;
     EXPECT_TRUE(Ask(events).stream(piece));
-    return json::parse(piece.substr(6))["pupils"][0]["held"];
+    return json::parse(piece.substr(6))["pupils"][0]["stopped"];
   };
   EXPECT_EQ(again(), false);
   ASSERT_EQ(teacher("next").status, 200);
   EXPECT_EQ(again(), false);
   ASSERT_EQ(teacher("end").status, 200);
   EXPECT_EQ(again(), true);
-  EXPECT_EQ(held_in_table(), true);
+  EXPECT_EQ(stopped_in_table(), true);
   Start();
   EXPECT_EQ(again(), true);
   ASSERT_EQ(teacher("allow").status, 200);
   EXPECT_EQ(again(), false);
-  EXPECT_EQ(held_in_table(), false);
+  EXPECT_EQ(stopped_in_table(), false);
   Start();
   EXPECT_EQ(again(), false);
 }

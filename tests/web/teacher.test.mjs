@@ -89,7 +89,7 @@ describe('the teacher\'s page at a glance', { skip: missing !== null }, () => {
   });
 
   test('the teacher\'s end of the work holds until the teacher allows a new start', async () => {
-    const classFolder = join(folder, 'held');
+    const classFolder = join(folder, 'stopped');
     const server = await startServer(classFolder, join(folder, 'lesson.toml'));
     let pupil = null;
     try {
@@ -109,8 +109,8 @@ describe('the teacher\'s page at a glance', { skip: missing !== null }, () => {
 
       // The page opened again says so and starts nothing, however long it stays.
       await page.reload();
-      await page.waitForSelector('#class-held', { timeout: 30000 });
-      assert.match(await page.textContent('#class-held'), /Учитель закончил вашу работу на этом уроке/);
+      await page.waitForSelector('#class-stopped', { timeout: 30000 });
+      assert.match(await page.textContent('#class-stopped'), /Учитель закончил вашу работу на этом уроке/);
       await page.waitForTimeout(3000);
       assert.equal(await page.evaluate(() => window.kverti.running || window.kverti.ended), false);
       assert.equal(await page.isDisabled('#start'), true);
@@ -118,7 +118,7 @@ describe('the teacher\'s page at a glance', { skip: missing !== null }, () => {
 
       // Allowed by the teacher, the work begins anew: a second session.
       await row.locator('button[data-choice="allow"]').click();
-      await page.waitForFunction(() => window.kverti.running && !document.getElementById('class-held'), null, { timeout: 30000 });
+      await page.waitForFunction(() => window.kverti.running && !document.getElementById('class-stopped'), null, { timeout: 30000 });
       await untilKeyWait(page, 1);
       await pressKeys(page, ['Space', 'Escape']);
       await page.click('#end-work');

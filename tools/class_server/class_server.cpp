@@ -233,13 +233,13 @@ ClassServer::ClassServer(ServerOptions options, std::unique_ptr<ClassStore> stor
   next_command_ = static_cast<uint64_t>(NowMs()) * 1000;
   {
     std::vector<uint8_t> bytes;
-    if (platform::files::ReadWholeFile(store_->Folder() + "/.kverti-class/held.json", 1u << 20, bytes) ==
+    if (platform::files::ReadWholeFile(store_->Folder() + "/.kverti-class/stopped.json", 1u << 20, bytes) ==
         platform::files::ReadResult::kRead) {
-      const json held = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-      if (held.is_array())
-        for (const json& p : held)
+      const json stopped = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+      if (stopped.is_array())
+        for (const json& p : stopped)
           if (p.is_number_unsigned() && p.get<uint64_t>() < static_cast<uint64_t>(store_->PupilCount()))
-            held_.insert(p.get<int>());
+            stopped_.insert(p.get<int>());
     }
   }
   const int count = store_->PupilCount();
@@ -511,7 +511,7 @@ void ClassServer::Join(const Request& request, Response& response) {
   answer["stored"] = CountsJson(store_->Stored(pupil));
   {
     std::lock_guard<std::mutex> lock(commands_mutex_);
-    answer["held"] = held_.contains(pupil);
+    answer["stopped"] = stopped_.contains(pupil);
   }
   Content(response, answer.dump(), "application/json");
 }
@@ -730,7 +730,7 @@ void ClassServer::Events(const Request& request, Response& response) {
     *out_of_reach = std::move(reach);
     {
       std::lock_guard<std::mutex> lock(commands_mutex_);
-      for (json& p : snapshot["pupils"]) p["held"] = held_.contains(p.value("id", -1));
+      for (json& p : snapshot["pupils"]) p["stopped"] = stopped_.contains(p.value("id", -1));
     }
     *sent = *told = std::chrono::steady_clock::now();
     snapshot["now_ms"] = now;
@@ -759,8 +759,8 @@ void ClassServer::Answer(const Request& request, Response& response) {
   if (choice.get<std::string>() == "allow") {
     {
       std::lock_guard<std::mutex> lock(commands_mutex_);
-      held_.erase(p);
-      KeepHeld();
+      stopped_.erase(p);
+      KeepStopped();
     }
     NotifyTeachers();
     Content(response, json{{"allowed", true}}.dump(), "application/json");
@@ -777,16 +777,16 @@ void ClassServer::Answer(const Request& request, Response& response) {
     const uint64_t id = next_command_++;
     commands_[p].push_back({id, *keys});
     // The end of the work holds for the lesson.
-    if (choice.get<std::string>() == "end" && held_.insert(p).second) KeepHeld();
+    if (choice.get<std::string>() == "end" && stopped_.insert(p).second) KeepStopped();
     Content(response, json{{"id", id}, {"keys", *keys}}.dump(), "application/json");
   }
   NotifyTeachers();
 }
 
-void ClassServer::KeepHeld() {
-  ++held_version_;
-  const std::string text = json(held_).dump();
-  const std::string error = platform::files::WriteFileSafely(store_->Folder() + "/.kverti-class/held.json",
+void ClassServer::KeepStopped() {
+  ++stopped_version_;
+  const std::string text = json(stopped_).dump();
+  const std::string error = platform::files::WriteFileSafely(store_->Folder() + "/.kverti-class/stopped.json",
                                                              std::vector<uint8_t>(text.begin(), text.end()),
                                                              platform::files::Access::kPrivate);
   if (!error.empty()) std::cerr << "kvtool serve: " << error << std::endl;

@@ -110,7 +110,7 @@ class ClassServer {
   // started again, taking lines.
   void TellDiskProblem();
   // Changes whenever the teacher's page has something new to show.
-  uint64_t Version() const { return table_.Version() + store_->DiskProblemVersion() + held_version_.load(); }
+  uint64_t Version() const { return table_.Version() + store_->DiskProblemVersion() + stopped_version_.load(); }
   bool TeacherAllowed(const Request& request, Response& response);
   void Join(const Request& request, Response& response);
   void Append(const Request& request, Response& response);
@@ -151,9 +151,9 @@ class ClassServer {
   // The pupils whose work the teacher ended for the lesson: their pages start
   // no new session until the teacher allows it. Kept in the class folder, so
   // that a restart keeps it too. Under commands_mutex_.
-  std::set<int> held_;
-  std::atomic<uint64_t> held_version_{0};
-  void KeepHeld();
+  std::set<int> stopped_;
+  std::atomic<uint64_t> stopped_version_{0};
+  void KeepStopped();
   uint64_t next_command_ = 1;
 
   // The program runs headless in this process for the report and for the

@@ -35,7 +35,7 @@
     answers: 0,                         // the teacher's answers carried out
     started: false,
     carried: null,                      // the open session played again: { keys, of, done }
-    held: false,                        // the teacher ended the work for the lesson, and has not allowed it again
+    stopped: false,                        // the teacher ended the work for the lesson, and has not allowed it again
   };
   let done = Number(storage.get(storage.keys.answered) || 0);
 
@@ -296,7 +296,7 @@
         const answer = await response.json();
         state.acked.protocol = answer.stored.protocol;
         state.acked.keys = answer.stored.keys;
-        state.held = answer.held === true;
+        state.stopped = answer.stopped === true;
         // Both into the storage, where the page takes them from when the
         // program starts.
         const recording = pathOf('keys').slice(pathOf('keys').lastIndexOf('/') + 1);
@@ -333,18 +333,18 @@
   // starts nothing until the teacher allows it (the server remembers it).
   async function untilAllowed() {
     const notice = document.createElement('p');
-    notice.id = 'class-held';
+    notice.id = 'class-stopped';
     notice.setAttribute('role', 'status');
     notice.style.cssText = 'font:18px sans-serif;padding:12px;background:#ffe9a8;border:1px solid #a80';
     notice.textContent = 'Учитель закончил вашу работу на этом уроке. Начать снова можно, когда учитель разрешит.';
     document.body.prepend(notice);
     const button = document.getElementById('start');
     button.disabled = true;
-    while (state.held) {
+    while (state.stopped) {
       await new Promise((resume) => setTimeout(resume, POLL_MS));
       try {
         const response = await post('api/join', { token: joined.token });
-        if (response.ok) state.held = (await response.json()).held === true;
+        if (response.ok) state.stopped = (await response.json()).stopped === true;
       } catch (error) {
         // The server is away: the page asks again.
       }
@@ -358,7 +358,7 @@
     state.started = true;
     if (!(await prepare())) return;
     show();
-    if (state.held && carrying === null) await untilAllowed();
+    if (state.stopped && carrying === null) await untilAllowed();
     if (carrying !== null) page.fastForward(true);
     page.start();
     setInterval(send, POLL_MS);

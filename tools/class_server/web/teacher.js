@@ -81,7 +81,7 @@
     entry.number = null;
     // None before the first task; after the end only where the teacher's
     // end holds, until the teacher allows a new start.
-    if (pupil.ended ? !pupil.held : !pupil.waiting && !(pupil.task > 0)) return;
+    if (pupil.ended ? !pupil.stopped : !pupil.waiting && !(pupil.task > 0)) return;
     const choices = pupil.ended ? [['allow', 'Разрешить начать снова']] : pupil.waiting
       ? [['again', 'С начала урока'], ['task', 'С задачи'], ['end', 'Закончить работу']]
       : [['next', 'Следующая'], ['previous', 'Предыдущая'], ['task', 'К задаче'], ['end', 'Закончить работу']];
@@ -183,7 +183,7 @@
       // The answers only where one applies: at the final menu, or in a task
       // (the teacher's menu); none before the first task or after the end.
       const { pupil } = entry;
-      const kind = (pupil.ended ? (pupil.held ? 'held' : 'none') : pupil.waiting ? 'waiting' : pupil.task > 0 ? 'working' : 'none') +
+      const kind = (pupil.ended ? (pupil.stopped ? 'stopped' : 'none') : pupil.waiting ? 'waiting' : pupil.task > 0 ? 'working' : 'none') +
         ':' + view.table.tasks;
       if (entry.answerKind !== kind) {
         entry.answerKind = kind;
