@@ -7,6 +7,9 @@
 #include <emscripten.h>
 
 #include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "platform/keyboard_port.h"
 #include "platform/vga.h"
@@ -68,6 +71,35 @@ EM_ASYNC_JS(void, kv_sleep, (double milliseconds), {
 });
 
 uint64_t NowMicroseconds() { return static_cast<uint64_t>(kv_now() * 1000.0); }
+
+// The clock the page gives while it replays a recording (a pupil who carries
+// on after a reload): the wall-clock time as milliseconds from 1970 read as
+// if it were UTC, or a negative number for the system's clock. `reading`:
+// whether the program reads its clock (a recording's "clock@" reading) or
+// the recording notes a key's time.
+EM_JS(double, kv_scripted_clock, (int reading), {
+  return Module.kvPage.scriptedClock ? Module.kvPage.scriptedClock(reading !== 0) : -1;
+});
+
+std::optional<DateTime> ScriptedClock(bool reading) {
+  using namespace std::chrono;
+  const double at = kv_scripted_clock(reading ? 1 : 0);
+  if (!(at >= 0)) return std::nullopt;
+  const auto hundredths = static_cast<int64_t>(at / 10);
+  const sys_seconds moment{seconds{hundredths / 100}};
+  const sys_days day = floor<days>(moment);
+  const year_month_day date{day};
+  const hh_mm_ss<seconds> clock{moment - day};
+  DateTime t;
+  t.year = static_cast<int>(date.year());
+  t.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  t.day = static_cast<int>(static_cast<unsigned>(date.day()));
+  t.hour = static_cast<int>(clock.hours().count());
+  t.minute = static_cast<int>(clock.minutes().count());
+  t.second = static_cast<int>(clock.seconds().count());
+  t.hundredths = static_cast<int>(hundredths % 100);
+  return t;
+}
 
 }  // namespace
 
@@ -207,7 +239,9 @@ void WebHost::Poll() {
   CheckQuit();
 }
 
-DateTime WebHost::Now() { return SystemNow(); }
+DateTime WebHost::Now() { return ScriptedClock(false).value_or(SystemNow()); }
+
+DateTime WebHost::ProgramClock() { return ScriptedClock(true).value_or(SystemNow()); }
 
 void TellPageTheWorkEnded(int code) { kv_ended(code); }
 

@@ -36,6 +36,7 @@ class WebHost : public Host {
   void Poll() override;
   void Delay(unsigned milliseconds) override;
   DateTime Now() override;
+  DateTime ProgramClock() override;
 
  private:
   // Takes the page's pending events; true when keyboard bytes went to the driver.

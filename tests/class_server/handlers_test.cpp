@@ -33,12 +33,18 @@ class Handlers : public ::testing::Test {
   // The server, with a class list when one is given.
   void Open(const std::string& roster) {
     server_.reset();
+    roster_ = roster;
     root_ = fs::temp_directory_path() / ("kv-handlers-" + std::to_string(::getpid()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "web");
     std::ofstream(root_ / "web/join.html") << "<p>join</p>";
     std::ofstream(root_ / "web/teacher.js") << "// teacher";
+    Start();
+  }
+  // The server on the class folder, started anew.
+  void Start() {
+    server_.reset();
     std::string error;
     auto store = class_server::ClassStore::Open((root_ / "class").string(), 10, error);
     ASSERT_TRUE(store) << error;
@@ -49,8 +55,8 @@ class Handlers : public ::testing::Test {
     options.lesson_bytes = {'K', 'V'};
     options.task_count = 3;
     options.teacher_key = kKey;
-    if (!roster.empty()) {
-      options.roster = class_server::ReadRoster(roster, error);
+    if (!roster_.empty()) {
+      options.roster = class_server::ReadRoster(roster_, error);
       ASSERT_TRUE(options.roster) << error;
     }
     server_ = std::make_unique<class_server::ClassServer>(options, std::move(store));
@@ -90,6 +96,7 @@ class Handlers : public ::testing::Test {
   }
 
   fs::path root_;
+  std::string roster_;
   std::unique_ptr<class_server::ClassServer> server_;
 };
 
@@ -221,6 +228,43 @@ TEST_F(Handlers, OneTokenCheckForEveryPupilRequest) {
   EXPECT_EQ(Ask(Post("/api/mine", json{{"token", token}, {"stream", "keys"}}.dump())).status, 429);
   EXPECT_EQ(Ask(Post("/api/append", Lines(token, 0, {"x\n"}))).status, 429);
   EXPECT_EQ(Ask(Post("/api/mine", json{{"token", other}, {"stream", "keys"}}.dump())).status, 200);
+}
+
+// The teacher's end of a pupil's work holds for the lesson: the pupil's
+// page is told so when it joins again, also after a restart, until the
+// teacher allows a new start; the teacher's table says which pupils it holds.
+TEST_F(Handlers, TheTeachersEndHoldsUntilTheTeacherAllowsANewStart) {
+  const std::string token = Join("Иванов Петя")["token"];
+  const auto again = [&] {
+    const Response r = Ask(Post("/api/join", json{{"token", token}}.dump()));
+    EXPECT_EQ(r.status, 200) << r.body;
+    return json::parse(r.body)["stopped"];
+  };
+  const auto teacher = [&](const std::string& choice) {
+    Request answer = Post("/api/teacher/answer", json{{"pupil", 0u}, {"choice", choice}}.dump());
+    answer.With("X-Teacher-Key", kKey);
+    return Ask(answer);
+  };
+  const auto stopped_in_table = [&] {
+    Request events = Get("/api/teacher/events");
+    events.With("X-Teacher-Key", kKey);
+    std::string piece;
+    EXPECT_TRUE(Ask(events).stream(piece));
+    return json::parse(piece.substr(6))["pupils"][0]["stopped"];
+  };
+  EXPECT_EQ(again(), false);
+  ASSERT_EQ(teacher("next").status, 200);
+  EXPECT_EQ(again(), false);
+  ASSERT_EQ(teacher("end").status, 200);
+  EXPECT_EQ(again(), true);
+  EXPECT_EQ(stopped_in_table(), true);
+  Start();
+  EXPECT_EQ(again(), true);
+  ASSERT_EQ(teacher("allow").status, 200);
+  EXPECT_EQ(again(), false);
+  EXPECT_EQ(stopped_in_table(), false);
+  Start();
+  EXPECT_EQ(again(), false);
 }
 
 TEST_F(Handlers, TeacherEventsStreamTheTable) {

@@ -266,24 +266,70 @@ describe('a class on kvtool serve', { skip: missing !== null }, () => {
   });
 });
 
-describe('a pupil\'s tab closed in the middle of the work', { skip: missing !== null }, () => {
-  test('brings the protocol\'s closing lines to the server', async () => {
-    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-close-'));
-    const server = await startServer(folder);
+// A reload, the tab closed and opened again, or another computer with the
+// pupil's token, in the middle of the work:
+// the page plays the open session again from its recording, nothing drawn,
+// and hands the keys back where the pupil was; the server's protocol is
+// that of one session without a break, as kvtool play writes it for the
+// same keys, and its recording holds that one session.
+describe('a pupil\'s tab reloaded, or closed and opened again, in the middle of the work', { skip: missing !== null }, () => {
+  test('carries on the same session where it stood, on another computer too', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-carry-'));
+    const server = await startServer(join(folder, 'class'));
     const browser = await launch();
     try {
-      const { page } = await joinClass(browser, server.url, 'Ученик');
-      await pressKeys(page, ['Space', 'Escape', 'KeyA', 'Space', 'Escape']);
+      const { context, page, errors } = await joinClass(browser, server.url, 'Ученик');
+      const address = page.url();
+      const words = scriptWords("Space Esc A A A ' Space Esc F10 Esc Z Z ' Space Esc A Space Esc");
+      const keys = words.map(browserKey);
+      const carriedOn = async (p) => {
+        await p.waitForFunction(() => window.kvertiClass?.state.carried?.done && window.kverti.waiting, null,
+                                { timeout: 90000, polling: 100 });
+        return p.evaluate(() => window.kvertiClass.state.carried);
+      };
+      await pressKeys(page, keys.slice(0, 7));
+      await allSent(page);
+      await page.reload();
+      assert.deepEqual(await carriedOn(page), { keys: 7, of: 7, done: true });
+      // The screen where the pupil left it, drawn once the keys are the pupil's again.
+      copyFileSync(join(SOURCE_DIR, 'build/bin/KVERTI.PCD'), join(folder, 'KVERTI.PCD'));
+      copyFileSync(LESSON, join(folder, 'class', 'demo.kve'));
+      kvtoolPlay(folder, 'class/demo.kve', `${words.slice(0, 7).join(' ')} shot:${folder}/left.png`);
+      rmSync(join(folder, 'protocol.txt'));
+      rmSync(join(folder, 'protocol.keys'));
+      assert.deepEqual(await compareCanvas(page, readFileSync(join(folder, 'left.png'))), { size: '640x480', differing: 0, first: null });
+      await pressKeys(page, keys.slice(7, 13));
       await allSent(page);
       await page.close();
-      const file = join(folder, 'Ученик 7Б.txt');
-      const deadline = Date.now() + 20000;
-      let lines = linesWithoutTimes(readFileSync(file));
-      while (lines[lines.length - 1] !== '---------------------------------' && Date.now() < deadline) {
-        await new Promise((resume) => setTimeout(resume, 100));
-        lines = linesWithoutTimes(readFileSync(file));
-      }
-      assert.deepEqual(lines.slice(-2), ['Закончили работу', '---------------------------------']);
+      const again = await context.newPage();
+      again.on('pageerror', (error) => errors.push(error.message));
+      await again.goto(address);
+      assert.deepEqual(await carriedOn(again), { keys: 13, of: 13, done: true });
+      await pressKeys(again, keys.slice(13, 16));
+      await allSent(again);
+      // Another computer, with the pupil's token and nothing else: the
+      // session comes from the server's copies.
+      const joined = await again.evaluate(() => window.localStorage.getItem('kverti.class'));
+      await again.close();
+      const other = await browser.newContext();
+      await other.addInitScript((value) => {
+        if (!window.localStorage.getItem('kverti.class')) window.localStorage.setItem('kverti.class', value);
+      }, joined);
+      const elsewhere = await other.newPage();
+      elsewhere.on('pageerror', (error) => errors.push(error.message));
+      await elsewhere.goto(address);
+      assert.deepEqual(await carriedOn(elsewhere), { keys: 16, of: 16, done: true });
+      await pressKeys(elsewhere, keys.slice(16));
+      await elsewhere.click('#end-work');
+      await elsewhere.waitForFunction(() => window.kverti.ended, null, { timeout: 60000 });
+      await allSent(elsewhere);
+
+      const played = kvtoolPlay(folder, 'class/demo.kve', words.join(' '));
+      assert.deepEqual(linesWithoutTimes(readFileSync(join(folder, 'class', 'Ученик 7Б.txt'))), linesWithoutTimes(played.protocol));
+      const recording = readFileSync(join(folder, 'class', 'Ученик 7Б.keys'), 'latin1');
+      assert.equal(recording.split('\n').filter((l) => l.startsWith('session:')).length, 1, recording);
+      assert.deepEqual(keyWords(recording), words);
+      assert.deepEqual(errors, []);
     } finally {
       await browser.close();
       await server.stop();

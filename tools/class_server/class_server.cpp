@@ -53,6 +53,12 @@ constexpr double kWrongKeysRate = 10, kWrongKeysBurst = 100;
 // that a gone teacher's page is noticed.
 constexpr auto kEventsHeartbeat = std::chrono::seconds(10);
 constexpr auto kEventsInterval = std::chrono::milliseconds(200);
+// A pupil's page that has not been heard from for this long is out of reach
+// (an idle page asks every two seconds); the teacher's page is sent the
+// table again whenever a pupil goes out of reach or comes back, and
+// looks at most this often whether one did.
+constexpr int64_t kOutOfReachMs = 10000;
+constexpr auto kReachCheck = std::chrono::seconds(1);
 // The pupils' patterns are found again at most this often.
 constexpr auto kPatternsInterval = std::chrono::milliseconds(500);
 // The deepest nesting of arrays and objects in a request's body: the
@@ -228,6 +234,17 @@ ClassServer::ClassServer(ServerOptions options, std::unique_ptr<ClassStore> stor
   // Command numbers go on from the clock, so that a page that took answers
   // before a restart takes the new ones too.
   next_command_ = static_cast<uint64_t>(NowMs()) * 1000;
+  {
+    std::vector<uint8_t> bytes;
+    if (platform::files::ReadWholeFile(store_->Folder() + "/.kverti-class/stopped.json", 1u << 20, bytes) ==
+        platform::files::ReadResult::kRead) {
+      const json stopped = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+      if (stopped.is_array())
+        for (const json& p : stopped)
+          if (p.is_number_unsigned() && p.get<uint64_t>() < static_cast<uint64_t>(store_->PupilCount()))
+            stopped_.insert(p.get<int>());
+    }
+  }
   const int count = store_->PupilCount();
   const int64_t now = NowMs();
   for (int p = 0; p < count; ++p) {
@@ -385,6 +402,7 @@ void ClassServer::Route(const Request& request, Response& response) {
       {"/api/teacher/file", {true, &ClassServer::TeacherFile}},
       {"/api/teacher/report", {false, &ClassServer::Report}},
       {"/api/teacher/admit", {false, &ClassServer::Admit}},
+      {"/api/teacher/projector", {false, &ClassServer::Projector}},
   };
   const auto route = kRoutes.find(request.path);
   if (route != kRoutes.end()) {
@@ -527,6 +545,10 @@ void ClassServer::Join(const Request& request, Response& response) {
   answer["protocol"] = name + kStreamExtensions[0];
   answer["lesson"] = options_.lesson_leaf;
   answer["stored"] = CountsJson(store_->Stored(pupil));
+  {
+    std::lock_guard<std::mutex> lock(commands_mutex_);
+    answer["stopped"] = stopped_.contains(pupil);
+  }
   Content(response, answer.dump(), "application/json");
 }
 
@@ -797,23 +819,40 @@ void ClassServer::Events(const Request& request, Response& response) {
   response.type = "text/event-stream";
   auto last = std::make_shared<uint64_t>(~uint64_t{0});
   auto sent = std::make_shared<std::chrono::steady_clock::time_point>();
-  response.stream = [this, last, sent](std::string& piece) {
+  auto told = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  auto out_of_reach = std::make_shared<std::vector<bool>>();
+  response.stream = [this, last, sent, told, out_of_reach](std::string& piece) {
     // The changes of a busy class go out together, a few times a second.
     std::this_thread::sleep_until(*sent + kEventsInterval);
+    json snapshot;
+    std::vector<bool> reach;
+    int64_t now = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(events_mutex_);
+        events_changed_.wait_for(lock, kReachCheck, [&] { return stopping_ || Version() != *last; });
+      }
+      if (stopping_) return false;
+      // Who is out of reach now, as the table's seen times say.
+      now = NowMs();
+      snapshot = table_.Snapshot();
+      reach.clear();
+      for (const json& p : snapshot["pupils"]) reach.push_back(now - p.value("seen_ms", int64_t{0}) > kOutOfReachMs);
+      if (Version() != *last || reach != *out_of_reach) break;
+      if (std::chrono::steady_clock::now() - *told >= kEventsHeartbeat) {
+        *told = std::chrono::steady_clock::now();
+        piece = ": still here\n\n";
+        return true;
+      }
+    }
+    *last = Version();
+    *out_of_reach = std::move(reach);
     {
-      std::unique_lock<std::mutex> lock(events_mutex_);
-      events_changed_.wait_for(lock, kEventsHeartbeat, [&] { return stopping_ || Version() != *last; });
+      std::lock_guard<std::mutex> lock(commands_mutex_);
+      for (json& p : snapshot["pupils"]) p["stopped"] = stopped_.contains(p.value("id", -1));
     }
-    if (stopping_) return false;
-    const uint64_t version = Version();
-    if (version == *last) {
-      piece = ": still here\n\n";
-      return true;
-    }
-    *last = version;
-    *sent = std::chrono::steady_clock::now();
-    json snapshot = table_.Snapshot();
-    snapshot["now_ms"] = NowMs();
+    *sent = *told = std::chrono::steady_clock::now();
+    snapshot["now_ms"] = now;
     // Empty, or why the pupils' lines are not being stored.
     snapshot["disk_problem"] = store_->DiskProblem();
     piece = "data: " + snapshot.dump() + "\n\n";
@@ -835,16 +874,41 @@ void ClassServer::Answer(const Request& request, Response& response) {
     return;
   }
   const int p = pupil.get<int>();
+  // The teacher lets a pupil whose work was ended start again.
+  if (choice.get<std::string>() == "allow") {
+    {
+      std::lock_guard<std::mutex> lock(commands_mutex_);
+      stopped_.erase(p);
+      KeepStopped();
+    }
+    NotifyTeachers();
+    Content(response, json{{"allowed", true}}.dump(), "application/json");
+    return;
+  }
   const auto keys =
       AnswerKeys(choice.get<std::string>(), task.get<int>(), options_.task_count, table_.WaitsForTeacher(p));
   if (!keys) {
     Refuse(response, 400, "no such choice in the menu the pupil is at");
     return;
   }
-  std::lock_guard<std::mutex> lock(commands_mutex_);
-  const uint64_t id = next_command_++;
-  commands_[p].push_back({id, *keys});
-  Content(response, json{{"id", id}, {"keys", *keys}}.dump(), "application/json");
+  {
+    std::lock_guard<std::mutex> lock(commands_mutex_);
+    const uint64_t id = next_command_++;
+    commands_[p].push_back({id, *keys});
+    // The end of the work holds for the lesson.
+    if (choice.get<std::string>() == "end" && stopped_.insert(p).second) KeepStopped();
+    Content(response, json{{"id", id}, {"keys", *keys}}.dump(), "application/json");
+  }
+  NotifyTeachers();
+}
+
+void ClassServer::KeepStopped() {
+  ++stopped_version_;
+  const std::string text = json(stopped_).dump();
+  const std::string error = platform::files::WriteFileSafely(store_->Folder() + "/.kverti-class/stopped.json",
+                                                             std::vector<uint8_t>(text.begin(), text.end()),
+                                                             platform::files::Access::kPrivate);
+  if (!error.empty()) std::cerr << "kvtool serve: " << error << std::endl;
 }
 
 void ClassServer::TeacherFile(const Request& request, Response& response) {
@@ -936,6 +1000,39 @@ void ClassServer::Report(const Request& request, Response& response) {
     return;
   }
   Content(response, std::string(page.begin(), page.end()), "text/html; charset=utf-8");
+}
+
+// The projector's chart: one task with every pupil's latest attempt at it,
+// drawn as kvtool report --tracks draws it, in this process as the report.
+void ClassServer::Projector(const Request& request, Response& response) {
+  if (!TeacherAllowed(request, response)) return;
+  const auto body = Body(request, response);
+  if (!body) return;
+  const json task = body->value("task", json());
+  if (!task.is_number_unsigned() || task.get<uint64_t>() < 1 ||
+      task.get<uint64_t>() > static_cast<uint64_t>(options_.task_count)) {
+    Refuse(response, 400, "wants {task}");
+    return;
+  }
+  kvtool::report::ReportOptions report;
+  report.lesson = options_.lesson_path;
+  for (int p = 0; p < store_->PupilCount(); ++p) {
+    if (store_->Stored(p)[0] > 0) report.protocols.push_back(store_->FilePath(p, Stream::kProtocol));
+  }
+  if (report.protocols.empty()) {
+    Refuse(response, 409, "no protocol has a line yet");
+    return;
+  }
+  report.tracks = store_->Folder() + "/.kverti-class/projector.png";
+  report.tracks_task = task.get<int>();
+  std::lock_guard<std::mutex> lock(program_mutex_);
+  std::vector<uint8_t> png;
+  if (kvtool::MakeReport(report) != 0 ||
+      platform::files::ReadWholeFile(report.tracks, 64u << 20, png) != platform::files::ReadResult::kRead) {
+    Refuse(response, 500, "the chart could not be drawn");
+    return;
+  }
+  Content(response, std::string(png.begin(), png.end()), "image/png");
 }
 
 }  // namespace class_server

@@ -120,7 +120,7 @@ class ClassServer {
   // started again, taking lines.
   void TellDiskProblem();
   // Changes whenever the teacher's page has something new to show.
-  uint64_t Version() const { return table_.Version() + store_->DiskProblemVersion(); }
+  uint64_t Version() const { return table_.Version() + store_->DiskProblemVersion() + stopped_version_.load(); }
   bool TeacherAllowed(const Request& request, Response& response);
   void Join(const Request& request, Response& response);
   void Append(const Request& request, Response& response);
@@ -138,6 +138,7 @@ class ClassServer {
   // teacher let it in; otherwise nothing, the answer (202 while it waits) in
   // the response.
   std::optional<std::pair<int, std::string>> HeldJoin(const nlohmann::json& body, Response& response);
+  void Projector(const Request& request, Response& response);
   void Static(const Request& request, Response& response);
 
   ServerOptions options_;
@@ -175,6 +176,12 @@ class ClassServer {
 
   std::mutex commands_mutex_;
   std::map<int, std::deque<Command>> commands_;
+  // The pupils whose work the teacher ended for the lesson: their pages start
+  // no new session until the teacher allows it. Kept in the class folder, so
+  // that a restart keeps it too. Under commands_mutex_.
+  std::set<int> stopped_;
+  std::atomic<uint64_t> stopped_version_{0};
+  void KeepStopped();
   uint64_t next_command_ = 1;
 
   // The program runs headless in this process for the report and for the

@@ -199,8 +199,7 @@ std::string TeacherKey(const std::string& folder, bool make_new, class_server::S
 }
 
 // The class list of --roster: UTF-8 text, a pupil a line. Empty when it was read.
-std::string ReadClassList(const std::string& path, class_server::ServerOptions& options) {
-  std::vector<uint8_t> bytes;
+std::string ReadClassList(const std::string& path, class_server::ServerOptions& options, std::vector<uint8_t>& bytes) {
   switch (platform::files::ReadWholeFile(path, 4u << 20, bytes)) {
     case platform::files::ReadResult::kRead: break;
     case platform::files::ReadResult::kNotFound: return Tr("the class list {0} is not there", {path});
@@ -279,8 +278,10 @@ int Serve(const std::vector<std::string>& arguments) {
     }
   }
   options.web_folder = web ? *web : BrowserBuildFolder();
+  std::vector<uint8_t> roster_bytes;
   if (roster) {
-    if (const std::string error = ReadClassList(*roster, options); !error.empty()) return Fail(kName, error);
+    if (const std::string error = ReadClassList(*roster, options, roster_bytes); !error.empty())
+      return Fail(kName, error);
   }
 
   // The lesson, compiled when it is a text, as the pages are to load it.
@@ -321,6 +322,9 @@ int Serve(const std::vector<std::string>& arguments) {
     error = e.what();
   }
   if (error.empty()) error = KeepLesson(options);
+  // The class list goes with the class folder too, for kvtool progress.
+  if (error.empty() && roster)
+    error = platform::files::WriteFileSafely(options.folder + "/.kverti-class/roster.txt", roster_bytes);
   if (!error.empty()) return Fail(kName, error);
 
   // Ctrl+C stops the server; one that comes while it stops changes nothing.

@@ -3,6 +3,7 @@
 #include "report_options.h"
 
 #include <algorithm>
+#include <exception>
 #include <iostream>
 #include <string_view>
 
@@ -53,7 +54,10 @@ void PrintHelp() {
                "                kvtool's own folder\n"
                "  --web DIR     the program built for the browser (kverti.js, kverti.wasm), for\n"
                "                the replays; default web/ beside kvtool's folder or in it\n"
-               "  --no-replay   no replays in the page: it stays small\n\n"
+               "  --no-replay   no replays in the page: it stays small\n"
+               "  --tracks FILE.png --task N\n"
+               "                in place of the page, the chart of task N with every\n"
+               "                protocol's latest attempt at it drawn over it\n\n"
                "A page shows at most {0} runs, {1} attempts and {2} pictures; the rest is counted.\n"
                "A damaged line is reported and skipped. A protocol that cannot belong to the\n"
                "lesson (a task it does not have, a pupil's step in a task of engines) ends the\n"
@@ -96,10 +100,11 @@ std::string LessonOfRun(const std::string& protocol, const shell::ProtocolSessio
 }  // namespace
 
 std::optional<int> ParseOptions(const std::vector<std::string>& args, ReportOptions& o) {
-  std::optional<std::string> out, csv, json, png, pcd, web;
+  std::optional<std::string> out, csv, json, png, pcd, web, tracks, task;
   bool no_replay = false;
   Options options;
   options.Value("-o", &out).Value("--csv", &csv).Value("--json", &json).Value("--png", &png).Value("--pcd", &pcd).Value("--web", &web);
+  options.Value("--tracks", &tracks).Value("--task", &task, N_("a task number from 1"));
   options.Flag("--no-replay", &no_replay);
   if (const std::optional<int> end = ReadOptions(options, args, kName, PrintHelp, 1)) return end;
   std::vector<std::string> plain = options.Plain();
@@ -110,9 +115,26 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, ReportOpti
       return Fail(kName, Tr("no lesson given, and the lesson that {0} names is neither beside it nor here", {plain[0]}));
     plain.insert(plain.begin(), lesson);
   }
-  if (plain.size() < 2 || !out)
+  if (tracks || task) {
+    int number = 0;
+    std::size_t used = 0;
+    try {
+      number = task ? std::stoi(*task, &used) : 0;
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (!tracks || !task || used != task->size() || number < 1 || number > 255)
+      return Fail(kName, Tr("--tracks FILE.png goes with --task N, a task number from 1"));
+    if (out || csv || json || png)
+      return Fail(kName, Tr("--tracks writes the chart in place of the page and its tables"));
+    o.tracks = *tracks;
+    o.tracks_task = number;
+  } else if (plain.size() < 2 || !out) {
     return Fail(kName, Tr("usage: kvtool report [LESSON] PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR]"));
-  o.out = *out;
+  }
+  if (plain.size() < 2)
+    return Fail(kName, Tr("usage: kvtool report [LESSON] PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR]"));
+  o.out = out.value_or("");
   o.csv = csv.value_or("");
   o.json = json.value_or("");
   o.png_folder = png.value_or("");

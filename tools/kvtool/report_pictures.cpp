@@ -109,22 +109,36 @@ std::vector<std::string> ViewNames(std::size_t count) {
 
 }  // namespace
 
-Picture DrawAttempt(const lesson::Lesson& lesson, int task, const shell::AttemptReplay& replay,
-                    std::vector<base::IndexedImage>& screens) {
+namespace {
+
+// The task's screen with the tracks over it, and the ship where `ship_at`
+// says (without it, where the task's screen put it: at the start), in as
+// many views as the tracks' rows need. The views come without their PNG:
+// their screens are in `screens`, one a view.
+Picture DrawTracksOnChart(const lesson::Lesson& lesson, int task,
+                          const std::vector<const shell::AttemptReplay*>& replays, const shell::TrackPoint* ship_at,
+                          std::vector<base::IndexedImage>& screens) {
   screens.clear();
   const simulation::Task model = shell::StartTaskScreen(lesson, static_cast<uint8_t>(task));
   dialogs::DrawHintLine();
   const int items_before = seaview::ItemCount();
-  DrawTrack(model, replay);
+  for (const shell::AttemptReplay* replay : replays) DrawTrack(model, *replay);
   seaview::HideAllMarks();
-  const int ship = seaview::RaiseMark(model.Modes().ShipSprite);
-  if (ship != seaview::kNoMark)
-    seaview::SetMarkWorldPosition(static_cast<uint8_t>(ship), static_cast<float>(replay.End.X),
-                                  static_cast<float>(replay.End.Y));
+  if (ship_at != nullptr) {
+    const int ship = seaview::RaiseMark(model.Modes().ShipSprite);
+    if (ship != seaview::kNoMark)
+      seaview::SetMarkWorldPosition(static_cast<uint8_t>(ship), static_cast<float>(ship_at->X),
+                                    static_cast<float>(ship_at->Y));
+  }
   int top = 0, bottom = 0;
-  TrackRows(replay, top, bottom);
+  for (const shell::AttemptReplay* replay : replays) {
+    int t = 0, b = 0;
+    TrackRows(*replay, t, b);
+    top = std::min(top, t);
+    bottom = std::max(bottom, b);
+  }
   Picture picture;
-  picture.Moves = static_cast<int>(replay.Moves.size());
+  for (const shell::AttemptReplay* replay : replays) picture.Moves += static_cast<int>(replay->Moves.size());
   // Each move is a segment and a diamond; the chart holds a bounded number of
   // items, and the moves past them are not drawn.
   picture.DrawnMoves = seaview::ItemCount() < seaview::kMaxItems
@@ -141,6 +155,25 @@ Picture DrawAttempt(const lesson::Lesson& lesson, int task, const shell::Attempt
     view.Scroll = scrolls[v];
     screens.push_back(platform::CaptureScreen());
     picture.Views.push_back(std::move(view));
+  }
+  return picture;
+}
+
+}  // namespace
+
+Picture DrawAttempt(const lesson::Lesson& lesson, int task, const shell::AttemptReplay& replay,
+                    std::vector<base::IndexedImage>& screens) {
+  return DrawTracksOnChart(lesson, task, {&replay}, &replay.End, screens);
+}
+
+Picture DrawTracks(const lesson::Lesson& lesson, int task, const std::vector<shell::AttemptReplay>& replays) {
+  std::vector<const shell::AttemptReplay*> all;
+  for (const shell::AttemptReplay& replay : replays) all.push_back(&replay);
+  std::vector<base::IndexedImage> screens;
+  Picture picture = DrawTracksOnChart(lesson, task, all, nullptr, screens);
+  for (std::size_t v = 0; v < screens.size(); ++v) {
+    std::string error;
+    if (!base::EncodeIndexedPng(screens[v], picture.Views[v].Png, &error)) throw std::runtime_error(error);
   }
   return picture;
 }

@@ -26,6 +26,10 @@ namespace kvtool::report {
 // are in `screens`, one a view, for a ViewEncoder.
 Picture DrawAttempt(const lesson::Lesson& lesson, int task, const shell::AttemptReplay& replay,
                     std::vector<base::IndexedImage>& screens);
+// The task's screen with the tracks of several attempts drawn over it alike,
+// as each attempt's own picture draws it, and the ship at the start where
+// they all begin: the whole class's ways through one task.
+Picture DrawTracks(const lesson::Lesson& lesson, int task, const std::vector<shell::AttemptReplay>& replays);
 
 // Compresses the views' screens into their PNG on threads of its own while
 // the attempts go on being drawn (the drawing has the one screen and stays

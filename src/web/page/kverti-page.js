@@ -107,8 +107,12 @@
     nextFrame: model.nextFrame,
     keyWait(count) {
       state.keyWaits = count;
-      for (const hook of [window.kvertiWatch, window.kvertiScorm]) if (hook) hook.keyWait(count);
+      for (const hook of [window.kvertiWatch, window.kvertiScorm, window.kvertiClass]) if (hook) hook.keyWait(count);
     },
+    // The clock a class page gives while it plays an open session again
+    // (kverti-class.js): milliseconds of the wall-clock time read as UTC, or
+    // -1 for the system's clock.
+    scriptedClock(reading) { return window.kvertiClass ? window.kvertiClass.clock(reading) : -1; },
     now: model.now,
     sleep: model.sleep,
     graphics: view.graphics,
@@ -137,8 +141,9 @@
   // where it stands and writes the protocol's closing lines, as closing the
   // window does on the desktop. Its end leaves through the runtime's exit.
   // (Before the class module's own: the lines it sends include these.)
+  // In a class the work stays open instead: the page opened again carries it on.
   window.addEventListener('pagehide', () => {
-    if (!state.running) return;
+    if (!state.running || (window.kvertiClass && window.kvertiClass.keepsWorkOpen)) return;
     state.running = false;
     state.closed = true;
     try {
