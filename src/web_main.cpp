@@ -7,6 +7,8 @@
 // its lessons' titles and has a teacher's lesson text compiled; when the tab
 // is closed or reloaded in the middle of the work, it ends the program from
 // where it stands, so that the protocol gets its closing lines.
+#include <emscripten.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +20,8 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "shell/startup.h"
+#include "simulation/description.h"
+#include "simulation/task_loop.h"
 #include "web/web_host.h"
 
 namespace {
@@ -32,6 +36,13 @@ constexpr std::size_t kLargestLessonFile = 16 << 20;
 std::string g_reply;
 
 bool g_running = false;
+
+// The chart's description goes to the page: each text into its live log
+// (a message box's text into its alert too), and the state that the page's
+// repeat key says again. kind: 0 the chart's state, 1 a message box.
+EM_JS(void, kv_describe, (int kind, const char* text, const char* where), {
+  Module.kvPage.describe(kind, UTF8ToString(text), UTF8ToString(where));
+});
 
 }  // namespace
 
@@ -92,9 +103,20 @@ void kv_page_closing() {
 
 int main(int argc, char** argv) {
   platform::WebHost host;
+  // The page takes the repeat key for itself, from the last state it was
+  // given: the host never sees it.
+  static simulation::Describer* describer = nullptr;
+  simulation::Describer page_describer([](const simulation::Description& d) {
+    kv_describe(d.kind == simulation::Description::Kind::kMessage ? 1 : 0, d.text.c_str(),
+                describer != nullptr ? describer->Where().c_str() : "");
+  });
+  describer = &page_describer;
+  simulation::SetResultObserver(&page_describer);
   g_running = true;
   const int code = shell::RunOnHost(host, std::vector<std::string>(argv + 1, argv + argc));
   g_running = false;
+  simulation::SetResultObserver(nullptr);
+  describer = nullptr;
   platform::TellPageTheWorkEnded(code);
   return code;
 }

@@ -10,6 +10,7 @@ namespace platform {
 namespace {
 Host* g_host = nullptr;
 QuitHandler g_quit = nullptr;
+RepeatHandler g_repeat = nullptr;
 ImmediateEndHandler g_immediate_end = nullptr;
 }  // namespace
 
@@ -44,6 +45,16 @@ DateTime SystemNow() {
 }
 
 void SetQuitHandler(QuitHandler handler) { g_quit = handler; }
+
+void SetRepeatHandler(RepeatHandler handler) { g_repeat = handler; }
+
+bool HasRepeatHandler() { return g_repeat != nullptr; }
+
+bool RepeatDescription() {
+  if (g_repeat == nullptr) return false;
+  g_repeat();
+  return true;
+}
 
 void RequestQuit() {
   if (g_quit != nullptr) g_quit();

@@ -74,4 +74,16 @@ using ImmediateEndHandler = void (*)();
 void SetImmediateEndHandler(ImmediateEndHandler handler);
 [[noreturn]] void EndImmediately();
 
+// The key that a host takes for itself to repeat the chart's description
+// (where the ship is, what it is to reach next), for a pupil who cannot see
+// the chart: F9, which the program does not use. While a handler is set, the
+// window host and the headless host hand that key (F9 alone, no Shift, Ctrl
+// or Alt) to it instead of the keyboard; without one the key is the
+// program's as before.
+using RepeatHandler = void (*)();
+void SetRepeatHandler(RepeatHandler handler);
+bool HasRepeatHandler();
+// Calls the handler; false when none is set.
+bool RepeatDescription();
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dialogs/key_input.h"
+#include "dialogs/messages.h"
 #include "simulation/model/task_model.h"
 
 namespace simulation {
@@ -29,6 +30,9 @@ class ResultObserver {
   virtual void CommandDone(Command command, const Result& result, const Task& model) = 0;
 };
 void SetResultObserver(ResultObserver* observer);
+
+// The message box that shows a notice of the model.
+dialogs::Message MessageOf(Notice notice);
 
 // The command of a key code.
 Command CommandOf(dialogs::KeyCode key);

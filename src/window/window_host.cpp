@@ -390,6 +390,7 @@ bool WindowHost::HandleEvent(const SDL_Event& event) {
       dirty_ = true;
       return false;
     case SDL_KEYDOWN:
+      keys_.TakeRepeatKey(HasRepeatHandler());
       outcome = keys_.Press(event.key.keysym.scancode, event.key.repeat != 0);
       break;
     case SDL_KEYUP:
@@ -405,6 +406,9 @@ bool WindowHost::HandleEvent(const SDL_Event& event) {
       break;
     case window_keys::HostAction::kScreenshot:
       SaveScreenshot();
+      break;
+    case window_keys::HostAction::kRepeatDescription:
+      RepeatDescription();
       break;
     case window_keys::HostAction::kNone:
       break;

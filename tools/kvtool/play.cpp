@@ -25,6 +25,8 @@
 #include "shell/program_resources.h"
 #include "shell/recording.h"
 #include "shell/startup.h"
+#include "simulation/description.h"
+#include "simulation/task_loop.h"
 #include "translate.h"
 
 namespace kvtool {
@@ -48,6 +50,7 @@ void PrintPlayHelp() {
       "  --keys FILE        the key script, read from FILE\n"
       "  --keys-text TEXT   the key script, given on the command line\n"
       "  --start TIME       the clock's start, \"YYYY-MM-DD HH:MM:SS\" (default: now)\n"
+
       "  --help             this text\n"
       "  --                 the end of the options: a LESSON that begins with - follows\n"
       "\n"
@@ -84,6 +87,13 @@ void PrintPlayHelp() {
       "The recording:\n"
       "  With a PROTOCOL, the keys the program takes and its clock's readings go to\n"
       "  PROTOCOL.keys beside it (the protocol's extension replaced), as MAIN writes them.\n");
+  std::cout << Tr(
+      "\n"
+      "The description (--describe):\n"
+      "  The chart told in words, as a pupil who cannot see it hears it, one text a line\n"
+      "  on the standard output: each task's start, each move and what it did, each\n"
+      "  message. The key F9 (alone) then repeats where the ship is and the next target\n"
+      "  instead of reaching the program.\n");
 }
 
 int UsageError(const std::string& message) { return UsageFault("play", message, kUsageError); }
@@ -178,10 +188,11 @@ int Play(const std::vector<std::string>& arguments) {
   std::optional<std::string> keys_file;
   std::optional<std::string> keys_text;
   std::optional<std::string> start_text;
+  bool describe = false;
   // After the lesson every word is the program's, so that a protocol whose
   // name begins with "-" can be given; "--" lets a lesson so named come.
   Options options;
-  options.Value("--keys", &keys_file).Value("--keys-text", &keys_text).Value("--start", &start_text).DashWordsAfterPlain();
+  options.Value("--keys", &keys_file).Value("--keys-text", &keys_text).Value("--start", &start_text).Flag("--describe", &describe).DashWordsAfterPlain();
   if (const std::optional<int> end = ReadOptions(options, arguments, "play", PrintPlayHelp, kUsageError)) return *end;
   const std::vector<std::string>& program_arguments = options.Plain();
   if (keys_file && keys_text) return UsageError(Tr("--keys and --keys-text exclude each other"));
@@ -253,11 +264,25 @@ int Play(const std::vector<std::string>& arguments) {
                 : platform::HeadlessHost(std::move(script.tokens), start);
   host.ProtectFiles(inputs);
   platform::SetHost(&host);
+  // The description goes to the console as the model answers, in the order
+  // a pupil hears it; F9 repeats the last state.
+  static simulation::Describer* g_describer = nullptr;
+  simulation::Describer describer([](const simulation::Description& d) { std::cout << d.text << "\n"; });
+  if (describe) {
+    g_describer = &describer;
+    simulation::SetResultObserver(&describer);
+    platform::SetRepeatHandler([] { g_describer->Repeat(); });
+  }
   int code = 0;
   try {
     shell::RunMain(program_arguments);
   } catch (const shell::ProgramExit& exit) {
     code = exit.code;
+  }
+  if (describe) {
+    simulation::SetResultObserver(nullptr);
+    platform::SetRepeatHandler(nullptr);
+    g_describer = nullptr;
   }
   platform::SetHost(nullptr);
   lesson::ProvideLesson({}, {});
