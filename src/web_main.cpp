@@ -39,7 +39,8 @@ bool g_running = false;
 
 // The chart's description goes to the page: each text into its live log
 // (a message box's text into its alert too), and the state that the page's
-// repeat key says again. kind: 0 the chart's state, 1 a message box.
+// repeat key says again. kind: 0 the chart's state, 1 a message box, 2 the
+// task's conditions.
 EM_JS(void, kv_describe, (int kind, const char* text, const char* where), {
   Module.kvPage.describe(kind, UTF8ToString(text), UTF8ToString(where));
 });
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
   // given: the host never sees it.
   static simulation::Describer* describer = nullptr;
   simulation::Describer page_describer([](const simulation::Description& d) {
-    kv_describe(d.kind == simulation::Description::Kind::kMessage ? 1 : 0, d.text.c_str(),
+    kv_describe(static_cast<int>(d.kind), d.text.c_str(),
                 describer != nullptr ? describer->Where().c_str() : "");
   });
   describer = &page_describer;

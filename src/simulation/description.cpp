@@ -148,9 +148,11 @@ std::string Describer::WhereText(const Task& model) const {
 
 void Describer::TaskStarted(const Task& model) {
   const lesson::TaskRecord& record = model.Data().record;
-  std::string out = Tr(text::kTask, {std::to_string(lesson::CurrentTaskNumber())});
+  std::string conditions = Tr(text::kTask, {std::to_string(lesson::CurrentTaskNumber())});
   if (model.Data().conditions != nullptr)
-    Append(out, Tr(text::kConditions, {LineListText(*model.Data().conditions)}));
+    Append(conditions, Tr(text::kConditions, {LineListText(*model.Data().conditions)}));
+  Say(Description::Kind::kConditions, std::move(conditions));
+  std::string out;
   const std::string left = Vector(record.LeftStepX(), record.LeftStepY());
   const std::string right = Vector(record.RightStepX(), record.RightStepY());
   Append(out, Tr(model.Modes().PupilStepMode ? text::kPupilSteps : text::kEngines, {left, right}));
@@ -168,6 +170,9 @@ void Describer::CommandRead(Command /*command*/, const Task& model) {
 }
 
 void Describer::CommandDone(Command command, const Result& result, const Task& model) {
+  // The state after the answer, before anything is said: a sink may take
+  // it with each text.
+  where_ = WhereText(model);
   const lesson::TaskModes& modes = model.Modes();
   std::string head;   // what the command did
   std::string done;   // legs and bases
@@ -215,7 +220,7 @@ void Describer::CommandDone(Command command, const Result& result, const Task& m
       case Kind::kHelp: Append(head, Tr(text::kHelp)); break;
       case Kind::kConditions:
         if (model.Data().conditions != nullptr)
-          Append(head, Tr(text::kConditions, {LineListText(*model.Data().conditions)}));
+          Say(Description::Kind::kConditions, Tr(text::kConditions, {LineListText(*model.Data().conditions)}));
         break;
       default: break;
     }
@@ -266,7 +271,6 @@ void Describer::CommandDone(Command command, const Result& result, const Task& m
   if (result.outcome) Append(out, Tr(OutcomeText(*result.outcome)));
   Say(Description::Kind::kState, std::move(out));
   for (std::string& message : messages) Say(Description::Kind::kMessage, Tr(text::kMessage, {message}));
-  where_ = WhereText(model);
 }
 
 }  // namespace simulation

@@ -16,10 +16,10 @@
 
 namespace simulation {
 
-// One text of the description: what the chart shows, or the text of a
-// message box that the program shows.
+// One text of the description: what the chart shows, the text of a
+// message box that the program shows, or the task's conditions.
 struct Description {
-  enum class Kind : uint8_t { kState, kMessage };
+  enum class Kind : uint8_t { kState, kMessage, kConditions };
   Kind kind = Kind::kState;
   std::string text;  // UTF-8
 };

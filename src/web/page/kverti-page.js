@@ -89,6 +89,7 @@
     $('end-work').disabled = false;
     setStatus('Урок ' + lesson + ', протокол ' + name);
     $('console').textContent = '';
+    window.kvertiPageNarration.clear();
     Module.callMain([lesson, 'protocols/' + name]);
   }
 
@@ -112,6 +113,8 @@
     now: model.now,
     sleep: model.sleep,
     graphics: view.graphics,
+    // The chart's description (kverti-page-narration.js).
+    describe(kind, text, where) { window.kvertiPageNarration.describe(kind, text, where); },
     toggleFullScreen: view.toggleFullScreen,
     ended(code) {
       state.running = false;

@@ -1,0 +1,45 @@
+// The chart told in words: the program's description of each move goes into
+// the page's log (a live region that a screen reader reads politely), the
+// text of each message box into an alert, the task's conditions into the
+// page as text; the page's keys leave the screen and repeat the state.
+'use strict';
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+  // The log keeps the latest texts; a screen reader has read the older ones.
+  const KEPT = 200;
+  let where = '';
+
+  function log(text) {
+    const entry = document.createElement('p');
+    entry.textContent = text;
+    const box = $('description-log');
+    box.append(entry);
+    while (box.childElementCount > KEPT) box.firstElementChild.remove();
+    box.scrollTop = box.scrollHeight;
+  }
+
+  // A text of the program's description: kind 0 the chart's state, 1 a
+  // message box's text, 2 the task's conditions; `latest` is where the ship
+  // stands now, for the repeat key.
+  function describe(kind, text, latest) {
+    where = latest;
+    log(text);
+    if (kind === 1) $('message-alert').textContent = text;
+    if (kind === 2) $('conditions-text').textContent = text;
+  }
+
+  function repeat() { if (where !== '') log(where); }
+
+  function leaveScreen() { $('description-log').focus(); }
+
+  // A new run starts with an empty description.
+  function clear() {
+    where = '';
+    $('description-log').textContent = '';
+    $('message-alert').textContent = '';
+    $('conditions-text').textContent = '';
+  }
+
+  window.kvertiPageNarration = { describe, repeat, leaveScreen, clear };
+})();
