@@ -8,11 +8,11 @@ import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import { browserKey, KVTOOL, launch, missingTools, openPage, pressKeys, scriptWords, serve, SOURCE_DIR,
-  untilKeyWait } from './harness.mjs';
+  untilKeyWait, WEB_DIR } from './harness.mjs';
 
 const missing = missingTools();
 const AXE = fileURLToPath(new URL('node_modules/axe-core/axe.min.js', import.meta.url));
@@ -107,6 +107,19 @@ describe('the pages for a pupil who cannot see the screen', { skip: missing !== 
     assert.equal(await page.evaluate(() => window.kverti.keyWaits), waits);
     // The screen told the program that the keyboard went elsewhere; no key came.
     assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('the report page passes axe', async () => {
+    const play = spawnSync(KVTOOL, ['play', '--start', '2026-01-02 10:00:00', '--keys-text', SCRIPT, 'lessons/demo.kve',
+                                    'report-protocol.txt'], { cwd: folder, encoding: 'utf8' });
+    assert.equal(play.status, 1, play.stderr);
+    const report = spawnSync(KVTOOL, ['report', 'lessons/demo.kve', 'report-protocol.txt', '-o', 'r.html', '--web',
+                                      WEB_DIR], { cwd: folder, encoding: 'utf8' });
+    assert.equal(report.status, 0, report.stdout + report.stderr);
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(join(folder, 'r.html')).href);
+    assert.deepEqual(await axeViolations(page), []);
     await page.close();
   });
 
