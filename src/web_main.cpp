@@ -7,8 +7,6 @@
 // its lessons' titles and has a teacher's lesson text compiled; when the tab
 // is closed or reloaded in the middle of the work, it ends the program from
 // where it stands, so that the protocol gets its closing lines.
-#include <emscripten.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,14 +34,6 @@ constexpr std::size_t kLargestLessonFile = 16 << 20;
 std::string g_reply;
 
 bool g_running = false;
-
-// The chart's description goes to the page: each text into its live log
-// (a message box's text into its alert too), and the state that the page's
-// repeat key says again. kind: 0 the chart's state, 1 a message box, 2 the
-// task's conditions.
-EM_JS(void, kv_describe, (int kind, const char* text, const char* where), {
-  Module.kvPage.describe(kind, UTF8ToString(text), UTF8ToString(where));
-});
 
 }  // namespace
 
@@ -108,7 +98,7 @@ int main(int argc, char** argv) {
   // given: the host never sees it.
   static simulation::Describer* describer = nullptr;
   simulation::Describer page_describer([](const simulation::Description& d) {
-    kv_describe(static_cast<int>(d.kind), d.text.c_str(),
+    platform::DescribeToPage(static_cast<int>(d.kind), d.text.c_str(),
                 describer != nullptr ? describer->Where().c_str() : "");
   });
   describer = &page_describer;

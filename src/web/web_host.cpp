@@ -57,6 +57,10 @@ EM_JS(void, kv_toggle_full_screen, (), { Module.kvPage.toggleFullScreen(); });
 
 EM_JS(void, kv_ended, (int code), { Module.kvPage.ended(code); });
 
+EM_JS(void, kv_describe, (int kind, const char* text, const char* where), {
+  Module.kvPage.describe(kind, UTF8ToString(text), UTF8ToString(where));
+});
+
 // The page's clock, in milliseconds, which the display frames' moments
 // share: the browser's own for a pupil; a replay's page runs its own, faster
 // or slower or stopped.
@@ -210,5 +214,7 @@ void WebHost::Poll() {
 DateTime WebHost::Now() { return SystemNow(); }
 
 void TellPageTheWorkEnded(int code) { kv_ended(code); }
+
+void DescribeToPage(int kind, const char* text, const char* where) { kv_describe(kind, text, where); }
 
 }  // namespace platform

@@ -59,5 +59,10 @@ class WebHost : public Host {
 // The program has ended with this exit code: the page shows what it printed
 // and offers the protocol.
 void TellPageTheWorkEnded(int code);
+// The chart's description goes to the page: each text (UTF-8) into its
+// live log, a message box's text into its alert too, the conditions into
+// the page; `where` is the state that the page's repeat key says again.
+// kind: 0 the chart's state, 1 a message box, 2 the task's conditions.
+void DescribeToPage(int kind, const char* text, const char* where);
 
 }  // namespace platform
