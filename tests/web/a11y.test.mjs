@@ -4,8 +4,8 @@
 // exactly what kvtool play --describe prints for the same keys; F6 leaves
 // the screen without reaching the program.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -27,6 +27,39 @@ export async function axeViolations(page) {
     });
     return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
   });
+}
+
+// kvtool serve on 127.0.0.1 for a class folder: its address and the
+// teacher's key, from what it prints.
+async function startServer(folder, lesson) {
+  const child = spawn(KVTOOL, ['serve', lesson, '--class', folder, '--listen', '127.0.0.1:0', '--web', WEB_DIR],
+                      { stdio: ['ignore', 'pipe', 'inherit'] });
+  let text = '';
+  await new Promise((resolve, reject) => {
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('Ctrl+C')) resolve();
+    });
+    child.on('exit', (code) => reject(new Error(`kvtool serve ended with ${code}: ${text}`)));
+  });
+  const ended = new Promise((resolve) => child.on('exit', resolve));
+  return { url: /(http:\/\/\S+\/)/.exec(text)[1], key: /#key=([0-9a-f]+)/.exec(text)[1],
+           stop: () => { child.kill('SIGTERM'); return ended; } };
+}
+
+// A pupil's page that has joined the class and waits in the first task's
+// opening screen.
+async function joinClass(browser, url, name) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.fill('#name', name);
+  await page.fill('#class', '7Б');
+  await page.click('#join');
+  await page.waitForURL(/index\.html/);
+  await page.waitForFunction(() => window.kvertiClass && window.kverti.running, null, { timeout: 90000 });
+  await untilKeyWait(page, 1);
+  return { context, page };
 }
 
 // The first leg of the demo lesson, with the repeat key before and after.
@@ -121,6 +154,45 @@ describe('the pages for a pupil who cannot see the screen', { skip: missing !== 
     await page.goto(pathToFileURL(join(folder, 'r.html')).href);
     assert.deepEqual(await axeViolations(page), []);
     await page.close();
+  });
+
+  test('the join page and the teacher\'s page pass axe; a call is said, and the focus survives updates', async () => {
+    const classDir = mkdtempSync(join(tmpdir(), 'kverti-web-a11y-class-'));
+    writeFileSync(join(classDir, 'one.toml'), 'title = "Один шаг"\n[[task]]\nconditions = "Один шаг вправо."\nroute = [[1, 0]]\n');
+    const server = await startServer(join(classDir, 'class'), join(classDir, 'one.toml'));
+    const contexts = [];
+    try {
+      const join_ = await browser.newPage();
+      await join_.goto(server.url);
+      assert.deepEqual(await axeViolations(join_), [], 'the join page');
+      await join_.close();
+
+      const first = await joinClass(browser, server.url, 'Сидоров Коля');
+      contexts.push(first.context);
+      // The one leg solved: the congratulation, then the final menu calls the teacher.
+      await pressKeys(first.page, ['Space', 'Escape', 'KeyA', 'Space', 'Escape', 'Escape']);
+      const teacher = await browser.newPage();
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      await teacher.waitForSelector('#class tbody tr.waiting', { timeout: 30000 });
+      assert.equal(await teacher.textContent('#calls'), 'Сидоров Коля 7Б зовёт учителя');
+      assert.equal(await teacher.getAttribute('#calls', 'aria-live'), 'polite');
+      assert.deepEqual(await axeViolations(teacher), [], 'the teacher\'s page');
+      // The teacher picks a task number; another pupil joins meanwhile, and
+      // the list keeps the focus.
+      await teacher.focus('#class tbody tr.waiting select');
+      const second = await joinClass(browser, server.url, 'Петрова Аня');
+      contexts.push(second.context);
+      await teacher.waitForFunction(() => document.querySelectorAll('#class tbody tr').length === 2, null,
+                                    { timeout: 30000 });
+      assert.deepEqual(await teacher.evaluate(() => [document.activeElement.tagName,
+                                                     document.activeElement.getAttribute('aria-label')]),
+                       ['SELECT', 'Номер задачи для ученика Сидоров Коля 7Б']);
+      await teacher.close();
+    } finally {
+      for (const context of contexts) await context.close();
+      await server.stop();
+      rmSync(classDir, { recursive: true, force: true });
+    }
   });
 
   test('the editor passes axe', async () => {
