@@ -1,11 +1,14 @@
 // MAIN: the program on the window host, with the command line's arguments;
 // the single exit's code is the process's.
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/file_identity.h"
 #include "platform/signals.h"
+#include "shell/access_arguments.h"
 #include "shell/program_resources.h"
 #include "shell/startup.h"
 #include "window/window_host.h"
@@ -19,6 +22,13 @@ int main(int argc, char** argv) {
   // KVERTI.PCD may lie beside the program, or in the data folder of an
   // installation, as well as in the current folder.
   shell::LookBesideProgram(platform::files::ExecutableFolder());
+  std::vector<std::string> arguments = platform::dos::CommandLineArguments(argc, argv);
+  // The pupil's access options, before the lesson's name or in the setting.
+  std::vector<std::string> unknown;
+  base::SetAccess(shell::TakeAccessOptions(arguments, std::getenv("KVERTI_ACCESS"), &unknown));
+  for (const std::string& word : unknown)
+    std::cerr << "KVERTI_ACCESS: no such option: " << word
+              << " (high-contrast, dashed-steps, thrust-numbers, speak, sounds)\n";
   platform::WindowHost host;
-  return shell::RunOnHost(host, platform::dos::CommandLineArguments(argc, argv));
+  return shell::RunOnHost(host, arguments);
 }

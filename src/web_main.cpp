@@ -17,6 +17,7 @@
 #include "lesson_text/lesson_text.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "shell/access_arguments.h"
 #include "shell/startup.h"
 #include "simulation/description.h"
 #include "simulation/task_loop.h"
@@ -104,7 +105,10 @@ int main(int argc, char** argv) {
   describer = &page_describer;
   simulation::SetResultObserver(&page_describer);
   g_running = true;
-  const int code = shell::RunOnHost(host, std::vector<std::string>(argv + 1, argv + argc));
+  // The page hands the pupil's access options before the lesson's name.
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  base::SetAccess(shell::TakeAccessOptions(arguments, nullptr));
+  const int code = shell::RunOnHost(host, arguments);
   g_running = false;
   simulation::SetResultObserver(nullptr);
   describer = nullptr;

@@ -5,13 +5,13 @@
 // the screen without reaching the program.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
-import { browserKey, KVTOOL, launch, missingTools, openPage, pressKeys, scriptWords, serve, SOURCE_DIR,
+import { browserKey, compareCanvas, KVTOOL, launch, missingTools, openPage, pressKeys, scriptWords, serve, SOURCE_DIR,
   untilKeyWait, WEB_DIR } from './harness.mjs';
 
 const missing = missingTools();
@@ -139,6 +139,30 @@ describe('the pages for a pupil who cannot see the screen', { skip: missing !== 
     await page.waitForTimeout(200);
     assert.equal(await page.evaluate(() => window.kverti.keyWaits), waits);
     // The screen told the program that the keyboard went elsewhere; no key came.
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('the page\'s options for the pupil give the screens kvtool play gives with them', async () => {
+    const keys = "Space Esc A A ' Space Esc Z Z Z Z";
+    const shot = join(folder, 'options.png');
+    const run = spawnSync(KVTOOL, ['play', '--high-contrast', '--thrust-numbers', '--start', '2026-01-02 10:00:00',
+                                   '--keys-text', `${keys} shot:${shot}`, 'lessons/demo.kve'], { cwd: folder, encoding: 'utf8' });
+    assert.equal(run.status, 1, run.stderr);
+    const { page, errors } = await openPage(browser, server.url);
+    await page.check('#access input[data-option="high-contrast"]');
+    await page.check('#access input[data-option="thrust-numbers"]');
+    // Kept for the next visit.
+    await page.reload();
+    await page.waitForFunction(() => window.kverti.ready, null, { timeout: 60000 });
+    assert.equal(await page.isChecked('#access input[data-option="high-contrast"]'), true);
+    assert.equal(await page.isChecked('#access input[data-option="dashed-steps"]'), false);
+    assert.deepEqual(await axeViolations(page), [], 'with the options');
+    await page.fill('#protocol-name', 'options.txt');
+    await page.click('#start');
+    await untilKeyWait(page, 1);
+    await pressKeys(page, scriptWords(keys).map(browserKey));
+    assert.deepEqual(await compareCanvas(page, readFileSync(shot)), { size: '640x480', differing: 0, first: null });
     assert.deepEqual(errors, []);
     await page.close();
   });

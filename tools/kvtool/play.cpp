@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/access_options.h"
 #include "command.h"
 #include "lesson/task.h"
 #include "lesson_source.h"
@@ -94,6 +95,12 @@ void PrintPlayHelp() {
       "  on the standard output: each task's start, each move and what it did, each\n"
       "  message. The key F9 (alone) then repeats where the ship is and the next target\n"
       "  instead of reaching the program.\n");
+  std::cout << Tr(
+      "\n"
+      "The pupil's options, as MAIN takes them (all off unless given):\n"
+      "  --high-contrast    colours of high contrast\n"
+      "  --dashed-steps     the right pupil's steps dashed as well as in their colour\n"
+      "  --thrust-numbers   each gauge's level written as a number under it\n");
 }
 
 int UsageError(const std::string& message) { return UsageFault("play", message, kUsageError); }
@@ -189,10 +196,14 @@ int Play(const std::vector<std::string>& arguments) {
   std::optional<std::string> keys_text;
   std::optional<std::string> start_text;
   bool describe = false;
+  base::AccessOptions access;
   // After the lesson every word is the program's, so that a protocol whose
   // name begins with "-" can be given; "--" lets a lesson so named come.
   Options options;
-  options.Value("--keys", &keys_file).Value("--keys-text", &keys_text).Value("--start", &start_text).Flag("--describe", &describe).DashWordsAfterPlain();
+  options.Value("--keys", &keys_file).Value("--keys-text", &keys_text).Value("--start", &start_text).Flag("--describe", &describe)
+      .Flag("--high-contrast", &access.high_contrast)
+      .Flag("--dashed-steps", &access.dashed_steps)
+      .Flag("--thrust-numbers", &access.thrust_numbers).DashWordsAfterPlain();
   if (const std::optional<int> end = ReadOptions(options, arguments, "play", PrintPlayHelp, kUsageError)) return *end;
   const std::vector<std::string>& program_arguments = options.Plain();
   if (keys_file && keys_text) return UsageError(Tr("--keys and --keys-text exclude each other"));
@@ -273,12 +284,14 @@ int Play(const std::vector<std::string>& arguments) {
     simulation::SetResultObserver(&describer);
     platform::SetRepeatHandler([] { g_describer->Repeat(); });
   }
+  base::SetAccess(access);
   int code = 0;
   try {
     shell::RunMain(program_arguments);
   } catch (const shell::ProgramExit& exit) {
     code = exit.code;
   }
+  base::SetAccess({});
   if (describe) {
     simulation::SetResultObserver(nullptr);
     platform::SetRepeatHandler(nullptr);

@@ -39,8 +39,24 @@
     try { Module.FS.mkdir(path); } catch (error) { /* it is there already */ }
   }
 
+  // The pupil's access options, kept in the browser and handed to the
+  // program before the lesson's name, as on the desktop's command line.
+  const accessBoxes = [...document.querySelectorAll('#access input[data-option]')];
+  const keptAccess = storage.getJson(storage.keys.access) || {};
+  for (const box of accessBoxes) {
+    box.checked = keptAccess[box.dataset.option] === true;
+    box.addEventListener('change', () => {
+      const options = {};
+      for (const b of accessBoxes) options[b.dataset.option] = b.checked;
+      storage.set(storage.keys.access, JSON.stringify(options));
+    });
+  }
+  function accessOptions() {
+    return accessBoxes.filter((box) => box.checked).map((box) => '--' + box.dataset.option);
+  }
+
   function lockChoices(locked) {
-    for (const id of ['lesson', 'own-lesson', 'protocol-name', 'start']) $(id).disabled = locked;
+    for (const id of ['lesson', 'own-lesson', 'protocol-name', 'start', 'access']) $(id).disabled = locked;
   }
 
   let starting = false;
@@ -90,7 +106,7 @@
     setStatus('Урок ' + lesson + ', протокол ' + name);
     $('console').textContent = '';
     window.kvertiPageNarration.clear();
-    Module.callMain([lesson, 'protocols/' + name]);
+    Module.callMain([...accessOptions(), lesson, 'protocols/' + name]);
   }
 
   const kvPage = {
