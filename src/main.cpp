@@ -8,9 +8,12 @@
 #include "platform/dos.h"
 #include "platform/file_identity.h"
 #include "platform/signals.h"
+#include "base/sound.h"
 #include "shell/access_arguments.h"
 #include "shell/program_resources.h"
 #include "shell/startup.h"
+#include "simulation/sonification.h"
+#include "simulation/task_loop.h"
 #include "window/window_host.h"
 
 int main(int argc, char** argv) {
@@ -30,5 +33,15 @@ int main(int argc, char** argv) {
     std::cerr << "KVERTI_ACCESS: no such option: " << word
               << " (high-contrast, dashed-steps, thrust-numbers, speak, sounds)\n";
   platform::WindowHost host;
-  return shell::RunOnHost(host, arguments);
+  // The sounds, when the pupil asked for them: played as the model answers,
+  // while the ship moves.
+  simulation::Sonifier sounds([&host](const std::vector<base::SoundCue>& cues) {
+    host.PlaySamples(base::RenderCues(cues));
+  });
+  simulation::ObserverGroup observers;
+  if (base::Access().sounds) observers.Add(&sounds);
+  if (!observers.empty()) simulation::SetResultObserver(&observers);
+  const int code = shell::RunOnHost(host, arguments);
+  simulation::SetResultObserver(nullptr);
+  return code;
 }

@@ -19,7 +19,9 @@
 #include "platform/host.h"
 #include "shell/access_arguments.h"
 #include "shell/startup.h"
+#include "base/sound.h"
 #include "simulation/description.h"
+#include "simulation/sonification.h"
 #include "simulation/task_loop.h"
 #include "web/web_host.h"
 
@@ -95,6 +97,9 @@ void kv_page_closing() {
 
 int main(int argc, char** argv) {
   platform::WebHost host;
+  // The page hands the pupil's access options before the lesson's name.
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  base::SetAccess(shell::TakeAccessOptions(arguments, nullptr));
   // The page takes the repeat key for itself, from the last state it was
   // given: the host never sees it.
   static simulation::Describer* describer = nullptr;
@@ -103,11 +108,15 @@ int main(int argc, char** argv) {
                 describer != nullptr ? describer->Where().c_str() : "");
   });
   describer = &page_describer;
-  simulation::SetResultObserver(&page_describer);
+  // The sounds, when the pupil asked for them.
+  simulation::Sonifier sounds([&host](const std::vector<base::SoundCue>& cues) {
+    host.PlaySamples(base::RenderCues(cues));
+  });
+  simulation::ObserverGroup observers;
+  observers.Add(&page_describer);
+  if (base::Access().sounds) observers.Add(&sounds);
+  simulation::SetResultObserver(&observers);
   g_running = true;
-  // The page hands the pupil's access options before the lesson's name.
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  base::SetAccess(shell::TakeAccessOptions(arguments, nullptr));
   const int code = shell::RunOnHost(host, arguments);
   g_running = false;
   simulation::SetResultObserver(nullptr);

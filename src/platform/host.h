@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -48,6 +49,10 @@ class Host {
   // except on a host that replays a recording, which gives back the readings
   // the recording holds.
   virtual DateTime ProgramClock() { return Now(); }
+  // Plays 16-bit mono samples at base::kSoundRate after those still playing,
+  // without waiting for them (the sounds for a pupil who asked for them); a
+  // host without sound plays nothing.
+  virtual void PlaySamples(const std::vector<int16_t>& /*samples*/) {}
 };
 
 // The machine's local date and time, to the hundredth; the window host's

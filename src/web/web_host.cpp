@@ -57,6 +57,11 @@ EM_JS(void, kv_toggle_full_screen, (), { Module.kvPage.toggleFullScreen(); });
 
 EM_JS(void, kv_ended, (int code), { Module.kvPage.ended(code); });
 
+// 16-bit mono samples at 22050 a second, played after those still playing.
+EM_JS(void, kv_play_samples, (const int16_t* samples, int count), {
+  Module.kvPage.playSamples(new Int16Array(HEAPU8.buffer, samples, count).slice());
+});
+
 EM_JS(void, kv_describe, (int kind, const char* text, const char* where), {
   Module.kvPage.describe(kind, UTF8ToString(text), UTF8ToString(where));
 });
@@ -214,6 +219,10 @@ void WebHost::Poll() {
 DateTime WebHost::Now() { return SystemNow(); }
 
 void TellPageTheWorkEnded(int code) { kv_ended(code); }
+
+void WebHost::PlaySamples(const std::vector<int16_t>& samples) {
+  if (!samples.empty()) kv_play_samples(samples.data(), static_cast<int>(samples.size()));
+}
 
 void DescribeToPage(int kind, const char* text, const char* where) { kv_describe(kind, text, where); }
 

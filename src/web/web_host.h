@@ -36,6 +36,8 @@ class WebHost : public Host {
   void Poll() override;
   void Delay(unsigned milliseconds) override;
   DateTime Now() override;
+  // To the page, which plays them through the browser's audio.
+  void PlaySamples(const std::vector<int16_t>& samples) override;
 
  private:
   // Takes the page's pending events; true when keyboard bytes went to the driver.

@@ -146,12 +146,15 @@ describe('the pages for a pupil who cannot see the screen', { skip: missing !== 
   test('the page\'s options for the pupil give the screens kvtool play gives with them', async () => {
     const keys = "Space Esc A A ' Space Esc Z Z Z Z";
     const shot = join(folder, 'options.png');
-    const run = spawnSync(KVTOOL, ['play', '--high-contrast', '--thrust-numbers', '--start', '2026-01-02 10:00:00',
+    const wav = join(folder, 'options.wav');
+    const run = spawnSync(KVTOOL, ['play', '--high-contrast', '--thrust-numbers', '--sounds-wav', wav,
+                                   '--start', '2026-01-02 10:00:00',
                                    '--keys-text', `${keys} shot:${shot}`, 'lessons/demo.kve'], { cwd: folder, encoding: 'utf8' });
     assert.equal(run.status, 1, run.stderr);
     const { page, errors } = await openPage(browser, server.url);
     await page.check('#access input[data-option="high-contrast"]');
     await page.check('#access input[data-option="thrust-numbers"]');
+    await page.check('#access input[data-option="sounds"]');
     // Kept for the next visit.
     await page.reload();
     await page.waitForFunction(() => window.kverti.ready, null, { timeout: 60000 });
@@ -163,6 +166,10 @@ describe('the pages for a pupil who cannot see the screen', { skip: missing !== 
     await untilKeyWait(page, 1);
     await pressKeys(page, scriptWords(keys).map(browserKey));
     assert.deepEqual(await compareCanvas(page, readFileSync(shot)), { size: '640x480', differing: 0, first: null });
+    // The page played the sounds that kvtool wrote, sample for sample.
+    const samples = (readFileSync(wav).length - 44) / 2;
+    assert.ok(samples > 0);
+    assert.equal(await page.evaluate(() => window.kverti.soundSamples), samples);
     assert.deepEqual(errors, []);
     await page.close();
   });

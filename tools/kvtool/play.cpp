@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -26,7 +27,9 @@
 #include "shell/program_resources.h"
 #include "shell/recording.h"
 #include "shell/startup.h"
+#include "base/sound.h"
 #include "simulation/description.h"
+#include "simulation/sonification.h"
 #include "simulation/task_loop.h"
 #include "translate.h"
 
@@ -100,7 +103,9 @@ void PrintPlayHelp() {
       "The pupil's options, as MAIN takes them (all off unless given):\n"
       "  --high-contrast    colours of high contrast\n"
       "  --dashed-steps     the right pupil's steps dashed as well as in their colour\n"
-      "  --thrust-numbers   each gauge's level written as a number under it\n");
+      "  --thrust-numbers   each gauge's level written as a number under it\n"
+      "  --sounds-wav FILE  the sounds MAIN --sounds plays, one after another, into a WAV\n"
+      "                     file (16-bit mono, 22050 Hz)\n");
 }
 
 int UsageError(const std::string& message) { return UsageFault("play", message, kUsageError); }
@@ -196,11 +201,13 @@ int Play(const std::vector<std::string>& arguments) {
   std::optional<std::string> keys_text;
   std::optional<std::string> start_text;
   bool describe = false;
+  std::optional<std::string> sounds_wav;
   base::AccessOptions access;
   // After the lesson every word is the program's, so that a protocol whose
   // name begins with "-" can be given; "--" lets a lesson so named come.
   Options options;
   options.Value("--keys", &keys_file).Value("--keys-text", &keys_text).Value("--start", &start_text).Flag("--describe", &describe)
+      .Value("--sounds-wav", &sounds_wav)
       .Flag("--high-contrast", &access.high_contrast)
       .Flag("--dashed-steps", &access.dashed_steps)
       .Flag("--thrust-numbers", &access.thrust_numbers).DashWordsAfterPlain();
@@ -279,11 +286,20 @@ int Play(const std::vector<std::string>& arguments) {
   // a pupil hears it; F9 repeats the last state.
   static simulation::Describer* g_describer = nullptr;
   simulation::Describer describer([](const simulation::Description& d) { std::cout << d.text << "\n"; });
+  // The sounds, one answer after another, into one WAV file at the end.
+  std::vector<int16_t> samples;
+  simulation::Sonifier sounds([&samples](const std::vector<base::SoundCue>& cues) {
+    const std::vector<int16_t> more = base::RenderCues(cues);
+    samples.insert(samples.end(), more.begin(), more.end());
+  });
+  simulation::ObserverGroup observers;
   if (describe) {
     g_describer = &describer;
-    simulation::SetResultObserver(&describer);
+    observers.Add(&describer);
     platform::SetRepeatHandler([] { g_describer->Repeat(); });
   }
+  if (sounds_wav) observers.Add(&sounds);
+  if (!observers.empty()) simulation::SetResultObserver(&observers);
   base::SetAccess(access);
   int code = 0;
   try {
@@ -292,10 +308,19 @@ int Play(const std::vector<std::string>& arguments) {
     code = exit.code;
   }
   base::SetAccess({});
+  if (!observers.empty()) simulation::SetResultObserver(nullptr);
   if (describe) {
-    simulation::SetResultObserver(nullptr);
     platform::SetRepeatHandler(nullptr);
     g_describer = nullptr;
+  }
+  if (sounds_wav) {
+    const std::vector<uint8_t> wav = base::EncodeWav(samples);
+    std::ofstream out(std::filesystem::u8path(*sounds_wav), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    if (!out) {
+      std::cerr << Tr("kvtool play: cannot write the sounds to {0}", {platform::QuoteWord(*sounds_wav)}) << "\n";
+      if (code == 0) code = 1;
+    }
   }
   platform::SetHost(nullptr);
   lesson::ProvideLesson({}, {});

@@ -41,5 +41,27 @@
     $('conditions-text').textContent = '';
   }
 
-  window.kvertiPageNarration = { describe, repeat, leaveScreen, clear };
+  // The program's sounds (16-bit samples, 22050 a second), one after
+  // another as they come; the page counts them for its tests.
+  let audio = null;
+  let playsUntil = 0;
+  function playSamples(samples) {
+    window.kverti.soundSamples = (window.kverti.soundSamples || 0) + samples.length;
+    try {
+      if (audio === null) audio = new AudioContext();
+      const buffer = audio.createBuffer(1, samples.length, 22050);
+      const channel = buffer.getChannelData(0);
+      for (let i = 0; i < samples.length; ++i) channel[i] = samples[i] / 32768;
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.destination);
+      playsUntil = Math.max(playsUntil, audio.currentTime);
+      source.start(playsUntil);
+      playsUntil += buffer.duration;
+    } catch (error) {
+      // A browser without audio: the pupil still has the description.
+    }
+  }
+
+  window.kvertiPageNarration = { describe, repeat, leaveScreen, clear, playSamples };
 })();

@@ -131,6 +131,7 @@
     graphics: view.graphics,
     // The chart's description (kverti-page-narration.js).
     describe(kind, text, where) { window.kvertiPageNarration.describe(kind, text, where); },
+    playSamples(samples) { window.kvertiPageNarration.playSamples(samples); },
     toggleFullScreen: view.toggleFullScreen,
     ended(code) {
       state.running = false;
