@@ -7,13 +7,17 @@
 
 #include "platform/dos.h"
 #include "platform/file_identity.h"
+#include "platform/host.h"
 #include "platform/signals.h"
 #include "base/sound.h"
 #include "shell/access_arguments.h"
 #include "shell/program_resources.h"
 #include "shell/startup.h"
+#include "simulation/description.h"
 #include "simulation/sonification.h"
+#include "simulation/speech_text.h"
 #include "simulation/task_loop.h"
+#include "window/speech.h"
 #include "window/window_host.h"
 
 int main(int argc, char** argv) {
@@ -40,8 +44,26 @@ int main(int argc, char** argv) {
   });
   simulation::ObserverGroup observers;
   if (base::Access().sounds) observers.Add(&sounds);
+  // The description spoken, when the pupil asked for it; F9 says again
+  // where the ship is and the next target.
+  static simulation::Describer* spoken = nullptr;
+  simulation::Describer describer([](const simulation::Description& d) {
+    platform::speech::Say(simulation::SpokenText(d.text), false);
+  });
+  if (base::Access().speak) {
+    std::string why;
+    if (platform::speech::Start(&why)) {
+      spoken = &describer;
+      observers.Add(&describer);
+      platform::SetRepeatHandler([] { platform::speech::Say(simulation::SpokenText(spoken->Where()), true); });
+    } else {
+      std::cerr << "--speak: " << why << "\n";
+    }
+  }
   if (!observers.empty()) simulation::SetResultObserver(&observers);
   const int code = shell::RunOnHost(host, arguments);
   simulation::SetResultObserver(nullptr);
+  platform::SetRepeatHandler(nullptr);
+  platform::speech::Stop();
   return code;
 }

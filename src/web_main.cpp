@@ -22,6 +22,7 @@
 #include "base/sound.h"
 #include "simulation/description.h"
 #include "simulation/sonification.h"
+#include "simulation/speech_text.h"
 #include "simulation/task_loop.h"
 #include "web/web_host.h"
 
@@ -104,8 +105,9 @@ int main(int argc, char** argv) {
   // given: the host never sees it.
   static simulation::Describer* describer = nullptr;
   simulation::Describer page_describer([](const simulation::Description& d) {
-    platform::DescribeToPage(static_cast<int>(d.kind), d.text.c_str(),
-                describer != nullptr ? describer->Where().c_str() : "");
+    const std::string where = describer != nullptr ? describer->Where() : std::string();
+    platform::DescribeToPage(static_cast<int>(d.kind), d.text.c_str(), where.c_str(),
+                             simulation::SpokenText(d.text).c_str(), simulation::SpokenText(where).c_str());
   });
   describer = &page_describer;
   // The sounds, when the pupil asked for them.

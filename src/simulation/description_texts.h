@@ -81,4 +81,14 @@ inline constexpr const char* kPreviousTask = N_("Переход к предыд�
 inline constexpr const char* kTaskByNumber = N_("Переход к задаче по номеру.");
 inline constexpr const char* kNextTask = N_("Переход к следующей задаче.");
 
+// How the description is spoken: a key named in a text is said as a key
+// (a lone letter or sign would be read as a sound, or not at all), and the
+// product of a level and a step as a product.
+inline constexpr const char* kKeySpoken = N_("клавиша {0}");
+inline constexpr const char* kQuoteSpoken = N_("кавычка");
+inline constexpr const char* kSlashSpoken = N_("косая черта");
+inline constexpr const char* kSemicolonSpoken = N_("точка с запятой");
+inline constexpr const char* kPeriodSpoken = N_("точка");
+inline constexpr const char* kTimesSpoken = N_(" умножить на ");
+
 }  // namespace simulation::describe_text

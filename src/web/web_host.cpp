@@ -62,8 +62,8 @@ EM_JS(void, kv_play_samples, (const int16_t* samples, int count), {
   Module.kvPage.playSamples(new Int16Array(HEAPU8.buffer, samples, count).slice());
 });
 
-EM_JS(void, kv_describe, (int kind, const char* text, const char* where), {
-  Module.kvPage.describe(kind, UTF8ToString(text), UTF8ToString(where));
+EM_JS(void, kv_describe, (int kind, const char* text, const char* where, const char* spoken, const char* spoken_where), {
+  Module.kvPage.describe(kind, UTF8ToString(text), UTF8ToString(where), UTF8ToString(spoken), UTF8ToString(spoken_where));
 });
 
 // The page's clock, in milliseconds, which the display frames' moments
@@ -224,6 +224,8 @@ void WebHost::PlaySamples(const std::vector<int16_t>& samples) {
   if (!samples.empty()) kv_play_samples(samples.data(), static_cast<int>(samples.size()));
 }
 
-void DescribeToPage(int kind, const char* text, const char* where) { kv_describe(kind, text, where); }
+void DescribeToPage(int kind, const char* text, const char* where, const char* spoken, const char* spoken_where) {
+  kv_describe(kind, text, where, spoken, spoken_where);
+}
 
 }  // namespace platform

@@ -65,6 +65,7 @@ void TellPageTheWorkEnded(int code);
 // live log, a message box's text into its alert too, the conditions into
 // the page; `where` is the state that the page's repeat key says again.
 // kind: 0 the chart's state, 1 a message box, 2 the task's conditions.
-void DescribeToPage(int kind, const char* text, const char* where);
+// The spoken forms go with them, for the page's speech.
+void DescribeToPage(int kind, const char* text, const char* where, const char* spoken, const char* spoken_where);
 
 }  // namespace platform

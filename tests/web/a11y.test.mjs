@@ -174,6 +174,39 @@ describe('the pages for a pupil who cannot see the screen', { skip: missing !== 
     await page.close();
   });
 
+  test('F8 turns the speech on, remembered; the page says what kvtool play --describe --spoken prints', async () => {
+    const keys = "Space Esc F9 A ' Space";
+    const run = spawnSync(KVTOOL, ['play', '--describe', '--spoken', '--start', '2026-01-02 10:00:00', '--keys-text', keys,
+                                   'lessons/demo.kve'], { cwd: folder, encoding: 'utf8' });
+    assert.equal(run.status, 1, run.stderr);
+    const spoken = run.stdout.split('\n').filter((line) => line !== '' && line !== 'Ok.');
+    assert.ok(spoken.some((line) => line.includes('клавиша A, клавиша Z')), spoken.join('\n'));
+
+    const { page, errors } = await openPage(browser, server.url);
+    await page.fill('#protocol-name', 'speech.txt');
+    await page.click('#start');
+    await untilKeyWait(page, 1);
+    await page.focus('#screen');
+    await page.keyboard.press('F8');
+    assert.match(await page.textContent('#status'), /Озвучивание включено/);
+    for (const word of scriptWords(keys)) {
+      if (word === 'F9') {
+        const before = await page.evaluate(() => (window.kverti.spoken || []).length);
+        await page.keyboard.press('F9');
+        await page.waitForFunction((n) => (window.kverti.spoken || []).length > n, before);
+      } else {
+        await pressKeys(page, [browserKey(word)]);
+      }
+    }
+    assert.deepEqual(await page.evaluate(() => window.kverti.spoken), spoken);
+    // Remembered for the next visit.
+    await page.reload();
+    await page.waitForFunction(() => window.kverti.ready, null, { timeout: 60000 });
+    assert.equal(await page.isChecked('#access input[data-option="speak"]'), true);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('the report page passes axe', async () => {
     const play = spawnSync(KVTOOL, ['play', '--start', '2026-01-02 10:00:00', '--keys-text', SCRIPT, 'lessons/demo.kve',
                                     'report-protocol.txt'], { cwd: folder, encoding: 'utf8' });

@@ -30,6 +30,7 @@
 #include "base/sound.h"
 #include "simulation/description.h"
 #include "simulation/sonification.h"
+#include "simulation/speech_text.h"
 #include "simulation/task_loop.h"
 #include "translate.h"
 
@@ -97,7 +98,8 @@ void PrintPlayHelp() {
       "  The chart told in words, as a pupil who cannot see it hears it, one text a line\n"
       "  on the standard output: each task's start, each move and what it did, each\n"
       "  message. The key F9 (alone) then repeats where the ship is and the next target\n"
-      "  instead of reaching the program.\n");
+      "  instead of reaching the program. With --spoken, each text as it is spoken (the\n"
+      "  keys' names as keys: \"клавиша A\", \"клавиша кавычка\").\n");
   std::cout << Tr(
       "\n"
       "The pupil's options, as MAIN takes them (all off unless given):\n"
@@ -201,12 +203,14 @@ int Play(const std::vector<std::string>& arguments) {
   std::optional<std::string> keys_text;
   std::optional<std::string> start_text;
   bool describe = false;
+  static bool spoken = false;
   std::optional<std::string> sounds_wav;
   base::AccessOptions access;
   // After the lesson every word is the program's, so that a protocol whose
   // name begins with "-" can be given; "--" lets a lesson so named come.
   Options options;
   options.Value("--keys", &keys_file).Value("--keys-text", &keys_text).Value("--start", &start_text).Flag("--describe", &describe)
+      .Flag("--spoken", &spoken)
       .Value("--sounds-wav", &sounds_wav)
       .Flag("--high-contrast", &access.high_contrast)
       .Flag("--dashed-steps", &access.dashed_steps)
@@ -285,7 +289,9 @@ int Play(const std::vector<std::string>& arguments) {
   // The description goes to the console as the model answers, in the order
   // a pupil hears it; F9 repeats the last state.
   static simulation::Describer* g_describer = nullptr;
-  simulation::Describer describer([](const simulation::Description& d) { std::cout << d.text << "\n"; });
+  simulation::Describer describer([](const simulation::Description& d) {
+    std::cout << (spoken ? simulation::SpokenText(d.text) : d.text) << "\n";
+  });
   // The sounds, one answer after another, into one WAV file at the end.
   std::vector<int16_t> samples;
   simulation::Sonifier sounds([&samples](const std::vector<base::SoundCue>& cues) {

@@ -17,16 +17,18 @@
   //
   // Two keys are the page's own and never reach the program (it has no use
   // for them): F6 leaves the screen for the description below it, as F6
-  // moves between the parts of a browser's window, and F9 says again where
-  // the ship is and what it is to reach next.
+  // moves between the parts of a browser's window, F8 turns the speaking of
+  // the description on and off, and F9 says again where the ship is and
+  // what it is to reach next.
   function keyEvent(kind) {
     return (event) => {
       if (!state.running || watching) return;
       const plain = !event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey;
-      if (plain && (event.code === 'F6' || event.code === 'F9')) {
+      if (plain && (event.code === 'F6' || event.code === 'F8' || event.code === 'F9')) {
         event.preventDefault();
         if (kind === 'down' && !event.repeat) {
           if (event.code === 'F6') narration.leaveScreen();
+          else if (event.code === 'F8') narration.toggleSpeech();
           else narration.repeat();
         }
         return;

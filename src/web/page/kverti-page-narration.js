@@ -9,6 +9,30 @@
   // The log keeps the latest texts; a screen reader has read the older ones.
   const KEPT = 200;
   let where = '';
+  let spokenWhere = '';
+
+  // The description spoken by the browser's speech synthesis, when the
+  // pupil turned it on (F8, or the option's box); the choice is kept with
+  // the other options. What is said is kept for the tests as well.
+  const storage = window.kvertiStorage;
+  const speechBox = () => document.querySelector('#access input[data-option="speak"]');
+  function speaking() { return speechBox() !== null && speechBox().checked; }
+  function say(text, interrupt) {
+    if (!speaking() || text === '') return;
+    (window.kverti.spoken = window.kverti.spoken || []).push(text);
+    if (!('speechSynthesis' in window)) return;
+    if (interrupt) window.speechSynthesis.cancel();
+    const utterance = new SpeechSynthesisUtterance(text);
+    utterance.lang = 'ru-RU';
+    window.speechSynthesis.speak(utterance);
+  }
+  function toggleSpeech() {
+    const box = speechBox();
+    box.checked = !box.checked;
+    box.dispatchEvent(new Event('change'));
+    if (!box.checked && 'speechSynthesis' in window) window.speechSynthesis.cancel();
+    $('status').textContent = box.checked ? 'Озвучивание включено (F8 — выключить)' : 'Озвучивание выключено (F8 — включить)';
+  }
 
   function log(text) {
     const entry = document.createElement('p');
@@ -22,20 +46,27 @@
   // A text of the program's description: kind 0 the chart's state, 1 a
   // message box's text, 2 the task's conditions; `latest` is where the ship
   // stands now, for the repeat key.
-  function describe(kind, text, latest) {
+  function describe(kind, text, latest, spoken, latestSpoken) {
     where = latest;
+    spokenWhere = latestSpoken;
     log(text);
+    say(spoken, false);
     if (kind === 1) $('message-alert').textContent = text;
     if (kind === 2) $('conditions-text').textContent = text;
   }
 
-  function repeat() { if (where !== '') log(where); }
+  function repeat() {
+    if (where === '') return;
+    log(where);
+    say(spokenWhere, true);
+  }
 
   function leaveScreen() { $('description-log').focus(); }
 
   // A new run starts with an empty description.
   function clear() {
     where = '';
+    spokenWhere = '';
     $('description-log').textContent = '';
     $('message-alert').textContent = '';
     $('conditions-text').textContent = '';
@@ -63,5 +94,5 @@
     }
   }
 
-  window.kvertiPageNarration = { describe, repeat, leaveScreen, clear, playSamples };
+  window.kvertiPageNarration = { describe, repeat, leaveScreen, clear, playSamples, toggleSpeech };
 })();

@@ -130,7 +130,9 @@
     sleep: model.sleep,
     graphics: view.graphics,
     // The chart's description (kverti-page-narration.js).
-    describe(kind, text, where) { window.kvertiPageNarration.describe(kind, text, where); },
+    describe(kind, text, where, spoken, spokenWhere) {
+      window.kvertiPageNarration.describe(kind, text, where, spoken, spokenWhere);
+    },
     playSamples(samples) { window.kvertiPageNarration.playSamples(samples); },
     toggleFullScreen: view.toggleFullScreen,
     ended(code) {
