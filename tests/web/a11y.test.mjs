@@ -207,6 +207,22 @@ describe('the pages for a pupil who cannot see the screen', { skip: missing !== 
     await page.close();
   });
 
+  test('the picture is sized in CSS pixels, so the browser\'s zoom enlarges it', async () => {
+    // A window of 1050 device pixels at a zoom of 150 %: 700 CSS pixels.
+    const widths = [];
+    for (const deviceScaleFactor of [1, 1.5]) {
+      const context = await browser.newContext({ viewport: { width: 700, height: 900 }, deviceScaleFactor });
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await page.waitForFunction(() => window.kverti.ready, null, { timeout: 60000 });
+      await page.click('#start');
+      await untilKeyWait(page, 1);
+      widths.push(await page.$eval('#screen', (c) => c.getBoundingClientRect().width));
+      await context.close();
+    }
+    assert.deepEqual(widths, [640, 640]);
+  });
+
   test('the report page passes axe', async () => {
     const play = spawnSync(KVTOOL, ['play', '--start', '2026-01-02 10:00:00', '--keys-text', SCRIPT, 'lessons/demo.kve',
                                     'report-protocol.txt'], { cwd: folder, encoding: 'utf8' });
