@@ -52,7 +52,7 @@ MSI_PACKAGES = $(WINDOWS_PACKAGES) wixl msitools
 # every po/LANG.po, whose new entries then want a translation.
 po:
 	xgettext --from-code=UTF-8 --keyword=Tr --keyword=N_ --add-comments=TRANSLATORS --no-location --sort-output \
-	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/kvtool/*.h tools/class_server/*.cpp tools/lesson_text/*.cpp src/*/*.cpp
+	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/kvtool/*.h tools/class_server/*.cpp tools/lesson_text/*.cpp src/*/*.cpp src/simulation/description_texts.h
 	for po in po/*.po; do msgmerge --quiet --update --backup=none "$$po" po/kvtool.pot; done
 
 .PHONY: all build run test po clang bench fuzz web test-web bench-web windows test-windows deb msi test-packages clean

@@ -58,11 +58,13 @@ EM_JS(void, kv_toggle_full_screen, (), { Module.kvPage.toggleFullScreen(); });
 EM_JS(void, kv_ended, (int code), { Module.kvPage.ended(code); });
 
 // 16-bit mono samples at 22050 a second, played after those still playing.
+// A page without sound or description (the report's replay) has no such call.
 EM_JS(void, kv_play_samples, (const int16_t* samples, int count), {
-  Module.kvPage.playSamples(new Int16Array(HEAPU8.buffer, samples, count).slice());
+  if (Module.kvPage.playSamples) Module.kvPage.playSamples(new Int16Array(HEAPU8.buffer, samples, count).slice());
 });
 
 EM_JS(void, kv_describe, (int kind, const char* text, const char* where, const char* spoken, const char* spoken_where), {
+  if (!Module.kvPage.describe) return;
   Module.kvPage.describe(kind, UTF8ToString(text), UTF8ToString(where), UTF8ToString(spoken), UTF8ToString(spoken_where));
 });
 
