@@ -117,6 +117,12 @@ describe('the pages for a pupil who cannot see the screen', { skip: missing !== 
     }
     const logged = await page.$$eval('#description-log p', (all) => all.map((p) => p.textContent));
     assert.deepEqual(logged, described);
+    // As the accessibility tree exposes them: a log named for the work, one
+    // paragraph a text; the screen an application with its name.
+    const tree = await page.locator('#description-log').ariaSnapshot();
+    assert.match(tree, /^- log "Ход работы":/);
+    assert.equal(tree.split('\n').filter((line) => /^\s+- paragraph/.test(line)).length, described.length, tree);
+    assert.match(await page.locator('#screen').ariaSnapshot(), /^- '?application "Экран программы: карта и приборы"/);
     // The last message box's text is in the alert.
     const alert = await page.textContent('[role=alert]#message-alert');
     assert.equal(alert, described.filter((line) => line.startsWith('Сообщение: ')).at(-1));
