@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/message_box.h"
 #include "platform/dos.h"
 #include "platform/file_identity.h"
 #include "platform/host.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     if (platform::speech::Start(&why)) {
       spoken = &describer;
       observers.Add(&describer);
+      dialogs::SetBoxObserver([](std::span<const uint8_t> lines) { spoken->BoxShown(lines); });
       platform::SetRepeatHandler([] { platform::speech::Say(simulation::SpokenText(spoken->Where()), true); });
     } else {
       std::cerr << "--speak: " << why << "\n";
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
   if (!observers.empty()) simulation::SetResultObserver(&observers);
   const int code = shell::RunOnHost(host, arguments);
   simulation::SetResultObserver(nullptr);
+  dialogs::SetBoxObserver(nullptr);
   platform::SetRepeatHandler(nullptr);
   platform::speech::Stop();
   return code;

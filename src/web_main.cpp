@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "base/cp866.h"
+#include "base/sound.h"
+#include "dialogs/message_box.h"
 #include "lesson/task.h"
 #include "lesson_text/lesson_text.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "shell/access_arguments.h"
 #include "shell/startup.h"
-#include "base/sound.h"
 #include "simulation/description.h"
 #include "simulation/sonification.h"
 #include "simulation/speech_text.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
                              simulation::SpokenText(d.text).c_str(), simulation::SpokenText(where).c_str());
   });
   describer = &page_describer;
+  dialogs::SetBoxObserver([](std::span<const uint8_t> lines) { describer->BoxShown(lines); });
   // The sounds, when the pupil asked for them.
   simulation::Sonifier sounds([&host](const std::vector<base::SoundCue>& cues) {
     host.PlaySamples(base::RenderCues(cues));
@@ -122,6 +124,7 @@ int main(int argc, char** argv) {
   const int code = shell::RunOnHost(host, arguments);
   g_running = false;
   simulation::SetResultObserver(nullptr);
+  dialogs::SetBoxObserver(nullptr);
   describer = nullptr;
   platform::TellPageTheWorkEnded(code);
   return code;

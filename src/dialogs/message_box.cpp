@@ -29,6 +29,7 @@ constexpr int kCell = 16;  // the 16 x 16 font's character cell
 constexpr int kBandRows = 200;
 
 KeyCode g_last_message_key = 0;
+BoxObserver g_box_observer = nullptr;
 
 // The lines of a list, each cut to 39 characters, at most 30 of them.
 std::vector<std::string_view> TakeLines(std::span<const uint8_t> list) {
@@ -92,6 +93,7 @@ void MessageBox(std::span<const uint8_t> list, int16_t top, uint8_t back, uint8_
                      base::AlignCenter(lines[j], static_cast<int>(longest)), colour::OnBackground(ink, back));
   }
 
+  if (g_box_observer != nullptr) g_box_observer(list);
   g_last_message_key = ReadCommandKey();
 
   for (int b = 0; b < 3; ++b) {
@@ -107,6 +109,8 @@ void ShowMessage(std::span<const uint8_t> lines, int16_t top, uint8_t back) {
 }
 
 KeyCode LastMessageKey() { return g_last_message_key; }
+
+void SetBoxObserver(BoxObserver observer) { g_box_observer = observer; }
 
 void ClearLastMessageKey() { g_last_message_key = 0; }
 

@@ -2,6 +2,7 @@
 #include "simulation/description.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 #include "base/cp866.h"
@@ -90,7 +91,7 @@ bool MovesShip(Command command) {
 
 std::string DescribePoint(float x, float y) { return Tr(text::kPoint, {Number(x), Number(y)}); }
 
-std::string LineListText(const std::vector<uint8_t>& lines) {
+std::string LineListText(std::span<const uint8_t> lines) {
   std::string out;
   std::string line;
   auto flush = [&] {
@@ -148,10 +149,7 @@ std::string Describer::WhereText(const Task& model) const {
 
 void Describer::TaskStarted(const Task& model) {
   const lesson::TaskRecord& record = model.Data().record;
-  std::string conditions = Tr(text::kTask, {std::to_string(lesson::CurrentTaskNumber())});
-  if (model.Data().conditions != nullptr)
-    Append(conditions, Tr(text::kConditions, {LineListText(*model.Data().conditions)}));
-  Say(Description::Kind::kConditions, std::move(conditions));
+  // The conditions were told as their box showed (BoxShown).
   std::string out;
   const std::string left = Vector(record.LeftStepX(), record.LeftStepY());
   const std::string right = Vector(record.RightStepX(), record.RightStepY());
@@ -178,12 +176,12 @@ void Describer::CommandDone(Command command, const Result& result, const Task& m
   std::string done;   // legs and bases
   std::string fuel;   // the fuel as the answer leaves it
   std::string tapes;  // the instruments, when they count from elsewhere than the origin
-  std::vector<std::string> messages;
   bool slid = false, refused = false, predicted = false;
   for (const Step& step : result.steps) {
     using Kind = Step::Kind;
     switch (step.kind) {
       case Kind::kSlideShip: slid = true; break;
+      // The notice's box is told as it shows (BoxShown).
       case Kind::kNotice:
         if (step.notice == Notice::kOffTheEdge) refused = true;
         if (step.notice == Notice::kPredictFirst) {
@@ -191,7 +189,6 @@ void Describer::CommandDone(Command command, const Result& result, const Task& m
           Append(head, Tr(text::kPredictFirst, {DescribePoint(step.to.x, step.to.y),
                                                 Vector(step.cell.X, step.cell.Y)}));
         }
-        messages.push_back(LineListText(dialogs::MessageLines(MessageOf(step.notice))));
         break;
       case Kind::kFuel: fuel = Tr(text::kFuel, {std::to_string(step.number)}); break;
       case Kind::kGauge:
@@ -218,10 +215,6 @@ void Describer::CommandDone(Command command, const Result& result, const Task& m
       case Kind::kPageUp: Append(head, Tr(text::kViewUp)); break;
       case Kind::kPageDown: Append(head, Tr(text::kViewDown)); break;
       case Kind::kHelp: Append(head, Tr(text::kHelp)); break;
-      case Kind::kConditions:
-        if (model.Data().conditions != nullptr)
-          Say(Description::Kind::kConditions, Tr(text::kConditions, {LineListText(*model.Data().conditions)}));
-        break;
       default: break;
     }
   }
@@ -270,7 +263,17 @@ void Describer::CommandDone(Command command, const Result& result, const Task& m
   Append(out, fuel);
   if (result.outcome) Append(out, Tr(OutcomeText(*result.outcome)));
   Say(Description::Kind::kState, std::move(out));
-  for (std::string& message : messages) Say(Description::Kind::kMessage, Tr(text::kMessage, {message}));
+}
+
+void Describer::BoxShown(std::span<const uint8_t> lines) const {
+  const std::vector<uint8_t>* conditions = lesson::Current().conditions;
+  if (conditions != nullptr && std::equal(lines.begin(), lines.end(), conditions->begin(), conditions->end())) {
+    std::string out = Tr(text::kTask, {std::to_string(lesson::CurrentTaskNumber())});
+    Append(out, Tr(text::kConditions, {LineListText(lines)}));
+    Say(Description::Kind::kConditions, std::move(out));
+    return;
+  }
+  Say(Description::Kind::kMessage, Tr(text::kMessage, {LineListText(lines)}));
 }
 
 }  // namespace simulation

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "simulation/model/task_model.h"
@@ -30,7 +31,7 @@ std::string DescribePoint(float x, float y);
 
 // A line list (code page 866) as one line of UTF-8, its lines joined by
 // blanks, the blanks that pad them dropped.
-std::string LineListText(const std::vector<uint8_t>& lines);
+std::string LineListText(std::span<const uint8_t> lines);
 
 class Describer : public ResultObserver {
  public:
@@ -40,6 +41,11 @@ class Describer : public ResultObserver {
   void TaskStarted(const Task& model) override;
   void CommandRead(Command command, const Task& model) override;
   void CommandDone(Command command, const Result& result, const Task& model) override;
+
+  // A message box as it is shown (dialogs::SetBoxObserver): the task's
+  // conditions, told as the conditions, or any other box's text, told as a
+  // message. Every box is told when it shows, before it waits for its key.
+  void BoxShown(std::span<const uint8_t> lines) const;
 
   // Where the ship is, the fuel and the next target, as the model stood
   // after its last answer; empty before the first task.

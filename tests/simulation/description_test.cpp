@@ -80,7 +80,6 @@ TEST(Description, ALaunchTellsTheSumOfTheStepsAndWhatItSailed) {
                    "Тяга правого двигателя 1.",
                    "Запуск: левый 3, правый 1: 3·(1; 0) + 1·(0; 1) = (3; 1). Корабль в точке (3; 1). Участок 1 "
                    "пройден. Топливо 9.",
-                   "!Сообщение: " + simulation::LineListText(dialogs::MessageLines(dialogs::Message::kLegDone)),
                    "Корабль в точке (3; 1). Тяга: левый 3, правый 1. Топливо 9. Следующая цель: конец участка 2, "
                    "точка (3; 3)."}));
   // Off the leg's first point, the target names it first; the last leg
@@ -89,8 +88,7 @@ TEST(Description, ALaunchTellsTheSumOfTheStepsAndWhatItSailed) {
             (Lines{"Тяга левого двигателя 2.", "Тяга левого двигателя 1.", "Тяга левого двигателя 0.",
                    "Тяга правого двигателя 2.",
                    "Запуск: левый 0, правый 2: 0·(1; 0) + 2·(0; 1) = (0; 2). Корабль в точке (3; 3). Маршрут "
-                   "пройден. Топливо 8. Задача решена.",
-                   "!Сообщение: " + simulation::LineListText(dialogs::MessageLines(dialogs::Message::kRouteDone))}));
+                   "пройден. Топливо 8. Задача решена."}));
   TaskSource off = t;
   off.route = {{3, 1}, {0, 2}};
   Loaded again_(off);
@@ -108,8 +106,7 @@ TEST(Description, RefusedMovesSayWhyAndWhereTheShipStays) {
   EXPECT_EQ(Hear(*task_.task, "A A Space"),
             (Lines{"Тяга левого двигателя 1.", "Тяга левого двигателя 2.",
                    "Запуск: левый 2, правый 0: 2·(10; 0) + 0·(0; -30) + снос (0; 1) = (20; 1). Точка (20; 1) вне "
-                   "рабочего поля: корабль остаётся в точке (0; 0).",
-                   "!Сообщение: " + simulation::LineListText(dialogs::MessageLines(dialogs::Message::kOffTheEdge))}));
+                   "рабочего поля: корабль остаётся в точке (0; 0)."}));
   TaskSource pencil = tasks::Upright();
   pencil.SetByte(offset::kModeFlags, flag::kPencilAid);
   Loaded aimed_(pencil);
@@ -117,7 +114,6 @@ TEST(Description, RefusedMovesSayWhyAndWhereTheShipStays) {
             (Lines{"Тяга левого двигателя 1.",
                    "Запуск: левый 1, правый 0: 1·(1; 0) + 0·(0; 1) = (1; 0). Запуск не выполнен: прицел в точке "
                    "(0; 1), а корабль приплыл бы в точку (1; 0).",
-                   "!Сообщение: " + simulation::LineListText(dialogs::MessageLines(dialogs::Message::kPredictFirst)),
                    "Карандаш в точке (1; 1).", "Карандаш в точке (1; 0)."}));
 }
 
@@ -127,20 +123,19 @@ TEST(Description, BasesTheFuelAndTheOutcome) {
   t.bases = {{1, 0, 0}, {1, 0, flag::kHiddenBase}};
   Loaded task_(t);
   const Lines heard = Hear(*task_.task, "A Space where Enter");
-  ASSERT_EQ(heard.size(), 6u);
+  ASSERT_EQ(heard.size(), 4u);
   EXPECT_EQ(heard[1], "Запуск: левый 1, правый 0: 1·(1; 0) + 0·(0; 1) = (1; 0). Корабль в точке (1; 0). "
                       "Корабль на плавучей базе 1. Топливо 2.");
-  EXPECT_EQ(heard[3], "Корабль в точке (1; 0). Тяга: левый 1, правый 0. Топливо 2. Следующая цель: база 2, точка "
+  EXPECT_EQ(heard[2], "Корабль в точке (1; 0). Тяга: левый 1, правый 0. Топливо 2. Следующая цель: база 2, точка "
                       "(1; 0).");
-  EXPECT_EQ(heard[4], "Найдена скрытая база 2. Топливо 2. Задача решена.");
-  EXPECT_EQ(heard[5].rfind("!Сообщение: ", 0), 0u);
+  EXPECT_EQ(heard[3], "Найдена скрытая база 2. Топливо 2. Задача решена.");
 
   TaskSource empty = tasks::Upright();
   empty.SetByte(offset::kFuelFlags, flag::kFuelInUse).SetByte(offset::kFuelAmount, 1);
   empty.route = {{5, 5}};
   Loaded dry_(empty);
   const Lines out = Hear(*dry_.task, "A Space");
-  ASSERT_EQ(out.size(), 3u);
+  ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[1], "Запуск: левый 1, правый 0: 1·(1; 0) + 0·(0; 1) = (1; 0). Корабль в точке (1; 0). Топливо 0. "
                     "Кончилось топливо.");
 }
@@ -153,12 +148,27 @@ TEST(Description, TheStartTellsTheConditionsTheEnginesAndTheTarget) {
   t.conditions = base::FromUtf8("  Два ученика  ") + '\0' + base::FromUtf8("~Шаг~ вперёд") + '\0';
   Loaded task_(t);
   EXPECT_EQ(Hear(*task_.task, "A '", /*start=*/true),
-            (Lines{"Задача 1. Условия: Два ученика Шаг вперёд",
-                   "Шаг левого ученика (2; 1), правого (1; 2). Корабль в точке (0; 0).",
+            (Lines{"Шаг левого ученика (2; 1), правого (1; 2). Корабль в точке (0; 0).",
                    "Шаг левого ученика: 1·(2; 1). Корабль в точке (2; 1).",
                    "Шаг правого ученика: 1·(1; 2). Корабль в точке (3; 3). Корабль на плавучей базе 1. Задача "
-                   "решена.",
-                   "!Сообщение: " + simulation::LineListText(dialogs::MessageLines(dialogs::Message::kBase))}));
+                   "решена."}));
+}
+
+// Every message box is told as it shows: the task's conditions as the
+// conditions (the page puts them in its text), any other box as a message.
+TEST(Description, BoxesAreToldAsTheyShow) {
+  TaskSource t = tasks::Upright();
+  t.conditions = base::FromUtf8("  Задача 1. ") + '\0' + base::FromUtf8("~Маршрут~.") + '\0';
+  Loaded task_(t);
+  std::vector<simulation::Description> told;
+  simulation::Describer d([&](const simulation::Description& s) { told.push_back(s); });
+  d.BoxShown(*lesson::Current().conditions);
+  d.BoxShown(dialogs::MessageLines(dialogs::Message::kOffTheEdge));
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].kind, simulation::Description::Kind::kConditions);
+  EXPECT_EQ(told[0].text, "Задача 1. Условия: Задача 1. Маршрут.");
+  EXPECT_EQ(told[1].kind, simulation::Description::Kind::kMessage);
+  EXPECT_EQ(told[1].text, "Сообщение: Корабль уплывает за край земли");
 }
 
 }  // namespace

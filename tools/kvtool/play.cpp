@@ -15,6 +15,7 @@
 
 #include "base/access_options.h"
 #include "command.h"
+#include "dialogs/message_box.h"
 #include "lesson/task.h"
 #include "lesson_source.h"
 #include "options.h"
@@ -303,6 +304,7 @@ int Play(const std::vector<std::string>& arguments) {
     g_describer = &describer;
     observers.Add(&describer);
     platform::SetRepeatHandler([] { g_describer->Repeat(); });
+    dialogs::SetBoxObserver([](std::span<const uint8_t> lines) { g_describer->BoxShown(lines); });
   }
   if (sounds_wav) observers.Add(&sounds);
   if (!observers.empty()) simulation::SetResultObserver(&observers);
@@ -316,6 +318,7 @@ int Play(const std::vector<std::string>& arguments) {
   base::SetAccess({});
   if (!observers.empty()) simulation::SetResultObserver(nullptr);
   if (describe) {
+    dialogs::SetBoxObserver(nullptr);
     platform::SetRepeatHandler(nullptr);
     g_describer = nullptr;
   }
