@@ -1,15 +1,14 @@
 // The describer: the model's answers and state in the chart's own words.
 #include "simulation/description.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "base/cp866.h"
 #include "base/message_catalog.h"
 #include "base/text.h"
 #include "dialogs/message_box.h"
-#include "dialogs/messages.h"
 #include "lesson/task.h"
 #include "simulation/description_texts.h"
 

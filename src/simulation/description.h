@@ -1,11 +1,12 @@
 // The chart told in words, for a pupil who cannot see it: an observer of the
 // task model that turns each of its answers (a launch with the sum of the
-// engines' steps, a leg sailed, a base found, a refused move, the fuel, a
-// message, the conditions, the outcome) into short texts, and keeps ready
-// where the ship is and what it is to reach next, for the key that repeats
-// it. It computes nothing of the rules itself: every number comes from the
-// model's own answers and state. Where the texts go (the page's live region,
-// the console, speech) is the caller's sink.
+// engines' steps, a leg sailed, a base found, a refused move, the fuel, the
+// outcome) into short texts, tells each message box (the conditions, the
+// events' messages) as it shows, and keeps ready where the ship is and what
+// it is to reach next, for the key that repeats it. It computes nothing of
+// the rules itself: every number comes from the model's own answers and
+// state. Where the texts go (the page's live region, the console, speech) is
+// the caller's sink.
 #pragma once
 
 #include <functional>

@@ -31,6 +31,20 @@ constexpr uint8_t kTrackColour = base::colour::kRed;
 constexpr uint8_t kRightPupilTrackColour = base::colour::kOrange;
 constexpr uint8_t kPencilColour = base::colour::kCyan;
 
+dialogs::Message MessageOf(Notice notice) {
+  switch (notice) {
+    case Notice::kPredictFirst: return dialogs::Message::kPredictFirst;
+    case Notice::kOffTheEdge: return dialogs::Message::kOffTheEdge;
+    case Notice::kLegDone: return dialogs::Message::kLegDone;
+    case Notice::kRouteDone: return dialogs::Message::kRouteDone;
+    case Notice::kBase: return dialogs::Message::kBase;
+    case Notice::kBaseWithInstruments: return dialogs::Message::kBaseWithInstruments;
+    case Notice::kSubmarine: return dialogs::Message::kSubmarine;
+    case Notice::kFuelOut: return dialogs::Message::kFuelOut;
+  }
+  return dialogs::Message::kPredictFirst;
+}
+
 instruments::Engine GaugeOf(Engine engine) {
   return engine == Engine::kLeft ? instruments::Engine::kLeft : instruments::Engine::kRight;
 }
@@ -94,20 +108,6 @@ void CarryOut(const Step& step, const Task& model) {
 }
 
 }  // namespace
-
-dialogs::Message MessageOf(Notice notice) {
-  switch (notice) {
-    case Notice::kPredictFirst: return dialogs::Message::kPredictFirst;
-    case Notice::kOffTheEdge: return dialogs::Message::kOffTheEdge;
-    case Notice::kLegDone: return dialogs::Message::kLegDone;
-    case Notice::kRouteDone: return dialogs::Message::kRouteDone;
-    case Notice::kBase: return dialogs::Message::kBase;
-    case Notice::kBaseWithInstruments: return dialogs::Message::kBaseWithInstruments;
-    case Notice::kSubmarine: return dialogs::Message::kSubmarine;
-    case Notice::kFuelOut: return dialogs::Message::kFuelOut;
-  }
-  return dialogs::Message::kPredictFirst;
-}
 
 void SetEventWriter(EventWriter writer) { g_writer = writer; }
 

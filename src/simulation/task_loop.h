@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "dialogs/key_input.h"
-#include "dialogs/messages.h"
 #include "simulation/model/task_model.h"
 
 namespace simulation {
@@ -51,9 +50,6 @@ class ObserverGroup : public ResultObserver {
  private:
   std::vector<ResultObserver*> observers_;
 };
-
-// The message box that shows a notice of the model.
-dialogs::Message MessageOf(Notice notice);
 
 // The command of a key code.
 Command CommandOf(dialogs::KeyCode key);
