@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     if (platform::speech::Start(&why)) {
       spoken = &describer;
       observers.Add(&describer);
-      dialogs::SetBoxObserver([](std::span<const uint8_t> lines) { spoken->BoxShown(lines); });
+      dialogs::SetBoxObserver(
+          [](std::span<const uint8_t> lines, bool conditions) { spoken->BoxShown(lines, conditions); });
       platform::SetRepeatHandler([] { platform::speech::Say(simulation::SpokenText(spoken->Where()), true); });
     } else {
       std::cerr << "--speak: " << why << "\n";

@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
                              simulation::SpokenText(d.text).c_str(), simulation::SpokenText(where).c_str());
   });
   describer = &page_describer;
-  dialogs::SetBoxObserver([](std::span<const uint8_t> lines) { describer->BoxShown(lines); });
+  dialogs::SetBoxObserver(
+      [](std::span<const uint8_t> lines, bool conditions) { describer->BoxShown(lines, conditions); });
   // The sounds, when the pupil asked for them.
   simulation::Sonifier sounds([&host](const std::vector<base::SoundCue>& cues) {
     host.PlaySamples(base::RenderCues(cues));

@@ -119,7 +119,7 @@ void ShowHelp() {
 void ShowConditions() {
   const std::vector<uint8_t>* conditions = lesson::Current().conditions;
   if (conditions == nullptr) return;
-  ShowMessage(*conditions, 10, colour::kDarkBlue);
+  ShowConditionsMessage(*conditions, 10, colour::kDarkBlue);
 }
 
 }  // namespace dialogs

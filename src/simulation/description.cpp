@@ -1,7 +1,6 @@
 // The describer: the model's answers and state in the chart's own words.
 #include "simulation/description.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -149,7 +148,7 @@ std::string Describer::WhereText(const Task& model) const {
 void Describer::TaskStarted(const Task& model) {
   const lesson::TaskRecord& record = model.Data().record;
   // The conditions were told as their box showed (BoxShown).
-  std::string out;
+  std::string out = Tr(text::kTask, {std::to_string(lesson::CurrentTaskNumber())});
   const std::string left = Vector(record.LeftStepX(), record.LeftStepY());
   const std::string right = Vector(record.RightStepX(), record.RightStepY());
   Append(out, Tr(model.Modes().PupilStepMode ? text::kPupilSteps : text::kEngines, {left, right}));
@@ -264,15 +263,11 @@ void Describer::CommandDone(Command command, const Result& result, const Task& m
   Say(Description::Kind::kState, std::move(out));
 }
 
-void Describer::BoxShown(std::span<const uint8_t> lines) const {
-  const std::vector<uint8_t>* conditions = lesson::Current().conditions;
-  if (conditions != nullptr && std::equal(lines.begin(), lines.end(), conditions->begin(), conditions->end())) {
-    std::string out = Tr(text::kTask, {std::to_string(lesson::CurrentTaskNumber())});
-    Append(out, Tr(text::kConditions, {LineListText(lines)}));
-    Say(Description::Kind::kConditions, std::move(out));
-    return;
-  }
-  Say(Description::Kind::kMessage, Tr(text::kMessage, {LineListText(lines)}));
+void Describer::BoxShown(std::span<const uint8_t> lines, bool conditions) const {
+  if (conditions)
+    Say(Description::Kind::kConditions, Tr(text::kConditions, {LineListText(lines)}));
+  else
+    Say(Description::Kind::kMessage, Tr(text::kMessage, {LineListText(lines)}));
 }
 
 }  // namespace simulation

@@ -46,7 +46,7 @@ class Describer : public ResultObserver {
   // A message box as it is shown (dialogs::SetBoxObserver): the task's
   // conditions, told as the conditions, or any other box's text, told as a
   // message. Every box is told when it shows, before it waits for its key.
-  void BoxShown(std::span<const uint8_t> lines) const;
+  void BoxShown(std::span<const uint8_t> lines, bool conditions) const;
 
   // Where the ship is, the fuel and the next target, as the model stood
   // after its last answer; empty before the first task.

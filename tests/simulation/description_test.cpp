@@ -148,7 +148,7 @@ TEST(Description, TheStartTellsTheConditionsTheEnginesAndTheTarget) {
   t.conditions = base::FromUtf8("  Два ученика  ") + '\0' + base::FromUtf8("~Шаг~ вперёд") + '\0';
   Loaded task_(t);
   EXPECT_EQ(Hear(*task_.task, "A '", /*start=*/true),
-            (Lines{"Шаг левого ученика (2; 1), правого (1; 2). Корабль в точке (0; 0).",
+            (Lines{"Задача 1. Шаг левого ученика (2; 1), правого (1; 2). Корабль в точке (0; 0).",
                    "Шаг левого ученика: 1·(2; 1). Корабль в точке (2; 1).",
                    "Шаг правого ученика: 1·(1; 2). Корабль в точке (3; 3). Корабль на плавучей базе 1. Задача "
                    "решена."}));
@@ -162,11 +162,11 @@ TEST(Description, BoxesAreToldAsTheyShow) {
   Loaded task_(t);
   std::vector<simulation::Description> told;
   simulation::Describer d([&](const simulation::Description& s) { told.push_back(s); });
-  d.BoxShown(*lesson::Current().conditions);
-  d.BoxShown(dialogs::MessageLines(dialogs::Message::kOffTheEdge));
+  d.BoxShown(*lesson::Current().conditions, true);
+  d.BoxShown(dialogs::MessageLines(dialogs::Message::kOffTheEdge), false);
   ASSERT_EQ(told.size(), 2u);
   EXPECT_EQ(told[0].kind, simulation::Description::Kind::kConditions);
-  EXPECT_EQ(told[0].text, "Задача 1. Условия: Задача 1. Маршрут.");
+  EXPECT_EQ(told[0].text, "Условия: Задача 1. Маршрут.");
   EXPECT_EQ(told[1].kind, simulation::Description::Kind::kMessage);
   EXPECT_EQ(told[1].text, "Сообщение: Корабль уплывает за край земли");
 }

@@ -109,7 +109,7 @@ describe('the pages for a pupil who cannot see the screen', { skip: missing !== 
       if (!inTask && word === 'Esc') {
         inTask = true;
         assert.deepEqual(await axeViolations(page), [], 'in a task');
-        assert.match(await page.textContent('#conditions-text'), /^Задача 1\. Условия: Задача 1\. Маршрут\./);
+        assert.match(await page.textContent('#conditions-text'), /^Условия: Задача 1\. Маршрут\./);
       }
       if (word === 'Space') {
         assert.deepEqual(await axeViolations(page), [], 'after a move');

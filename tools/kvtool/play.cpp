@@ -304,7 +304,8 @@ int Play(const std::vector<std::string>& arguments) {
     g_describer = &describer;
     observers.Add(&describer);
     platform::SetRepeatHandler([] { g_describer->Repeat(); });
-    dialogs::SetBoxObserver([](std::span<const uint8_t> lines) { g_describer->BoxShown(lines); });
+    dialogs::SetBoxObserver(
+        [](std::span<const uint8_t> lines, bool conditions) { g_describer->BoxShown(lines, conditions); });
   }
   if (sounds_wav) observers.Add(&sounds);
   if (!observers.empty()) simulation::SetResultObserver(&observers);
