@@ -9,6 +9,8 @@ TEST_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_WORKERS ?=
 # What each kind of build needs, on top of the packages of a plain build.
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libtomlplusplus-dev gettext
+# Speech for MAIN --speak (optional at build: without it MAIN cannot speak).
+BUILD_PACKAGES += libespeak-ng-dev
 # The class server (kvtool serve).
 BUILD_PACKAGES += libcpp-httplib-dev nlohmann-json3-dev libqrencode-dev
 # Pupils' names in a Russian class list's order (kvtool report and serve).
@@ -17,6 +19,8 @@ TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 # The test of the teacher's report opens the page in a headless browser; the
 # window's tests run MAIN on an X server of their own and type into it.
 TEST_PACKAGES += chromium xvfb xauth xdotool
+# The pronunciation table is checked against espeak-ng's phonemes.
+TEST_PACKAGES += espeak-ng
 # The printed report is measured on its PDF's pages.
 TEST_PACKAGES += poppler-utils
 # A lesson's package for a learning platform is unpacked and its manifest
@@ -53,7 +57,7 @@ MSI_PACKAGES = $(WINDOWS_PACKAGES) wixl msitools
 # every po/LANG.po, whose new entries then want a translation.
 po:
 	xgettext --from-code=UTF-8 --keyword=Tr --keyword=N_ --add-comments=TRANSLATORS --no-location --sort-output \
-	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/kvtool/*.h tools/class_server/*.cpp tools/lesson_text/*.cpp src/*/*.cpp
+	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/kvtool/*.h tools/class_server/*.cpp tools/lesson_text/*.cpp src/*/*.cpp src/simulation/description_texts.h
 	for po in po/*.po; do msgmerge --quiet --update --backup=none "$$po" po/kvtool.pot; done
 
 .PHONY: all build run test po clang bench fuzz web test-web bench-web windows test-windows deb msi test-packages clean

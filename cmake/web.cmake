@@ -72,7 +72,7 @@ target_link_options(kverti-editor PRIVATE
 # class server's own pages (kvtool serve: the join page and the teacher's):
 # copied as they stand.
 set(KV_WEB_PAGE_FILES index.html kverti-storage.js kverti-bytes.js kverti-page-view.js kverti-page-model.js
-    kverti-page-files.js kverti-page-lessons.js kverti-page.js kverti-page-input.js kverti.css kverti-class.js kverti-watch.js kverti-scorm.js kverti-report.js editor.html editor.js
+    kverti-page-files.js kverti-page-lessons.js kverti-page.js kverti-page-narration.js kverti-page-input.js kverti.css kverti-class.js kverti-watch.js kverti-scorm.js kverti-report.js editor.html editor.js
     editor-program.js editor-work.js editor-view.js editor-input.js editor-files.js editor-status.js editor-lesson.js editor.css)
 list(TRANSFORM KV_WEB_PAGE_FILES PREPEND src/web/page/)
 file(GLOB class_server_pages CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tools/class_server/web/*)

@@ -16,11 +16,17 @@
 #include <vector>
 
 #include "base/cp866.h"
+#include "base/sound.h"
+#include "dialogs/message_box.h"
 #include "lesson/task.h"
 #include "lesson_text/lesson_text.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "shell/access_arguments.h"
 #include "shell/startup.h"
+#include "simulation/description.h"
+#include "simulation/sonification.h"
+#include "simulation/speech_text.h"
 #include "simulation/task_loop.h"
 #include "web/web_host.h"
 
@@ -129,16 +135,39 @@ void kv_watch_tasks() {
 
 int main(int argc, char** argv) {
   platform::WebHost host;
-  g_running = true;
   shell::RunContext run;
+  // The page hands the pupil's access options before the lesson's name.
   run.arguments.assign(argv + 1, argv + argc);
+  base::SetAccess(shell::TakeAccessOptions(run.arguments, nullptr));
   run.host = &host;
+  // The page takes the repeat key for itself, from the last state it was
+  // given: the host never sees it.
+  static simulation::Describer* describer = nullptr;
+  simulation::Describer page_describer([](const simulation::Description& d) {
+    const std::string where = describer != nullptr ? describer->Where() : std::string();
+    platform::DescribeToPage(static_cast<int>(d.kind), d.text.c_str(), where.c_str(),
+                             simulation::SpokenText(d.text).c_str(), simulation::SpokenText(where).c_str());
+  });
+  describer = &page_describer;
+  dialogs::SetBoxObserver(
+      [](std::span<const uint8_t> lines, bool conditions) { describer->BoxShown(lines, conditions); });
+  // The sounds, when the pupil asked for them.
+  simulation::Sonifier sounds([&host](const std::vector<base::SoundCue>& cues) {
+    host.PlaySamples(base::RenderCues(cues));
+  });
   AttemptWatch watch;
-  if (g_watching_attempts) run.model_observer = &watch;
+  simulation::ObserverGroup observers;
+  observers.Add(&page_describer);
+  if (base::Access().sounds) observers.Add(&sounds);
+  if (g_watching_attempts) observers.Add(&watch);
+  run.model_observer = &observers;
   // The lesson text compiled for this run, when the run names it.
   if (g_compiled && !run.arguments.empty() && run.arguments[0] == g_compiled->name) run.lesson = &g_compiled->lesson;
+  g_running = true;
   const int code = shell::RunOnHost(run);
   g_running = false;
+  dialogs::SetBoxObserver(nullptr);
+  describer = nullptr;
   if (g_watching_attempts) platform::TellPageAttemptsTheWorkEnded(code);
   platform::TellPageTheWorkEnded(code);
   return code;

@@ -117,7 +117,7 @@ void ShowHelp() {
 
 void ShowConditions(const std::vector<uint8_t>* conditions) {
   if (conditions == nullptr) return;
-  ShowMessage(*conditions, 10, colour::kDarkBlue);
+  ShowConditionsMessage(*conditions, 10, colour::kDarkBlue);
 }
 
 }  // namespace dialogs

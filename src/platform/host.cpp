@@ -10,6 +10,7 @@ namespace platform {
 namespace {
 Host* g_host = nullptr;
 ProgramHooks g_hooks;
+RepeatHandler g_repeat = nullptr;
 }  // namespace
 
 void SetHost(Host* host) { g_host = host; }
@@ -45,6 +46,16 @@ DateTime SystemNow() {
 void SetProgramHooks(const ProgramHooks& hooks) { g_hooks = hooks; }
 
 const ProgramHooks& Hooks() { return g_hooks; }
+
+void SetRepeatHandler(RepeatHandler handler) { g_repeat = handler; }
+
+bool HasRepeatHandler() { return g_repeat != nullptr; }
+
+bool RepeatDescription() {
+  if (g_repeat == nullptr) return false;
+  g_repeat();
+  return true;
+}
 
 void RequestQuit() {
   if (g_hooks.quit != nullptr) g_hooks.quit();

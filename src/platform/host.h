@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -48,6 +49,10 @@ class Host {
   // except on a host that replays a recording, which gives back the readings
   // the recording holds.
   virtual DateTime ProgramClock() { return Now(); }
+  // Plays 16-bit mono samples at base::kSoundRate after those still playing,
+  // without waiting for them (the sounds for a pupil who asked for them); a
+  // host without sound plays nothing.
+  virtual void PlaySamples(const std::vector<int16_t>& /*samples*/) {}
 };
 
 // The machine's local date and time, to the hundredth; the window host's
@@ -91,5 +96,17 @@ const ProgramHooks& Hooks();
 [[noreturn]] void RequestQuit();
 // Calls the immediate end's hook and ends the process with code 1.
 [[noreturn]] void EndImmediately();
+
+// The key that a host takes for itself to repeat the chart's description
+// (where the ship is, what it is to reach next), for a pupil who cannot see
+// the chart: F9, which the program does not use. While a handler is set, the
+// window host and the headless host hand that key (F9 alone, no Shift, Ctrl
+// or Alt) to it instead of the keyboard; without one the key is the
+// program's as before.
+using RepeatHandler = void (*)();
+void SetRepeatHandler(RepeatHandler handler);
+bool HasRepeatHandler();
+// Calls the handler; false when none is set.
+bool RepeatDescription();
 
 }  // namespace platform

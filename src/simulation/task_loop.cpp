@@ -2,6 +2,7 @@
 // model's steps by the views, the dialogs and the protocol.
 #include "simulation/task_loop.h"
 
+#include "base/access_options.h"
 #include "base/colours.h"
 #include "dialogs/help.h"
 #include "dialogs/menus.h"
@@ -57,9 +58,12 @@ void CarryOut(const Step& step, const Task& model) {
       break;
     case Kind::kNotice: dialogs::ShowSystemMessage(MessageOf(step.notice)); break;
     case Kind::kSlideShip:
+      // The right pupil's steps may be dashed too, for a pupil who does not
+      // tell the two colours apart.
       seaview::MoveMarkTo(modes.ShipSprite, step.to.x, step.to.y, /*jump=*/false,
                           step.right_pupil ? kRightPupilTrackColour : kTrackColour, seaview::kThick,
-                          seaview::kTrackGroup);
+                          seaview::kTrackGroup,
+                          step.right_pupil && base::Access().dashed_steps ? seaview::kDashed : seaview::kSolid);
       break;
     case Kind::kJumpPencil:
       seaview::MoveMarkTo(modes.PencilSprite, step.to.x, step.to.y, /*jump=*/true, kPencilColour, seaview::kThin,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "dialogs/key_input.h"
 #include "dialogs/menus.h"
@@ -30,6 +31,26 @@ class ResultObserver {
   virtual void CommandDone(Command command, const Result& result, const Task& model) = 0;
 };
 void SetResultObserver(ResultObserver* observer);
+
+// Several observers as one, told in their order (the description and the
+// sounds together).
+class ObserverGroup : public ResultObserver {
+ public:
+  void Add(ResultObserver* observer) { observers_.push_back(observer); }
+  bool empty() const { return observers_.empty(); }
+  void TaskStarted(const Task& model) override {
+    for (ResultObserver* o : observers_) o->TaskStarted(model);
+  }
+  void CommandRead(Command command, const Task& model) override {
+    for (ResultObserver* o : observers_) o->CommandRead(command, model);
+  }
+  void CommandDone(Command command, const Result& result, const Task& model) override {
+    for (ResultObserver* o : observers_) o->CommandDone(command, result, model);
+  }
+
+ private:
+  std::vector<ResultObserver*> observers_;
+};
 
 // The command of a key code.
 Command CommandOf(dialogs::KeyCode key);

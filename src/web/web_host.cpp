@@ -60,6 +60,17 @@ EM_JS(void, kv_toggle_full_screen, (), { Module.kvPage.toggleFullScreen(); });
 
 EM_JS(void, kv_ended, (int code), { Module.kvPage.ended(code); });
 
+// 16-bit mono samples at 22050 a second, played after those still playing.
+// A page without sound or description (the report's replay) has no such call.
+EM_JS(void, kv_play_samples, (const int16_t* samples, int count), {
+  if (Module.kvPage.playSamples) Module.kvPage.playSamples(new Int16Array(HEAPU8.buffer, samples, count).slice());
+});
+
+EM_JS(void, kv_describe, (int kind, const char* text, const char* where, const char* spoken, const char* spoken_where), {
+  if (!Module.kvPage.describe) return;
+  Module.kvPage.describe(kind, UTF8ToString(text), UTF8ToString(where), UTF8ToString(spoken), UTF8ToString(spoken_where));
+});
+
 // The page's clock, in milliseconds, which the display frames' moments
 // share: the browser's own for a pupil; a replay's page runs its own, faster
 // or slower or stopped.
@@ -260,5 +271,13 @@ EM_JS(void, kv_attempts_work_ended, (int code), {
 void TellPageAttemptStarted(int task) { kv_attempt_started(task); }
 void TellPageAttemptEnded(int task, int outcome) { kv_attempt_ended(task, outcome); }
 void TellPageAttemptsTheWorkEnded(int code) { kv_attempts_work_ended(code); }
+
+void WebHost::PlaySamples(const std::vector<int16_t>& samples) {
+  if (!samples.empty()) kv_play_samples(samples.data(), static_cast<int>(samples.size()));
+}
+
+void DescribeToPage(int kind, const char* text, const char* where, const char* spoken, const char* spoken_where) {
+  kv_describe(kind, text, where, spoken, spoken_where);
+}
 
 }  // namespace platform

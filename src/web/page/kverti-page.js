@@ -39,8 +39,24 @@
     try { Module.FS.mkdir(path); } catch (error) { /* it is there already */ }
   }
 
+  // The pupil's access options, kept in the browser and handed to the
+  // program before the lesson's name, as on the desktop's command line.
+  const accessBoxes = [...document.querySelectorAll('#access input[data-option]')];
+  const keptAccess = storage.getJson(storage.keys.access) || {};
+  for (const box of accessBoxes) {
+    box.checked = keptAccess[box.dataset.option] === true;
+    box.addEventListener('change', () => {
+      const options = {};
+      for (const b of accessBoxes) options[b.dataset.option] = b.checked;
+      storage.set(storage.keys.access, JSON.stringify(options));
+    });
+  }
+  function accessOptions() {
+    return accessBoxes.filter((box) => box.checked).map((box) => '--' + box.dataset.option);
+  }
+
   function lockChoices(locked) {
-    for (const id of ['lesson', 'own-lesson', 'protocol-name', 'start']) $(id).disabled = locked;
+    for (const id of ['lesson', 'own-lesson', 'protocol-name', 'start', 'access']) $(id).disabled = locked;
   }
 
   let starting = false;
@@ -89,7 +105,8 @@
     $('end-work').disabled = false;
     setStatus('Урок ' + lesson + ', протокол ' + name);
     $('console').textContent = '';
-    Module.callMain([lesson, 'protocols/' + name]);
+    window.kvertiPageNarration.clear();
+    Module.callMain([...accessOptions(), lesson, 'protocols/' + name]);
   }
 
   const kvPage = {
@@ -116,6 +133,11 @@
     now: model.now,
     sleep: model.sleep,
     graphics: view.graphics,
+    // The chart's description (kverti-page-narration.js).
+    describe(kind, text, where, spoken, spokenWhere) {
+      window.kvertiPageNarration.describe(kind, text, where, spoken, spokenWhere);
+    },
+    playSamples(samples) { window.kvertiPageNarration.playSamples(samples); },
     toggleFullScreen: view.toggleFullScreen,
     ended(code) {
       state.running = false;

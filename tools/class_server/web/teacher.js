@@ -87,6 +87,7 @@
       : [['next', 'Следующая'], ['previous', 'Предыдущая'], ['task', 'К задаче'], ['end', 'Закончить работу']];
     const number = document.createElement('select');
     number.dataset.choice = 'number';
+    number.setAttribute('aria-label', 'Номер задачи для ученика ' + pupil.name);
     for (let n = 1; n <= tasks; ++n) number.add(new Option(String(n), String(n)));
     number.value = Number(chosen) <= tasks ? chosen : '1';
     entry.number = number;
@@ -95,6 +96,7 @@
       button.type = 'button';
       button.textContent = label;
       button.dataset.choice = choice;
+      button.setAttribute('aria-label', label + ': ' + pupil.name);
       button.addEventListener('click', () => answer(entry.pupil, choice, Number(number.value)));
       cell.appendChild(button);
       if (choice === 'task') cell.appendChild(number);
@@ -196,6 +198,7 @@
       watch.type = 'button';
       watch.textContent = 'Экран';
       watch.className = 'watch';
+      watch.setAttribute('aria-label', 'Экран ученика ' + entry.pupil.name);
       watch.addEventListener('click', () => showScreen(entry.pupil));
       cell.appendChild(watch);
     } },
@@ -253,6 +256,7 @@
     admit.type = 'button';
     admit.className = 'admit';
     admit.textContent = 'Впустить второй вход';
+    admit.setAttribute('aria-label', 'Впустить второй вход: ' + pupil.name);
     admit.title = 'Под этим именем входят ещё раз: с другого компьютера или кто-то другой';
     admit.addEventListener('click', async () => {
       const name = '«' + entry.pupil.name + '»';
@@ -291,6 +295,9 @@
         entry = newRow(pupil);
         rows.set(pupil.id, entry);
       }
+      // A pupil who has just called the teacher is said aloud.
+      if (pupil.waiting && !entry.called) $('calls').textContent = pupil.name + ' зовёт учителя';
+      entry.called = pupil.waiting;
       entry.pupil = pupil;
       const { row } = entry;
       const state = stateOf(pupil);
