@@ -9,6 +9,8 @@ TEST_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_WORKERS ?=
 # What each kind of build needs, on top of the packages of a plain build.
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libtomlplusplus-dev gettext
+# Speech for MAIN --speak (optional at build: without it MAIN cannot speak).
+BUILD_PACKAGES += libespeak-ng-dev
 # The class server (kvtool serve).
 BUILD_PACKAGES += libcpp-httplib-dev nlohmann-json3-dev libqrencode-dev
 # Pupils' names in a Russian class list's order (kvtool report and serve).
@@ -19,8 +21,13 @@ TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev libgmock-dev
 TEST_PACKAGES += chromium xvfb xauth xdotool
 # The catalogs' test reads the pages' texts with node, as `make po` does.
 TEST_PACKAGES += nodejs
+# The pronunciation table is checked against espeak-ng's phonemes.
+TEST_PACKAGES += espeak-ng
 # The printed report is measured on its PDF's pages.
 TEST_PACKAGES += poppler-utils
+# A lesson's package for a learning platform is unpacked and its manifest
+# checked.
+TEST_PACKAGES += unzip libxml2-utils
 CLANG_PACKAGES = $(TEST_PACKAGES) clang
 # The window's start is timed on an X server of the benchmark's own; the
 # move's instructions are counted under callgrind.
@@ -34,7 +41,7 @@ WINE_PACKAGES = $(TEST_PACKAGES) $(WINDOWS_PACKAGES) wine wine64 xvfb xdotool
 WINE_ENV = WINEPREFIX=$(CURDIR)/build/windows-wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The browser build takes the resource file, the lessons and fontc of the
 # release build; its tests drive Debian's Chromium from node.
-WEB_PACKAGES = $(BUILD_PACKAGES) emscripten chromium nodejs
+WEB_PACKAGES = $(BUILD_PACKAGES) emscripten chromium nodejs unzip
 export NODE_PATH ?= /usr/share/nodejs
 # The packages a school installs: the Debian package (dpkg-shlibdeps from
 # dpkg-dev, lintian), the Windows Installer package (Debian's msitools), and
@@ -43,6 +50,8 @@ DEB_PACKAGES = $(BUILD_PACKAGES) dpkg-dev lintian
 # The package test asks the desktop's own tools what a lesson file is and
 # what opens it.
 DEB_PACKAGES += shared-mime-info desktop-file-utils xdg-utils
+# It unpacks the installed kvtool's package for a learning platform.
+DEB_PACKAGES += unzip
 MSI_PACKAGES = $(WINDOWS_PACKAGES) wixl msitools
 
 # The catalogs brought up to date with the code, whose new entries then
@@ -55,7 +64,7 @@ MSI_PACKAGES = $(WINDOWS_PACKAGES) wixl msitools
 po:
 	@sh tools/install-deps.sh gettext nodejs
 	xgettext --from-code=UTF-8 --keyword=Tr --keyword=TrN:1,2 --keyword=N_ --add-comments=TRANSLATORS --no-location --sort-output \
-	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/kvtool/*.h tools/class_server/*.cpp tools/lesson_text/*.cpp src/*/*.cpp
+	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/kvtool/*.h tools/class_server/*.cpp tools/lesson_text/*.cpp src/*/*.cpp src/simulation/description_texts.h
 	for po in po/*.po; do msgmerge --quiet --update --backup=none "$$po" po/kvtool.pot; done
 	xgettext --from-code=UTF-8 --keyword=OnScreen --keyword=ScreenN_ --add-comments=TRANSLATORS --no-location --sort-output \
 	  --package-name=kverti-screens -o po/screens/screens.pot src/*/*.cpp src/*/*.h src/*/*/*.h
@@ -144,12 +153,14 @@ test-web: web
 	cd tests/web && npm test
 
 # The page's frames and its main thread's work during the opening fades, in
-# headless Chromium (bench/web_frames.mjs), BENCH_WEB_RUNS runs.
+# headless Chromium (bench/web_frames.mjs), BENCH_WEB_RUNS runs; what the
+# program page downloads, gzip'd (bench/page_size.mjs).
 BENCH_WEB_RUNS ?= 3
 bench-web: web
 	@command -v npm >/dev/null 2>&1 || sh tools/install-deps.sh npm
 	cd tests/web && npm ci --no-audit --no-fund
 	node bench/web_frames.mjs $(BENCH_WEB_RUNS)
+	node bench/page_size.mjs
 
 # build/kverti_VERSION_amd64.deb, checked by lintian (packaging/deb.sh),
 # with the program for the browser in it.

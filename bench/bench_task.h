@@ -31,7 +31,6 @@ inline bool StartTask(const std::string& name) {
   shell::OpenProgramResources(pcd);
   resources::InitPalette();
   seaview::InitSeaView();
-  lesson::ResetLesson();
 
   lesson::TaskSource task;
   task.SetBasis(20, 0, 10, -17).SetSteps(1, 0, 0, 1);
@@ -41,10 +40,12 @@ inline bool StartTask(const std::string& name) {
         {static_cast<int8_t>(b % 6 * 2 - 5), static_cast<int8_t>(b / 6 * 3 - 2), static_cast<uint8_t>(b % 4 == 3)});
   const std::string lesson_path = (std::filesystem::temp_directory_path() / name).string();
   lesson::WriteLessonFile(lesson_path, {task});
-  if (lesson::LoadLesson(lesson_path) != lesson::LessonError::kNone) return false;
+  static lesson::Lesson lesson;
+  lesson = lesson::LoadLesson(lesson_path);
+  if (!lesson.ok()) return false;
   std::filesystem::remove(lesson_path);
   shell::StartGraphicsForTasks();
-  shell::StartTaskScreen(1);
+  shell::StartTaskScreen(lesson, 1);
   return true;
 }
 

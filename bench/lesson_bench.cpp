@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,19 +61,16 @@ void BM_ThousandLaunches(benchmark::State& state) {
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
   std::ostringstream quiet;
-  std::streambuf* out = std::cout.rdbuf(quiet.rdbuf());
   for (auto _ : state) {
     fs::remove("PROTOCOL.TXT");
     platform::HeadlessHost host(script.tokens, platform::DateTime{2026, 1, 2, 10, 0, 0, 0});
-    platform::SetHost(&host);
-    try {
-      shell::RunMain({"LESSON", "PROTOCOL.TXT"});
-    } catch (const shell::ProgramExit&) {
-    }
-    platform::SetHost(nullptr);
+    shell::RunContext run;
+    run.arguments = {"LESSON", "PROTOCOL.TXT"};
+    run.host = &host;
+    run.console = &quiet;
+    shell::RunOnHost(run);
     state.counters["frames"] = static_cast<double>(host.Frames());
   }
-  std::cout.rdbuf(out);
   fs::current_path(previous);
   state.counters["launches"] = moves;
   state.counters["launches/s"] = benchmark::Counter(static_cast<double>(moves) * state.iterations(), benchmark::Counter::kIsRate);

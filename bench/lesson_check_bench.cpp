@@ -6,8 +6,8 @@
 // reach one another one way only); engines of two units with one base on an
 // odd point, so that the walks cover all they can reach and never find it;
 // a steep chart of as many whole points, whose field is a narrow band
-// across the whole 16-bit plane. Then a lesson of 99 tasks of the first
-// shape.
+// across the whole 16-bit plane. Then lessons of 99 tasks of each shape,
+// which must be checked within a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -66,7 +66,7 @@ void Check(benchmark::State& state, int shape, int tasks) {
 void BM_CheckOneTask(benchmark::State& state) { Check(state, static_cast<int>(state.range(0)), 1); }
 BENCHMARK(BM_CheckOneTask)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
-void BM_CheckLessonOf99Tasks(benchmark::State& state) { Check(state, 0, 99); }
-BENCHMARK(BM_CheckLessonOf99Tasks)->Unit(benchmark::kMillisecond)->Iterations(2);
+void BM_CheckLessonOf99Tasks(benchmark::State& state) { Check(state, static_cast<int>(state.range(0)), 99); }
+BENCHMARK(BM_CheckLessonOf99Tasks)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

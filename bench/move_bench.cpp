@@ -61,7 +61,7 @@ void BM_MoveAt2000Items(benchmark::State& state) {
     state.SkipWithError("the build has not written bin/KVERTI.PCD, or the track is not 1998 items");
     return;
   }
-  const uint8_t ship = lesson::Modes().ShipSprite;
+  const uint8_t ship = seaview::ChartModes().ShipSprite;
   int x = 0;
   for (auto _ : state) {
     x = 1 - x;

@@ -48,15 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const char* check = kv_editor_check(data, n);
   if (check == nullptr || check[0] != '{') __builtin_trap();
   if (kv_editor_decompile(data, n) == 1 && loads != 1) __builtin_trap();
-  if (loads == 1 && lesson::ParseLesson(data, size) == lesson::LessonError::kNone) {
-    for (int t = 1; t <= lesson::TaskCount(); ++t) {
-      const lesson::TaskRecord& record = lesson::TaskAt(t).record;
+  const lesson::Lesson lesson = lesson::ParseLesson(data, size);
+  if (loads == 1 && lesson.ok()) {
+    for (int t = 1; t <= lesson.TaskCount(); ++t) {
+      const lesson::TaskRecord& record = lesson.TaskAt(t).record;
       int screen[2];
       float world[2];
       kv_editor_world_to_screen(record.bytes.data(), 1.5, -2.5, screen);
       kv_editor_screen_to_world(record.bytes.data(), screen[0], screen[1], world);
     }
-    lesson::ResetLesson();
   }
   return 0;
 }

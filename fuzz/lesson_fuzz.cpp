@@ -22,17 +22,19 @@ void CheckTask(const lesson::TaskEntry& task) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const lesson::LessonError error = lesson::ParseLesson(data, size);
-  // A refused lesson leaves no task behind.
-  if (error != lesson::LessonError::kNone && lesson::TaskCount() != 0) __builtin_trap();
-  if (lesson::TaskCount() > lesson::kMaxTasks) __builtin_trap();
-  for (unsigned n = 1; n <= lesson::TaskCount(); ++n) {
-    if (lesson::SelectTask(n) != lesson::LessonError::kNone) __builtin_trap();
-    CheckTask(lesson::TaskAt(static_cast<int>(n)));
-    if (lesson::Record().ThrustRange() > lesson::kMaxThrustRange) __builtin_trap();
-    if (lesson::Modes().RouteTask && lesson::Modes().BasesTask) __builtin_trap();
+  const lesson::Lesson lesson = lesson::ParseLesson(data, size);
+  // A refused lesson holds no task.
+  if (!lesson.ok() && lesson.TaskCount() != 0) __builtin_trap();
+  if (lesson.TaskCount() > lesson::kMaxTasks) __builtin_trap();
+  lesson::Task task;
+  for (unsigned n = 1; n <= lesson.TaskCount(); ++n) {
+    if (lesson::SelectTask(lesson, n, task) != lesson::LessonError::kNone) __builtin_trap();
+    CheckTask(lesson.TaskAt(static_cast<int>(n)));
+    if (task.record.ThrustRange() > lesson::kMaxThrustRange) __builtin_trap();
+    if (task.modes.RouteTask && task.modes.BasesTask) __builtin_trap();
   }
   // A task beyond the table is refused.
-  if (lesson::SelectTask(lesson::TaskCount() + 1u) != lesson::LessonError::kTaskNumberTooLarge) __builtin_trap();
+  if (lesson::SelectTask(lesson, lesson.TaskCount() + 1u, task) != lesson::LessonError::kTaskNumberTooLarge)
+    __builtin_trap();
   return 0;
 }

@@ -134,16 +134,15 @@ std::vector<uint8_t> FileBytes(const char* name) {
 
 // Runs the program as MAIN would on the headless host; returns the screen it
 // ended on.
-base::IndexedImage Run(std::vector<platform::ScriptToken> script, const platform::DateTime& start, const char* protocol) {
+base::IndexedImage Run(std::vector<platform::ScriptToken> script, const platform::DateTime& start, const char* protocol,
+                       bool record) {
   platform::HeadlessHost host(std::move(script), start);
-  platform::SetHost(&host);
-  try {
-    shell::RunMain({"LESSON", protocol});
-  } catch (const shell::ProgramExit&) {
-  }
-  base::IndexedImage screen = platform::CaptureScreen();
-  platform::SetHost(nullptr);
-  return screen;
+  shell::RunContext run;
+  run.arguments = {"LESSON", protocol};
+  run.host = &host;
+  run.record = record;
+  shell::RunOnHost(run);
+  return platform::CaptureScreen();
 }
 
 }  // namespace
@@ -171,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const char* name : {"PROT.TXT", "PROT.keys", "AGAIN.TXT"}) fs::remove(name, ignored);
   platform::DateTime start;
   start.year = 2026, start.month = 3, start.day = 5, start.hour = 9, start.minute = 7;
-  const base::IndexedImage screen = Run(std::move(keys.tokens), start, "PROT.TXT");
+  const base::IndexedImage screen = Run(std::move(keys.tokens), start, "PROT.TXT", true);
 
   // A lesson that did not load has no protocol, and no recording either.
   const std::vector<uint8_t> protocol = FileBytes("PROT.TXT");
@@ -179,9 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::vector<uint8_t> recorded = FileBytes("PROT.keys");
   const shell::Recording recording = shell::ReadRecording(std::string(recorded.begin(), recorded.end()));
   if (recording.sessions.size() != 1 || !recording.damage.empty() || !recording.sessions[0].damage.empty()) std::abort();
-  shell::SetRecordingEnabled(false);
-  const base::IndexedImage replayed = Run(recording.sessions[0].tokens, recording.sessions[0].start, "AGAIN.TXT");
-  shell::SetRecordingEnabled(true);
+  const base::IndexedImage replayed =
+      Run(recording.sessions[0].tokens, recording.sessions[0].start, "AGAIN.TXT", false);
   if (FileBytes("AGAIN.TXT") != protocol) std::abort();
   if (replayed.pixels != screen.pixels || replayed.palette != screen.palette) std::abort();
   return 0;

@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       if (d.message.empty()) __builtin_trap();
     return 0;
   }
-  if (lesson::ParseLesson(compiled.bytes.data(), compiled.bytes.size()) != lesson::LessonError::kNone)
-    __builtin_trap();
+  if (!lesson::ParseLesson(compiled.bytes).ok()) __builtin_trap();
   const lesson_text::Decompiled back = lesson_text::DecompileLesson(compiled.bytes);
   if (!back.ok()) __builtin_trap();
   const lesson_text::Compiled again = lesson_text::CompileLesson(back.text, "back.toml");

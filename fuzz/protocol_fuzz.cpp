@@ -17,8 +17,8 @@
 
 namespace {
 
-void LoadLessonOnce() {
-  static const bool loaded = [] {
+const lesson::Lesson& TheLesson() {
+  static const lesson::Lesson lesson = [] {
     lesson::TaskSource engines;
     engines.SetBasis(20, 0, 0, -20).SetSteps(1, 0, 0, 1);
     engines.route = {{2, 0}, {0, 1}, {-3, -3}};
@@ -27,9 +27,10 @@ void LoadLessonOnce() {
     steps.SetByte(lesson::offset::kModeFlags, lesson::flag::kPupilSteps);
     steps.bases = {{3, 0, 0}, {5, 5, lesson::flag::kHiddenBase}};
     const std::vector<uint8_t> bytes = lesson::EncodeLesson({engines, steps});
-    return lesson::ParseLesson(bytes.data(), bytes.size()) == lesson::LessonError::kNone;
+    return lesson::ParseLesson(bytes);
   }();
-  if (!loaded) __builtin_trap();
+  if (!lesson.ok()) __builtin_trap();
+  return lesson;
 }
 
 // Compares what the reader hands on piece by piece with the whole reading.
@@ -69,7 +70,7 @@ class SameAsWhole : public shell::ProtocolSink {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  LoadLessonOnce();
+  TheLesson();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const shell::ProtocolReading reading = shell::ReadProtocol(bytes);
   {
@@ -103,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       if (a.EndTime > s.EndTime) __builtin_trap();
 
       shell::AttemptReplay replay;
-      if (shell::ReplayAttempt(a, &replay)) continue;
+      if (shell::ReplayAttempt(TheLesson(), a, &replay)) continue;
       if (replay.LegsDone > replay.LegCount || replay.BasesDone > replay.BaseCount) __builtin_trap();
       if (replay.Moves.size() + replay.Refused.size() > a.Events.size()) __builtin_trap();
     }

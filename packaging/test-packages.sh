@@ -85,7 +85,8 @@ else
     usr/share/kverti/lessons/demo.toml usr/share/man/man6/kverti.6.gz usr/share/man/man1/kvtool.1.gz \
     usr/share/applications/kverti.desktop usr/share/mime/packages/kverti.xml \
     usr/share/icons/hicolor/48x48/apps/kverti.png usr/share/doc/kverti/copyright usr/share/kverti/web/index.html \
-    usr/share/kverti/web/kverti.wasm usr/share/kverti/web/kverti-report.js; do
+    usr/share/kverti/web/kverti.wasm usr/share/kverti/web/kverti-report.js usr/share/kverti/web/scorm.html \
+    usr/share/kverti/web/kverti-scorm.js; do
     [ -e "$target/$file" ] || fail "/$file is not installed"
   done
   [ "$("$target/usr/bin/kvtool" --version)" = "kvtool $version" ] && pass "kvtool --version says $version" ||
@@ -127,6 +128,16 @@ else
     pass "the installed kvtool report replays the attempts with /usr/share/kverti/web"
   else
     fail "the installed kvtool report has no replay"
+  fi
+  # The installed kvtool packages the lesson for a learning platform with
+  # the installed program for the browser and its launch page.
+  (cd "$work/deb/class" && "$target/usr/bin/kvtool" scorm "$lesson" -o demo.zip --pass 2 >scorm.txt 2>&1) ||
+    fail "the installed kvtool scorm: $(cat "$work/deb/class/scorm.txt")"
+  if unzip -Z1 "$work/deb/class/demo.zip" 2>/dev/null | grep -qx scorm.html &&
+     unzip -p "$work/deb/class/demo.zip" kverti.wasm | cmp -s - "$target/usr/share/kverti/web/kverti.wasm"; then
+    pass "the installed kvtool scorm packages /usr/share/kverti/web with its launch page"
+  else
+    fail "the installed kvtool scorm's package lacks the installed browser build"
   fi
   # The installed program finds its resource file too: it gets as far as
   # the lesson, which is missing.

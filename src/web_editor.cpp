@@ -77,12 +77,10 @@ std::string JsonText(std::string_view text) {
 }
 
 // Whether the bytes load as a lesson; the loader's message (UTF-8) in the
-// reply when not. The program's lesson state is left empty.
-bool Loads(const std::vector<uint8_t>& bytes) {
-  const lesson::LessonError error = lesson::ParseLesson(bytes.data(), bytes.size());
-  lesson::ResetLesson();
-  if (error == lesson::LessonError::kNone) return true;
-  g_reply = base::ToUtf8(lesson::LessonErrorMessage(error));
+// reply when not.
+bool Loads(const lesson::Lesson& lesson) {
+  if (lesson.ok()) return true;
+  g_reply = base::ToUtf8(lesson::LessonErrorMessage(lesson.error));
   return false;
 }
 
@@ -187,7 +185,7 @@ int kv_editor_compile(const uint8_t* text, int size, const char* file_name) {
 // message in the reply when not.
 int kv_editor_load(const uint8_t* bytes, int size) {
   g_reply.clear();
-  return Loads(Bytes(bytes, size)) ? 1 : 0;
+  return Loads(lesson::ParseLesson(Bytes(bytes, size))) ? 1 : 0;
 }
 
 // The lesson text of the bytes, as kvtool lesson decompile writes it, in the
@@ -247,12 +245,12 @@ const char* kv_editor_check(const uint8_t* bytes, int size) {
 // 1 when drawn; 0 with the reason in the reply.
 int kv_editor_preview(const uint8_t* bytes, int size, int task, int scroll, int conditions) {
   g_reply.clear();
-  std::vector<uint8_t> lesson_bytes = Bytes(bytes, size);
-  if (!Loads(lesson_bytes)) return 0;
-  lesson::ProvideLesson(kEditedLesson, std::move(lesson_bytes));
+  const lesson::Lesson lesson = lesson::ParseLesson(Bytes(bytes, size));
+  if (!Loads(lesson)) return 0;
   std::string problem;
   try {
-    problem = shell::DrawTaskPreview({kResourceFile, kEditedLesson, task, scroll, conditions != 0}, [](std::string&) {
+    const shell::TaskPreviewRequest request{kResourceFile, kEditedLesson, &lesson, task, scroll, conditions != 0};
+    problem = shell::DrawTaskPreview(request, [](std::string&) {
       platform::vga::RenderRgb(g_pixels.data());
       return true;
     });
@@ -261,8 +259,6 @@ int kv_editor_preview(const uint8_t* bytes, int size, int task, int scroll, int 
   }
   g_view_x = seaview::ViewX();
   g_view_y = seaview::ViewY();
-  lesson::ProvideLesson({}, {});
-  lesson::ResetLesson();
   g_reply = problem;
   return problem.empty() ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -156,11 +157,12 @@ bool EncodeIndexedPng(const IndexedImage& image, std::vector<uint8_t>& bytes, st
     SetError(error, "the palette must have 1 to 256 entries");
     return false;
   }
-  for (uint8_t index : image.pixels) {
-    if (index >= image.palette.size()) {
-      SetError(error, "a pixel's index lies outside the palette");
-      return false;
-    }
+  // The largest index, in one pass the compiler vectorises.
+  uint8_t largest = 0;
+  for (uint8_t index : image.pixels) largest = std::max(largest, index);
+  if (largest >= image.palette.size()) {
+    SetError(error, "a pixel's index lies outside the palette");
+    return false;
   }
   std::vector<png_color> palette(image.palette.size());
   for (size_t i = 0; i < palette.size(); ++i) {

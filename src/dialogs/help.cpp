@@ -11,7 +11,6 @@
 #include "base/screen_texts.h"
 #include "dialogs/key_input.h"
 #include "dialogs/message_box.h"
-#include "lesson/task.h"
 #include "raster/draw.h"
 #include "raster/screen.h"
 #include "raster/text.h"
@@ -118,10 +117,9 @@ void ShowHelp() {
   }
 }
 
-void ShowConditions() {
-  const std::vector<uint8_t>* conditions = lesson::Current().conditions;
+void ShowConditions(const std::vector<uint8_t>* conditions) {
   if (conditions == nullptr) return;
-  ShowMessage(*conditions, 10, colour::kDarkBlue);
+  ShowConditionsMessage(*conditions, 10, colour::kDarkBlue);
 }
 
 }  // namespace dialogs

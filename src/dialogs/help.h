@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 #include <string_view>
 
 namespace dialogs {
@@ -31,8 +32,8 @@ void ShowHelp();
 // The lines of the help's one page, 16 rows apart from (x, y) on.
 void DrawHelpLines(int16_t x, int16_t y);
 
-// The current task's conditions in a message box at row 10, white on dark
-// blue; conditions without a line show nothing.
-void ShowConditions();
+// A task's conditions (a line list) in a message box at row 10, white on
+// dark blue; none, or conditions without a line, show nothing.
+void ShowConditions(const std::vector<uint8_t>* conditions);
 
 }  // namespace dialogs

@@ -12,7 +12,6 @@
 #include "base/text.h"
 #include "dialogs/key_input.h"
 #include "dialogs/message_box.h"
-#include "lesson/task.h"
 #include "platform/crt.h"
 #include "raster/draw.h"
 #include "raster/screen.h"
@@ -70,8 +69,8 @@ struct MenuPlace {
 // The number edit of the item drawn at row `row` of a menu whose box starts
 // at `left`; its field follows the marker at `marker`. True when the teacher
 // confirmed a number with Enter.
-bool EditNumber(std::string& item, std::size_t marker, int16_t left, int16_t row) {
-  int n = lesson::CurrentTaskNumber();
+bool EditNumber(std::string& item, std::size_t marker, int16_t left, int16_t row, TaskNumber& number) {
+  int n = number.number;
   for (;;) {
     WriteNumberField(item, marker, n);
     // The highlight starts one blank before the left triangle, whether the
@@ -82,7 +81,7 @@ bool EditNumber(std::string& item, std::size_t marker, int16_t left, int16_t row
     KeyCode code = 0;
     for (bool done = false; !done;) {
       code = ReadCommandKey();
-      if (code == key::kUp && n < lesson::TaskCount()) {
+      if (code == key::kUp && n < number.count) {
         ++n;
         done = true;
       } else if (code == key::kDown && n > 1) {
@@ -94,7 +93,7 @@ bool EditNumber(std::string& item, std::size_t marker, int16_t left, int16_t row
     }
     raster::DrawText(static_cast<int16_t>(left + 8), row, item, kNormal);
     if (code == key::kEnter) {
-      lesson::SetCurrentTaskNumber(static_cast<uint8_t>(n));
+      number.number = n;
       return true;
     }
     // Esc leaves the number the field shows until it is written again.
@@ -113,12 +112,12 @@ std::string NumberField(int n) {
   return base::AlignRight(field, static_cast<int>(kNumberFieldLength));
 }
 
-uint16_t ChoiceMenu(std::span<std::string> all_items) {
+uint16_t ChoiceMenu(std::span<std::string> all_items, TaskNumber& number) {
   const std::span<std::string> items = all_items.first(std::min(all_items.size(), kMaxMenuItems));
   std::size_t longest = 0;
   for (std::string& item : items) {
     const std::size_t marker = item.find(kNumberFieldMarker);
-    if (marker != std::string::npos) WriteNumberField(item, marker, lesson::CurrentTaskNumber());
+    if (marker != std::string::npos) WriteNumberField(item, marker, number.number);
     longest = std::max(longest, item.size());
   }
   if (items.empty() || longest == 0) return 0;
@@ -171,7 +170,8 @@ uint16_t ChoiceMenu(std::span<std::string> all_items) {
       std::string& item = items[selected];
       const std::size_t marker = item.find(kNumberFieldMarker);
       // A cancelled number edit goes back to the menu on the same item.
-      if (marker != std::string::npos && !EditNumber(item, marker, left, place.RowOf(selected))) code = key::kSpace;
+      if (marker != std::string::npos && !EditNumber(item, marker, left, place.RowOf(selected), number))
+        code = key::kSpace;
     }
     selected = next;
     if (code == key::kEnter || code == key::kEsc) break;
@@ -183,9 +183,9 @@ uint16_t ChoiceMenu(std::span<std::string> all_items) {
   return code == key::kEnter ? static_cast<uint16_t>(selected + 1) : 0;
 }
 
-uint16_t TeacherMenu() { return ChoiceMenu(g_teacher_items); }
+uint16_t TeacherMenu(TaskNumber& number) { return ChoiceMenu(g_teacher_items, number); }
 
-uint16_t FinalMenu() { return ChoiceMenu(g_final_items); }
+uint16_t FinalMenu(TaskNumber& number) { return ChoiceMenu(g_final_items, number); }
 
 void ShowCongratulation() {
   const std::vector<uint8_t> text = MakeLineList(

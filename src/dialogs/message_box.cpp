@@ -30,6 +30,8 @@ constexpr int kCell = 16;  // the 16 x 16 font's character cell
 constexpr int kBandRows = 200;
 
 KeyCode g_last_message_key = 0;
+BoxObserver g_box_observer = nullptr;
+bool g_showing_conditions = false;
 
 // The lines of a list, each cut to 39 characters, at most 30 of them.
 std::vector<std::string_view> TakeLines(std::span<const uint8_t> list) {
@@ -93,6 +95,7 @@ void MessageBox(std::span<const uint8_t> list, int16_t top, uint8_t back, uint8_
                      base::AlignCenter(lines[j], static_cast<int>(longest)), colour::OnBackground(ink, back));
   }
 
+  if (g_box_observer != nullptr) g_box_observer(list, g_showing_conditions);
   g_last_message_key = ReadCommandKey();
 
   for (int b = 0; b < 3; ++b) {
@@ -107,7 +110,15 @@ void ShowMessage(std::span<const uint8_t> lines, int16_t top, uint8_t back) {
   MessageBox(lines, top, back, colour::kWhite, 3, 3);
 }
 
+void ShowConditionsMessage(std::span<const uint8_t> lines, int16_t top, uint8_t back) {
+  g_showing_conditions = true;
+  ShowMessage(lines, top, back);
+  g_showing_conditions = false;
+}
+
 KeyCode LastMessageKey() { return g_last_message_key; }
+
+void SetBoxObserver(BoxObserver observer) { g_box_observer = observer; }
 
 void ClearLastMessageKey() { g_last_message_key = 0; }
 

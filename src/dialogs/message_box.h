@@ -38,6 +38,14 @@ void MessageBox(std::span<const uint8_t> lines, int16_t top, uint8_t back, uint8
 // The box of every event message and of the conditions: white text, three
 // shadowed and three white rings.
 void ShowMessage(std::span<const uint8_t> lines, int16_t top, uint8_t back);
+// The conditions' box: ShowMessage, told to the box observer as the
+// conditions.
+void ShowConditionsMessage(std::span<const uint8_t> lines, int16_t top, uint8_t back);
+// Who is told of each message box as it is shown, before it waits for its
+// key, with the lines it shows and whether they are the task's conditions
+// (the description for a pupil who cannot see the screen); none by default.
+using BoxObserver = void (*)(std::span<const uint8_t> lines, bool conditions);
+void SetBoxObserver(BoxObserver observer);
 // The key that closed the last message box; 0 before the first.
 KeyCode LastMessageKey();
 

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/access_options.h"
 #include "base/colours.h"
 #include "base/cp866.h"
 #include "base/screen_texts.h"
+#include "base/text.h"
 #include "raster/draw.h"
 #include "raster/screen.h"
 #include "raster/text.h"
@@ -23,6 +25,10 @@ namespace colour = base::colour;
 constexpr uint8_t kBoxFill = colour::kGreen;
 constexpr uint8_t kScaleInk = colour::kWhite;
 constexpr uint8_t kForwardBar = colour::kRed;
+// In high contrast the forward bar is black: red on the green fill is too
+// faint, and black and cyan differ for every eye.
+constexpr uint8_t kForwardBarHighContrast = colour::kBlack;
+constexpr uint8_t kNumberInk = colour::OnBackground(colour::kWhite, colour::kDarkGrey);
 constexpr uint8_t kReverseBar = colour::kCyan;
 
 std::array<ThrustGauge, 2> g_gauges{};
@@ -88,9 +94,18 @@ void ThrustGauge::DrawLevel() {
     raster::FillBox(I16(x + 5), I16(y + 25 + 16 * n), I16(x + 13), I16(y + 24 + 32 * n), kBoxFill);
   }
   if (level > 0) {
-    raster::FillBox(I16(x + 22), I16(y + 24 + 16 * (n - level)), I16(x + 30), I16(y + 23 + 16 * n), kForwardBar);
+    raster::FillBox(I16(x + 22), I16(y + 24 + 16 * (n - level)), I16(x + 30), I16(y + 23 + 16 * n),
+                    base::Access().high_contrast ? kForwardBarHighContrast : kForwardBar);
   } else if (level < 0) {
     raster::FillBox(I16(x + 5), I16(y + 25 + 16 * n), I16(x + 13), I16(y + 24 + 16 * (n - level)), kReverseBar);
+  }
+  // The level as a number under the box, for a pupil who cannot tell the
+  // bar's length: four characters wide, so that every level overwrites the
+  // one before.
+  if (base::Access().thrust_numbers) {
+    // Opaque, so that the blanks clear the digits of the level before.
+    raster::SelectFont(2, true);
+    raster::DrawText(I16(x + 2), I16(y + 32 * n + 34), base::AlignCenter(base::IntToText(level), 4), kNumberInk);
   }
 }
 

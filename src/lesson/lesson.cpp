@@ -1,5 +1,5 @@
-// The lesson loader, the task table, the selection of the current task and
-// the decoding of its mode switches.
+// The lesson loader, the task table, the selection of a task and the
+// decoding of its mode switches.
 //
 // The whole lesson file is read at once and parsed from memory: a 34-byte
 // header with the signature "KV", then task blocks up to the end of the file,
@@ -32,14 +32,6 @@ constexpr std::size_t kHeaderBytes = 34;
 constexpr std::size_t kLargestLesson =
     kHeaderBytes + static_cast<std::size_t>(kMaxTasks) * (kRecordBytes + 0xFFFF + 3 * kMaxBases + 2 * kMaxRoutePoints);
 
-std::vector<TaskEntry> g_table;
-CurrentTask g_current;
-uint8_t g_current_task_number = 0;
-std::string g_provided_name;
-std::vector<uint8_t> g_provided_bytes;
-// The digest of the bytes the last load read, good or bad.
-uint64_t g_digest = 0;
-
 // A lesson file that ends before its last task does is a read error.
 struct CutShort {};
 
@@ -51,16 +43,16 @@ const uint8_t* Take(std::span<const uint8_t> bytes, std::size_t& cursor, std::si
   return p;
 }
 
-LessonError ParseTasks(std::span<const uint8_t> bytes) {
+LessonError ParseTasks(std::span<const uint8_t> bytes, std::vector<TaskEntry>& table) {
   std::size_t cursor = 0;
   const uint8_t* header = Take(bytes, cursor, kHeaderBytes);
   if (header[0] != 'K' || header[1] != 'V') return LessonError::kBadLesson;
 
-  g_table.reserve(kMaxTasks);
+  table.reserve(kMaxTasks);
   while (cursor < bytes.size()) {
     // The table has 99 rows and each task 32 places for bases and route
     // points; a file that asks for more is refused rather than overrun.
-    if (g_table.size() == static_cast<std::size_t>(kMaxTasks)) return LessonError::kBadLesson;
+    if (table.size() == static_cast<std::size_t>(kMaxTasks)) return LessonError::kBadLesson;
     TaskEntry entry;
     std::memcpy(entry.record.bytes.data(), Take(bytes, cursor, kRecordBytes), kRecordBytes);
     const TaskRecord& record = entry.record;
@@ -82,7 +74,7 @@ LessonError ParseTasks(std::span<const uint8_t> bytes) {
     for (int i = 0; i < record.RoutePointCount(); ++i)
       entry.route.push_back(RoutePoint{static_cast<int8_t>(route[2 * i]), static_cast<int8_t>(route[2 * i + 1])});
 
-    g_table.push_back(std::move(entry));
+    table.push_back(std::move(entry));
   }
   return LessonError::kNone;
 }
@@ -90,11 +82,11 @@ LessonError ParseTasks(std::span<const uint8_t> bytes) {
 // Decodes the current record's switches, in the order the task's set-up
 // relies on: the counts first, the clamp of the thrust range before anything
 // reads it.
-void DecodeTaskModes() {
-  TaskRecord& record = g_current.record;
-  TaskModes& modes = g_current.modes;
-  g_current.route_point_count = record.RoutePointCount();
-  g_current.base_count = record.BaseCount();
+void DecodeTaskModes(Task& task) {
+  TaskRecord& record = task.record;
+  TaskModes& modes = task.modes;
+  task.route_point_count = record.RoutePointCount();
+  task.base_count = record.BaseCount();
 
   const uint8_t mode_flags = record.ModeFlags();
   modes.PupilStepMode = (mode_flags & flag::kPupilSteps) != 0;
@@ -103,8 +95,8 @@ void DecodeTaskModes() {
 
   // A task with both bases and route points is a route task; its bases are
   // neither drawn nor tested.
-  modes.RouteTask = g_current.route_point_count > 0;
-  modes.BasesTask = g_current.base_count > 0 && g_current.route_point_count == 0;
+  modes.RouteTask = task.route_point_count > 0;
+  modes.BasesTask = task.base_count > 0 && task.route_point_count == 0;
 
   const uint8_t instrument_flags = record.InstrumentFlags();
   modes.InstrumentsShown = (instrument_flags & flag::kInstrumentsMask) == flag::kInstrumentsShown;
@@ -136,12 +128,6 @@ std::string_view LessonErrorMessage(LessonError error) {
   return {};
 }
 
-void ResetLesson() {
-  g_table.clear();
-  g_current = CurrentTask{};
-  g_current_task_number = 0;
-}
-
 std::string LessonFileName(const std::string& name) {
   // The name is not cut: a long path of today must open the file it names.
   return platform::files::ResolveName(base::DefaultExtension(name, "KVE"));
@@ -155,76 +141,55 @@ std::string LessonTitle(std::span<const uint8_t> file) {
   return std::string(text.begin(), end);
 }
 
-void ProvideLesson(const std::string& name, std::vector<uint8_t> bytes) {
-  g_provided_name = name;
-  g_provided_bytes = name.empty() ? std::vector<uint8_t>() : std::move(bytes);
-}
-
-LessonError LoadLesson(const std::string& name) {
-  ResetLesson();
-  if (!g_provided_name.empty() && name == g_provided_name)
-    return ParseLesson(g_provided_bytes.data(), g_provided_bytes.size());
+Lesson LoadLesson(const std::string& name) {
   const std::string file_name = LessonFileName(name);
   std::vector<uint8_t> bytes;
+  Lesson failed;
   // A name that opens no regular file (a folder among them) is "not found";
   // a file that cannot be read through is a read error.
   switch (platform::files::ReadWholeFile(file_name, kLargestLesson + 1, bytes)) {
     case platform::files::ReadResult::kRead: break;
-    case platform::files::ReadResult::kNotFound: return LessonError::kNotFound;
-    case platform::files::ReadResult::kFailed: return LessonError::kReadError;
+    case platform::files::ReadResult::kNotFound: failed.error = LessonError::kNotFound; break;
+    case platform::files::ReadResult::kFailed: failed.error = LessonError::kReadError; break;
   }
-  return ParseLesson(bytes.data(), bytes.size());
+  return failed.ok() ? ParseLesson(bytes) : failed;
 }
 
-LessonError ParseLesson(const uint8_t* data, std::size_t size) {
-  ResetLesson();
-  g_digest = base::Fnv1a64(std::span<const uint8_t>(data, size));
-  LessonError error;
+Lesson ParseLesson(std::span<const uint8_t> bytes) {
+  Lesson lesson;
+  lesson.digest = base::Fnv1a64(bytes);
   try {
-    error = ParseTasks(std::span<const uint8_t>(data, size));
+    lesson.error = ParseTasks(bytes, lesson.tasks);
   } catch (const CutShort&) {
-    error = LessonError::kReadError;
+    lesson.error = LessonError::kReadError;
   }
-  if (error != LessonError::kNone) ResetLesson();
-  return error;
+  if (lesson.error != LessonError::kNone) lesson.tasks.clear();
+  return lesson;
 }
 
-uint64_t LessonDigest() { return g_digest; }
-
-uint16_t TaskCount() { return static_cast<uint16_t>(g_table.size()); }
-
-uint8_t CurrentTaskNumber() { return g_current_task_number; }
-void SetCurrentTaskNumber(uint8_t n) { g_current_task_number = n; }
-
-const TaskEntry& TaskAt(int number) { return g_table.at(static_cast<std::size_t>(number - 1)); }
-
-LessonError SelectTask(unsigned n) {
+LessonError SelectTask(const Lesson& lesson, unsigned n, Task& task) {
   // Task numbers count from 1; a 0 is as far outside the table as one past
   // its end.
-  if (n < 1 || n > g_table.size()) return LessonError::kTaskNumberTooLarge;
-  TaskEntry& entry = g_table[n - 1];
-  g_current.record = entry.record;
-  g_current.conditions = &entry.conditions;
-  DecodeTaskModes();
-  // The clamp of the thrust range stays in the table's record too, so that
-  // every later look at the task sees the range its gauges were built with.
-  entry.record = g_current.record;
-
-  g_current.bases = {};
-  g_current.route = {};
-  if (g_current.modes.BasesTask)
-    for (std::size_t i = 0; i < entry.bases.size(); ++i) g_current.bases[i] = entry.bases[i];
-  if (g_current.modes.RouteTask)
-    for (std::size_t i = 0; i < entry.route.size(); ++i) g_current.route[i] = entry.route[i];
+  if (n < 1 || n > lesson.tasks.size()) return LessonError::kTaskNumberTooLarge;
+  const TaskEntry& entry = lesson.tasks[n - 1];
+  Task selected;
+  selected.record = entry.record;
+  selected.conditions = &entry.conditions;
+  selected.number = static_cast<uint16_t>(n);
+  DecodeTaskModes(selected);
+  if (selected.modes.BasesTask)
+    for (std::size_t i = 0; i < entry.bases.size(); ++i) selected.bases[i] = entry.bases[i];
+  if (selected.modes.RouteTask)
+    for (std::size_t i = 0; i < entry.route.size(); ++i) selected.route[i] = entry.route[i];
+  task = selected;
   return LessonError::kNone;
 }
 
-void SetCurrentRecord(const TaskRecord& record) {
-  g_current = CurrentTask{};
-  g_current.record = record;
-  DecodeTaskModes();
+Task TaskOfRecord(const TaskRecord& record) {
+  Task task;
+  task.record = record;
+  DecodeTaskModes(task);
+  return task;
 }
-
-const CurrentTask& Current() { return g_current; }
 
 }  // namespace lesson

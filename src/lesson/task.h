@@ -1,5 +1,5 @@
-// The task record, its base and route entries, the task modes, the lesson's
-// task table and the current task.
+// The task record, its base and route entries, the task modes, the lesson
+// with its task table, and a task selected from it.
 #pragma once
 
 #include <array>
@@ -154,10 +154,16 @@ struct TaskEntry {
   std::vector<RoutePoint> route;    // in file order
 };
 
-// The current task, set by SelectTask.
-struct CurrentTask {
+// A task as a run plays it, selected from a lesson: its record with the
+// thrust range held to what a gauge offers, its conditions, its modes
+// decoded, and the bases or route points that its kind uses.
+struct Task {
   TaskRecord record;
+  // The lesson's (which outlives every task selected from it); none for a
+  // task made from a record alone.
   const std::vector<uint8_t>* conditions = nullptr;
+  // Its number in the lesson (from 1); 0 for a task made from a record alone.
+  uint16_t number = 0;
   TaskModes modes;
   uint8_t base_count = 0;
   uint8_t route_point_count = 0;
@@ -170,49 +176,41 @@ enum class LessonError { kNone, kNotFound, kReadError, kBadLesson, kTaskNumberTo
 // The message (code page 866) that tells the teacher what went wrong.
 std::string_view LessonErrorMessage(LessonError error);
 
+// A lesson as read: its task table, or what went wrong (the table is then
+// empty), and the digest of the bytes read.
+struct Lesson {
+  LessonError error = LessonError::kNone;
+  std::vector<TaskEntry> tasks;
+  // The FNV-1a 64 digest (base/digest.h) of the bytes read, whether they
+  // made a lesson or not: what a recording names the lesson by.
+  uint64_t digest = 0;
+
+  bool ok() const { return error == LessonError::kNone; }
+  uint16_t TaskCount() const { return static_cast<uint16_t>(tasks.size()); }
+  // Row `number` (1..TaskCount) of the task table.
+  const TaskEntry& TaskAt(int number) const { return tasks.at(static_cast<std::size_t>(number - 1)); }
+};
+
 // Reads the lesson file of that name (".KVE" added when it has no extension,
-// found whatever the case of its letters) into the task table. On an error
-// the table is empty.
-[[nodiscard]] LessonError LoadLesson(const std::string& name);
+// found whatever the case of its letters).
+[[nodiscard]] Lesson LoadLesson(const std::string& name);
 // The file that LoadLesson reads for that name.
 std::string LessonFileName(const std::string& name);
-// A lesson already in memory under a name (a lesson text that the tools
-// compiled): LoadLesson of exactly that name parses these bytes instead of
-// reading a file, until another lesson is provided. An empty name provides
-// none. It outlives ResetLesson, so that a run of the program finds it.
-void ProvideLesson(const std::string& name, std::vector<uint8_t> bytes);
 // The title a lesson file carries in its header (code page 866): its text
 // when the header's free bytes are a text padded with zeros, otherwise (none,
 // other bytes, not a lesson) empty.
 std::string LessonTitle(std::span<const uint8_t> file);
 // The same from the bytes of a lesson file already in memory (the loader's
 // own second half; the fuzz target and the tools call it directly).
-[[nodiscard]] LessonError ParseLesson(const uint8_t* data, std::size_t size);
-// The FNV-1a 64 digest (base/digest.h) of the bytes that the last load or
-// parse read, whether they made a lesson or not: what a recording names the
-// lesson by.
-uint64_t LessonDigest();
-uint16_t TaskCount();
-// The number of the task being run. The run of the lesson sets it when a task
-// starts (and to 1 before the final menu); the menus show it in their number
-// field and leave the number the teacher confirms in it.
-uint8_t CurrentTaskNumber();
-void SetCurrentTaskNumber(uint8_t n);
-// Row `number` (1..TaskCount) of the task table.
-const TaskEntry& TaskAt(int number);
-// Makes task n current and decodes its modes; a number outside 1..TaskCount
-// changes nothing and gives kTaskNumberTooLarge.
-[[nodiscard]] LessonError SelectTask(unsigned n);
-// Empties the task table and the current task: the subsystem's start-up.
-void ResetLesson();
-
-// The current task, read only; tests that set a task's fields directly use
-// SetCurrentRecord.
-const CurrentTask& Current();
-// Makes the record the current task's, with its modes decoded, and no bases
-// or route: the chart tests and tools set up a task without a lesson.
-void SetCurrentRecord(const TaskRecord& record);
-inline const TaskRecord& Record() { return Current().record; }
-inline const TaskModes& Modes() { return Current().modes; }
+[[nodiscard]] Lesson ParseLesson(std::span<const uint8_t> bytes);
+[[nodiscard]] inline Lesson ParseLesson(const uint8_t* data, std::size_t size) {
+  return ParseLesson(std::span<const uint8_t>(data, size));
+}
+// Task n of the lesson with its modes decoded; a number outside
+// 1..TaskCount gives kTaskNumberTooLarge and leaves `task` as it was.
+[[nodiscard]] LessonError SelectTask(const Lesson& lesson, unsigned n, Task& task);
+// A task of that record alone, with its modes decoded, and no bases, route
+// or conditions: the chart tests and tools set up a task without a lesson.
+Task TaskOfRecord(const TaskRecord& record);
 
 }  // namespace lesson

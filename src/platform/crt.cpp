@@ -13,7 +13,6 @@ namespace {
 // The scan code of a key without a character, kept for the ReadKey after
 // the one that returned 0.
 uint8_t g_pending_scan = 0;
-KeyTakenHandler g_key_taken = nullptr;
 // Key tests since the last key taken; whether the last test found a key.
 unsigned g_tests = 0;
 bool g_test_found = false;
@@ -42,8 +41,6 @@ void InitCrt() {
   g_test_found = false;
   g_discarding = false;
 }
-
-void SetKeyTakenHandler(KeyTakenHandler handler) { g_key_taken = handler; }
 
 unsigned KeyTestsSinceTake() { return g_tests; }
 
@@ -86,7 +83,7 @@ char ReadKey() {
     const unsigned tests = g_test_found && !waited ? g_tests : 0;
     g_tests = 0;
     g_test_found = false;
-    if (g_key_taken != nullptr) g_key_taken(ax, tests);
+    if (Hooks().key_taken != nullptr) Hooks().key_taken(ax, tests);
   }
   const auto character = static_cast<uint8_t>(ax & 0xFF);
   if (character == 0) g_pending_scan = static_cast<uint8_t>(ax >> 8);

@@ -16,18 +16,10 @@ bool KeyPressed();
 // Waits for a key through the host when none is waiting.
 char ReadKey();
 // Reads and drops every key waiting now (a box that must not be closed by a
-// key typed before it showed). The keys dropped are not taken: the handler
-// below never hears of them.
+// key typed before it showed). The keys dropped are not taken: the
+// key_taken hook (platform/host.h) never hears of them.
 void DiscardWaitingKeys();
 
-// Every key that the program takes, as the key services read it (scan code x
-// 256 + character, or the extended code x 256), once per key (an extended
-// key's two ReadKey halves are one key). `tests` is 0 for a key the program
-// waited for, and otherwise the number of key tests (KeyPressed) since the
-// previous key taken, the last of which found this one: a key found while the
-// program looked without waiting (the opening screen cut short).
-using KeyTakenHandler = void (*)(uint16_t value, unsigned tests);
-void SetKeyTakenHandler(KeyTakenHandler handler);
 // The key tests since the previous key taken (the headless host answers the
 // test that a recording names).
 unsigned KeyTestsSinceTake();

@@ -45,16 +45,12 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 
 namespace {
-ClockObserver g_clock_observer = nullptr;
-
 DateTime ReadClock() {
   const DateTime now = CurrentHost().ProgramClock();
-  if (g_clock_observer != nullptr) g_clock_observer(now);
+  if (Hooks().clock_read != nullptr) Hooks().clock_read(now);
   return now;
 }
 }  // namespace
-
-void SetClockObserver(ClockObserver observer) { g_clock_observer = observer; }
 
 Date GetDate() {
   const DateTime now = ReadClock();

@@ -31,9 +31,5 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 Date GetDate();
 Time GetTime();
 
-// Hears every reading of the clock that GetDate and GetTime make (the
-// recording keeps them: the clock is the program's one input besides the keys).
-using ClockObserver = void (*)(const DateTime& reading);
-void SetClockObserver(ClockObserver observer);
 
 }  // namespace platform::dos

@@ -4,6 +4,7 @@
 
 #include "base/cp866.h"
 #include "base/message_catalog.h"
+#include "base/scan_codes.h"
 
 #include <cctype>
 #include <optional>
@@ -517,7 +518,14 @@ void HeadlessHost::WaitForInput() {
         source_.reset();
         RequestQuit();
         return;
-      case ScriptToken::Kind::kKey: Press(token); return;
+      case ScriptToken::Kind::kKey:
+        // F9 alone repeats the description where one is listened to; the
+        // program never sees it then.
+        if (token.scan_codes == std::vector<uint8_t>{base::scan::kF9, base::scan::kF9 | base::scan::kReleaseBit} &&
+            RepeatDescription())
+          continue;
+        Press(token);
+        return;
     }
   }
   RequestQuit();

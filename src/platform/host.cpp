@@ -1,4 +1,4 @@
-// The current host and the quit handler.
+// The current host and the program's hooks.
 #include "platform/host.h"
 
 #include <chrono>
@@ -9,8 +9,8 @@ namespace platform {
 
 namespace {
 Host* g_host = nullptr;
-QuitHandler g_quit = nullptr;
-ImmediateEndHandler g_immediate_end = nullptr;
+ProgramHooks g_hooks;
+RepeatHandler g_repeat = nullptr;
 }  // namespace
 
 void SetHost(Host* host) { g_host = host; }
@@ -43,17 +43,27 @@ DateTime SystemNow() {
   return t;
 }
 
-void SetQuitHandler(QuitHandler handler) { g_quit = handler; }
+void SetProgramHooks(const ProgramHooks& hooks) { g_hooks = hooks; }
+
+const ProgramHooks& Hooks() { return g_hooks; }
+
+void SetRepeatHandler(RepeatHandler handler) { g_repeat = handler; }
+
+bool HasRepeatHandler() { return g_repeat != nullptr; }
+
+bool RepeatDescription() {
+  if (g_repeat == nullptr) return false;
+  g_repeat();
+  return true;
+}
 
 void RequestQuit() {
-  if (g_quit != nullptr) g_quit();
+  if (g_hooks.quit != nullptr) g_hooks.quit();
   std::exit(1);
 }
 
-void SetImmediateEndHandler(ImmediateEndHandler handler) { g_immediate_end = handler; }
-
 void EndImmediately() {
-  if (g_immediate_end != nullptr) g_immediate_end();
+  if (g_hooks.immediate_end != nullptr) g_hooks.immediate_end();
   std::_Exit(1);
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -48,6 +49,10 @@ class Host {
   // except on a host that replays a recording, which gives back the readings
   // the recording holds.
   virtual DateTime ProgramClock() { return Now(); }
+  // Plays 16-bit mono samples at base::kSoundRate after those still playing,
+  // without waiting for them (the sounds for a pupil who asked for them); a
+  // host without sound plays nothing.
+  virtual void PlaySamples(const std::vector<int16_t>& /*samples*/) {}
 };
 
 // The machine's local date and time, to the hundredth; the window host's
@@ -58,20 +63,50 @@ DateTime SystemNow();
 void SetHost(Host* host);
 Host& CurrentHost();
 
-// The handler the host calls when the user ends the program from outside
-// (closing the window, a signal, the end of a key script). The program's shell
-// installs it; it ends the program through the single exit and does not return.
-using QuitHandler = void (*)();
-void SetQuitHandler(QuitHandler handler);
-[[noreturn]] void RequestQuit();
+// What the program's shell installs in the platform layer for a run (at its
+// start-up), all at once; each may be none.
+struct ProgramHooks {
+  // Called when the user ends the program from outside (closing the window,
+  // a signal, the end of a key script): it ends the program through the
+  // single exit and does not return.
+  void (*quit)() = nullptr;
+  // Called for an end that cannot wait for the program's next step: the
+  // window system has lost its display and will not let the program go on,
+  // so the program must end from where it stands, without returning there.
+  // It writes the protocol's closing lines and the normal end's message.
+  void (*immediate_end)() = nullptr;
+  // Hears every key that the program takes, as the key services read it
+  // (scan code x 256 + character, or the extended code x 256), once per key
+  // (an extended key's two ReadKey halves are one key). `tests` is 0 for a
+  // key the program waited for, and otherwise the number of key tests
+  // (KeyPressed) since the previous key taken, the last of which found this
+  // one: a key found while the program looked without waiting (the opening
+  // screen cut short). Keys dropped unread are not taken.
+  void (*key_taken)(uint16_t value, unsigned tests) = nullptr;
+  // Hears every reading of the clock that the date and time services make
+  // (the recording keeps them: the clock is the program's one input besides
+  // the keys).
+  void (*clock_read)(const DateTime& reading) = nullptr;
+};
+void SetProgramHooks(const ProgramHooks& hooks);
+const ProgramHooks& Hooks();
 
-// The handler for an end that cannot wait for the program's next step: the
-// window system has lost its display and will not let the program go on, so
-// the program must end from where it stands, without returning there. The
-// shell installs it: it writes the protocol's closing lines and the normal
-// end's message. EndImmediately calls it and ends the process with code 1.
-using ImmediateEndHandler = void (*)();
-void SetImmediateEndHandler(ImmediateEndHandler handler);
+// Calls the quit hook and, should it return or be missing, ends the process
+// with code 1.
+[[noreturn]] void RequestQuit();
+// Calls the immediate end's hook and ends the process with code 1.
 [[noreturn]] void EndImmediately();
+
+// The key that a host takes for itself to repeat the chart's description
+// (where the ship is, what it is to reach next), for a pupil who cannot see
+// the chart: F9, which the program does not use. While a handler is set, the
+// window host and the headless host hand that key (F9 alone, no Shift, Ctrl
+// or Alt) to it instead of the keyboard; without one the key is the
+// program's as before.
+using RepeatHandler = void (*)();
+void SetRepeatHandler(RepeatHandler handler);
+bool HasRepeatHandler();
+// Calls the handler; false when none is set.
+bool RepeatDescription();
 
 }  // namespace platform

@@ -10,8 +10,10 @@
 #include <array>
 
 #include "platform/vga.h"
+#include "base/access_options.h"
 #include "raster/screen.h"
 #include "resources/default_palette.h"
+#include "resources/high_contrast_palette.h"
 
 namespace resources {
 
@@ -30,10 +32,12 @@ bool AllBlack(const std::array<Rgb6, 16>& colours) {
 }  // namespace
 
 void InitPalette() {
+  // The pupil may have asked for high contrast; the built-in colours otherwise.
+  const Rgb8Table& table = base::Access().high_contrast ? kHighContrastPalette : kDefaultPalette;
   // The DAC takes 6-bit intensities: the two low bits of each value go.
   for (int n = 0; n < 16; ++n)
-    g_default[n] = {static_cast<uint8_t>(kDefaultPalette[n][0] / 4), static_cast<uint8_t>(kDefaultPalette[n][1] / 4),
-                    static_cast<uint8_t>(kDefaultPalette[n][2] / 4)};
+    g_default[n] = {static_cast<uint8_t>(table[n][0] / 4), static_cast<uint8_t>(table[n][1] / 4),
+                    static_cast<uint8_t>(table[n][2] / 4)};
 }
 
 Rgb6 DefaultPaletteColour(int colour) { return g_default[colour & 15]; }

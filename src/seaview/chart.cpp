@@ -1,4 +1,4 @@
-// Chart coordinates and the view: the mappings through the current task's
+// Chart coordinates and the view: the mappings through the task's
 // basis, the point tests, the view position with its scrolling, and the world
 // bounds of the field.
 #include "seaview/chart.h"
@@ -21,16 +21,18 @@ struct ViewState {
   int16_t last_rect_top = 0;
   int16_t last_rect_bottom = 0;
   FieldBounds bounds;
+  // The task the view draws, as the task's set-up handed it.
+  lesson::Task task;
 };
 
 ViewState g_view;
 
 }  // namespace
 
-ChartPoint WorldToChart(long double x, long double y) { return lesson::WorldToChart(lesson::Record(), x, y); }
+ChartPoint WorldToChart(long double x, long double y) { return lesson::WorldToChart(g_view.task.record, x, y); }
 
 bool ChartToWorld(int16_t px, int16_t py, float& x, float& y) {
-  return lesson::ChartToWorld(lesson::Record(), px, py, x, y);
+  return lesson::ChartToWorld(g_view.task.record, px, py, x, y);
 }
 
 bool PointInRect(long double x, long double y, int16_t left, int16_t top, int16_t right, int16_t bottom) {
@@ -45,7 +47,7 @@ bool PointInView(long double x, long double y) {
                      static_cast<int16_t>(g_view.view_y + kViewHeight - 1));
 }
 
-bool PointInField(long double x, long double y) { return lesson::PointInField(lesson::Record(), x, y); }
+bool PointInField(long double x, long double y) { return lesson::PointInField(g_view.task.record, x, y); }
 
 void SetViewCentre(int16_t cx, int16_t cy) {
   g_view.view_x = static_cast<int16_t>(cx - kViewWidth / 2);
@@ -89,7 +91,15 @@ void FollowPoint(uint8_t mark, long double x, long double y) {
   FullRedraw();
 }
 
-void ComputeFieldBounds() { g_view.bounds = lesson::ComputeFieldBounds(lesson::Record()); }
+void SetTask(const lesson::Task& task) {
+  g_view.task = task;
+  g_view.task.conditions = nullptr;
+}
+
+const lesson::TaskRecord& ChartRecord() { return g_view.task.record; }
+const lesson::TaskModes& ChartModes() { return g_view.task.modes; }
+
+void ComputeFieldBounds() { g_view.bounds = lesson::ComputeFieldBounds(g_view.task.record); }
 
 void SetChartViewport() { platform::bgi::SetViewPort(0, 0, kViewWidth - 1, kViewHeight - 1, true); }
 

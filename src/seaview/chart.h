@@ -1,12 +1,13 @@
 // Chart coordinates and the view: the two mappings between world units and
-// chart pixels through the current task's basis, the tests whether a point lies
+// chart pixels through the task's basis, the tests whether a point lies
 // on the field or in the visible part, the vertical position of the view over
-// the field and its scrolling, and the current task's field bounds.
+// the field and its scrolling, and the task's field bounds.
 #pragma once
 
 #include <cstdint>
 
 #include "lesson/geometry.h"
+#include "lesson/task.h"
 
 namespace seaview {
 
@@ -33,7 +34,15 @@ inline constexpr int8_t kMaxScrollStep = 4;
 inline constexpr uint8_t kPageDown = 0;
 inline constexpr uint8_t kPageUp = 2;
 
-// The two mappings through the current task's basis.
+// The two mappings through the task's basis.
+// The task the view draws from now on: its basis and field, its
+// background, grid and marks. The task's screen is prepared after it is
+// given; a test of the chart alone gives a task of a record alone.
+void SetTask(const lesson::Task& task);
+// The record and the modes of that task.
+const lesson::TaskRecord& ChartRecord();
+const lesson::TaskModes& ChartModes();
+
 ChartPoint WorldToChart(long double x, long double y);
 bool ChartToWorld(int16_t px, int16_t py, float& x, float& y);
 // Inclusive rectangle test of the chart image; remembers top and bottom.
@@ -48,7 +57,7 @@ void ApplyScrollStep();
 void PageView(uint8_t direction);
 // Scrolls so that the point becomes visible while mark `mark` moves there.
 void FollowPoint(uint8_t mark, long double x, long double y);
-// The current task's field bounds, kept for the grid and the axes.
+// The task's field bounds, kept for the grid and the axes.
 void ComputeFieldBounds();
 // All sloped lines of the sea view land in the work area (video lines 0..319).
 void SetChartViewport();

@@ -94,7 +94,7 @@ void TraceSegment(const SegmentItem& s, Pen& pen) {
 template <class Pen>
 void TraceAxis(const AxisItem& a, Pen& pen) {
   TraceSegment(a, pen);
-  const lesson::TaskRecord& r = lesson::Record();
+  const lesson::TaskRecord& r = ChartRecord();
   const int e1x = r.XUnitDx(), e1y = r.XUnitDy(), e2x = r.YUnitDx(), e2y = r.YUnitDy();
   int ux = a.AlongX ? e1x : e2x;
   int uy = a.AlongX ? e1y : e2y;

@@ -126,13 +126,13 @@ void BuildField() {
   SetChartViewport();
   ComputeFieldBounds();
   for (raster::AreaBlock& strip : g_strips) raster::FreeArea(strip);
-  const uint8_t background = lesson::Record().Background();
+  const uint8_t background = ChartRecord().Background();
   for (int p = 0; p < 3; ++p) {
     LoadFieldPicture(background, p);
     for (int q = 0; q < 4; ++q) g_strips[4 * p + q] = SaveWorkAreaRows(static_cast<int16_t>(kStripRows * q));
   }
   platform::bgi::SetLineStyle(platform::bgi::kDashedLine, 0, platform::bgi::kNormWidth);
-  const lesson::TaskModes& modes = lesson::Modes();
+  const lesson::TaskModes& modes = ChartModes();
   if (!modes.PupilStepMode || !modes.GridShown) return;
 
   const FieldBounds& b = FieldWorldBounds();

@@ -16,7 +16,7 @@ inline constexpr int16_t kStripRows = 80;
 // Draws field picture p (0..2) of the background set into the work area:
 // "Paper" pictures for background 2, "Sea" pictures otherwise.
 void LoadFieldPicture(uint8_t background, int p);
-// Makes the twelve strips of the current task, with the grid when it is on.
+// Makes the twelve strips of the task, with the grid when it is on.
 void BuildField();
 // One grid line between two whole world points, for band b (0..4) of the field.
 void DrawGridLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int band);

@@ -215,7 +215,7 @@ void AnimateMark(uint8_t index, int8_t tx, int8_t ty) {
 }
 
 void MoveMarkTo(uint8_t sprite, long double nx, long double ny, bool jump, uint8_t colour, uint8_t thickness,
-                uint8_t group) {
+                uint8_t group, uint8_t style) {
   const int raised = RaiseMark(sprite);
   if (raised == kNoMark) return;
   const auto i = static_cast<uint8_t>(raised);
@@ -241,8 +241,8 @@ void MoveMarkTo(uint8_t sprite, long double nx, long double ny, bool jump, uint8
   m.WorldX = static_cast<float>(nx);
   m.WorldY = static_cast<float>(ny);
   // The diamond marks the start of every move; the mark stands on the end.
-  const uint8_t size = sprite == lesson::Modes().ShipSprite ? 3 : 1;
-  AddSegment(from.x, from.y, to.x, to.y, colour, thickness, kSolid, group, 0);
+  const uint8_t size = sprite == ChartModes().ShipSprite ? 3 : 1;
+  AddSegment(from.x, from.y, to.x, to.y, colour, thickness, style, group, 0);
   AddPoint(from.x, from.y, colour, group, size);
   RedrawChanges();
 }

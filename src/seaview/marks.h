@@ -8,6 +8,7 @@
 
 #include "raster/draw.h"
 #include "raster/screen.h"
+#include "seaview/drawn_items.h"
 
 namespace seaview {
 
@@ -59,8 +60,9 @@ void AnimateMark(uint8_t index, int8_t tx, int8_t ty);
 // Moves the highest mark of that sprite to the world point (x, y), sliding
 // or jumping, records the track and redraws. Whether the mark may go there is
 // the task model's to say; nothing happens when there is no such mark.
+// `style` is the track's line style (solid unless asked otherwise).
 void MoveMarkTo(uint8_t sprite, long double x, long double y, bool jump, uint8_t colour, uint8_t thickness,
-                uint8_t group);
+                uint8_t group, uint8_t style = kSolid);
 
 // Frees every mark and sprite slot; part of InitSeaView.
 void ResetMarks();

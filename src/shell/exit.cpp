@@ -24,6 +24,7 @@ using namespace base::literals;
 
 namespace {
 
+std::ostream* g_console = nullptr;
 bool g_exiting = false;     // an end through AbortWithMessage is under way
 bool g_io_exiting = false;  // the I/O error end is under way
 
@@ -49,6 +50,9 @@ void LeaveScreenAndKeyboard() {
 
 }  // namespace
 
+std::ostream& Console() { return g_console != nullptr ? *g_console : std::cout; }
+void SetConsole(std::ostream* console) { g_console = console; }
+
 void AbortWithMessage(std::string_view message) {
   if (g_exiting) throw ProgramExit{1};
   EndInProgress guard(g_exiting);
@@ -60,10 +64,10 @@ void AbortWithMessage(std::string_view message) {
   LeaveScreenAndKeyboard();
   // The message in the run's language; the program's messages are marked
   // for the screens' catalog where they are made.
-  std::cout << base::ToUtf8(base::OnScreen(message)) << '\n';
+  Console() << base::ToUtf8(base::OnScreen(message)) << '\n';
   if (message.substr(0, 7) == "Внутрен"_cp)
-    std::cout << base::ToUtf8(base::OnScreen("Запишите номер ошибки и свяжитесь с разработчиками."_cp)) << '\n';
-  std::cout.flush();
+    Console() << base::ToUtf8(base::OnScreen("Запишите номер ошибки и свяжитесь с разработчиками."_cp)) << '\n';
+  Console().flush();
   throw ProgramExit{1};
 }
 
@@ -95,8 +99,8 @@ void EndWithoutUnwinding() {
     // The protocol could not be closed: its I/O error is on the error stream.
     return;
   }
-  std::cout << base::ToUtf8("Ok."_cp) << '\n';
-  std::cout.flush();
+  Console() << base::ToUtf8("Ok."_cp) << '\n';
+  Console().flush();
 }
 
 void LowMemoryExit() { AbortWithMessage(base::ScreenN_("Мало памяти для работы программы"_cp)); }

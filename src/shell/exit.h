@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <string_view>
 
 namespace shell {
@@ -13,6 +14,12 @@ namespace shell {
 struct ProgramExit {
   int code;
 };
+
+// Where the program prints its messages (UTF-8): the run's console, which
+// is std::cout unless the run was given another stream.
+std::ostream& Console();
+// The run's console for the run's duration (none: std::cout again).
+void SetConsole(std::ostream* console);
 
 // message: code page 866. Does not return.
 [[noreturn]] void AbortWithMessage(std::string_view message);

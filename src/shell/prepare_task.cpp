@@ -42,8 +42,7 @@ void DrawRouteLegs(const simulation::Task& model) {
 }
 
 // A mark on every floating base; the hidden ones have none until found.
-void MarkFloatingBases() {
-  const lesson::CurrentTask& task = lesson::Current();
+void MarkFloatingBases(const lesson::Task& task) {
   for (int b = 0; b < std::min<int>(task.base_count, lesson::kMaxBases); ++b) {
     const lesson::BaseEntry& base = task.bases[static_cast<std::size_t>(b)];
     if (!base.Hidden()) seaview::AddMark(task.modes.BaseSprite, base.X, base.Y);
@@ -52,10 +51,11 @@ void MarkFloatingBases() {
 
 }  // namespace
 
-simulation::Task PrepareTask() {
-  const simulation::Task model(lesson::Current());
+simulation::Task PrepareTask(const lesson::Task& task) {
+  const simulation::Task model(task);
   const lesson::TaskModes& modes = model.Modes();
-  const lesson::TaskRecord& record = lesson::Record();
+  const lesson::TaskRecord& record = task.record;
+  seaview::SetTask(task);
   seaview::DeleteGroups(seaview::GroupRange(0, 15));
   seaview::ClearMarks();
   seaview::ComputeFieldBounds();
@@ -77,22 +77,23 @@ simulation::Task PrepareTask() {
     seaview::AddMark(modes.OriginSprite, 0, 0);
   }
   if (modes.RouteTask) DrawRouteLegs(model);
-  if (modes.BasesTask) MarkFloatingBases();
+  if (modes.BasesTask) MarkFloatingBases(task);
   // Added last, so that the ship is drawn over every other mark.
   seaview::AddMark(modes.ShipSprite, model.ShipCell().X, model.ShipCell().Y);
   return model;
 }
 
-simulation::Task StartTaskScreen(uint8_t n) {
+simulation::Task StartTaskScreen(const lesson::Lesson& lesson, uint8_t n) {
   seaview::SetViewCentre(0, 0);
-  const lesson::LessonError error = lesson::SelectTask(n);
+  lesson::Task task;
+  const lesson::LessonError error = lesson::SelectTask(lesson, n, task);
   if (error != lesson::LessonError::kNone) AbortWithMessage(lesson::LessonErrorMessage(error));
   WriteProtocolLine(std::string(line::kTaskStart) + base::IntToText(n));
-  lesson::SetCurrentTaskNumber(n);
+  seaview::SetTask(task);
   seaview::PrepareTaskScreen();
   // A user line never carries over into another task, nor into a fresh
   // start: every task starts with a new model.
-  simulation::Task model = PrepareTask();
+  simulation::Task model = PrepareTask(task);
   seaview::FullRedraw();
   return model;
 }

@@ -17,14 +17,16 @@ std::string Number(int n) { return std::to_string(n); }
 
 }  // namespace
 
-std::optional<ReplayMismatch> ReplayAttempt(const TaskAttempt& attempt, AttemptReplay* out) {
+std::optional<ReplayMismatch> ReplayAttempt(const lesson::Lesson& lesson, const TaskAttempt& attempt,
+                                            AttemptReplay* out) {
   const int task = attempt.Task;
-  if (lesson::SelectTask(static_cast<unsigned>(task)) != lesson::LessonError::kNone) {
+  lesson::Task selected;
+  if (lesson::SelectTask(lesson, static_cast<unsigned>(task), selected) != lesson::LessonError::kNone) {
     return ReplayMismatch{attempt.StartLine, base::TrN("task {0} is not in the lesson, which has {1} task",
                                                        "task {0} is not in the lesson, which has {1} tasks",
-                                                       lesson::TaskCount(), {Number(task), Number(lesson::TaskCount())})};
+                                                       lesson.TaskCount(), {Number(task), Number(lesson.TaskCount())})};
   }
-  const simulation::Task model(lesson::Current());
+  const simulation::Task model(selected);
   const lesson::TaskModes& modes = model.Modes();
   AttemptReplay replay;
   replay.LegCount = model.LegCount();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lesson/task.h"
 #include "shell/protocol_reader.h"
 
 namespace shell {
@@ -51,8 +52,9 @@ struct ReplayMismatch {
   std::string What;  // UTF-8
 };
 
-// Replays the attempt against the loaded lesson; the attempt's task becomes
-// the current task. Without a mismatch the replay is in *out.
-std::optional<ReplayMismatch> ReplayAttempt(const TaskAttempt& attempt, AttemptReplay* out);
+// Replays the attempt against the lesson. Without a mismatch the replay is
+// in *out.
+std::optional<ReplayMismatch> ReplayAttempt(const lesson::Lesson& lesson, const TaskAttempt& attempt,
+                                            AttemptReplay* out);
 
 }  // namespace shell

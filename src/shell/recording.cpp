@@ -11,7 +11,6 @@
 
 #include "base/digest.h"
 #include "base/message_catalog.h"
-#include "lesson/task.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
 #include "platform/file_identity.h"
@@ -24,7 +23,6 @@ namespace shell {
 
 namespace {
 
-bool g_enabled = true;
 bool g_watching = false;
 platform::files::AppendFile g_file;
 bool g_open = false;
@@ -34,8 +32,6 @@ platform::DateTime g_start;
 std::vector<platform::DateTime> g_early_readings;
 
 void Stop() {
-  platform::dos::SetClockObserver(nullptr);
-  platform::crt::SetKeyTakenHandler(nullptr);
   g_watching = false;
   g_early_readings.clear();
   if (g_open) g_file.Close();
@@ -55,7 +51,9 @@ std::string Since(const platform::DateTime& moment) {
   return platform::TimeWord(platform::MillisecondsBetween(g_start, moment));
 }
 
-void ClockRead(const platform::DateTime& reading) {
+}  // namespace
+
+void RecordClockReading(const platform::DateTime& reading) {
   if (g_open) {
     WriteLine("clock@" + Since(reading));
   } else if (g_watching) {
@@ -63,7 +61,7 @@ void ClockRead(const platform::DateTime& reading) {
   }
 }
 
-void KeyTaken(uint16_t value, unsigned tests) {
+void RecordKeyTaken(uint16_t value, unsigned tests) {
   if (!g_open) return;
   const std::string word = KeyWord(value);
   // Built by appending: GCC 12 warns falsely about "literal" + string in a release build.
@@ -78,18 +76,13 @@ void KeyTaken(uint16_t value, unsigned tests) {
   WriteLine(at + (tests != 0 ? " test:" + std::to_string(tests) : std::string()) + " " + word);
 }
 
-}  // namespace
-
-void SetRecordingEnabled(bool enabled) { g_enabled = enabled; }
-
-void PrepareRecording() {
+void PrepareRecording(bool record) {
   Stop();
-  if (!g_enabled) return;
+  if (!record) return;
   g_watching = true;
-  platform::dos::SetClockObserver(ClockRead);
 }
 
-void OpenRecording(const std::string& lesson) {
+void OpenRecording(const std::string& lesson, uint64_t digest) {
   if (!g_watching || !ProtocolOpen()) {
     Stop();
     return;
@@ -121,12 +114,11 @@ void OpenRecording(const std::string& lesson) {
   if (torn) WriteLine(std::string(" ").append(kCutOffMark));
   std::string header = "session:";
   header.append(platform::SessionStartWord(g_start)).append(" lesson:").append(platform::EncodeNameWord(lesson));
-  header.append(" fnv1a64:").append(base::DigestText(lesson::LessonDigest()));
+  header.append(" fnv1a64:").append(base::DigestText(digest));
   WriteLine(header);
   for (const platform::DateTime& reading : g_early_readings) WriteLine("clock@" + Since(reading));
   g_early_readings.clear();
   g_watching = false;
-  platform::crt::SetKeyTakenHandler(KeyTaken);
 }
 
 void WaitRecordingOnDisk() {

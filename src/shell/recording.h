@@ -42,23 +42,30 @@
 
 namespace shell {
 
-// Watches the clock from now on, so that the readings of the protocol's
-// first line are in the recording; called before the protocol opens.
-void PrepareRecording();
+// The recording's hearing of the run (the platform's key_taken and
+// clock_read hooks while the run records): each key taken and each reading of
+// the clock once the recording is open, the readings before it while it is
+// being prepared.
+void RecordKeyTaken(uint16_t value, unsigned tests);
+void RecordClockReading(const platform::DateTime& reading);
+
+// Watches the clock from now on when the run records, so that the readings
+// of the protocol's first line are in the recording; called before the
+// protocol opens. A run that does not record (a replay of a recording)
+// watches nothing and opens no recording.
+void PrepareRecording(bool record);
 // Opens the recording beside the protocol, when there is a protocol, and
 // writes the session's header (naming the lesson as the program was given
-// it) and the readings so far. A recording that
+// it, with the digest of its bytes) and the readings so far. A recording that
 // cannot be written is named on the error stream and left out: the pupil's
 // work goes on without it.
-void OpenRecording(const std::string& lesson);
+void OpenRecording(const std::string& lesson, uint64_t digest);
 // Waits until the lines written so far are on the disk (where the protocol
 // waits for its own: at the end of each task).
 void WaitRecordingOnDisk();
 // Closes the recording, its lines on the disk (the single exit, after the
 // protocol's last line).
 void CloseRecording();
-// Whether runs record at all (a replay of a recording records nothing).
-void SetRecordingEnabled(bool enabled);
 
 // The recording's name for a protocol's: its extension (or the end of the
 // name) replaced by ".keys"; empty when the protocol itself ends in ".keys".

@@ -1,5 +1,5 @@
-// The program on a host: the host set for the run, the start-up, and the
-// single exit's code as the result.
+// The program's run with its context, and the single exit's code as the
+// result.
 #include <iostream>
 
 #include "base/cp866.h"
@@ -9,21 +9,29 @@
 
 namespace shell {
 
-int RunOnHost(platform::Host& host, const std::vector<std::string>& arguments) {
-  const ProgramCommandLine line = ReadProgramCommandLine(arguments);
+int RunOnHost(const RunContext& run) {
+  // MAIN's command line may choose the screens' language before the lesson.
+  const ProgramCommandLine line = ReadProgramCommandLine(run.arguments);
   if (!line.fault.empty()) {
-    std::cout << base::ToUtf8(line.fault) << std::endl;
+    (run.console != nullptr ? *run.console : std::cout) << base::ToUtf8(line.fault) << std::endl;
     return 2;
   }
-  platform::SetHost(&host);
-  int code = 0;
+  RunContext chosen = run;
+  chosen.arguments = line.arguments;
+  if (line.language) chosen.language = *line.language;
   try {
-    RunMain(line.arguments, line.language);
+    RunMain(chosen);
   } catch (const ProgramExit& exit) {
-    code = exit.code;
+    return exit.code;
   }
-  platform::SetHost(nullptr);
-  return code;
+  return 0;
+}
+
+int RunOnHost(platform::Host& host, const std::vector<std::string>& arguments) {
+  RunContext run;
+  run.arguments = arguments;
+  run.host = &host;
+  return RunOnHost(run);
 }
 
 }  // namespace shell

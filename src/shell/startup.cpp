@@ -4,7 +4,7 @@
 #include "shell/startup.h"
 
 #include <initializer_list>
-#include <iostream>
+#include <ostream>
 #include <new>
 
 #include "instruments/instruments.h"
@@ -43,8 +43,8 @@ void PrintUsage() {
            ""_cp,
            base::OnScreen("Для работы необходимо наличие в текущем каталоге файла KVERTI.PCD."_cp),
        })
-    std::cout << base::ToUtf8(line) << '\n';
-  std::cout.flush();
+    Console() << base::ToUtf8(line) << '\n';
+  Console().flush();
 }
 
 }  // namespace
@@ -55,7 +55,6 @@ void StartSubsystems(const std::string& resource_file, base::ScreenLanguage lang
   std::set_new_handler(LowMemoryExit);
   OpenProgramResources(resource_file);
   resources::InitPalette();
-  lesson::ResetLesson();
   seaview::InitSeaView();
   instruments::InitInstruments();
   dialogs::InitDialogs();
@@ -63,8 +62,20 @@ void StartSubsystems(const std::string& resource_file, base::ScreenLanguage lang
   simulation::SetEventWriter(WriteProtocolLine);
   support::InitKeyboardState();
   platform::crt::InitCrt();
-  platform::SetQuitHandler(QuitWithOk);
-  platform::SetImmediateEndHandler(EndWithoutUnwinding);
+  platform::SetProgramHooks({QuitWithOk, EndWithoutUnwinding, nullptr, nullptr});
+}
+
+RunScope::RunScope(const RunContext& run) : host_given_(run.host != nullptr) {
+  if (host_given_) platform::SetHost(run.host);
+  simulation::SetResultObserver(run.model_observer);
+  SetConsole(run.console);
+}
+
+RunScope::~RunScope() {
+  platform::SetProgramHooks({});
+  SetConsole(nullptr);
+  simulation::SetResultObserver(nullptr);
+  if (host_given_) platform::SetHost(nullptr);
 }
 
 ProgramCommandLine ReadProgramCommandLine(const std::vector<std::string>& words) {
@@ -88,12 +99,23 @@ ProgramCommandLine ReadProgramCommandLine(const std::vector<std::string>& words)
   return line;
 }
 
-void RunMain(const std::vector<std::string>& arguments, base::ScreenLanguage language) {
+void RunMain(const std::vector<std::string>& arguments) {
+  RunContext run;
+  run.arguments = arguments;
+  RunMain(run);
+}
+
+void RunMain(const RunContext& run) {
+  const RunScope scope(run);
+  const std::vector<std::string>& arguments = run.arguments;
   // The protocol of an earlier run in this process is forgotten, so that
   // one process can run the program more than once (the tests do).
   DropProtocol();
 
-  StartSubsystems("kverti.pcd", language);
+  StartSubsystems("kverti.pcd", run.language);
+  if (run.protocol_writer != nullptr) simulation::SetEventWriter(run.protocol_writer);
+  // The recording is the run's key and clock observer.
+  if (run.record) platform::SetProgramHooks({QuitWithOk, EndWithoutUnwinding, RecordKeyTaken, RecordClockReading});
 
   if (arguments.empty()) {
     PrintUsage();
@@ -103,15 +125,18 @@ void RunMain(const std::vector<std::string>& arguments, base::ScreenLanguage lan
   support::InstallKeyboard();
   // The lesson is read before the graphics and the protocol exist: its
   // errors show on the text screen and leave no trace in the protocol.
-  LoadLessonOrExit(arguments[0]);
+  lesson::Lesson loaded;
+  if (run.lesson == nullptr) loaded = LoadLessonOrExit(arguments[0]);
+  const lesson::Lesson& lesson = run.lesson != nullptr ? *run.lesson : loaded;
+  if (!lesson.ok()) AbortWithMessage(lesson::LessonErrorMessage(lesson.error));
   StartGraphics();
-  PrepareRecording();
+  PrepareRecording(run.record);
   if (arguments.size() >= 2) OpenProtocol(arguments[0], arguments[1]);
-  OpenRecording(arguments[0]);
+  OpenRecording(arguments[0], lesson.digest);
   resources::SetDefaultPalette();
   ShowOpeningScreen();
   LoadSprites();
-  RunLesson();
+  RunLesson(lesson);
   AbortWithMessage("Ok."_cp);
 }
 
@@ -121,9 +146,10 @@ void StartGraphicsForTasks() {
   LoadSprites();
 }
 
-void LoadLessonOrExit(const std::string& name) {
-  const lesson::LessonError error = lesson::LoadLesson(name);
-  if (error != lesson::LessonError::kNone) AbortWithMessage(lesson::LessonErrorMessage(error));
+lesson::Lesson LoadLessonOrExit(const std::string& name) {
+  lesson::Lesson lesson = lesson::LoadLesson(name);
+  if (!lesson.ok()) AbortWithMessage(lesson::LessonErrorMessage(lesson.error));
+  return lesson;
 }
 
 }  // namespace shell

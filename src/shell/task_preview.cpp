@@ -10,6 +10,7 @@
 #include "platform/headless_host.h"
 #include "platform/keyboard_port.h"
 #include "seaview/chart.h"
+#include "shell/exit.h"
 #include "shell/prepare_task.h"
 #include "shell/startup.h"
 #include "support/keyboard_driver.h"
@@ -43,25 +44,26 @@ class PreviewHost : public platform::HeadlessHost {
 
 std::string DrawTaskPreview(const TaskPreviewRequest& request, const TakeScreen& take) {
   PreviewHost host(take);
-  platform::SetHost(&host);
-  struct HostReset {
-    ~HostReset() { platform::SetHost(nullptr); }
-  } host_reset;
+  RunContext run;
+  run.host = &host;
+  const RunScope scope(run);
   // The start-up's own state, as the program sets it before the lesson.
   StartSubsystems(request.resource_file, request.language);
-  LoadLessonOrExit(request.lesson);
-  if (request.task < 1 || request.task > lesson::TaskCount())
+  lesson::Lesson loaded;
+  if (request.given == nullptr) loaded = LoadLessonOrExit(request.lesson);
+  const lesson::Lesson& lesson = request.given != nullptr ? *request.given : loaded;
+  if (!lesson.ok()) AbortWithMessage(lesson::LessonErrorMessage(lesson.error));
+  if (request.task < 1 || request.task > lesson.TaskCount())
     return base::TrN("the lesson has {0} task; there is no task {1}", "the lesson has {0} tasks; there is no task {1}",
-                     lesson::TaskCount(),
-                    {std::to_string(lesson::TaskCount()), std::to_string(request.task)});
+                     lesson.TaskCount(), {std::to_string(lesson.TaskCount()), std::to_string(request.task)});
   StartGraphicsForTasks();
-  StartTaskScreen(static_cast<uint8_t>(request.task));
+  const simulation::Task model = StartTaskScreen(lesson, static_cast<uint8_t>(request.task));
   for (int s = 0; s < request.scroll; ++s) seaview::PageView(seaview::kPageDown);
   for (int s = 0; s > request.scroll; --s) seaview::PageView(seaview::kPageUp);
   dialogs::DrawHintLine();
   if (request.conditions) {
     support::InstallKeyboard();
-    dialogs::ShowConditions();
+    dialogs::ShowConditions(model.Data().conditions);
     support::RemoveKeyboard();
   }
   // A task without conditions shows no box and waits for no key.

@@ -8,12 +8,16 @@
 #include <string>
 
 #include "base/screen_texts.h"
+#include "lesson/task.h"
 
 namespace shell {
 
 struct TaskPreviewRequest {
   std::string resource_file;  // KVERTI.PCD
   std::string lesson;         // a name that lesson::LoadLesson finds
+  // The lesson when it is read already (a lesson text compiled, the
+  // editor's): the name is then not read.
+  const lesson::Lesson* given = nullptr;
   int task = 1;               // 1 .. the number of tasks
   int scroll = 0;             // the view scrolled so many steps, -4 .. 4
   bool conditions = false;    // the conditions box over the screen, as it opens

@@ -2,6 +2,7 @@
 // model's steps by the views, the dialogs and the protocol.
 #include "simulation/task_loop.h"
 
+#include "base/access_options.h"
 #include "base/colours.h"
 #include "dialogs/help.h"
 #include "dialogs/menus.h"
@@ -57,9 +58,12 @@ void CarryOut(const Step& step, const Task& model) {
       break;
     case Kind::kNotice: dialogs::ShowSystemMessage(MessageOf(step.notice)); break;
     case Kind::kSlideShip:
+      // The right pupil's steps may be dashed too, for a pupil who does not
+      // tell the two colours apart.
       seaview::MoveMarkTo(modes.ShipSprite, step.to.x, step.to.y, /*jump=*/false,
                           step.right_pupil ? kRightPupilTrackColour : kTrackColour, seaview::kThick,
-                          seaview::kTrackGroup);
+                          seaview::kTrackGroup,
+                          step.right_pupil && base::Access().dashed_steps ? seaview::kDashed : seaview::kSolid);
       break;
     case Kind::kJumpPencil:
       seaview::MoveMarkTo(modes.PencilSprite, step.to.x, step.to.y, /*jump=*/true, kPencilColour, seaview::kThin,
@@ -99,7 +103,7 @@ void CarryOut(const Step& step, const Task& model) {
     case Kind::kPageUp: seaview::PageView(seaview::kPageUp); break;
     case Kind::kPageDown: seaview::PageView(seaview::kPageDown); break;
     case Kind::kHelp: dialogs::ShowHelp(); break;
-    case Kind::kConditions: dialogs::ShowConditions(); break;
+    case Kind::kConditions: dialogs::ShowConditions(model.Data().conditions); break;
   }
 }
 
@@ -141,13 +145,13 @@ void CarryOut(const Result& result, const Task& model) {
   for (const Step& step : result.steps) CarryOut(step, model);
 }
 
-TaskOutcome RunTask(Task& model) {
+TaskOutcome RunTask(Task& model, dialogs::TaskNumber& number) {
   if (g_observer != nullptr) g_observer->TaskStarted(model);
   for (;;) {
     const Command command = ReadCommand();
     if (g_observer != nullptr) g_observer->CommandRead(command, model);
     const Result result =
-        command == Command::kTeacherMenu ? model.MenuChoice(dialogs::TeacherMenu()) : model.Do(command);
+        command == Command::kTeacherMenu ? model.MenuChoice(dialogs::TeacherMenu(number)) : model.Do(command);
     if (g_observer != nullptr) g_observer->CommandDone(command, result, model);
     CarryOut(result, model);
     if (result.outcome) return *result.outcome;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "dialogs/key_input.h"
+#include "dialogs/menus.h"
 #include "simulation/model/task_model.h"
 
 namespace simulation {
@@ -30,6 +32,26 @@ class ResultObserver {
 };
 void SetResultObserver(ResultObserver* observer);
 
+// Several observers as one, told in their order (the description and the
+// sounds together).
+class ObserverGroup : public ResultObserver {
+ public:
+  void Add(ResultObserver* observer) { observers_.push_back(observer); }
+  bool empty() const { return observers_.empty(); }
+  void TaskStarted(const Task& model) override {
+    for (ResultObserver* o : observers_) o->TaskStarted(model);
+  }
+  void CommandRead(Command command, const Task& model) override {
+    for (ResultObserver* o : observers_) o->CommandRead(command, model);
+  }
+  void CommandDone(Command command, const Result& result, const Task& model) override {
+    for (ResultObserver* o : observers_) o->CommandDone(command, result, model);
+  }
+
+ private:
+  std::vector<ResultObserver*> observers_;
+};
+
 // The command of a key code.
 Command CommandOf(dialogs::KeyCode key);
 // Waits for a key and gives its command.
@@ -37,7 +59,8 @@ Command ReadCommand();
 
 // Carries out the steps of one answer of the model, in their order.
 void CarryOut(const Result& result, const Task& model);
-// Runs the task, once it is set up and its conditions shown.
-TaskOutcome RunTask(Task& model);
+// Runs the task, once it is set up and its conditions shown; the teacher's
+// menu shows and changes the task's number.
+TaskOutcome RunTask(Task& model, dialogs::TaskNumber& number);
 
 }  // namespace simulation

@@ -7,6 +7,9 @@
 #include <emscripten.h>
 
 #include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "platform/keyboard_port.h"
 #include "platform/vga.h"
@@ -57,6 +60,17 @@ EM_JS(void, kv_toggle_full_screen, (), { Module.kvPage.toggleFullScreen(); });
 
 EM_JS(void, kv_ended, (int code), { Module.kvPage.ended(code); });
 
+// 16-bit mono samples at 22050 a second, played after those still playing.
+// A page without sound or description (the report's replay) has no such call.
+EM_JS(void, kv_play_samples, (const int16_t* samples, int count), {
+  if (Module.kvPage.playSamples) Module.kvPage.playSamples(new Int16Array(HEAPU8.buffer, samples, count).slice());
+});
+
+EM_JS(void, kv_describe, (int kind, const char* text, const char* where, const char* spoken, const char* spoken_where), {
+  if (!Module.kvPage.describe) return;
+  Module.kvPage.describe(kind, UTF8ToString(text), UTF8ToString(where), UTF8ToString(spoken), UTF8ToString(spoken_where));
+});
+
 // The page's clock, in milliseconds, which the display frames' moments
 // share: the browser's own for a pupil; a replay's page runs its own, faster
 // or slower or stopped.
@@ -68,6 +82,35 @@ EM_ASYNC_JS(void, kv_sleep, (double milliseconds), {
 });
 
 uint64_t NowMicroseconds() { return static_cast<uint64_t>(kv_now() * 1000.0); }
+
+// The clock the page gives while it replays a recording (a pupil who carries
+// on after a reload): the wall-clock time as milliseconds from 1970 read as
+// if it were UTC, or a negative number for the system's clock. `reading`:
+// whether the program reads its clock (a recording's "clock@" reading) or
+// the recording notes a key's time.
+EM_JS(double, kv_scripted_clock, (int reading), {
+  return Module.kvPage.scriptedClock ? Module.kvPage.scriptedClock(reading !== 0) : -1;
+});
+
+std::optional<DateTime> ScriptedClock(bool reading) {
+  using namespace std::chrono;
+  const double at = kv_scripted_clock(reading ? 1 : 0);
+  if (!(at >= 0)) return std::nullopt;
+  const auto hundredths = static_cast<int64_t>(at / 10);
+  const sys_seconds moment{seconds{hundredths / 100}};
+  const sys_days day = floor<days>(moment);
+  const year_month_day date{day};
+  const hh_mm_ss<seconds> clock{moment - day};
+  DateTime t;
+  t.year = static_cast<int>(date.year());
+  t.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  t.day = static_cast<int>(static_cast<unsigned>(date.day()));
+  t.hour = static_cast<int>(clock.hours().count());
+  t.minute = static_cast<int>(clock.minutes().count());
+  t.second = static_cast<int>(clock.seconds().count());
+  t.hundredths = static_cast<int>(hundredths % 100);
+  return t;
+}
 
 }  // namespace
 
@@ -207,8 +250,34 @@ void WebHost::Poll() {
   CheckQuit();
 }
 
-DateTime WebHost::Now() { return SystemNow(); }
+DateTime WebHost::Now() { return ScriptedClock(false).value_or(SystemNow()); }
+
+DateTime WebHost::ProgramClock() { return ScriptedClock(true).value_or(SystemNow()); }
 
 void TellPageTheWorkEnded(int code) { kv_ended(code); }
+
+// The page's side of the attempts: Module.kvTasks, set by the page that asked
+// for them.
+EM_JS(void, kv_attempt_started, (int task), {
+  if (Module.kvTasks) Module.kvTasks.started(task);
+});
+EM_JS(void, kv_attempt_ended, (int task, int outcome), {
+  if (Module.kvTasks) Module.kvTasks.ended(task, outcome);
+});
+EM_JS(void, kv_attempts_work_ended, (int code), {
+  if (Module.kvTasks) Module.kvTasks.workEnded(code);
+});
+
+void TellPageAttemptStarted(int task) { kv_attempt_started(task); }
+void TellPageAttemptEnded(int task, int outcome) { kv_attempt_ended(task, outcome); }
+void TellPageAttemptsTheWorkEnded(int code) { kv_attempts_work_ended(code); }
+
+void WebHost::PlaySamples(const std::vector<int16_t>& samples) {
+  if (!samples.empty()) kv_play_samples(samples.data(), static_cast<int>(samples.size()));
+}
+
+void DescribeToPage(int kind, const char* text, const char* where, const char* spoken, const char* spoken_where) {
+  kv_describe(kind, text, where, spoken, spoken_where);
+}
 
 }  // namespace platform

@@ -36,6 +36,9 @@ class WebHost : public Host {
   void Poll() override;
   void Delay(unsigned milliseconds) override;
   DateTime Now() override;
+  DateTime ProgramClock() override;
+  // To the page, which plays them through the browser's audio.
+  void PlaySamples(const std::vector<int16_t>& samples) override;
 
  private:
   // Takes the page's pending events; true when keyboard bytes went to the driver.
@@ -59,5 +62,19 @@ class WebHost : public Host {
 // The program has ended with this exit code: the page shows what it printed
 // and offers the protocol.
 void TellPageTheWorkEnded(int code);
+// The chart's description goes to the page: each text (UTF-8) into its
+// live log, a message box's text into its alert too, the conditions into
+// the page; `where` is the state that the page's repeat key says again.
+// kind: 0 the chart's state, 1 a message box, 2 the task's conditions.
+// The spoken forms go with them, for the page's speech.
+void DescribeToPage(int kind, const char* text, const char* where, const char* spoken, const char* spoken_where);
+
+// For a page that follows the pupil's attempts (the launch page of a
+// learning platform's package): an attempt at the task began, it ended with
+// that outcome (the task loop's), and the work ended, before the page is
+// told so as above.
+void TellPageAttemptStarted(int task);
+void TellPageAttemptEnded(int task, int outcome);
+void TellPageAttemptsTheWorkEnded(int code);
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 
 #include "base/cp866.h"
 #include "base/screen_texts.h"
+#include "base/sound.h"
 #include "platform/files.h"
 #include "platform/keyboard_port.h"
 #include "platform/screenshot.h"
@@ -110,8 +111,31 @@ WindowHost::~WindowHost() {
   console_breaks::GiveBack();
 #endif
   CloseGraphics();
+  if (audio_device_ != 0) {
+    SDL_CloseAudioDevice(audio_device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
   if (video_ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
+}
+
+void WindowHost::PlaySamples(const std::vector<int16_t>& samples) {
+  if (!audio_tried_) {
+    audio_tried_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec want{};
+      want.freq = base::kSoundRate;
+      want.format = AUDIO_S16SYS;
+      want.channels = 1;
+      want.samples = 1024;
+      audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+      if (audio_device_ == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (audio_device_ == 0) std::cerr << "No sound: " << SDL_GetError() << "\n";
+    else SDL_PauseAudioDevice(audio_device_, 0);
+  }
+  if (audio_device_ == 0 || samples.empty()) return;
+  SDL_QueueAudio(audio_device_, samples.data(), static_cast<uint32_t>(samples.size() * sizeof(int16_t)));
 }
 
 bool WindowHost::DisplayPresent() {
@@ -397,6 +421,7 @@ bool WindowHost::HandleEvent(const SDL_Event& event) {
       dirty_ = true;
       return false;
     case SDL_KEYDOWN:
+      keys_.TakeRepeatKey(HasRepeatHandler());
       outcome = keys_.Press(event.key.keysym.scancode, event.key.repeat != 0);
       break;
     case SDL_KEYUP:
@@ -412,6 +437,9 @@ bool WindowHost::HandleEvent(const SDL_Event& event) {
       break;
     case window_keys::HostAction::kScreenshot:
       SaveScreenshot();
+      break;
+    case window_keys::HostAction::kRepeatDescription:
+      RepeatDescription();
       break;
     case window_keys::HostAction::kNone:
       break;

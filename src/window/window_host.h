@@ -49,6 +49,9 @@ class WindowHost : public Host {
   void Poll() override;
   void Delay(unsigned milliseconds) override;
   DateTime Now() override;
+  // Through SDL's audio, opened at the first sound; nothing when there is
+  // no audio device.
+  void PlaySamples(const std::vector<int16_t>& samples) override;
 
   bool WindowOpen() const { return window_ != nullptr; }
   // SDL's number of the window (0 when none is open): the events meant for
@@ -89,6 +92,8 @@ class WindowHost : public Host {
   bool CreateWindowAndRenderer(int scale);
 
   bool video_ready_ = false;
+  bool audio_tried_ = false;
+  uint32_t audio_device_ = 0;
   bool display_checked_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -67,6 +67,12 @@ KeyOutcome KeyRouter::Press(SDL_Scancode scancode, bool repeat) {
     outcome.action = HostAction::kToggleFullScreen;
     return outcome;
   }
+  if (scancode == SDL_SCANCODE_F9 && take_repeat_ && !AltHeld() && !held_[SDL_SCANCODE_LCTRL] &&
+      !held_[SDL_SCANCODE_RCTRL] && !held_[SDL_SCANCODE_LSHIFT] && !held_[SDL_SCANCODE_RSHIFT]) {
+    host_held_[scancode] = true;
+    outcome.action = HostAction::kRepeatDescription;
+    return outcome;
+  }
   const PcKey key = PcKeyAt(scancode);
   if (!key.Sends()) return outcome;
   // A repeat of a key whose press the driver never got (it was pressed

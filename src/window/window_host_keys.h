@@ -40,7 +40,7 @@ ScanBytes PressBytes(PcKey key);
 ScanBytes ReleaseBytes(PcKey key);
 
 // What the host itself does for a key event.
-enum class HostAction { kNone, kToggleFullScreen, kScreenshot };
+enum class HostAction { kNone, kToggleFullScreen, kScreenshot, kRepeatDescription };
 
 struct KeyOutcome {
   ScanBytes bytes;  // for the keyboard driver
@@ -62,10 +62,14 @@ class KeyRouter {
 
   // True while either Alt key's press has reached the driver.
   bool AltHeld() const;
+  // Whether F9 alone is the host's (the key that repeats the chart's
+  // description); off by default, so that it reaches the driver.
+  void TakeRepeatKey(bool take) { take_repeat_ = take; }
 
  private:
   std::bitset<SDL_NUM_SCANCODES> held_;       // presses that reached the driver
   std::bitset<SDL_NUM_SCANCODES> host_held_;  // presses the host kept for itself
+  bool take_repeat_ = false;
 };
 
 }  // namespace platform::window_keys

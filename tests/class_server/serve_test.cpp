@@ -28,8 +28,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "base/base64.h"
+#include "class_server/compressed_files.h"
 #include "class_server/pupil_names.h"
 #include "class_server/rate_limits.h"
 #include "class_server/sha256.h"
@@ -133,7 +135,9 @@ int RawRequest(int port, const std::string& from, const std::string& head, const
 class Server {
  public:
   // `input`: what the server reads from its standard input.
-  explicit Server(const fs::path& folder, const std::vector<std::string>& extra = {}, const std::string& input = "") {
+  // `program`: the kvtool to run.
+  explicit Server(const fs::path& folder, const std::vector<std::string>& extra = {}, const std::string& input = "",
+                  const std::string& program = kKvtool) {
     int out[2], in[2];
     EXPECT_EQ(pipe(out), 0);
     EXPECT_EQ(pipe(in), 0);
@@ -146,14 +150,14 @@ class Server {
       close(in[0]);
       close(in[1]);
       std::vector<std::string> args = {
-          kKvtool,       "serve",         std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve",
+          program,       "serve",         std::string(KV_BINARY_DIR) + "/bin/lessons/demo.kve",
           "--class",     folder.string(), "--listen",
           "127.0.0.1:0", "--web",         std::string(KV_SOURCE_DIR) + "/tools/class_server/web"};
       args.insert(args.end(), extra.begin(), extra.end());
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv(kKvtool.c_str(), argv.data());
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
     close(out[1]);
@@ -510,6 +514,65 @@ TEST_F(ServeTest, HostileRequestsAreRefusedAndChangeNoFile) {
   EXPECT_EQ(Snapshot(folder_), before);
 }
 
+TEST(CompressedFiles, AcceptEncodingSaysWhetherGzipGoes) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", false},          {"gzip", true},           {"GZip", true},         {"deflate, gzip;q=0.8", true},
+      {"gzip;q=0", false},  {"gzip ; q=0.000", false}, {"*", true},            {"*;q=0", false},
+      {"br", false},        {"identity", false},      {"gzip;q=0, *", false}, {"br;q=1, *;q=0.1", true},
+      {"x-gzip", true},     {"gzipped", false},       {"gzip;q=x", false},
+  };
+  for (const auto& [header, accepts] : cases) EXPECT_EQ(class_server::AcceptsGzip(header), accepts) << header;
+}
+
+// The bytes of one gzip member, or "(not gzip)".
+std::string Gunzipped(const std::string& bytes) {
+  z_stream z{};
+  if (inflateInit2(&z, 16 + 15) != Z_OK) return "(not gzip)";
+  std::string out(1 << 22, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int result = inflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  const bool whole = result == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  return whole ? out : "(not gzip)";
+}
+
+// The page's files go gzip'd, once, to a browser that accepts it, as they
+// are to one that does not; a cache is told that the answer depends on it.
+TEST_F(ServeTest, PageFilesGoGzippedToBrowsersThatAcceptIt) {
+  Server server(folder_);
+  httplib::Client c = server.Client();
+  c.set_decompress(false);
+  for (const char* file : {"join.js", "join.html"}) {
+    std::ifstream in(std::string(KV_SOURCE_DIR) + "/tools/class_server/web/" + file, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(original.size(), 1000u) << file;
+    const std::string path = std::string("/") + file;
+    for (const char* accepts : {"gzip, deflate, br", "gzip", "*"}) {
+      const auto r = c.Get(path, {{"Accept-Encoding", accepts}});
+      ASSERT_TRUE(r) << path;
+      EXPECT_EQ(r->status, 200);
+      EXPECT_EQ(r->get_header_value("Content-Encoding"), "gzip") << path << " " << accepts;
+      EXPECT_EQ(r->get_header_value_count("Content-Encoding"), 1u);
+      EXPECT_EQ(r->get_header_value("Vary"), "Accept-Encoding");
+      EXPECT_LT(r->body.size(), original.size());
+      EXPECT_TRUE(Gunzipped(r->body) == original) << path << " " << accepts;
+    }
+    for (const httplib::Headers& headers :
+         {httplib::Headers{}, httplib::Headers{{"Accept-Encoding", "gzip;q=0"}},
+          httplib::Headers{{"Accept-Encoding", "identity"}}}) {
+      const auto r = c.Get(path, headers);
+      ASSERT_TRUE(r) << path;
+      EXPECT_FALSE(r->has_header("Content-Encoding")) << path;
+      EXPECT_EQ(r->get_header_value("Vary"), "Accept-Encoding");
+      EXPECT_TRUE(r->body == original) << path;
+    }
+  }
+}
+
 TEST_F(ServeTest, StoppedAndStartedAgainThePageCarriesOn) {
   std::string token;
   {
@@ -545,6 +608,137 @@ TEST_F(ServeTest, StoppedAndStartedAgainThePageCarriesOn) {
   ASSERT_TRUE(report);
   EXPECT_EQ(report->status, 200);
   EXPECT_NE(report->body.find("Петров Вася"), std::string::npos);
+}
+
+// The report is the server's own work, byte for byte what kvtool report
+// makes of the same files, the recordings replayed: it needs no program to
+// be found, so it is made even when the file the server was started from is
+// gone (a package upgraded under a running server).
+TEST_F(ServeTest, ReportIsMadeInTheServersOwnProcess) {
+  const fs::path bin = folder_ / "bin", play = folder_ / "play", class_folder = folder_ / "class";
+  for (const fs::path& f : {bin, play, class_folder}) fs::create_directories(f);
+  fs::copy_file(kKvtool, bin / "kvtool");
+  fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", bin / "KVERTI.PCD");
+  fs::copy(fs::path(KV_BINARY_DIR) / "bin/locale", bin / "locale", fs::copy_options::recursive);
+  const std::string lesson = fs::canonical(fs::path(KV_BINARY_DIR) / "bin/lessons/demo.kve").string();
+  std::string printed;
+  RunKvtool({"play", "--start", "2026-01-02 10:00:00", "--keys-text",
+             "Space Esc A A A ' Space Esc Z Z Z Z ' Space Esc A ' ' Space Esc", lesson, (play / "P.txt").string()},
+            printed, 120);
+  const std::string protocol = ReadFile(play / "P.txt"), keys = ReadFile(play / "P.keys");
+  ASSERT_FALSE(protocol.empty()) << printed;
+  ASSERT_FALSE(keys.empty()) << printed;
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      out.push_back(text.substr(at, end + 1 - at));
+      at = end + 1;
+    }
+    return out;
+  };
+
+  Server server(class_folder, {}, "", (bin / "kvtool").string());
+  fs::remove(bin / "kvtool");
+  auto c = server.Client();
+  const std::string token = Join(c, {{"name", "Петров Вася"}})["token"];
+  const json body = {{"token", token},
+                     {"protocol", {{"first", 0}, {"lines", LinesOf(lines(protocol))}}},
+                     {"keys", {{"first", 0}, {"lines", LinesOf(lines(keys))}}}};
+  ASSERT_EQ(c.Post("/api/append", body.dump(), "application/json")->status, 200);
+  const auto report = c.Post("/api/teacher/report", {{"X-Teacher-Key", server.Key()}}, "{}", "application/json");
+  ASSERT_TRUE(report);
+  ASSERT_EQ(report->status, 200) << report->body;
+
+  const fs::path direct = folder_ / "direct.html";
+  printed.clear();
+  ASSERT_EQ(RunKvtool({"report", lesson, (class_folder / "Петров Вася.txt").string(), "-o", direct.string(), "--web",
+                       std::string(KV_SOURCE_DIR) + "/tools/class_server/web"},
+                      printed, 120),
+            0)
+      << printed;
+  EXPECT_TRUE(report->body == ReadFile(direct)) << "the server's report differs from kvtool report's";
+  EXPECT_NE(report->body.find("Петров Вася"), std::string::npos);
+}
+
+// The class folder keeps the lesson it served where the pupils' files name
+// it: the report and the replay of its files need not be told the lesson,
+// from anywhere. A class list that cannot be read stops the start, saying why.
+TEST_F(ServeTest, ClassFolderKeepsItsLesson) {
+  const fs::path play = folder_ / "play", class_folder = folder_ / "class", elsewhere = folder_ / "elsewhere";
+  for (const fs::path& f : {play / "lesson", class_folder, elsewhere}) fs::create_directories(f);
+  const fs::path lesson = fs::path(KV_BINARY_DIR) / "bin/lessons/demo.kve";
+  fs::copy_file(lesson, play / "lesson/demo.kve");
+  fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", play / "KVERTI.PCD");
+  fs::copy_file(fs::path(KV_BINARY_DIR) / "bin/KVERTI.PCD", elsewhere / "KVERTI.PCD");
+  // A session as a pupil's page records it: the lesson named lesson/demo.kve.
+  const fs::path here = fs::current_path();
+  fs::current_path(play);
+  std::string printed;
+  RunKvtool({"play", "--start", "2026-01-02 10:00:00", "--keys-text", "Space Esc A A A ' Space Esc", "lesson/demo.kve",
+             "P.txt"},
+            printed, 120);
+  fs::current_path(here);
+  ASSERT_FALSE(ReadFile(play / "P.keys").empty()) << printed;
+
+  Server server(class_folder);
+  EXPECT_EQ(ReadFile(class_folder / "lesson/demo.kve"), ReadFile(lesson));
+  auto c = server.Client();
+  const std::string token = Join(c, {{"name", "Петров Вася"}})["token"];
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) out.push_back(text.substr(at, text.find('\n', at) + 1 - at));
+    return out;
+  };
+  const json body = {{"token", token},
+                     {"protocol", {{"first", 0}, {"lines", LinesOf(lines(ReadFile(play / "P.txt")))}}},
+                     {"keys", {{"first", 0}, {"lines", LinesOf(lines(ReadFile(play / "P.keys")))}}}};
+  ASSERT_EQ(c.Post("/api/append", body.dump(), "application/json")->status, 200);
+
+  const std::string protocol = (class_folder / "Петров Вася.txt").string();
+  fs::current_path(elsewhere);
+  printed.clear();
+  const int without = RunKvtool({"report", protocol, "-o", "without.html", "--no-replay"}, printed, 120);
+  const int with = RunKvtool({"report", (class_folder / "lesson/demo.kve").string(), protocol, "-o", "with.html",
+                              "--no-replay"},
+                             printed, 120);
+  const int replayed = RunKvtool({"replay", (class_folder / "Петров Вася.keys").string(), "--protocol", "again.txt"},
+                                 printed, 120);
+  fs::current_path(here);
+  EXPECT_EQ(without, 0) << printed;
+  EXPECT_EQ(with, 0) << printed;
+  EXPECT_EQ(ReadFile(elsewhere / "without.html"), ReadFile(elsewhere / "with.html"));
+  EXPECT_NE(ReadFile(elsewhere / "without.html").find("Петров Вася"), std::string::npos);
+  EXPECT_EQ(replayed, 0) << printed;
+  EXPECT_EQ(ReadFile(elsewhere / "again.txt"), ReadFile(class_folder / "Петров Вася.txt"));
+  server.Stop(SIGTERM);
+
+  // A protocol whose lesson is nowhere: told so.
+  fs::remove_all(class_folder / "lesson");
+  printed.clear();
+  fs::current_path(elsewhere);
+  EXPECT_EQ(RunKvtool({"report", protocol, "-o", "none.html"}, printed, 60), 1);
+  fs::current_path(here);
+  EXPECT_NE(printed.find("no lesson given"), std::string::npos) << printed;
+
+  // Class lists that cannot be used.
+  const std::pair<std::string, std::string> rosters[] = {
+      {"", "names no pupil"}, {"Иванов;7\nИванов;7\n", "line 2: the same pupil as on line 1"}};
+  for (const auto& [text, fault] : rosters) {
+    std::ofstream(folder_ / "list.csv", std::ios::binary | std::ios::trunc) << text;
+    printed.clear();
+    EXPECT_EQ(RunKvtool({"serve", lesson.string(), "--class", class_folder.string(), "--listen", "127.0.0.1:0",
+                         "--roster", (folder_ / "list.csv").string()},
+                        printed, 30),
+              1);
+    EXPECT_NE(printed.find(fault), std::string::npos) << printed;
+  }
+  printed.clear();
+  EXPECT_EQ(RunKvtool({"serve", lesson.string(), "--class", class_folder.string(), "--roster",
+                       (folder_ / "nothing.csv").string()},
+                      printed, 30),
+            1);
+  EXPECT_NE(printed.find("is not there"), std::string::npos) << printed;
 }
 
 // The teacher's password: kept only as its hash, it opens the page's key,

@@ -258,11 +258,6 @@ inline void FillBusyPattern(uint32_t seed = 0x9E3779B9u) {
   }
 }
 
-// A lesson of `count` plain tasks, loaded: TaskCount() is `count`.
-inline void LoadTasks(int count) {
-  const std::vector<uint8_t> file = lesson::EncodeLesson(std::vector<lesson::TaskSource>(static_cast<std::size_t>(count)));
-  ASSERT_EQ(lesson::ParseLesson(file.data(), file.size()), lesson::LessonError::kNone);
-}
 
 class DialogTest : public ::testing::Test {
  protected:
@@ -274,7 +269,6 @@ class DialogTest : public ::testing::Test {
     support::InitKeyboardState();
     support::InstallKeyboard();
     platform::crt::InitCrt();
-    lesson::ResetLesson();
     dialogs::InitDialogs();
     // The fonts are prepared as the program's first text does it, so that
     // the painter reads font 3 in the layout it is drawn from.

@@ -1,6 +1,6 @@
 // The help page and the task's conditions: the help's lines fit its box and
 // name keys the program reads, its box pixel for pixel, the keys it takes,
-// F12 inside it, and the conditions box of the current task.
+// F12 inside it, and the conditions box of a task.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -194,19 +194,19 @@ TEST_F(Help, F12InsideTheHelpLeavesNoTrace) {
   }
 }
 
-TEST_F(Help, ConditionsOfTheCurrentTaskAtRow10WhiteOnBlue) {
+TEST_F(Help, ConditionsOfATaskAtRow10WhiteOnBlue) {
   lesson::TaskSource task;
   task.AddConditionLine("Доплыви до базы,"_cp).AddConditionLine("не истратив"_cp).AddConditionLine("всё топливо."_cp);
   lesson::TaskSource silent;
   const std::vector<uint8_t> file = lesson::EncodeLesson({task, silent});
-  ASSERT_EQ(lesson::ParseLesson(file.data(), file.size()), lesson::LessonError::kNone);
-  ASSERT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
+  const lesson::Lesson lesson = lesson::ParseLesson(file);
+  ASSERT_TRUE(lesson.ok());
 
   const Memory before = Planes();
   const Picture under = Visible();
   RecordScreens();
   host_.Type("Enter");
-  dialogs::ShowConditions();
+  dialogs::ShowConditions(&lesson.TaskAt(1).conditions);
   ASSERT_EQ(screens_.size(), 1u);
   EXPECT_TRUE(SamePicture(BoxOver(under, {"Доплыви до базы,"_cp, "не истратив"_cp, "всё топливо."_cp}, 10, 1, 15, 3, 3),
                           screens_[0]));
@@ -219,11 +219,9 @@ TEST_F(Help, ConditionsOfTheCurrentTaskAtRow10WhiteOnBlue) {
   EXPECT_TRUE(SameMemory(before, Planes()));
 
   // A task without conditions shows nothing and reads no key; neither does
-  // a program without a current task's text.
-  ASSERT_EQ(lesson::SelectTask(2), lesson::LessonError::kNone);
-  dialogs::ShowConditions();
-  lesson::ResetLesson();
-  dialogs::ShowConditions();
+  // a task without a text (one of a record alone).
+  dialogs::ShowConditions(&lesson.TaskAt(2).conditions);
+  dialogs::ShowConditions(nullptr);
   EXPECT_EQ(host_.waits, 1);
   EXPECT_TRUE(SameMemory(before, Planes()));
 }

@@ -63,16 +63,16 @@ Picture MenuOver(const Picture& under, const Box& box, const std::vector<std::st
 
 class Menus : public DialogTest {
  protected:
-  void Start(int tasks, int current) {
-    LoadTasks(tasks);
-    lesson::SetCurrentTaskNumber(static_cast<uint8_t>(current));
-  }
+  void Start(int tasks, int current) { number_ = {current, tasks}; }
+  // The task being run and the lesson's number of tasks, as the menus show
+  // and change them.
+  dialogs::TaskNumber number_;
 };
 
 TEST_F(Menus, TeacherAndFinalMenuStandOverTheScreenBottomAndGiveItBack) {
   struct Case {
     const char* what;
-    uint16_t (*menu)();
+    uint16_t (*menu)(dialogs::TaskNumber&);
     Box box;
     std::vector<std::string> items;
   };
@@ -89,14 +89,14 @@ TEST_F(Menus, TeacherAndFinalMenuStandOverTheScreenBottomAndGiveItBack) {
     screens_.clear();
     RecordScreens();
     host_.Type("Esc");
-    EXPECT_EQ(c.menu(), 0);
+    EXPECT_EQ(c.menu(number_), 0);
     ASSERT_EQ(screens_.size(), 1u);
     EXPECT_TRUE(SamePicture(MenuOver(under, c.box, c.items, 0), screens_[0]));
     EXPECT_TRUE(SamePicture(under, Visible()));
     // The covered rows 160..479 stay behind in the work area; nothing else changed.
     EXPECT_TRUE(SameMemory(WithRowsHeld(before, 160), Planes()));
     EXPECT_EQ(raster::DrawPageOffset(), 0);
-    EXPECT_EQ(lesson::CurrentTaskNumber(), 5);
+    EXPECT_EQ(number_.number, 5);
   }
 }
 
@@ -105,7 +105,7 @@ TEST_F(Menus, TeacherMenuItemsStandAtTheirRows) {
   const Picture under = Visible();
   RecordScreens();
   host_.Type("Down Down Down Up Esc");
-  EXPECT_EQ(dialogs::TeacherMenu(), 0);
+  EXPECT_EQ(dialogs::TeacherMenu(number_), 0);
   ASSERT_EQ(screens_.size(), 5u);
   const int rows[] = {376, 392, 408, 424};
   const int highlighted[] = {0, 1, 2, 3, 2};
@@ -156,8 +156,8 @@ TEST_F(Menus, ChoicesAndTheNumberEdit) {
     SCOPED_TRACE(c.what);
     Start(c.tasks, c.current);
     host_.Type(c.keys);
-    EXPECT_EQ(c.teacher ? dialogs::TeacherMenu() : dialogs::FinalMenu(), c.chosen);
-    EXPECT_EQ(lesson::CurrentTaskNumber(), c.number_after);
+    EXPECT_EQ(c.teacher ? dialogs::TeacherMenu(number_) : dialogs::FinalMenu(number_), c.chosen);
+    EXPECT_EQ(number_.number, c.number_after);
     EXPECT_EQ(host_.KeysLeft(), 0u);
   }
 }
@@ -171,7 +171,7 @@ TEST_F(Menus, NumberFieldAtOneAndTwoDigitsKeepsOneBlankBeforeTheTriangle) {
   const Picture under = Visible();
   RecordScreens();
   host_.Type("Down Down Enter Up Down Esc Esc");
-  EXPECT_EQ(dialogs::TeacherMenu(), 0);
+  EXPECT_EQ(dialogs::TeacherMenu(number_), 0);
   ASSERT_EQ(screens_.size(), 7u);
   // The menu on the number item, then the edit at 9, at 10 and at 9 again.
   EXPECT_TRUE(SamePicture(MenuOver(under, kTeacherBox, TeacherItems(9), 2), screens_[2]));
@@ -212,12 +212,12 @@ TEST_F(Menus, F12InsideAMenuOrTheNumberEditLeavesNoTrace) {
     FillBusyPattern();
     const Picture under = Visible();
     host_.Type(c.with);
-    const uint16_t with_choice = dialogs::TeacherMenu();
+    const uint16_t with_choice = dialogs::TeacherMenu(number_);
     const Memory with = Planes();
     Start(12, 5);
     FillBusyPattern();
     host_.Type(c.without);
-    EXPECT_EQ(dialogs::TeacherMenu(), with_choice);
+    EXPECT_EQ(dialogs::TeacherMenu(number_), with_choice);
     EXPECT_TRUE(SameMemory(Planes(), with));
     EXPECT_TRUE(SamePicture(under, Visible()));
     EXPECT_EQ(host_.KeysLeft(), 0u);
@@ -229,8 +229,8 @@ TEST_F(Menus, ChoiceMenuOfNothingAndOfMoreThanTenItems) {
   const Memory before = Planes();
   std::vector<std::string> none;
   std::vector<std::string> empty_texts = {"", ""};
-  EXPECT_EQ(dialogs::ChoiceMenu(none), 0);
-  EXPECT_EQ(dialogs::ChoiceMenu(empty_texts), 0);
+  EXPECT_EQ(dialogs::ChoiceMenu(none, number_), 0);
+  EXPECT_EQ(dialogs::ChoiceMenu(empty_texts, number_), 0);
   EXPECT_EQ(host_.waits, 0);
   EXPECT_TRUE(SameMemory(before, Planes()));
 
@@ -240,7 +240,7 @@ TEST_F(Menus, ChoiceMenuOfNothingAndOfMoreThanTenItems) {
   const Picture under = Visible();
   RecordScreens();
   host_.Type("Down Down Down Down Down Down Down Down Down Down Down Down Enter");
-  EXPECT_EQ(dialogs::ChoiceMenu(items), 10);
+  EXPECT_EQ(dialogs::ChoiceMenu(items, number_), 10);
   // 10 items of 8 characters: h 171, the box 80 wide and 195 high from (280, 269).
   const std::vector<std::string> shown(items.begin(), items.begin() + 10);
   EXPECT_TRUE(SamePicture(MenuOver(under, Box{280, 269, 359, 463}, shown, 0), screens_[0]));
@@ -249,8 +249,8 @@ TEST_F(Menus, ChoiceMenuOfNothingAndOfMoreThanTenItems) {
 TEST_F(Menus, StartUpGivesTheItemsBackTheirBuiltInNumber) {
   Start(12, 5);
   host_.Type("Esc Esc S");
-  dialogs::TeacherMenu();
-  dialogs::FinalMenu();
+  dialogs::TeacherMenu(number_);
+  dialogs::FinalMenu(number_);
   dialogs::ShowMessage(dialogs::MakeLineList({"x"}), 10, 1);
   EXPECT_EQ(dialogs::TeacherMenuItems()[2], " Перейти к задаче номер"_cp + std::string("\xFF") + FieldFor(5));
   EXPECT_EQ(dialogs::LastMessageKey(), 'S');

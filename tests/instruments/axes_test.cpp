@@ -60,13 +60,13 @@ std::vector<Item> OfGroup(int group) {
 // x -14..14, y -24..25, and world (x, y) is chart (20 x, -20 y).
 class AxesTest : public InstrumentsTest {
  protected:
-  // The current task: that basis and these mode flags, nothing else.
+  // The task the chart draws: that basis and these mode flags, nothing else.
   static void SetTask(uint8_t mode_flags) {
     lesson::TaskRecord record;
     record.bytes[lesson::offset::kXUnitDx] = 20;
     record.bytes[lesson::offset::kYUnitDy] = static_cast<uint8_t>(-20);
     record.bytes[lesson::offset::kModeFlags] = mode_flags;
-    lesson::SetCurrentRecord(record);
+    seaview::SetTask(lesson::TaskOfRecord(record));
   }
 
   void SetUp() override {

@@ -49,13 +49,13 @@ class InstrumentScreenTest : public ::testing::Test {
     kvtest::WriteStartResources();
     host_ = std::make_unique<kvtest::HostScope>();
     shell::StartSubsystems("KVERTI.PCD");
-    lesson::ResetLesson();
   }
   void TearDown() override { host_.reset(); }
 
   void Load(const std::vector<lesson::TaskSource>& tasks) {
     ASSERT_TRUE(lesson::WriteLessonFile("TASKS.KVE", tasks));
-    ASSERT_EQ(lesson::LoadLesson("TASKS.KVE"), lesson::LessonError::kNone);
+    lesson_ = lesson::LoadLesson("TASKS.KVE");
+    ASSERT_TRUE(lesson_.ok());
     shell::StartGraphicsForTasks();
   }
 
@@ -66,6 +66,7 @@ class InstrumentScreenTest : public ::testing::Test {
   }
 
   kvtest::ScratchFolder folder_;
+  lesson::Lesson lesson_;
   std::unique_ptr<kvtest::HostScope> host_;
 };
 
@@ -107,7 +108,7 @@ void ExpectTapesAtZero(const PixelReader& px) {
 
 TEST_F(InstrumentScreenTest, EngineTaskShowsGaugesFuelAndTapesWhereThePlanPutsThem) {
   Load({Task(2, 1, 1, 42, 3, 1u << 8), Task(16 | 1, 0, 0, 0, 3)});
-  const simulation::Task model = shell::StartTaskScreen(1);
+  const simulation::Task model = shell::StartTaskScreen(lesson_, 1);
   const PixelReader px = Shot();
   ExpectGauge(px, 6, 3);
   ExpectGauge(px, 598, 3);
@@ -142,8 +143,8 @@ TEST_F(InstrumentScreenTest, EngineTaskShowsGaugesFuelAndTapesWhereThePlanPutsTh
 
 TEST_F(InstrumentScreenTest, PupilStepTaskWithoutFuelOrTapesShowsNoInstrument) {
   Load({Task(2, 1, 1, 42, 3), Task(16 | 1, 0, 0, 9, 3)});
-  shell::StartTaskScreen(1);
-  const simulation::Task model = shell::StartTaskScreen(2);
+  shell::StartTaskScreen(lesson_, 1);
+  const simulation::Task model = shell::StartTaskScreen(lesson_, 2);
   const PixelReader px = Shot();
   EXPECT_TRUE(AllIn(px, 0, 0, 639, 78, kGrey));
   EXPECT_TRUE(AllIn(px, 0, 79, 46, 479, kGrey));
@@ -154,7 +155,7 @@ TEST_F(InstrumentScreenTest, PupilStepTaskWithoutFuelOrTapesShowsNoInstrument) {
 
 TEST_F(InstrumentScreenTest, RangeAboveEightGivesTheTallestGaugesAndFuelZeroShowsZero) {
   Load({Task(1, 1, 1, 0, 12)});
-  const simulation::Task model = shell::StartTaskScreen(1);
+  const simulation::Task model = shell::StartTaskScreen(lesson_, 1);
   const PixelReader px = Shot();
   ExpectGauge(px, 6, 8);
   ExpectGauge(px, 598, 8);
@@ -166,10 +167,10 @@ TEST_F(InstrumentScreenTest, RangeAboveEightGivesTheTallestGaugesAndFuelZeroShow
 
 TEST_F(InstrumentScreenTest, APendingLineDoesNotSurviveTheStartOfATask) {
   Load({Task(2, 0, 0, 0, 3)});
-  simulation::Task model = shell::StartTaskScreen(1);
+  simulation::Task model = shell::StartTaskScreen(lesson_, 1);
   simulation::CarryOut(model.Do(simulation::Command::kUserLine), model);
   ASSERT_TRUE(model.LinePending());
-  model = shell::StartTaskScreen(1);
+  model = shell::StartTaskScreen(lesson_, 1);
   EXPECT_FALSE(model.LinePending());
   // The next move of the axes draws no guide.
   simulation::CarryOut(model.Do(simulation::Command::kAimRight), model);

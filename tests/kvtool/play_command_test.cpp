@@ -18,6 +18,7 @@
 #include "../end_signals.h"
 #include "../fixtures.h"
 #include "lesson/lesson_writer.h"
+#include "base/colours.h"
 #include "base/cp866.h"
 #include "base/png.h"
 #include "platform/files.h"
@@ -301,4 +302,68 @@ TEST_F(PlayFolder, PcdBuildWritesOnlyAPlainFileAndPcdListWantsPictures) {
   EXPECT_EQ(empty.code, 1) << empty.output;
   EXPECT_NE(empty.output.find("not a resource file"), std::string::npos) << empty.output;
   EXPECT_EQ(pcd("list KVERTI.PCD").code, 0);
+}
+
+// The pupil's options change only what they are for: the numbers under the
+// gauges, the colours (and the forward bar's, black in high contrast); F9
+// with --describe is the description's, never the program's.
+TEST_F(PlayFolder, ThePupilsOptionsChangeOnlyTheirPartOfTheScreen) {
+  lesson::TaskSource task;
+  task.SetBasis(16, 0, 0, -16).SetSteps(1, 0, 0, 1).SetByte(lesson::offset::kThrustRange, 3).AddConditionLine(
+      "Задача"_cp);
+  task.route.push_back({2, 0});
+  ASSERT_TRUE(lesson::WriteLessonFile((dir_ / "GAUGES.KVE").string(), {task}));
+  auto shoot = [&](const std::string& options, const char* name) {
+    const CommandRun run = Play(options + " --start '2026-03-05 09:07:02' --keys-text 'Space Esc A A shot:" +
+                                name + "' GAUGES");
+    EXPECT_EQ(run.code, 1) << run.output;
+    base::IndexedImage shot;
+    std::string error;
+    EXPECT_TRUE(platform::files::ReadIndexedPng((dir_ / name).string(), shot, &error)) << error;
+    return shot;
+  };
+  const base::IndexedImage plain = shoot("", "plain.png");
+  const base::IndexedImage numbers = shoot("--thrust-numbers", "numbers.png");
+  const base::IndexedImage contrast = shoot("--high-contrast", "contrast.png");
+  ASSERT_EQ(plain.pixels.size(), 640u * 480u);
+  ASSERT_EQ(numbers.pixels.size(), plain.pixels.size());
+  ASSERT_EQ(contrast.pixels.size(), plain.pixels.size());
+
+  // The numbers stand under the boxes (rows 79 + 32 * 3 + 34 on, 16 high),
+  // in the gauges' columns; nothing else moves.
+  int changed = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * 640 + x;
+      if (plain.pixels[i] == numbers.pixels[i]) continue;
+      ++changed;
+      const bool under_a_gauge = y >= 79 + 96 + 34 && y < 79 + 96 + 50 && (x < 48 || x >= 592);
+      EXPECT_TRUE(under_a_gauge) << x << "," << y;
+    }
+  EXPECT_GT(changed, 0);
+
+  // High contrast: other colours, the same picture but for the forward bar.
+  EXPECT_NE(contrast.palette, plain.palette);
+  EXPECT_EQ(contrast.palette[base::colour::kDarkBlue][2], 60);
+  int bar = 0;
+  for (std::size_t i = 0; i < plain.pixels.size(); ++i) {
+    if (plain.pixels[i] == contrast.pixels[i]) continue;
+    EXPECT_EQ(plain.pixels[i], base::colour::kRed);
+    EXPECT_EQ(contrast.pixels[i], base::colour::kBlack);
+    ++bar;
+  }
+  EXPECT_GT(bar, 0);
+
+  // F9 repeats the state with --describe and stays out of the recording;
+  // without it the key is the program's.
+  const CommandRun described =
+      Play("--describe --start '2026-03-05 09:07:02' --keys-text 'Space Esc F9 A' GAUGES D.TXT");
+  EXPECT_NE(described.output.find("Корабль в точке (0; 0). Тяга: левый 0, правый 0. Следующая цель: конец "
+                                  "участка 1, точка (2; 0).\n"),
+            std::string::npos)
+      << described.output;
+  EXPECT_EQ(kvtest::ReadText(dir_ / "D.keys").find("F9"), std::string::npos);
+  const CommandRun plain_run = Play("--start '2026-03-05 09:07:02' --keys-text 'Space Esc F9 A' GAUGES P.TXT");
+  EXPECT_EQ(plain_run.output, "Ok.\n");
+  EXPECT_NE(kvtest::ReadText(dir_ / "P.keys").find("F9"), std::string::npos);
 }

@@ -186,6 +186,11 @@ std::vector<PagePicture> Pictures(const std::string& page) {
       std::string error;
       EXPECT_TRUE(images.count((*f)[1])) << (*f)[1];
       EXPECT_TRUE(base::DecodeIndexedPng(images[(*f)[1]], p.image, &error)) << error;
+      // Compressed beside the drawing, each view exactly as one encode of
+      // its pixels makes it.
+      std::vector<uint8_t> again;
+      EXPECT_TRUE(base::EncodeIndexedPng(p.image, again, &error)) << error;
+      EXPECT_TRUE(again == images[(*f)[1]]) << (*f)[1];
       pictures.push_back(std::move(p));
     }
   }

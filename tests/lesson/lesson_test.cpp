@@ -39,7 +39,18 @@ std::string Said(std::string_view cp866) { return base::ToUtf8(cp866) + "\n"; }
 
 class LessonTest : public testing::Test {
  protected:
-  void SetUp() override { lesson::ResetLesson(); }
+  lesson::LessonError Load(const std::string& name) {
+    lesson_ = lesson::LoadLesson(name);
+    return lesson_.error;
+  }
+  lesson::LessonError Parse(const std::vector<uint8_t>& bytes) {
+    lesson_ = lesson::ParseLesson(bytes);
+    return lesson_.error;
+  }
+  lesson::LessonError Select(unsigned n) { return lesson::SelectTask(lesson_, n, task_); }
+
+  lesson::Lesson lesson_;
+  lesson::Task task_;  // the task selected last
   kvtest::ScratchFolder folder_;
   kvtest::HostScope host_;
 };
@@ -47,9 +58,9 @@ class LessonTest : public testing::Test {
 TEST_F(LessonTest, WriterGivesTheExampleFileAndTheLoaderReadsIt) {
   ASSERT_EQ(lesson::EncodeLesson({ExampleTask()}), ExampleBytes());
   WriteBytes("LESSON.KVE", ExampleBytes());
-  ASSERT_EQ(lesson::LoadLesson("LESSON"), lesson::LessonError::kNone);
-  ASSERT_EQ(lesson::TaskCount(), 1);
-  const lesson::TaskEntry& task = lesson::TaskAt(1);
+  ASSERT_EQ(Load("LESSON"), lesson::LessonError::kNone);
+  ASSERT_EQ(lesson_.TaskCount(), 1);
+  const lesson::TaskEntry& task = lesson_.TaskAt(1);
   EXPECT_EQ(task.record.YUnitDy(), -20);
   EXPECT_EQ(task.record.FuelAmount(), 10);
   EXPECT_EQ(task.record.ThrustRange(), 3);
@@ -95,15 +106,15 @@ TEST_F(LessonTest, FailuresEndWithTheirMessages) {
   };
   for (const auto& c : cases) {
     WriteBytes("LESSON.KVE", c.bytes);
-    EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::LoadLesson("LESSON"))), Said(c.message)) << c.what;
-    EXPECT_EQ(lesson::TaskCount(), 0) << c.what;
+    EXPECT_EQ(Said(lesson::LessonErrorMessage(Load("LESSON"))), Said(c.message)) << c.what;
+    EXPECT_EQ(lesson_.TaskCount(), 0) << c.what;
   }
 
   // Nothing to open: no file, or a folder of that name.
   std::filesystem::remove("LESSON.KVE");
-  EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::LoadLesson("LESSON"))), Said("Файл урока не найден"_cp));
+  EXPECT_EQ(Said(lesson::LessonErrorMessage(Load("LESSON"))), Said("Файл урока не найден"_cp));
   std::filesystem::create_directory("LESSON.KVE");
-  EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::LoadLesson("LESSON"))), Said("Файл урока не найден"_cp));
+  EXPECT_EQ(Said(lesson::LessonErrorMessage(Load("LESSON"))), Said("Файл урока не найден"_cp));
 }
 
 TEST_F(LessonTest, TheLimitsThemselvesLoad) {
@@ -111,10 +122,10 @@ TEST_F(LessonTest, TheLimitsThemselvesLoad) {
   full.bases.assign(32, {1, 1, 0});
   full.route.assign(32, {1, 0});
   WriteBytes("LESSON.KVE", lesson::EncodeLesson(std::vector<TaskSource>(99, full)));
-  ASSERT_EQ(lesson::LoadLesson("LESSON"), lesson::LessonError::kNone);
-  ASSERT_EQ(lesson::TaskCount(), 99);
-  EXPECT_EQ(lesson::TaskAt(99).bases.size(), 32u);
-  EXPECT_EQ(lesson::TaskAt(99).route.size(), 32u);
+  ASSERT_EQ(Load("LESSON"), lesson::LessonError::kNone);
+  ASSERT_EQ(lesson_.TaskCount(), 99);
+  EXPECT_EQ(lesson_.TaskAt(99).bases.size(), 32u);
+  EXPECT_EQ(lesson_.TaskAt(99).route.size(), 32u);
 }
 
 TEST_F(LessonTest, NamesAreCompletedAndFoundWhateverTheirCase) {
@@ -123,26 +134,26 @@ TEST_F(LessonTest, NamesAreCompletedAndFoundWhateverTheirCase) {
   WriteBytes("lesson.kve", lesson::EncodeLesson({one}));
   WriteBytes("notes.txt", lesson::EncodeLesson({one, two}));
   WriteBytes("three.", lesson::EncodeLesson({one, two, one}));
-  ASSERT_EQ(lesson::LoadLesson("LESSON"), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::TaskCount(), 1);
-  ASSERT_EQ(lesson::LoadLesson("notes.txt"), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::TaskCount(), 2);
-  ASSERT_EQ(lesson::LoadLesson("three."), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::TaskCount(), 3);
+  ASSERT_EQ(Load("LESSON"), lesson::LessonError::kNone);
+  EXPECT_EQ(lesson_.TaskCount(), 1);
+  ASSERT_EQ(Load("notes.txt"), lesson::LessonError::kNone);
+  EXPECT_EQ(lesson_.TaskCount(), 2);
+  ASSERT_EQ(Load("three."), lesson::LessonError::kNone);
+  EXPECT_EQ(lesson_.TaskCount(), 3);
   // A name with an extension gets no second one.
-  EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::LoadLesson("notes"))), Said("Файл урока не найден"_cp));
+  EXPECT_EQ(Said(lesson::LessonErrorMessage(Load("notes"))), Said("Файл урока не найден"_cp));
 
   // Russian names are found whatever their case too; other letters outside the Latin and Cyrillic alphabets must match
   // exactly, and a byte that is no character matches only itself.
   WriteBytes("УРОК Ёлка.KVE", lesson::EncodeLesson({one, two, one, two}));
-  ASSERT_EQ(lesson::LoadLesson("урок ёлка"), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::TaskCount(), 4);
-  ASSERT_EQ(lesson::LoadLesson("Урок ЁЛКА.kve"), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::TaskCount(), 4);
+  ASSERT_EQ(Load("урок ёлка"), lesson::LessonError::kNone);
+  EXPECT_EQ(lesson_.TaskCount(), 4);
+  ASSERT_EQ(Load("Урок ЁЛКА.kve"), lesson::LessonError::kNone);
+  EXPECT_EQ(lesson_.TaskCount(), 4);
   WriteBytes("\xE6\x97\xA5.kve", lesson::EncodeLesson({one}));
   WriteBytes("\xFF.kve", lesson::EncodeLesson({one}));
-  EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::LoadLesson("\xE6\x97\xA6"))), Said("Файл урока не найден"_cp));
-  EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::LoadLesson("\xFE"))), Said("Файл урока не найден"_cp));
+  EXPECT_EQ(Said(lesson::LessonErrorMessage(Load("\xE6\x97\xA6"))), Said("Файл урока не найден"_cp));
+  EXPECT_EQ(Said(lesson::LessonErrorMessage(Load("\xFE"))), Said("Файл урока не найден"_cp));
 }
 
 TEST_F(LessonTest, ConditionsAlwaysEndTheirLastLine) {
@@ -150,18 +161,18 @@ TEST_F(LessonTest, ConditionsAlwaysEndTheirLastLine) {
   TaskSource unended;
   unended.conditions = "abc";  // the last byte is not a 0 and is lost
   const std::vector<uint8_t> bytes = lesson::EncodeLesson({empty, unended});
-  ASSERT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::TaskAt(1).conditions, (std::vector<uint8_t>{255}));
-  EXPECT_EQ(lesson::TaskAt(2).conditions, (std::vector<uint8_t>{'a', 'b', 0, 255}));
+  ASSERT_EQ(Parse(bytes), lesson::LessonError::kNone);
+  EXPECT_EQ(lesson_.TaskAt(1).conditions, (std::vector<uint8_t>{255}));
+  EXPECT_EQ(lesson_.TaskAt(2).conditions, (std::vector<uint8_t>{'a', 'b', 0, 255}));
 }
 
 TEST_F(LessonTest, AHeaderAloneHoldsNoTaskToSelect) {
   const std::vector<uint8_t> header = lesson::EncodeLesson({});
   ASSERT_EQ(header.size(), 34u);
-  ASSERT_EQ(lesson::ParseLesson(header.data(), header.size()), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::TaskCount(), 0);
+  ASSERT_EQ(Parse(header), lesson::LessonError::kNone);
+  EXPECT_EQ(lesson_.TaskCount(), 0);
   for (unsigned n : {0u, 1u}) {
-    EXPECT_EQ(Said(lesson::LessonErrorMessage(lesson::SelectTask(n))), Said("Номер задачи превысил число задач"_cp)) << n;
+    EXPECT_EQ(Said(lesson::LessonErrorMessage(Select(n))), Said("Номер задачи превысил число задач"_cp)) << n;
   }
 }
 
@@ -211,12 +222,12 @@ TEST_F(LessonTest, ModesComeFromTheFlagBytes) {
     tasks.push_back(task);
   }
   const std::vector<uint8_t> bytes = lesson::EncodeLesson(tasks);
-  ASSERT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
+  ASSERT_EQ(Parse(bytes), lesson::LessonError::kNone);
   for (unsigned n = 1; n <= std::size(cases); ++n) {
-    ASSERT_EQ(lesson::SelectTask(n), lesson::LessonError::kNone);
-    EXPECT_EQ(Describe(lesson::Modes()), cases[n - 1].expected) << "task " << n;
-    EXPECT_EQ(lesson::Current().base_count, cases[n - 1].bases);
-    EXPECT_EQ(lesson::Current().route_point_count, cases[n - 1].points);
+    ASSERT_EQ(Select(n), lesson::LessonError::kNone);
+    EXPECT_EQ(Describe(task_.modes), cases[n - 1].expected) << "task " << n;
+    EXPECT_EQ(task_.base_count, cases[n - 1].bases);
+    EXPECT_EQ(task_.route_point_count, cases[n - 1].points);
   }
 }
 
@@ -226,67 +237,38 @@ TEST_F(LessonTest, SelectionTakesFreshWorkingCopies) {
   TaskSource route_and_bases = ExampleTask();
   route_and_bases.bases = {{7, 7, 0}};
   const std::vector<uint8_t> bytes = lesson::EncodeLesson({bases_task, route_and_bases});
-  ASSERT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
+  ASSERT_EQ(Parse(bytes), lesson::LessonError::kNone);
 
-  ASSERT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::Current().bases[0].X, -1);
-  EXPECT_TRUE(lesson::Current().bases[0].Hidden());
-  EXPECT_EQ(lesson::Current().bases[1].Y, -4);
-  ASSERT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::Current().bases[0].X, -1);
-  EXPECT_EQ(lesson::Current().conditions, &lesson::TaskAt(1).conditions);
+  ASSERT_EQ(Select(1), lesson::LessonError::kNone);
+  EXPECT_EQ(task_.bases[0].X, -1);
+  EXPECT_TRUE(task_.bases[0].Hidden());
+  EXPECT_EQ(task_.bases[1].Y, -4);
+  ASSERT_EQ(Select(1), lesson::LessonError::kNone);
+  EXPECT_EQ(task_.bases[0].X, -1);
+  EXPECT_EQ(task_.conditions, &lesson_.TaskAt(1).conditions);
 
   // A task with both is a route task: its bases are not taken.
-  ASSERT_EQ(lesson::SelectTask(2), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::Current().route[0].Dx, 2);
-  EXPECT_EQ(lesson::Current().route[1].Dy, 2);
-  EXPECT_EQ(lesson::Current().bases[0].X, 0);
+  ASSERT_EQ(Select(2), lesson::LessonError::kNone);
+  EXPECT_EQ(task_.route[0].Dx, 2);
+  EXPECT_EQ(task_.route[1].Dy, 2);
+  EXPECT_EQ(task_.bases[0].X, 0);
 }
 
 TEST_F(LessonTest, ThrustRangeAboveEightIsStoredAsEight) {
   std::vector<TaskSource> tasks;
   for (int range : {0, 8, 9, 255}) tasks.push_back(TaskSource().SetByte(50, static_cast<uint8_t>(range)));
   const std::vector<uint8_t> bytes = lesson::EncodeLesson(tasks);
-  ASSERT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
+  ASSERT_EQ(Parse(bytes), lesson::LessonError::kNone);
   const int expected[] = {0, 8, 8, 8};
-  EXPECT_EQ(lesson::TaskAt(3).record.ThrustRange(), 9);  // as read, until it is selected
+  const int as_read[] = {0, 8, 9, 255};
   for (unsigned n = 1; n <= 4; ++n) {
-    ASSERT_EQ(lesson::SelectTask(n), lesson::LessonError::kNone);
-    EXPECT_EQ(lesson::Record().ThrustRange(), expected[n - 1]) << n;
-    EXPECT_EQ(lesson::TaskAt(static_cast<int>(n)).record.ThrustRange(), expected[n - 1]) << n;
+    ASSERT_EQ(Select(n), lesson::LessonError::kNone);
+    EXPECT_EQ(task_.record.ThrustRange(), expected[n - 1]) << n;
+    // The lesson keeps its record as read: every selection holds it anew.
+    EXPECT_EQ(lesson_.TaskAt(static_cast<int>(n)).record.ThrustRange(), as_read[n - 1]) << n;
   }
 }
 
-}  // namespace
-
-// A lesson provided in memory is loaded under exactly its name, also after a
-// reset of the table; other names still open their files, and an empty name
-// withdraws it.
-TEST(ProvidedLesson, IsLoadedUnderItsNameOnly) {
-  kvtest::ScratchFolder folder;
-  lesson::ResetLesson();
-  TaskSource file_task = ExampleTask();
-  file_task.route = {{1, 1}};
-  ASSERT_TRUE(lesson::WriteLessonFile("lesson.toml", {file_task}));  // a file under the provided name
-  ASSERT_TRUE(lesson::WriteLessonFile("OTHER.KVE", {file_task, file_task}));
-  lesson::ProvideLesson("lesson.toml", ExampleBytes());
-  lesson::ResetLesson();
-
-  ASSERT_EQ(lesson::LoadLesson("lesson.toml"), lesson::LessonError::kNone);
-  ASSERT_EQ(lesson::TaskCount(), 1);
-  EXPECT_EQ(lesson::TaskAt(1).route.size(), 2u);  // the provided bytes, not the file
-  ASSERT_EQ(lesson::LoadLesson("OTHER"), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::TaskCount(), 2);
-  EXPECT_EQ(lesson::LoadLesson("LESSON.TOML"), lesson::LessonError::kNone);  // the file, found by case
-  EXPECT_EQ(lesson::TaskAt(1).route.size(), 1u);
-
-  lesson::ProvideLesson("", ExampleBytes());
-  ASSERT_EQ(lesson::LoadLesson("lesson.toml"), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::TaskAt(1).route.size(), 1u);
-  lesson::ResetLesson();
-}
-
-namespace {
 
 TEST(LessonTitle, IsTheHeadersTextPaddedWithZeros) {
   const std::string title = "Урок 7Б"_cp;

@@ -149,7 +149,7 @@ struct Search {
   std::set<int> found;
 };
 
-Search Explore(const lesson::CurrentTask& current) {
+Search Explore(const lesson::Task& current) {
   using simulation::Command;
   using simulation::Engine;
   Search out;
@@ -248,10 +248,10 @@ TEST(CheckLesson, AgreesWithEveryWayThroughSmallTasks) {
       if (w.rfind("task 1, base ", 0) == 0) warned.insert(std::stoi(w.substr(13)));
       any = any || w.rfind("task 1, base ", 0) == 0 || w.rfind("task 1: the bases ", 0) == 0;
     }
-    ASSERT_EQ(lesson::ParseLesson(c.bytes.data(), c.bytes.size()), lesson::LessonError::kNone);
-    ASSERT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
-    const Search search = Explore(lesson::Current());
-    lesson::ResetLesson();
+    const lesson::Lesson lesson = lesson::ParseLesson(c.bytes);
+    lesson::Task task;
+    ASSERT_EQ(lesson::SelectTask(lesson, 1, task), lesson::LessonError::kNone);
+    const Search search = Explore(task);
     std::set<int> missed;
     for (int b = 1; b <= bases; ++b)
       if (!search.solved && search.found.count(b) == 0) missed.insert(b);
@@ -269,6 +269,33 @@ TEST(CheckLesson, AgreesWithEveryWayThroughSmallTasks) {
 
 // A key that changes nothing where it stands is warned about; the same key
 // where it acts is not.
+// Tasks alike in all the walks see share their findings, each under its own
+// name; a task that differs in one base, in the tank or in the engines gets
+// its own.
+TEST(CheckLesson, RepeatedTasksShareTheirWalksButNotTheirNames) {
+  const std::string engines = "left_engine = [2, 0]\nright_engine = [0, 2]\n";
+  const std::string two_bases = "bases = [{ at = [4, 0] }, { at = [3, 2] }]\n";
+  const std::string far_bases = "bases = [{ at = [4, 0] }, { at = [12, 0] }]\n";
+  std::string text;
+  for (const std::string& keys :
+       {engines + two_bases,                                         // base 2 off the moves' lattice
+        engines + two_bases,                                         // the same again
+        "conditions = \"Другие условия\"\n" + engines + two_bases,  // other conditions only
+        engines + "bases = [{ at = [4, 0] }, { at = [4, 2] }]\n",     // base 2 moved onto the lattice
+        "fuel = 1\n" + far_bases,                                    // one move of at most 3 reaches neither
+        "fuel = 1\nfuel_out_task = 1\n" + far_bases,                // the same bar the fuel-out task
+        "fuel = 3\n" + far_bases})                                  // a tank that sails there
+    text += "[[task]]\n" + (keys.rfind("conditions", 0) == 0 ? keys : "conditions = \"Базы\"\n" + keys);
+  EXPECT_EQ(Joined(Check(text)),
+            "task 1, base 2 (3, 2): no combination of the moves lands on it\n"
+            "task 2, base 2 (3, 2): no combination of the moves lands on it\n"
+            "task 3, base 2 (3, 2): no combination of the moves lands on it\n"
+            "task 5, base 1 (4, 0): cannot be reached within the field and the fuel\n"
+            "task 5, base 2 (12, 0): cannot be reached within the field and the fuel\n"
+            "task 6, base 1 (4, 0): cannot be reached within the field and the fuel\n"
+            "task 6, base 2 (12, 0): cannot be reached within the field and the fuel\n");
+}
+
 TEST(CheckLesson, WarnsWhereAKeyHasNoEffect) {
   const std::vector<Case> cases = {
       {"the grid in engine mode", "grid = true",

@@ -62,12 +62,13 @@ TEST(SampleLessons, TogetherTheyUseEveryMode) {
   std::map<std::string, int> seen;
   for (const fs::path& path : SampleTexts()) {
     const std::vector<uint8_t> bytes = Built(path.stem().string());
-    ASSERT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone) << path;
-    for (unsigned n = 1; n <= lesson::TaskCount(); ++n) {
-      ASSERT_EQ(lesson::SelectTask(n), lesson::LessonError::kNone);
-      const lesson::TaskModes& m = lesson::Modes();
-      const lesson::TaskRecord& r = lesson::Record();
-      const lesson::CurrentTask& t = lesson::Current();
+    const lesson::Lesson lesson = lesson::ParseLesson(bytes);
+    ASSERT_TRUE(lesson.ok()) << path;
+    for (unsigned n = 1; n <= lesson.TaskCount(); ++n) {
+      lesson::Task t;
+      ASSERT_EQ(lesson::SelectTask(lesson, n, t), lesson::LessonError::kNone);
+      const lesson::TaskModes& m = t.modes;
+      const lesson::TaskRecord& r = t.record;
       bool hidden = false, floating = false;
       for (int b = 0; b < t.base_count; ++b) (t.bases[b].Hidden() ? hidden : floating) = true;
       const bool engines = !m.PupilStepMode;
@@ -90,7 +91,6 @@ TEST(SampleLessons, TogetherTheyUseEveryMode) {
       for (const auto& [name, on] : features) seen[name] += on ? 1 : 0;
     }
   }
-  lesson::ResetLesson();
   for (const auto& [name, count] : seen) EXPECT_GT(count, 0) << "no sample lesson has " << name;
 }
 
@@ -99,33 +99,35 @@ TEST(SampleLessons, TogetherTheyUseEveryMode) {
 // end-to-end run presses.
 TEST(DemoLesson, LoadsAsARouteABasesAndAPupilStepTask) {
   const std::vector<uint8_t> bytes = Built("demo");
-  ASSERT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
-  ASSERT_EQ(lesson::TaskCount(), 3);
+  const lesson::Lesson lesson = lesson::ParseLesson(bytes);
+  ASSERT_TRUE(lesson.ok());
+  ASSERT_EQ(lesson.TaskCount(), 3);
+  lesson::Task t;
 
-  ASSERT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
-  EXPECT_TRUE(lesson::Modes().RouteTask);
-  EXPECT_FALSE(lesson::Modes().PupilStepMode);
-  EXPECT_TRUE(lesson::Modes().FuelInUse);
-  EXPECT_EQ(lesson::Record().FuelAmount(), 10);
-  EXPECT_EQ(lesson::Record().ThrustRange(), 3);
-  EXPECT_EQ(lesson::Current().route_point_count, 3);
+  ASSERT_EQ(lesson::SelectTask(lesson, 1, t), lesson::LessonError::kNone);
+  EXPECT_TRUE(t.modes.RouteTask);
+  EXPECT_FALSE(t.modes.PupilStepMode);
+  EXPECT_TRUE(t.modes.FuelInUse);
+  EXPECT_EQ(t.record.FuelAmount(), 10);
+  EXPECT_EQ(t.record.ThrustRange(), 3);
+  EXPECT_EQ(t.route_point_count, 3);
 
-  ASSERT_EQ(lesson::SelectTask(2), lesson::LessonError::kNone);
-  EXPECT_TRUE(lesson::Modes().BasesTask);
-  EXPECT_EQ(lesson::Record().YUnitDx(), 10);
-  EXPECT_EQ(lesson::Record().YUnitDy(), -17);
-  EXPECT_EQ(lesson::Record().FuelOutTask(), 2);
-  for (int i = 0; i < lesson::Current().base_count; ++i) EXPECT_FALSE(lesson::Current().bases[i].Hidden());
+  ASSERT_EQ(lesson::SelectTask(lesson, 2, t), lesson::LessonError::kNone);
+  EXPECT_TRUE(t.modes.BasesTask);
+  EXPECT_EQ(t.record.YUnitDx(), 10);
+  EXPECT_EQ(t.record.YUnitDy(), -17);
+  EXPECT_EQ(t.record.FuelOutTask(), 2);
+  for (int i = 0; i < t.base_count; ++i) EXPECT_FALSE(t.bases[i].Hidden());
 
-  ASSERT_EQ(lesson::SelectTask(3), lesson::LessonError::kNone);
-  EXPECT_TRUE(lesson::Modes().PupilStepMode);
-  EXPECT_TRUE(lesson::Modes().GridShown);
-  EXPECT_FALSE(lesson::Modes().FuelInUse);
-  EXPECT_EQ(lesson::Record().FuelOutTask(), 0);
-  EXPECT_EQ(lesson::Record().TrackFlags(), lesson::flag::kRightPupilColour);
-  EXPECT_EQ(lesson::Record().LeftStepX(), 2);
-  EXPECT_EQ(lesson::Record().RightStepY(), 2);
-  lesson::ResetLesson();
+  ASSERT_EQ(lesson::SelectTask(lesson, 3, t), lesson::LessonError::kNone);
+  EXPECT_TRUE(t.modes.PupilStepMode);
+  EXPECT_TRUE(t.modes.GridShown);
+  EXPECT_FALSE(t.modes.FuelInUse);
+  EXPECT_EQ(t.record.FuelOutTask(), 0);
+  EXPECT_EQ(t.record.TrackFlags(), lesson::flag::kRightPupilColour);
+  EXPECT_EQ(t.record.LeftStepX(), 2);
+  EXPECT_EQ(t.record.RightStepY(), 2);
+  
 }
 
 }  // namespace

@@ -47,14 +47,14 @@ class HeadlessRun : public ::testing::Test {
   void Start(const char* script, plat::DateTime start = At(2026, 3, 5, 9, 7, 2)) {
     host_ = std::make_unique<plat::HeadlessHost>(Script(script), start);
     plat::SetHost(host_.get());
-    plat::SetQuitHandler([] { throw ScriptEnded{}; });
+    plat::SetProgramHooks({.quit = [] { throw ScriptEnded{}; }});
     support::InitKeyboardState();
     support::InstallKeyboard();
     plat::crt::InitCrt();
   }
   void TearDown() override {
     support::RemoveKeyboard();
-    plat::SetQuitHandler(nullptr);
+    plat::SetProgramHooks({});
     plat::SetHost(nullptr);
   }
   std::unique_ptr<plat::HeadlessHost> host_;

@@ -37,7 +37,7 @@ TEST(EndSignals, TheFirstEndsTheRunAtItsNextWaitAndLaterOnesChangeNothing) {
       {"interrupt, then terminate and hang-up while ending", {SIGINT, SIGTERM, SIGHUP}, SIGINT},
       {"terminate twice", {SIGTERM, SIGTERM}, SIGTERM},
   };
-  platform::SetQuitHandler(ThrowQuit);
+  platform::SetProgramHooks({.quit = ThrowQuit});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::signals::EndSignalGuard guard;
@@ -52,7 +52,7 @@ TEST(EndSignals, TheFirstEndsTheRunAtItsNextWaitAndLaterOnesChangeNothing) {
     EXPECT_THROW(scope.host().Delay(10), QuitAsked);
     EXPECT_THROW(scope.host().Poll(), QuitAsked);
   }
-  platform::SetQuitHandler(nullptr);
+  platform::SetProgramHooks({});
 }
 
 TEST(EndSignals, IgnoredOnesStayIgnoredAndWhatStoodBeforeComesBack) {

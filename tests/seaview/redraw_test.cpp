@@ -64,7 +64,6 @@ class RedrawTest : public ::testing::Test {
     shell::OpenProgramResources(pcd);
     resources::InitPalette();
     seaview::InitSeaView();
-    lesson::ResetLesson();
     lesson_path_ = (fs::temp_directory_path() / ("seaview_redraw_" + std::to_string(::getpid()) + ".kve")).string();
     std::vector<lesson::TaskSource> tasks;
     for (const Chart& c : kCharts) {
@@ -80,7 +79,8 @@ class RedrawTest : public ::testing::Test {
       tasks.push_back(t);
     }
     ASSERT_TRUE(lesson::WriteLessonFile(lesson_path_, tasks));
-    ASSERT_EQ(lesson::LoadLesson(lesson_path_), lesson::LessonError::kNone);
+    lesson_ = lesson::LoadLesson(lesson_path_);
+    ASSERT_TRUE(lesson_.ok());
     shell::StartGraphicsForTasks();
   }
   void TearDown() override {
@@ -90,13 +90,13 @@ class RedrawTest : public ::testing::Test {
 
   // Plays the steps of case `seed` on task `task`; with `full` every redraw
   // is a full one. The video memory after each step.
-  static std::vector<Memory> Play(uint8_t task, unsigned seed, bool full) {
+  std::vector<Memory> Play(uint8_t task, unsigned seed, bool full) {
     std::mt19937 rng(seed);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
     // Both runs start from the same video memory, whatever the last left.
     vga::FillRun(0, vga::kPlaneBytes, 0);
-    shell::StartTaskScreen(task);
-    const uint8_t ship = lesson::Modes().ShipSprite;
+    shell::StartTaskScreen(lesson_, task);
+    const uint8_t ship = seaview::ChartModes().ShipSprite;
     // Earlier work on the chart: segments of every style and thickness,
     // diamonds of every size, in groups below and above the track's.
     for (int i = pick(0, 400); i > 0; --i) {
@@ -165,6 +165,7 @@ class RedrawTest : public ::testing::Test {
 
   platform::HeadlessHost host_{{}, platform::DateTime{2026, 3, 5, 9, 7, 2, 0}};
   std::string lesson_path_;
+  lesson::Lesson lesson_;
 };
 
 TEST_F(RedrawTest, AMoveRedrawsTheSameVideoMemoryAsAFullRedraw) {

@@ -1,5 +1,5 @@
 // Shared fixture of the sea-view tests: a fresh sea view over a fresh video
-// adapter, a host that counts frames, the basis of the current task set
+// adapter, a host that counts frames, the basis of the task the chart draws set
 // directly, small square sprites, and pixel reading.
 #pragma once
 
@@ -33,14 +33,14 @@ class FrameHost : public kvtest::TestHost {
   std::function<void()> on_frame;
 };
 
-// Makes a task with this basis (and nothing else) the current one.
+// Makes a task with this basis (and nothing else) the one the chart draws.
 inline void SetBasis(int x_dx, int x_dy, int y_dx, int y_dy) {
   lesson::TaskRecord record;
   record.bytes[lesson::offset::kXUnitDx] = static_cast<uint8_t>(x_dx);
   record.bytes[lesson::offset::kXUnitDy] = static_cast<uint8_t>(x_dy);
   record.bytes[lesson::offset::kYUnitDx] = static_cast<uint8_t>(y_dx);
   record.bytes[lesson::offset::kYUnitDy] = static_cast<uint8_t>(y_dy);
-  lesson::SetCurrentRecord(record);
+  seaview::SetTask(lesson::TaskOfRecord(record));
 }
 
 // Colour of a pixel in absolute video lines (the work area is lines 0..319).
@@ -79,7 +79,6 @@ class SeaViewTest : public ::testing::Test {
     raster::InitRasterScreen();
     platform::vga::SetGraphicsMode();
     platform::vga::SetDisplayStart(raster::kScreenPageOffset);
-    lesson::ResetLesson();
     seaview::InitSeaView();
     SetBasis(1, 0, 0, 1);
   }

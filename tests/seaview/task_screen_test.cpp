@@ -55,7 +55,6 @@ class TaskScreenTest : public ::testing::Test {
     shell::OpenProgramResources(pcd_);
     resources::InitPalette();
     seaview::InitSeaView();
-    lesson::ResetLesson();
   }
   void TearDown() override {
     if (!lesson_path_.empty()) fs::remove(lesson_path_);
@@ -66,18 +65,19 @@ class TaskScreenTest : public ::testing::Test {
   void Load(const std::vector<lesson::TaskSource>& tasks) {
     lesson_path_ = (fs::temp_directory_path() / ("seaview_screen_" + std::to_string(::getpid()) + ".kve")).string();
     ASSERT_TRUE(lesson::WriteLessonFile(lesson_path_, tasks));
-    ASSERT_EQ(lesson::LoadLesson(lesson_path_), lesson::LessonError::kNone);
+    lesson_ = lesson::LoadLesson(lesson_path_);
+    ASSERT_TRUE(lesson_.ok());
     shell::StartGraphicsForTasks();
   }
 
   static Screen Shot() { return platform::CaptureScreen().pixels; }
-  static Screen ShotOf(uint8_t task) {
-    shell::StartTaskScreen(task);
+  Screen ShotOf(uint8_t task) {
+    shell::StartTaskScreen(lesson_, task);
     return Shot();
   }
   // The view at each scroll step -4..4.
-  static std::vector<Screen> AllScrollSteps(uint8_t task) {
-    shell::StartTaskScreen(task);
+  std::vector<Screen> AllScrollSteps(uint8_t task) {
+    shell::StartTaskScreen(lesson_, task);
     for (int s = 0; s < 4; ++s) PageView(kPageUp);
     std::vector<Screen> out{Shot()};
     for (int s = 0; s < 8; ++s) {
@@ -90,6 +90,7 @@ class TaskScreenTest : public ::testing::Test {
 
   std::string pcd_;
   std::string lesson_path_;
+  lesson::Lesson lesson_;
   platform::HeadlessHost host_{{}, platform::DateTime{2026, 3, 5, 9, 7, 2, 0}};
 };
 
@@ -143,7 +144,7 @@ TEST_F(TaskScreenTest, FrameAndGridOfAnUprightBasisInEveryScrollPosition) {
 
 TEST_F(TaskScreenTest, RouteLegsAndTheShipOnTheWorldOrigin) {
   Load({Task(20, 0, 0, -20, kPupilSteps, 0, {{2, 0}, {0, 2}}), Task(20, 0, 0, -20, kPupilSteps, 0)});
-  const simulation::Task model = shell::StartTaskScreen(1);
+  const simulation::Task model = shell::StartTaskScreen(lesson_, 1);
   const Screen route = Shot();
   EXPECT_EQ(model.RemainingLegs().count(), 2u);
   EXPECT_EQ(model.Route()[2].FromX, 2);
@@ -151,7 +152,7 @@ TEST_F(TaskScreenTest, RouteLegsAndTheShipOnTheWorldOrigin) {
   ASSERT_NE(FindSegment(kRouteGroup, 2), nullptr);
 
   // The ship's sprite stands with its hot spot on chart (0, 0), screen (320, 240).
-  const raster::SpriteBlockData* ship = SpriteAt(lesson::Modes().ShipSprite);
+  const raster::SpriteBlockData* ship = SpriteAt(seaview::ChartModes().ShipSprite);
   ASSERT_NE(ship, nullptr);
   const int w = ship->Width();
   int opaque = 0;
@@ -291,11 +292,11 @@ TEST_F(TaskScreenTest, FloatingBasesGetMarksAndHiddenOnesDoNot) {
   lesson::TaskSource t = Task(20, 0, 0, -20, kPupilSteps, 0);
   t.bases = {{3, 2, 0}, {-4, -1, 1}, {5, 5, 0}};
   Load({t});
-  const simulation::Task model = shell::StartTaskScreen(1);
+  const simulation::Task model = shell::StartTaskScreen(lesson_, 1);
   std::vector<std::pair<int, int>> marks;
   for (int i = 0; i < kMarkSlots; ++i)
     if (IsMarkUsed(static_cast<uint8_t>(i))) marks.emplace_back(MarkAt(static_cast<uint8_t>(i)).SpriteNo, MarkAt(static_cast<uint8_t>(i)).WorldX);
-  const std::vector<std::pair<int, int>> expected = {{8, 3}, {8, 5}, {lesson::Modes().ShipSprite, 0}};
+  const std::vector<std::pair<int, int>> expected = {{8, 3}, {8, 5}, {seaview::ChartModes().ShipSprite, 0}};
   EXPECT_EQ(marks, expected) << "the ship comes last";
   EXPECT_EQ(model.RemainingBases().count(), 3u);
   EXPECT_TRUE(model.RemainingBases().test(2)) << "a hidden base is still to be found";
@@ -312,7 +313,7 @@ TEST_F(TaskScreenTest, DegenerateBasesSetUpAndMoveWithoutHangingOrCrashing) {
   }
   Load(tasks);
   for (uint8_t n = 1; n <= tasks.size(); ++n) {
-    simulation::Task model = shell::StartTaskScreen(n);
+    simulation::Task model = shell::StartTaskScreen(lesson_, n);
     for (simulation::Command c : {simulation::Command::kLeftUp, simulation::Command::kRightDown,
                                   simulation::Command::kAimRight, simulation::Command::kSubmarine}) {
       // What the screen does, without the message boxes, which would wait for a key.
@@ -321,7 +322,7 @@ TEST_F(TaskScreenTest, DegenerateBasesSetUpAndMoveWithoutHangingOrCrashing) {
       simulation::CarryOut(r, model);
     }
     // The mover itself holds far targets, whatever the model would allow.
-    const uint8_t ship = lesson::Modes().ShipSprite;
+    const uint8_t ship = seaview::ChartModes().ShipSprite;
     MoveMarkTo(ship, 100, -100, false, 11, kThick, kTrackGroup);
     MoveMarkTo(ship, 97, -98, false, 11, kThick, kTrackGroup);
     PageView(kPageDown);

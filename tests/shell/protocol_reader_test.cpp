@@ -273,9 +273,10 @@ class ProtocolReplay : public ::testing::Test {
     hidden.SetBasis(20, 0, 0, -20).SetSteps(1, 0, 0, 1);
     hidden.bases = {{1, 1, 0}, {0, 0, lesson::flag::kHiddenBase}};
     const std::vector<uint8_t> bytes = lesson::EncodeLesson({engines, steps, hidden});
-    ASSERT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
+    lesson_ = lesson::ParseLesson(bytes);
+    ASSERT_TRUE(lesson_.ok());
   }
-  void TearDown() override { lesson::ResetLesson(); }
+  lesson::Lesson lesson_;
 
   // The single attempt of a run of task n with these events.
   static shell::TaskAttempt Attempt(int n, const std::vector<std::string>& events) {
@@ -289,7 +290,7 @@ class ProtocolReplay : public ::testing::Test {
 
 TEST_F(ProtocolReplay, PupilsStepsFollowTheTasksMotionRule) {
   shell::AttemptReplay replay;
-  const auto mismatch = shell::ReplayAttempt(Attempt(2, {"09:07:04 - Шаг левого ученика вверх",
+  const auto mismatch = shell::ReplayAttempt(lesson_, Attempt(2, {"09:07:04 - Шаг левого ученика вверх",
                                                          "09:07:05 - Шаг правого ученика вверх",
                                                          "09:07:06 - Шаг левого ученика вниз",
                                                          "09:07:07 - Шаг правого ученика вниз",
@@ -297,7 +298,7 @@ TEST_F(ProtocolReplay, PupilsStepsFollowTheTasksMotionRule) {
                                              &replay);
   ASSERT_FALSE(mismatch) << mismatch->What;
   // Each step is the rule's displacement; the track is a chain of them.
-  const lesson::TaskRecord& record = lesson::TaskAt(2).record;
+  const lesson::TaskRecord& record = lesson_.TaskAt(2).record;
   const std::vector<std::pair<int8_t, int8_t>> thrusts = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {0, -1}};
   shell::TrackPoint at;
   ASSERT_EQ(replay.Moves.size(), thrusts.size());
@@ -318,7 +319,7 @@ TEST_F(ProtocolReplay, PupilsStepsFollowTheTasksMotionRule) {
 
 TEST_F(ProtocolReplay, LaunchesRefusalsLegsAndBasesAreCounted) {
   shell::AttemptReplay replay;
-  auto mismatch = shell::ReplayAttempt(Attempt(1, {"09:07:04 - Уплыл в точку 2,0",
+  auto mismatch = shell::ReplayAttempt(lesson_, Attempt(1, {"09:07:04 - Уплыл в точку 2,0",
                                                    "09:07:05 - Закончил участок маршрута номер 1",
                                                    "09:07:06 - Попытка плыть в точку 20,0 - выход за рабочее поле",
                                                    "09:07:07 - Уплыл в точку 2,1",
@@ -336,7 +337,7 @@ TEST_F(ProtocolReplay, LaunchesRefusalsLegsAndBasesAreCounted) {
   EXPECT_EQ(replay.LegCount, 2);
 
   // A base reached twice is one base done.
-  mismatch = shell::ReplayAttempt(Attempt(3, {"09:07:04 - Нашел скрытую базу номер 2",
+  mismatch = shell::ReplayAttempt(lesson_, Attempt(3, {"09:07:04 - Нашел скрытую базу номер 2",
                                               "09:07:05 - Уплыл в точку 1,1",
                                               "09:07:06 - Приплыл на плавучую базу номер 1",
                                               "09:07:07 - Уплыл в точку 0,0", "09:07:08 - Уплыл в точку 1,1",
@@ -372,7 +373,7 @@ TEST_F(ProtocolReplay, AProtocolOfAnotherLessonIsToldByItsLine) {
   };
   for (const Case& c : cases) {
     shell::AttemptReplay replay;
-    const auto mismatch = shell::ReplayAttempt(Attempt(c.task, c.events), &replay);
+    const auto mismatch = shell::ReplayAttempt(lesson_, Attempt(c.task, c.events), &replay);
     ASSERT_TRUE(mismatch) << c.what;
     EXPECT_EQ(mismatch->Line, c.line) << c.what;
     EXPECT_NE(mismatch->What.find(c.what), std::string::npos) << mismatch->What;

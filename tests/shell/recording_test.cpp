@@ -30,16 +30,15 @@ class Keys : public ::testing::Test {
  protected:
   void SetUp() override {
     g_taken.clear();
-    platform::SetQuitHandler([] { throw ScriptEnded{}; });
+    platform::SetProgramHooks({.quit = [] { throw ScriptEnded{}; },
+                               .key_taken = [](uint16_t value, unsigned tests) { g_taken.push_back({value, tests}); }});
     support::InitKeyboardState();
     support::InstallKeyboard();
     platform::crt::InitCrt();
-    platform::crt::SetKeyTakenHandler([](uint16_t value, unsigned tests) { g_taken.push_back({value, tests}); });
   }
   void TearDown() override {
-    platform::crt::SetKeyTakenHandler(nullptr);
     support::RemoveKeyboard();
-    platform::SetQuitHandler(nullptr);
+    platform::SetProgramHooks({});
   }
   // Every key the script gives, read until the script ends.
   static std::vector<uint16_t> ReadAll(const std::string& script) {

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <new>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
 
 #include "lesson/lesson_writer.h"
+#include "platform/headless_host.h"
 #include "run_fixture.h"
 #include "shell/exit.h"
 #include "shell/protocol.h"
@@ -64,14 +66,14 @@ class StartupTest : public testing::Test {
 TEST_F(StartupTest, UsageWithoutArgumentsNeedsTheResourceFile) {
   {
     kvtest::HostScope host;
-    const kvtest::Ending ending = RunToEnd([] { shell::RunMain({}); });
+    const kvtest::Ending ending = RunToEnd([] { shell::RunMain(std::vector<std::string>{}); });
     EXPECT_TRUE(ending.exited);
     EXPECT_EQ(ending.code, 1);
     EXPECT_EQ(ending.out, Said("Не найден файл KVERTI.PCD"_cp));
   }
   kvtest::WriteEmptyResources();
   kvtest::HostScope host;
-  const kvtest::Ending ending = RunToEnd([] { shell::RunMain({}); });
+  const kvtest::Ending ending = RunToEnd([] { shell::RunMain(std::vector<std::string>{}); });
   EXPECT_FALSE(ending.exited);
   EXPECT_EQ(ending.out,
             "Исполнитель обучающей среды \"Квертис\", версия 1.55\n"
@@ -100,6 +102,61 @@ TEST_F(StartupTest, ALessonFailureLeavesNoProtocol) {
   EXPECT_EQ(ending.code, 1);
   EXPECT_EQ(ending.out, Said("Плохой файл урока"_cp));
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"KVERTI.PCD", "LESSON.KVE"}));
+}
+
+// A run built by its caller: the lesson it is handed is played, not the file
+// that its first argument names (which only names it in the protocol and
+// the recording); the program speaks to the run's console; a run that does
+// not record leaves no recording; the model's observer sees each task
+// start; and the run leaves nothing installed behind it.
+TEST_F(StartupTest, ARunIsBuiltFromItsContext) {
+  kvtest::WriteStartResources();
+  lesson::TaskSource other;
+  other.SetBasis(20, 0, 0, -20).SetSteps(1, 0, 0, 1);
+  kvtest::WriteBytes("lesson.kve", lesson::EncodeLesson({other, other}));
+  lesson::TaskSource given_task;
+  given_task.SetBasis(20, 0, 0, -20).SetSteps(1, 0, 0, 1).AddConditionLine("Given");
+  const lesson::Lesson given = lesson::ParseLesson(lesson::EncodeLesson({given_task}));
+  ASSERT_TRUE(given.ok());
+
+  struct Starts : simulation::ResultObserver {
+    void TaskStarted(const simulation::Task& model) override { conditions.push_back(model.Data().conditions); }
+    void CommandDone(simulation::Command, const simulation::Result&, const simulation::Task&) override {}
+    std::vector<const std::vector<uint8_t>*> conditions;
+  } starts;
+  for (const bool record : {true, false}) {
+    SCOPED_TRACE(record ? "recorded" : "not recorded");
+    std::filesystem::remove("prot.txt");
+    std::filesystem::remove("prot.keys");
+    starts.conditions.clear();
+    // Past the opening screen and the conditions box; the script's end
+    // closes the run in the task.
+    platform::HeadlessHost host(platform::ParseKeyScript("Space Enter").tokens, kvtest::At("1995-03-05 09:07:02"));
+    std::ostringstream console;
+    shell::RunContext run;
+    run.arguments = {"lesson", "prot.txt"};
+    run.host = &host;
+    run.lesson = &given;
+    run.record = record;
+    run.model_observer = &starts;
+    run.console = &console;
+    const kvtest::Ending ending = RunToEnd([&] { EXPECT_EQ(shell::RunOnHost(run), 1); });
+    EXPECT_EQ(ending.out, "");
+    EXPECT_EQ(console.str(), Said("Ok."_cp));
+    ASSERT_EQ(starts.conditions.size(), 1u);
+    EXPECT_EQ(starts.conditions[0], &given.TaskAt(1).conditions);
+    const std::vector<std::string> lines = ProtocolLines(kvtest::ReadText("prot.txt"));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front(), "Сеанс работы начался 05.03.1995 в 09:07:02 с уроком lesson"_cp);
+    EXPECT_EQ(std::filesystem::exists("prot.keys"), record);
+  }
+  // Nothing of the run stays: a run on the current host with the command
+  // line alone reads the file again and prints on the console.
+  kvtest::HostScope host("Space Enter");
+  const kvtest::Ending ending = RunToEnd([] { shell::RunMain({"lesson", "prot.txt"}); });
+  EXPECT_EQ(ending.out, Said("Ok."_cp));
+  EXPECT_EQ(starts.conditions.size(), 1u);
+  EXPECT_NE(kvtest::ReadText("prot.txt").find("Начало задачи 1"_cp), std::string::npos);
 }
 
 TEST_F(StartupTest, RunsWriteTheProtocolAndAppend) {

@@ -22,12 +22,14 @@ inline lesson::TaskSource Upright() {
 }
 
 inline simulation::Task Make(const lesson::TaskSource& source) {
-  const std::vector<uint8_t> bytes = lesson::EncodeLesson({source});
-  EXPECT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
-  EXPECT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
-  simulation::Task task(lesson::Current());
-  lesson::ResetLesson();
-  return task;
+  const lesson::Lesson lesson = lesson::ParseLesson(lesson::EncodeLesson({source}));
+  EXPECT_TRUE(lesson.ok());
+  lesson::Task selected;
+  EXPECT_EQ(lesson::SelectTask(lesson, 1, selected), lesson::LessonError::kNone);
+  // The model keeps no reference into the lesson but its conditions, which
+  // the rules never read.
+  selected.conditions = nullptr;
+  return simulation::Task(selected);
 }
 
 }  // namespace tasks

@@ -55,9 +55,9 @@ class TaskPlay : public ::testing::Test {
     ASSERT_TRUE(lesson::WriteLessonFile("LESSON.KVE", {task}));
     shell::StartSubsystems("KVERTI.PCD");
     support::InstallKeyboard();
-    shell::LoadLessonOrExit("LESSON");
+    lesson_ = shell::LoadLessonOrExit("LESSON");
     shell::StartGraphicsForTasks();
-    model_.emplace(shell::StartTaskScreen(1));
+    model_.emplace(shell::StartTaskScreen(lesson_, 1));
   }
   // Carries out the commands as the task loop does.
   void Do(std::initializer_list<simulation::Command> commands) {
@@ -94,6 +94,7 @@ class TaskPlay : public ::testing::Test {
   }
 
   kvtest::ScratchFolder folder_;
+  lesson::Lesson lesson_;
   kvtest::HostScope host_;
   std::optional<simulation::Task> model_;
 };

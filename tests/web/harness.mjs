@@ -37,7 +37,7 @@ export async function serve(folder = WEB_DIR, extra = {}) {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     if (Object.hasOwn(extra, path)) {
-      response.writeHead(200, { 'Content-Type': 'application/octet-stream' }).end(extra[path]);
+      response.writeHead(200, { 'Content-Type': TYPES[extname(path)] || 'application/octet-stream' }).end(extra[path]);
       return;
     }
     const file = normalize(join(folder, path === '/' ? 'index.html' : path));

@@ -5,7 +5,7 @@
 // with the server killed twice in the middle and started again on its folder.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -266,24 +266,70 @@ describe('a class on kvtool serve', { skip: missing !== null }, () => {
   });
 });
 
-describe('a pupil\'s tab closed in the middle of the work', { skip: missing !== null }, () => {
-  test('brings the protocol\'s closing lines to the server', async () => {
-    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-close-'));
-    const server = await startServer(folder);
+// A reload, the tab closed and opened again, or another computer with the
+// pupil's token, in the middle of the work:
+// the page plays the open session again from its recording, nothing drawn,
+// and hands the keys back where the pupil was; the server's protocol is
+// that of one session without a break, as kvtool play writes it for the
+// same keys, and its recording holds that one session.
+describe('a pupil\'s tab reloaded, or closed and opened again, in the middle of the work', { skip: missing !== null }, () => {
+  test('carries on the same session where it stood, on another computer too', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-carry-'));
+    const server = await startServer(join(folder, 'class'));
     const browser = await launch();
     try {
-      const { page } = await joinClass(browser, server.url, 'Ученик');
-      await pressKeys(page, ['Space', 'Escape', 'KeyA', 'Space', 'Escape']);
+      const { context, page, errors } = await joinClass(browser, server.url, 'Ученик');
+      const address = page.url();
+      const words = scriptWords("Space Esc A A A ' Space Esc F10 Esc Z Z ' Space Esc A Space Esc");
+      const keys = words.map(browserKey);
+      const carriedOn = async (p) => {
+        await p.waitForFunction(() => window.kvertiClass?.state.carried?.done && window.kverti.waiting, null,
+                                { timeout: 90000, polling: 100 });
+        return p.evaluate(() => window.kvertiClass.state.carried);
+      };
+      await pressKeys(page, keys.slice(0, 7));
+      await allSent(page);
+      await page.reload();
+      assert.deepEqual(await carriedOn(page), { keys: 7, of: 7, done: true });
+      // The screen where the pupil left it, drawn once the keys are the pupil's again.
+      copyFileSync(join(SOURCE_DIR, 'build/bin/KVERTI.PCD'), join(folder, 'KVERTI.PCD'));
+      copyFileSync(LESSON, join(folder, 'class', 'demo.kve'));
+      kvtoolPlay(folder, 'class/demo.kve', `${words.slice(0, 7).join(' ')} shot:${folder}/left.png`);
+      rmSync(join(folder, 'protocol.txt'));
+      rmSync(join(folder, 'protocol.keys'));
+      assert.deepEqual(await compareCanvas(page, readFileSync(join(folder, 'left.png'))), { size: '640x480', differing: 0, first: null });
+      await pressKeys(page, keys.slice(7, 13));
       await allSent(page);
       await page.close();
-      const file = join(folder, 'Ученик 7Б.txt');
-      const deadline = Date.now() + 20000;
-      let lines = linesWithoutTimes(readFileSync(file));
-      while (lines[lines.length - 1] !== '---------------------------------' && Date.now() < deadline) {
-        await new Promise((resume) => setTimeout(resume, 100));
-        lines = linesWithoutTimes(readFileSync(file));
-      }
-      assert.deepEqual(lines.slice(-2), ['Закончили работу', '---------------------------------']);
+      const again = await context.newPage();
+      again.on('pageerror', (error) => errors.push(error.message));
+      await again.goto(address);
+      assert.deepEqual(await carriedOn(again), { keys: 13, of: 13, done: true });
+      await pressKeys(again, keys.slice(13, 16));
+      await allSent(again);
+      // Another computer, with the pupil's token and nothing else: the
+      // session comes from the server's copies.
+      const joined = await again.evaluate(() => window.localStorage.getItem('kverti.class'));
+      await again.close();
+      const other = await browser.newContext();
+      await other.addInitScript((value) => {
+        if (!window.localStorage.getItem('kverti.class')) window.localStorage.setItem('kverti.class', value);
+      }, joined);
+      const elsewhere = await other.newPage();
+      elsewhere.on('pageerror', (error) => errors.push(error.message));
+      await elsewhere.goto(address);
+      assert.deepEqual(await carriedOn(elsewhere), { keys: 16, of: 16, done: true });
+      await pressKeys(elsewhere, keys.slice(16));
+      await elsewhere.click('#end-work');
+      await elsewhere.waitForFunction(() => window.kverti.ended, null, { timeout: 60000 });
+      await allSent(elsewhere);
+
+      const played = kvtoolPlay(folder, 'class/demo.kve', words.join(' '));
+      assert.deepEqual(linesWithoutTimes(readFileSync(join(folder, 'class', 'Ученик 7Б.txt'))), linesWithoutTimes(played.protocol));
+      const recording = readFileSync(join(folder, 'class', 'Ученик 7Б.keys'), 'latin1');
+      assert.equal(recording.split('\n').filter((l) => l.startsWith('session:')).length, 1, recording);
+      assert.deepEqual(keyWords(recording), words);
+      assert.deepEqual(errors, []);
     } finally {
       await browser.close();
       await server.stop();
@@ -578,6 +624,107 @@ describe('the teacher\'s page', { skip: missing !== null }, () => {
       assert.equal(await report.evaluate(() => window.opener === null), true);
       assert.match(await report.textContent('body'), /Иванов Петя 7Б/);
       assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+// A pupil who reads the chart one wrong way: the teacher's page names the
+// pattern as the pupil's launches arrive, in the report's own words, and
+// only once it is one (two launches at least).
+describe('the pupils\' patterns on the teacher\'s page', { skip: missing !== null }, () => {
+  test('follow the launches and say what the report says', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-patterns-'));
+    const server = await startServer(folder);
+    const browser = await launch();
+    try {
+      const { page, errors } = await joinClass(browser, server.url, 'Петров Вася');
+      const teacher = await browser.newPage();
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      const cell = 'tr[data-pupil="0"] td.pattern';
+      await teacher.waitForSelector(cell, { timeout: 30000 });
+      // The engines swapped (1 and 3 where 3 and 1 land), the task begun
+      // anew after each miss, then the right levels.
+      const swapped = "A ' ' ' Space Esc F10 Esc";
+      const launches = ['Space Esc ' + swapped, swapped, "A A A ' Space Esc"];
+      const shown = [];
+      for (const keys of launches) {
+        await pressKeys(page, scriptWords(keys).map(browserKey));
+        await allSent(page);
+        // A round of the server's patterns, and the table's next event.
+        await teacher.waitForTimeout(2500);
+        shown.push(await teacher.textContent(cell));
+      }
+      const report = spawnSync(KVTOOL, ['report', LESSON, join(folder, 'Петров Вася 7Б.txt'), '-o', join(folder, 'r.html'),
+                                        '--no-replay'], { encoding: 'utf8' });
+      assert.equal(report.status, 0, report.stderr);
+      const said = /<p class="patterns">[^<]*задача 1: ([^<;]*)\./.exec(readFileSync(join(folder, 'r.html'), 'utf8'));
+      assert.ok(said, 'the report names a pattern');
+      assert.equal(said[1], 'путает двигатели, 2 из 2');
+      assert.deepEqual(shown, ['', said[1], said[1]]);
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+      await server.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+// A class list: the join page offers its names and typing filters them, a
+// name not on it is refused, and a second join under a name at work waits
+// until the teacher lets it in, then carries on as that pupil.
+describe('a class list', { skip: missing !== null }, () => {
+  test('offers its names, refuses others, holds a second join for the teacher', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-roster-'));
+    const list = join(folder, 'list.csv');
+    writeFileSync(list, '\uFEFFИванов Петя;7Б\r\nИванова Ольга;7Б\r\nСидоров Ваня;7Б\r\n');
+    const classFolder = join(folder, 'class');
+    const server = await startServer(classFolder, 0, LESSON, null, ['--roster', list]);
+    const browser = await launch();
+    try {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(server.url);
+      const offered = () => page.$$eval('#roster button', (all) => all.map((b) => b.textContent));
+      await page.waitForFunction(() => document.querySelectorAll('#roster button').length === 3);
+      assert.equal(await page.locator('#class-label').isHidden(), true);
+      await page.type('#name', 'иванов');
+      assert.deepEqual(await offered(), ['Иванов Петя, 7Б', 'Иванова Ольга, 7Б']);
+      await page.fill('#name', 'Петров Вася');
+      await page.dispatchEvent('#name', 'input');
+      assert.deepEqual(await offered(), []);
+      await page.click('#join');
+      await page.waitForFunction(() => /нет в списке класса/.test(document.getElementById('message').textContent));
+      assert.equal(existsSync(join(classFolder, 'Петров Вася.txt')), false);
+      await page.fill('#name', 'петя');
+      await page.dispatchEvent('#name', 'input');
+      await page.click('#roster button');
+      assert.equal(await page.inputValue('#name'), 'Иванов Петя');
+      await page.click('#join');
+      await page.waitForURL(/index\.html/);
+      await page.waitForFunction(() => window.kvertiClass && window.kverti.running, null, { timeout: 90000 });
+
+      // The same name on another computer: held, told so, no second file.
+      const other = await (await browser.newContext()).newPage();
+      await other.goto(server.url);
+      await other.waitForSelector('#roster button');
+      await other.fill('#name', 'Иванов Петя');
+      await other.click('#join');
+      await other.waitForFunction(() => /позовите учителя/.test(document.getElementById('message').textContent));
+      const teacher = await browser.newPage();
+      await teacher.goto(`${server.url}teacher.html#key=${server.key}`);
+      await teacher.click('tr[data-pupil="0"] button.admit', { timeout: 30000 });
+      await teacher.waitForFunction(() => /впущен на новом компьютере/.test(document.getElementById('answer-status').textContent));
+      await other.waitForURL(/index\.html/, { timeout: 30000 });
+      assert.equal(await teacher.locator('tr[data-pupil="0"] button.admit').count(), 0);
+      const joined = await other.evaluate(() => JSON.parse(localStorage.getItem(window.kvertiStorage.keys.joined)));
+      assert.equal(joined.name, 'Иванов Петя 7Б');
+      const files = readdirSync(classFolder).filter((f) => f.endsWith('.txt'));
+      assert.deepEqual(files, ['Иванов Петя 7Б.txt']);
     } finally {
       await browser.close();
       await server.stop();

@@ -83,7 +83,7 @@ class WindowHostTest : public ::testing::Test {
     ASSERT_TRUE(host_->OpenGraphics());
   }
   void TearDown() override {
-    platform::SetQuitHandler(nullptr);
+    platform::SetProgramHooks({});
     support::RemoveKeyboard();
     host_.reset();
     platform::SetHost(nullptr);
@@ -239,7 +239,7 @@ TEST_F(WindowHostTest, PrintScreenWritesTheScreenUnderTheNextFreeName) {
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramAtWhicheverWait) {
-  platform::SetQuitHandler([] { throw QuitCalled{}; });
+  platform::SetProgramHooks({.quit = [] { throw QuitCalled{}; }});
   enum class Wait { kKey, kFrame, kDelay, kPoll };
   for (Wait wait : {Wait::kKey, Wait::kFrame, Wait::kDelay, Wait::kPoll}) {
     for (bool by_close : {false, true}) {

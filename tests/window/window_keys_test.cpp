@@ -202,8 +202,22 @@ TEST(WindowKeys, RouterKeepsHostKeysAndForgetsKeysOnFocusLoss) {
   struct Case {
     const char* what;
     std::vector<Step> steps;
+    bool take_repeat = false;  // a description listens for F9
   };
   const Case cases[] = {
+      {"F9 is the driver's key while no description listens",
+       {{kPress, SDL_SCANCODE_F9, {0x43}}, {kRelease, SDL_SCANCODE_F9, {0xC3}}}},
+      {"F9 repeats the description once however long it is held, and never reaches the driver",
+       {{kPress, SDL_SCANCODE_F9, {}, wk::HostAction::kRepeatDescription},
+        {kRepeat, SDL_SCANCODE_F9, {}},
+        {kRelease, SDL_SCANCODE_F9, {}}},
+       true},
+      {"Shift+F9 stays the driver's",
+       {{kPress, SDL_SCANCODE_LSHIFT, {0x2A}},
+        {kPress, SDL_SCANCODE_F9, {0x43}},
+        {kRelease, SDL_SCANCODE_F9, {0xC3}},
+        {kRelease, SDL_SCANCODE_LSHIFT, {0xAA}}},
+       true},
       {"a held key repeats its make code",
        {{kPress, SDL_SCANCODE_A, {0x1E}}, {kRepeat, SDL_SCANCODE_A, {0x1E}}, {kRelease, SDL_SCANCODE_A, {0x9E}}}},
       {"a grey key repeats with its prefix",
@@ -245,6 +259,7 @@ TEST(WindowKeys, RouterKeepsHostKeysAndForgetsKeysOnFocusLoss) {
   };
   for (const Case& c : cases) {
     wk::KeyRouter router;
+    router.TakeRepeatKey(c.take_repeat);
     for (size_t i = 0; i < c.steps.size(); ++i) {
       const Step& s = c.steps[i];
       wk::KeyOutcome outcome;

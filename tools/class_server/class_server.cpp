@@ -13,22 +13,18 @@
 #include <system_error>
 #include <thread>
 
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <spawn.h>
-#include <sys/wait.h>
-extern char** environ;
-#endif
-
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"
 #include "base/key_table.h"
 #include "base/message_catalog.h"
+#include "class_server/os_random.h"
 #include "class_server/pupil_names.h"
 #include "class_server/sha256.h"
 #include "platform/files.h"
+#include "kvtool/report.h"
+#include "kvtool/report_patterns.h"
+#include "kvtool/report_recording.h"
 
 namespace class_server {
 
@@ -57,12 +53,22 @@ constexpr double kWrongKeysRate = 10, kWrongKeysBurst = 100;
 // that a gone teacher's page is noticed.
 constexpr auto kEventsHeartbeat = std::chrono::seconds(10);
 constexpr auto kEventsInterval = std::chrono::milliseconds(200);
+// A pupil's page that has not been heard from for this long is out of reach
+// (an idle page asks every two seconds); the teacher's page is sent the
+// table again whenever a pupil goes out of reach or comes back, and
+// looks at most this often whether one did.
+constexpr int64_t kOutOfReachMs = 10000;
+constexpr auto kReachCheck = std::chrono::seconds(1);
+// The pupils' patterns are found again at most this often.
+constexpr auto kPatternsInterval = std::chrono::milliseconds(500);
 // The deepest nesting of arrays and objects in a request's body: the
 // requests go no deeper than {"protocol": {"lines": [...]}}.
 constexpr int kMaxJsonDepth = 8;
 // The longest name or class taken from the join form, in characters (the
 // file name keeps kMaxNameCharacters of them).
 constexpr std::size_t kMaxTypedName = 200;
+// A held join whose page has not asked again for this long waits no more.
+constexpr int64_t kHeldJoinMs = 60000;
 
 const std::map<std::string, std::string> kTypes = {{".html", "text/html; charset=utf-8"},
                                                    {".js", "text/javascript; charset=utf-8"},
@@ -76,10 +82,15 @@ const std::map<std::string, std::string> kTypes = {{".html", "text/html; charset
                                                    {".json", "application/json"},
                                                    {".data", "application/octet-stream"}};
 
-void Refuse(httplib::Response& response, int status, const std::string& message, json extra = json::object()) {
+void Content(Response& response, std::string body, std::string type) {
+  response.body = std::move(body);
+  response.type = std::move(type);
+}
+
+void Refuse(Response& response, int status, const std::string& message, json extra = json::object()) {
   extra["error"] = message;
   response.status = status;
-  response.set_content(extra.dump(), "application/json");
+  Content(response, extra.dump(), "application/json");
 }
 
 // Whether the JSON text nests no deeper than `limit` arrays and objects:
@@ -107,7 +118,7 @@ bool NestedWithin(std::string_view text, int limit) {
   return true;
 }
 
-std::optional<json> Body(const httplib::Request& request, httplib::Response& response) {
+std::optional<json> Body(const Request& request, Response& response) {
   if (!NestedWithin(request.body, kMaxJsonDepth)) {
     Refuse(response, 400, "the body is nested deeper than any request");
     return std::nullopt;
@@ -125,15 +136,15 @@ std::optional<json> Body(const httplib::Request& request, httplib::Response& res
 // the server's own origin; a page elsewhere can send a body only as a
 // form or plain text without asking the server first (which it never
 // allows), and its browser names its origin.
-std::string CrossOriginRefusal(const httplib::Request& request) {
-  std::string type = request.get_header_value("Content-Type");
+std::string CrossOriginRefusal(const Request& request) {
+  std::string type = request.Header("Content-Type");
   type = type.substr(0, type.find(';'));
   while (!type.empty() && type.back() == ' ') type.pop_back();
   std::transform(type.begin(), type.end(), type.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (type != "application/json") return "a request that changes something is sent as application/json";
-  if (request.has_header("Origin") &&
-      request.get_header_value("Origin") != "http://" + request.get_header_value("Host"))
+  if (request.HasHeader("Origin") &&
+      request.Header("Origin") != "http://" + request.Header("Host"))
     return "a request from a page of another site";
   return {};
 }
@@ -223,6 +234,17 @@ ClassServer::ClassServer(ServerOptions options, std::unique_ptr<ClassStore> stor
   // Command numbers go on from the clock, so that a page that took answers
   // before a restart takes the new ones too.
   next_command_ = static_cast<uint64_t>(NowMs()) * 1000;
+  {
+    std::vector<uint8_t> bytes;
+    if (platform::files::ReadWholeFile(store_->Folder() + "/.kverti-class/stopped.json", 1u << 20, bytes) ==
+        platform::files::ReadResult::kRead) {
+      const json stopped = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+      if (stopped.is_array())
+        for (const json& p : stopped)
+          if (p.is_number_unsigned() && p.get<uint64_t>() < static_cast<uint64_t>(store_->PupilCount()))
+            stopped_.insert(p.get<int>());
+    }
+  }
   const int count = store_->PupilCount();
   const int64_t now = NowMs();
   for (int p = 0; p < count; ++p) {
@@ -238,17 +260,20 @@ ClassServer::ClassServer(ServerOptions options, std::unique_ptr<ClassStore> stor
   }
   store_->SetLineListener([this](int pupil, Stream stream, const std::string& line) {
     if (stream == Stream::kProtocol) table_.TakeLine(pupil, line, NowMs());
+    PatternsDue(pupil);
     NotifyTeachers();
   });
+  for (int p = 0; p < count; ++p) PatternsDue(p);
 }
 
 ClassServer::~ClassServer() {
   Stop();
+  if (patterns_.joinable()) patterns_.join();
   // The store's writer goes first: the lines it hands on reach the table.
   store_.reset();
 }
 
-bool ClassServer::Start(std::string& error) {
+bool ClassServer::ReadPages(std::string& error) {
   // The page's folder, read once: only these files are ever served, so no
   // request can name any other file.
   std::error_code ec;
@@ -276,57 +301,46 @@ bool ClassServer::Start(std::string& error) {
   files_["/lesson/" + options_.lesson_leaf] = {"application/octet-stream",
                                                std::string(options_.lesson_bytes.begin(), options_.lesson_bytes.end())};
   files_["/lessons.txt"] = {"text/plain; charset=utf-8", "lesson/" + options_.lesson_leaf + "\n"};
-  files_["/class.json"] = {"application/json", json{{"lesson", options_.lesson_leaf},
-                                                    {"tasks", options_.task_count},
-                                                    {"password", !options_.password_hash.empty()}}
-                                                   .dump()};
+  json about = {{"lesson", options_.lesson_leaf},
+                {"tasks", options_.task_count},
+                {"password", !options_.password_hash.empty()}};
+  // The class list's names, for the join page to offer.
+  if (options_.roster) {
+    json names = json::array();
+    for (const RosterEntry& entry : *options_.roster) names.push_back({{"name", entry.name}, {"class", entry.class_name}});
+    about["roster"] = names;
+  }
+  files_["/class.json"] = {"application/json", about.dump()};
+  for (const auto& [path, file] : files_) compressed_.Add(path, file.bytes);
 
+  return true;
+}
+
+bool ClassServer::Start(std::string& error) {
+  if (!ReadPages(error)) return false;
+  if (!patterns_.joinable()) patterns_ = std::thread([this] { FindPatterns(); });
   // Workers enough for every page of a full class to have a request in
   // flight at once (a request holds its worker until its lines are on the
   // disk), and for the teachers' event streams. Requests reach them whole
-  // (http_listener.h): a slow client holds none.
+  // (http_listener.h): a slow client holds none. Every answer closes its
+  // connection: a new connection on the school's network costs a fraction
+  // of a millisecond, and the gate holds no connection that waits for a
+  // next request.
   const std::size_t threads = options_.max_pupils + 32;
-  http_ = std::make_unique<HttpListener>(threads, kMaxBodyBytes);
-  http_->set_payload_max_length(kMaxBodyBytes);
-  // Every answer closes its connection: a new connection on the school's
-  // network costs a fraction of a millisecond, and the gate holds no
-  // connection that waits for a next request.
-  http_->set_keep_alive_max_count(1);
-  http_->set_write_timeout(10, 0);
-  http_->set_tcp_nodelay(true);
-  // The address is this server's alone: the library's own choice lets a
-  // second server listen on it beside the first (SO_REUSEPORT), and the
-  // pupils' requests would go to either. Here a quick restart may still
-  // take the address over from connections that are closing
-  // (SO_REUSEADDR, which on Windows would let another take it over, hence
-  // SO_EXCLUSIVEADDRUSE there).
-  http_->set_socket_options([](socket_t sock) {
-    int yes = 1;
-#ifdef _WIN32
-    setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
-#else
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-#endif
-  });
-  Routes();
-  if (options_.port == 0) {
-    port_ = http_->bind_to_any_port(options_.host);
-    if (port_ < 0) port_ = 0;
-  } else {
-    port_ = http_->bind_to_port(options_.host, options_.port) ? options_.port : 0;
-  }
+  http_ = std::make_unique<HttpListener>([this](const Request& request) { return Handle(request); },
+                                         std::vector<std::pair<std::string, std::string>>{
+                                             {"X-Content-Type-Options", "nosniff"},
+                                             {"X-Frame-Options", "SAMEORIGIN"},
+                                             {"Referrer-Policy", "no-referrer"},
+                                             {"Cache-Control", "no-store"}},
+                                         threads, kMaxBodyBytes);
+  bool in_use = false;
+  port_ = http_->Bind(options_.host, options_.port, in_use);
   if (port_ == 0) {
-#ifdef _WIN32
-    const int code = WSAGetLastError();
-    const bool in_use = code == WSAEADDRINUSE || code == WSAEACCES;
-#else
-    const bool in_use = errno == EADDRINUSE;
-#endif
     error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
             (in_use ? ": the address is in use" : "");
     return false;
   }
-  http_->WidenQueue();
   return true;
 }
 
@@ -341,46 +355,69 @@ void ClassServer::NotifyTeachers() {
 
 void ClassServer::Stop() {
   stopping_ = true;
+  {
+    std::lock_guard<std::mutex> lock(patterns_mutex_);
+    patterns_stopping_ = true;
+  }
+  patterns_wanted_.notify_all();
   NotifyTeachers();
   if (http_) http_->Shutdown();
 }
 
-void ClassServer::Routes() {
-  http_->set_default_headers({{"X-Content-Type-Options", "nosniff"},
-                              {"X-Frame-Options", "SAMEORIGIN"},
-                              {"Referrer-Policy", "no-referrer"},
-                              {"Cache-Control", "no-store"}});
-  http_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-    if (!address_limits_.Take(request.remote_addr, NowMs())) {
-      Refuse(response, 429, "too many requests");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (request.method != "GET" && request.method != "HEAD") {
-      if (const std::string refusal = CrossOriginRefusal(request); !refusal.empty()) {
-        Refuse(response, 403, refusal);
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  http_->set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+Response ClassServer::Handle(const Request& request) {
+  Response response;
+  try {
+    Route(request, response);
+  } catch (const std::exception&) {
+    response = Response{};
     Refuse(response, 500, "the server failed on this request");
-  });
-  http_->Post("/api/join", [this](const auto& q, auto& r) { Join(q, r); });
-  http_->Post("/api/append", [this](const auto& q, auto& r) { Append(q, r); });
-  http_->Post("/api/mine", [this](const auto& q, auto& r) { Mine(q, r); });
-  http_->Post("/api/teacher/login", [this](const auto& q, auto& r) { Login(q, r); });
-  http_->Get("/api/teacher/events", [this](const auto& q, auto& r) { Events(q, r); });
-  http_->Post("/api/teacher/answer", [this](const auto& q, auto& r) { Answer(q, r); });
-  http_->Get("/api/teacher/file", [this](const auto& q, auto& r) { TeacherFile(q, r); });
-  http_->Post("/api/teacher/report", [this](const auto& q, auto& r) { Report(q, r); });
-  http_->Get(".*", [this](const auto& q, auto& r) { Static(q, r); });
-  http_->set_error_handler([](const httplib::Request&, httplib::Response& response) {
-    if (response.body.empty()) {
-      const int status = response.status;
-      Refuse(response, status, status == 413 ? "the request is too large" : "refused");
+  }
+  return response;
+}
+
+void ClassServer::Route(const Request& request, Response& response) {
+  if (!address_limits_.Take(request.remote_addr, NowMs())) {
+    Refuse(response, 429, "too many requests");
+    return;
+  }
+  const bool get = request.method == "GET" || request.method == "HEAD";
+  if (!get && request.method != "POST") {
+    Refuse(response, 405, "the server takes GET and POST");
+    return;
+  }
+  if (!get) {
+    if (const std::string refusal = CrossOriginRefusal(request); !refusal.empty()) {
+      Refuse(response, 403, refusal);
+      return;
     }
-  });
+  }
+  using Route = void (ClassServer::*)(const Request&, Response&);
+  static const std::map<std::string, std::pair<bool, Route>> kRoutes = {
+      {"/api/join", {false, &ClassServer::Join}},
+      {"/api/append", {false, &ClassServer::Append}},
+      {"/api/mine", {false, &ClassServer::Mine}},
+      {"/api/teacher/login", {false, &ClassServer::Login}},
+      {"/api/teacher/events", {true, &ClassServer::Events}},
+      {"/api/teacher/answer", {false, &ClassServer::Answer}},
+      {"/api/teacher/file", {true, &ClassServer::TeacherFile}},
+      {"/api/teacher/report", {false, &ClassServer::Report}},
+      {"/api/teacher/admit", {false, &ClassServer::Admit}},
+      {"/api/teacher/projector", {false, &ClassServer::Projector}},
+  };
+  const auto route = kRoutes.find(request.path);
+  if (route != kRoutes.end()) {
+    if (route->second.first != get) {
+      Refuse(response, 405, get ? "this is asked with POST" : "this is asked with GET");
+      return;
+    }
+    (this->*route->second.second)(request, response);
+    return;
+  }
+  if (!get) {
+    Refuse(response, 404, "no such request");
+    return;
+  }
+  Static(request, response);
 }
 
 void ClassServer::TellDiskProblem() {
@@ -406,21 +443,22 @@ void ClassServer::TellDiskProblem() {
 
 std::string ClassServer::Close() {
   Stop();
+  if (patterns_.joinable()) patterns_.join();
   return store_->Close();
 }
 
-void ClassServer::Static(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::Static(const Request& request, Response& response) {
   const std::string path = request.path == "/" ? "/join.html" : request.path;
   const auto file = files_.find(path);
   if (file == files_.end()) {
     Refuse(response, 404, "no such page");
     return;
   }
-  response.set_header("Cache-Control", "no-cache");
-  response.set_content(file->second.bytes, file->second.type);
+  response.SetHeader("Cache-Control", "no-cache");
+  compressed_.Send(request, response, path, file->second.bytes, file->second.type);
 }
 
-void ClassServer::Join(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::Join(const Request& request, Response& response) {
   if (!join_limits_.Take(request.remote_addr, NowMs())) {
     Refuse(response, 429, "too many joins from this computer");
     return;
@@ -430,18 +468,19 @@ void ClassServer::Join(const httplib::Request& request, httplib::Response& respo
   int pupil = -1;
   json answer;
   if (body->contains("token")) {
-    // The same pupil again: a reload of the page, or a server started anew.
-    if (!IsToken((*body)["token"])) {
-      Refuse(response, 400, "a token is 32 hexadecimal digits");
-      return;
-    }
-    const auto found = store_->FindToken((*body)["token"].get<std::string>());
-    if (!found) {
-      Refuse(response, 403, "unknown token: join with your name");
-      return;
-    }
+    // The same pupil again: a reload of the page, or a server started anew
+    // (its joins already counted against the address's).
+    const auto found = PupilOf(*body, nullptr, response);
+    if (!found) return;
     pupil = *found;
     answer["token"] = (*body)["token"];
+    answer["renamed"] = false;
+  } else if (body->contains("held")) {
+    // A join held for the teacher, asking again whether it was let in.
+    const auto admitted = HeldJoin(*body, response);
+    if (!admitted) return;
+    pupil = admitted->first;
+    answer["token"] = admitted->second;
     answer["renamed"] = false;
   } else {
     const json name = body->value("name", json());
@@ -471,7 +510,25 @@ void ClassServer::Join(const httplib::Request& request, httplib::Response& respo
       return;
     }
     std::string error;
-    const auto joined = store_->Join(*file_name, error);
+    std::optional<ClassStore::Joined> joined;
+    if (options_.roster) {
+      // With a class list: the list's own spelling of a name on it, never
+      // a number after a name taken (the same pupil on another computer
+      // waits for the teacher instead).
+      const RosterEntry* entry =
+          FindInRoster(*options_.roster, name.get_ref<const std::string&>(), class_name.get_ref<const std::string&>());
+      if (entry == nullptr) {
+        Refuse(response, 403, "the name is not on the class list", {{"not_listed", true}});
+        return;
+      }
+      joined = store_->Join(entry->file_name, error, false);
+      if (!joined && error == ClassStore::kNameTaken) {
+        HoldJoin(entry->file_name, response);
+        return;
+      }
+    } else {
+      joined = store_->Join(*file_name, error);
+    }
     if (!joined) {
       Refuse(response, error.starts_with("the class is full") ? 409 : 500, error);
       return;
@@ -488,29 +545,122 @@ void ClassServer::Join(const httplib::Request& request, httplib::Response& respo
   answer["protocol"] = name + kStreamExtensions[0];
   answer["lesson"] = options_.lesson_leaf;
   answer["stored"] = CountsJson(store_->Stored(pupil));
-  response.set_content(answer.dump(), "application/json");
+  {
+    std::lock_guard<std::mutex> lock(commands_mutex_);
+    answer["stopped"] = stopped_.contains(pupil);
+  }
+  Content(response, answer.dump(), "application/json");
 }
 
-void ClassServer::Append(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::HoldJoin(const std::string& file_name, Response& response) {
+  int pupil = -1;
+  if (store_->NameInUse(file_name, pupil) != ClassStore::NameUse::kPupil) {
+    // A file of the folder that is no pupil's has the name: no pupil can
+    // take it without a number, which a class list never gets.
+    Refuse(response, 409, "a file of this name is in the class folder already: the teacher moves it away");
+    return;
+  }
+  const std::string secret = RandomHex(16);
+  const int64_t now = NowMs();
+  {
+    std::lock_guard<std::mutex> lock(held_mutex_);
+    // One join waits for each pupil, the latest: an earlier one is told so
+    // when it asks again.
+    held_[pupil] = {Hex(Sha256(secret)), now, now, {}};
+  }
+  table_.SetHeld(pupil, now);
+  NotifyTeachers();
+  response.status = 202;
+  Content(response, json{{"held", secret}, {"name", store_->Name(pupil)}}.dump(), "application/json");
+}
+
+std::optional<std::pair<int, std::string>> ClassServer::HeldJoin(const json& body, Response& response) {
+  const json secret = body.value("held", json());
+  if (!IsToken(secret)) {
+    Refuse(response, 400, "held is 32 hexadecimal digits");
+    return std::nullopt;
+  }
+  const std::string hash = Hex(Sha256(secret.get_ref<const std::string&>()));
+  std::lock_guard<std::mutex> lock(held_mutex_);
+  for (auto it = held_.begin(); it != held_.end(); ++it) {
+    if (!EqualInConstantTime(it->second.secret_hash, hash)) continue;
+    if (it->second.token.empty()) {
+      it->second.polled_ms = NowMs();
+      response.status = 202;
+      Content(response, json{{"held", secret}, {"name", store_->Name(it->first)}}.dump(), "application/json");
+      return std::nullopt;
+    }
+    std::pair<int, std::string> admitted = {it->first, it->second.token};
+    held_.erase(it);
+    return admitted;
+  }
+  Refuse(response, 404, "no join waits under this number: join again");
+  return std::nullopt;
+}
+
+void ClassServer::Admit(const Request& request, Response& response) {
+  if (!TeacherAllowed(request, response)) return;
   const auto body = Body(request, response);
   if (!body) return;
-  if (!body->contains("token")) {
+  const json pupil = body->value("pupil", json());
+  if (!pupil.is_number_unsigned() || pupil.get<uint64_t>() >= static_cast<uint64_t>(store_->PupilCount())) {
+    Refuse(response, 400, "wants {pupil}");
+    return;
+  }
+  const int p = pupil.get<int>();
+  std::lock_guard<std::mutex> lock(held_mutex_);
+  const auto it = held_.find(p);
+  if (it == held_.end() || !it->second.token.empty()) {
+    Refuse(response, 404, "no join of this pupil waits");
+    return;
+  }
+  if (NowMs() - it->second.polled_ms > kHeldJoinMs) {
+    held_.erase(it);
+    table_.SetHeld(p, 0);
+    NotifyTeachers();
+    Refuse(response, 410, "the page that asked to join waits no more");
+    return;
+  }
+  // The pupil goes on in the page that waited: its token is new, the one
+  // of the computer before is no longer taken.
+  std::string error;
+  const auto token = store_->NewToken(p, error);
+  if (!token) {
+    Refuse(response, 500, error);
+    return;
+  }
+  it->second.token = *token;
+  table_.SetHeld(p, 0);
+  NotifyTeachers();
+  Content(response, json{{"admitted", p}}.dump(), "application/json");
+}
+
+std::optional<int> ClassServer::PupilOf(const json& body, RateLimits* limits, Response& response) {
+  if (!body.contains("token")) {
     Refuse(response, 401, "no token: join first");
-    return;
+    return std::nullopt;
   }
-  if (!IsToken((*body)["token"])) {
+  if (!IsToken(body["token"])) {
     Refuse(response, 400, "a token is 32 hexadecimal digits");
-    return;
+    return std::nullopt;
   }
-  const auto pupil = store_->FindToken((*body)["token"].get<std::string>());
+  const auto pupil = store_->FindToken(body["token"].get_ref<const std::string&>());
   if (!pupil) {
-    Refuse(response, 403, "unknown token");
-    return;
+    Refuse(response, 403, "unknown token: join with your name");
+    return std::nullopt;
   }
-  if (!pupil_limits_.Take(std::to_string(*pupil), NowMs())) {
+  if (limits != nullptr && !limits->Take(std::to_string(*pupil), NowMs())) {
     Refuse(response, 429, "too many requests from this page");
-    return;
+    return std::nullopt;
   }
+  return pupil;
+}
+
+void ClassServer::Append(const Request& request, Response& response) {
+  const auto body = Body(request, response);
+  if (!body) return;
+  const auto pupil = PupilOf(*body, &pupil_limits_, response);
+  if (!pupil) return;
   std::vector<LineBatch> batches;
   std::size_t line_count = 0;
   for (int s = 0; s < kStreamCount; ++s) {
@@ -587,36 +737,25 @@ void ClassServer::Append(const httplib::Request& request, httplib::Response& res
     answer["error"] =
         "a pupil's file holds at most " + std::to_string(kMaxFileBytes >> 20) + " MB: no more of its lines are taken";
   }
-  response.set_content(answer.dump(), "application/json");
+  Content(response, answer.dump(), "application/json");
 }
 
-void ClassServer::Mine(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::Mine(const Request& request, Response& response) {
   const auto body = Body(request, response);
   if (!body) return;
-  if (!IsToken(body->value("token", json()))) {
-    Refuse(response, 401, "no token: join first");
-    return;
-  }
-  const auto pupil = store_->FindToken((*body)["token"].get<std::string>());
-  if (!pupil) {
-    Refuse(response, 403, "unknown token");
-    return;
-  }
-  if (!pupil_limits_.Take(std::to_string(*pupil), NowMs())) {
-    Refuse(response, 429, "too many requests from this page");
-    return;
-  }
+  const auto pupil = PupilOf(*body, &pupil_limits_, response);
+  if (!pupil) return;
   const json stream = body->value("stream", json());
   if (stream != "protocol" && stream != "keys") {
     Refuse(response, 400, "stream is protocol or keys");
     return;
   }
-  response.set_content(store_->ReadStream(*pupil, stream == "protocol" ? Stream::kProtocol : Stream::kKeys),
+  Content(response, store_->ReadStream(*pupil, stream == "protocol" ? Stream::kProtocol : Stream::kKeys),
                        "application/octet-stream");
 }
 
-bool ClassServer::TeacherAllowed(const httplib::Request& request, httplib::Response& response) {
-  const std::string key = request.get_header_value("X-Teacher-Key");
+bool ClassServer::TeacherAllowed(const Request& request, Response& response) {
+  const std::string key = request.Header("X-Teacher-Key");
   if (key.empty()) {
     Refuse(response, 401, "the teacher's key is missing");
     return false;
@@ -637,7 +776,7 @@ bool ClassServer::TeacherAllowed(const httplib::Request& request, httplib::Respo
   return true;
 }
 
-void ClassServer::Login(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::Login(const Request& request, Response& response) {
   if (options_.password_hash.empty()) {
     Refuse(response, 404, "no teacher's password is set: the key is in the address the server printed");
     return;
@@ -671,45 +810,63 @@ void ClassServer::Login(const httplib::Request& request, httplib::Response& resp
   }
   login_limits_.GiveBack(request.remote_addr, NowMs());
   logins_.GiveBack("", NowMs());
-  response.set_content(json{{"key", options_.teacher_key}}.dump(), "application/json");
+  Content(response, json{{"key", options_.teacher_key}}.dump(), "application/json");
 }
 
-void ClassServer::Events(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::Events(const Request& request, Response& response) {
   if (!TeacherAllowed(request, response)) return;
-  response.set_header("Cache-Control", "no-store");
+  response.SetHeader("Cache-Control", "no-store");
+  response.type = "text/event-stream";
   auto last = std::make_shared<uint64_t>(~uint64_t{0});
   auto sent = std::make_shared<std::chrono::steady_clock::time_point>();
-  response.set_chunked_content_provider("text/event-stream", [this, last, sent](std::size_t, httplib::DataSink& sink) {
+  auto told = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  auto out_of_reach = std::make_shared<std::vector<bool>>();
+  response.stream = [this, last, sent, told, out_of_reach](std::string& piece) {
     // The changes of a busy class go out together, a few times a second.
     std::this_thread::sleep_until(*sent + kEventsInterval);
+    json snapshot;
+    std::vector<bool> reach;
+    int64_t now = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(events_mutex_);
+        events_changed_.wait_for(lock, kReachCheck, [&] { return stopping_ || Version() != *last; });
+      }
+      if (stopping_) return false;
+      // Who is out of reach now, as the table's seen times say.
+      now = NowMs();
+      snapshot = table_.Snapshot();
+      reach.clear();
+      for (const json& p : snapshot["pupils"]) reach.push_back(now - p.value("seen_ms", int64_t{0}) > kOutOfReachMs);
+      if (Version() != *last || reach != *out_of_reach) break;
+      if (std::chrono::steady_clock::now() - *told >= kEventsHeartbeat) {
+        *told = std::chrono::steady_clock::now();
+        piece = ": still here\n\n";
+        return true;
+      }
+    }
+    *last = Version();
+    *out_of_reach = std::move(reach);
     {
-      std::unique_lock<std::mutex> lock(events_mutex_);
-      events_changed_.wait_for(lock, kEventsHeartbeat, [&] { return stopping_ || Version() != *last; });
+      std::lock_guard<std::mutex> lock(commands_mutex_);
+      for (json& p : snapshot["pupils"]) p["stopped"] = stopped_.contains(p.value("id", -1));
     }
-    if (stopping_) {
-      sink.done();
-      return false;
-    }
-    const uint64_t version = Version();
-    if (version == *last) return sink.write(": still here\n\n", 14);
-    *last = version;
-    *sent = std::chrono::steady_clock::now();
-    json snapshot = table_.Snapshot();
-    snapshot["now_ms"] = NowMs();
+    *sent = *told = std::chrono::steady_clock::now();
+    snapshot["now_ms"] = now;
     // Empty, or why the pupils' lines are not being stored.
     snapshot["disk_problem"] = store_->DiskProblem();
-    const std::string event = "data: " + snapshot.dump() + "\n\n";
-    return sink.write(event.data(), event.size());
-  });
+    piece = "data: " + snapshot.dump() + "\n\n";
+    return true;
+  };
 }
 
-void ClassServer::Answer(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::Answer(const Request& request, Response& response) {
   if (!TeacherAllowed(request, response)) return;
   const auto body = Body(request, response);
   if (!body) return;
   const json pupil = body->value("pupil", json());
   const json choice = body->value("choice", json());
-  const json task = body->value("task", json(1));
+  const json task = body->value("task", json(1u));
   if (!pupil.is_number_unsigned() || pupil.get<uint64_t>() >= static_cast<uint64_t>(store_->PupilCount()) ||
       !choice.is_string() || !task.is_number_unsigned() || task.get<uint64_t>() < 1 ||
       task.get<uint64_t>() > static_cast<uint64_t>(options_.task_count)) {
@@ -717,23 +874,48 @@ void ClassServer::Answer(const httplib::Request& request, httplib::Response& res
     return;
   }
   const int p = pupil.get<int>();
+  // The teacher lets a pupil whose work was ended start again.
+  if (choice.get<std::string>() == "allow") {
+    {
+      std::lock_guard<std::mutex> lock(commands_mutex_);
+      stopped_.erase(p);
+      KeepStopped();
+    }
+    NotifyTeachers();
+    Content(response, json{{"allowed", true}}.dump(), "application/json");
+    return;
+  }
   const auto keys =
       AnswerKeys(choice.get<std::string>(), task.get<int>(), options_.task_count, table_.WaitsForTeacher(p));
   if (!keys) {
     Refuse(response, 400, "no such choice in the menu the pupil is at");
     return;
   }
-  std::lock_guard<std::mutex> lock(commands_mutex_);
-  const uint64_t id = next_command_++;
-  commands_[p].push_back({id, *keys});
-  response.set_content(json{{"id", id}, {"keys", *keys}}.dump(), "application/json");
+  {
+    std::lock_guard<std::mutex> lock(commands_mutex_);
+    const uint64_t id = next_command_++;
+    commands_[p].push_back({id, *keys});
+    // The end of the work holds for the lesson.
+    if (choice.get<std::string>() == "end" && stopped_.insert(p).second) KeepStopped();
+    Content(response, json{{"id", id}, {"keys", *keys}}.dump(), "application/json");
+  }
+  NotifyTeachers();
 }
 
-void ClassServer::TeacherFile(const httplib::Request& request, httplib::Response& response) {
+void ClassServer::KeepStopped() {
+  ++stopped_version_;
+  const std::string text = json(stopped_).dump();
+  const std::string error = platform::files::WriteFileSafely(store_->Folder() + "/.kverti-class/stopped.json",
+                                                             std::vector<uint8_t>(text.begin(), text.end()),
+                                                             platform::files::Access::kPrivate);
+  if (!error.empty()) std::cerr << "kvtool serve: " << error << std::endl;
+}
+
+void ClassServer::TeacherFile(const Request& request, Response& response) {
   if (!TeacherAllowed(request, response)) return;
-  const std::string pupil = request.get_param_value("pupil");
-  const std::string stream = request.get_param_value("stream");
-  const std::string from = request.get_param_value("from");
+  const std::string pupil = request.Param("pupil");
+  const std::string stream = request.Param("stream");
+  const std::string from = request.Param("from");
   int p = -1;
   uint64_t offset = 0;
   try {
@@ -747,74 +929,110 @@ void ClassServer::TeacherFile(const httplib::Request& request, httplib::Response
     return;
   }
   std::string bytes = store_->ReadStream(p, stream == "protocol" ? Stream::kProtocol : Stream::kKeys);
-  response.set_content(offset < bytes.size() ? bytes.substr(offset) : std::string(), "application/octet-stream");
+  Content(response, offset < bytes.size() ? bytes.substr(offset) : std::string(), "application/octet-stream");
 }
 
-void ClassServer::Report(const httplib::Request& request, httplib::Response& response) {
-  if (!TeacherAllowed(request, response)) return;
-  std::lock_guard<std::mutex> lock(report_mutex_);
-  const std::string out = store_->Folder() + "/.kverti-class/report.html";
-  // This program itself, with fixed arguments and no shell between: the
-  // names are the pupils' files, made safe when they joined.
-  std::vector<std::string> arguments = {options_.kvtool_path, "report", options_.lesson_path};
-  for (int p = 0; p < store_->PupilCount(); ++p) {
-    if (store_->Stored(p)[0] > 0) arguments.push_back(store_->FilePath(p, Stream::kProtocol));
+void ClassServer::PatternsDue(int pupil) {
+  {
+    std::lock_guard<std::mutex> lock(patterns_mutex_);
+    patterns_due_.insert(pupil);
   }
-  if (arguments.size() == 3) {
+  patterns_wanted_.notify_one();
+}
+
+void ClassServer::FindPatterns() {
+  for (;;) {
+    std::set<int> due;
+    {
+      std::unique_lock<std::mutex> lock(patterns_mutex_);
+      patterns_wanted_.wait(lock, [&] { return patterns_stopping_ || !patterns_due_.empty(); });
+      // The lines of a launch come over a moment: they are waited for, and
+      // a pupil who sends on is looked at once a round.
+      patterns_wanted_.wait_for(lock, kPatternsInterval, [&] { return patterns_stopping_; });
+      if (patterns_stopping_) return;
+      due.swap(patterns_due_);
+    }
+    for (const int pupil : due) {
+      {
+        std::lock_guard<std::mutex> lock(patterns_mutex_);
+        if (patterns_stopping_) return;
+      }
+      table_.SetPattern(pupil, PatternOf(pupil));
+      NotifyTeachers();
+    }
+  }
+}
+
+// The pupil's latest pattern, found as the report finds it: the pupil's
+// recording replayed by the program, each launch's findings from the task
+// model, counted per task.
+std::string ClassServer::PatternOf(int pupil) {
+  if (store_->Stored(pupil)[static_cast<int>(Stream::kKeys)] == 0) return {};
+  const std::string protocol = store_->ReadStream(pupil, Stream::kProtocol);
+  int budget = kvtool::report::kMaxReplayedSessions;
+  std::lock_guard<std::mutex> lock(program_mutex_);
+  kvtool::report::Recordings recordings =
+      kvtool::report::ReadRecordingBeside(store_->FilePath(pupil, Stream::kProtocol), options_.lesson_bytes, budget);
+  return kvtool::report::PatternsWords(kvtool::report::LatestPatternsOf(protocol, recordings).patterns);
+}
+
+void ClassServer::Report(const Request& request, Response& response) {
+  if (!TeacherAllowed(request, response)) return;
+  kvtool::report::ReportOptions report;
+  report.lesson = options_.lesson_path;
+  for (int p = 0; p < store_->PupilCount(); ++p) {
+    if (store_->Stored(p)[0] > 0) report.protocols.push_back(store_->FilePath(p, Stream::kProtocol));
+  }
+  if (report.protocols.empty()) {
     Refuse(response, 409, "no protocol has a line yet");
     return;
   }
+  report.out = store_->Folder() + "/.kverti-class/report.html";
   // The replays of the pupils' attempts run the program the pupils' pages run.
-  arguments.insert(arguments.end(), {"-o", out, "--web", options_.web_folder});
-  int status = -1;
-#ifdef _WIN32
-  // The system joins the arguments into one line in UTF-16, which the
-  // program splits again: each is quoted, its backslashes before a quote
-  // doubled, as that split undoes it.
-  std::vector<std::wstring> quoted;
-  for (const std::string& a : arguments) {
-    const std::wstring wide = platform::files::PathOf(a).native();
-    std::wstring q = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : wide) {
-      if (c == L'\\') {
-        ++backslashes;
-        continue;
-      }
-      q.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-      backslashes = 0;
-      q += c;
-    }
-    q.append(2 * backslashes, L'\\');
-    quoted.push_back(q + L"\"");
-  }
-  std::vector<const wchar_t*> argv;
-  for (const std::wstring& a : quoted) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
-  status = static_cast<int>(_wspawnv(_P_WAIT, platform::files::PathOf(options_.kvtool_path).c_str(), argv.data()));
-#else
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawn(&child, options_.kvtool_path.c_str(), nullptr, nullptr, argv.data(), environ) == 0) {
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  }
-#endif
-  std::FILE* f = status == 0 ? platform::files::OpenFile(out, "rb") : nullptr;
-  if (f == nullptr) {
+  report.web_folder = options_.web_folder;
+  // The same report as kvtool report makes, made here: the program runs in
+  // this process, one run at a time.
+  std::lock_guard<std::mutex> lock(program_mutex_);
+  std::vector<uint8_t> page;
+  if (kvtool::MakeReport(report) != 0 ||
+      platform::files::ReadWholeFile(report.out, 1u << 30, page) != platform::files::ReadResult::kRead) {
     Refuse(response, 500, "the report could not be made");
     return;
   }
-  std::string page;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) page.append(buffer, n);
-  std::fclose(f);
-  response.set_content(page, "text/html; charset=utf-8");
+  Content(response, std::string(page.begin(), page.end()), "text/html; charset=utf-8");
+}
+
+// The projector's chart: one task with every pupil's latest attempt at it,
+// drawn as kvtool report --tracks draws it, in this process as the report.
+void ClassServer::Projector(const Request& request, Response& response) {
+  if (!TeacherAllowed(request, response)) return;
+  const auto body = Body(request, response);
+  if (!body) return;
+  const json task = body->value("task", json());
+  if (!task.is_number_unsigned() || task.get<uint64_t>() < 1 ||
+      task.get<uint64_t>() > static_cast<uint64_t>(options_.task_count)) {
+    Refuse(response, 400, "wants {task}");
+    return;
+  }
+  kvtool::report::ReportOptions report;
+  report.lesson = options_.lesson_path;
+  for (int p = 0; p < store_->PupilCount(); ++p) {
+    if (store_->Stored(p)[0] > 0) report.protocols.push_back(store_->FilePath(p, Stream::kProtocol));
+  }
+  if (report.protocols.empty()) {
+    Refuse(response, 409, "no protocol has a line yet");
+    return;
+  }
+  report.tracks = store_->Folder() + "/.kverti-class/projector.png";
+  report.tracks_task = task.get<int>();
+  std::lock_guard<std::mutex> lock(program_mutex_);
+  std::vector<uint8_t> png;
+  if (kvtool::MakeReport(report) != 0 ||
+      platform::files::ReadWholeFile(report.tracks, 64u << 20, png) != platform::files::ReadResult::kRead) {
+    Refuse(response, 500, "the chart could not be drawn");
+    return;
+  }
+  Content(response, std::string(png.begin(), png.end()), "image/png");
 }
 
 }  // namespace class_server

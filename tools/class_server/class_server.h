@@ -18,7 +18,16 @@
 //   POST /api/teacher/answer            {pupil, choice, task}
 //   GET  /api/teacher/file?pupil=N&stream=keys|protocol&from=BYTES
 //   POST /api/teacher/report            the report of the collected protocols
+//   POST /api/teacher/admit             {pupil}: the join held for that pupil let in
+// With a class list (--roster) a join names a pupil of it, and a second join
+// under a name taken is held (202, {held}) until the teacher lets it in;
+// the page asks again with POST /api/join {held} and then gets a new token
+// for the same pupil.
 // Everything else is a file of the page's folder, read at the start, or 404.
+//
+// Handle answers one request as a plain value: the listener (http_listener.h)
+// carries requests to it from the sockets, and a test may hand it requests
+// itself.
 #pragma once
 
 #include <atomic>
@@ -28,18 +37,20 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "class_server/class_store.h"
-#include "class_server/class_table.h"
-#include "class_server/rate_limits.h"
+#include <nlohmann/json_fwd.hpp>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "class_server/class_store.h"
+#include "class_server/compressed_files.h"
+#include "class_server/class_table.h"
+#include "class_server/http_message.h"
+#include "class_server/rate_limits.h"
+#include "class_server/roster.h"
 
 namespace class_server {
 
@@ -61,8 +72,10 @@ struct ServerOptions {
   std::string password_salt;
   std::string password_hash;
   uint32_t password_iterations = 0;
-  // For the report: this program and the lesson as the teacher named it.
-  std::string kvtool_path;
+  // The class list: only its pupils join, and a name taken waits for the
+  // teacher to let the pupil in (none: anyone joins by name).
+  std::optional<std::vector<RosterEntry>> roster;
+  // For the report: the lesson as the teacher named it.
   std::string lesson_path;
 };
 
@@ -78,6 +91,12 @@ class ClassServer {
 
   // Reads the page's folder and binds the address; false with a message.
   bool Start(std::string& error);
+  // Reads the page's folder alone (what Start does first), for a server
+  // whose requests are handed to Handle without a listener.
+  bool ReadPages(std::string& error);
+  // Answers one request: the whole of the server's answering, whatever
+  // carries the request (the listener, or a test).
+  Response Handle(const Request& request);
   int Port() const { return port_; }
   // Serves until Stop; returns false when the server could not run.
   bool Run();
@@ -92,23 +111,36 @@ class ClassServer {
     std::vector<std::string> keys;
   };
 
-  void Routes();
+  void Route(const Request& request, Response& response);
+  // The pupil whose token the request's body brings, charged against the
+  // limits (when given): the one check of a token for every request a
+  // pupil's page makes. Nothing, the refusal in the response, otherwise.
+  std::optional<int> PupilOf(const nlohmann::json& body, RateLimits* limits, Response& response);
   void NotifyTeachers();
   // The console and the teacher's page told when the disk stopped, or
   // started again, taking lines.
   void TellDiskProblem();
   // Changes whenever the teacher's page has something new to show.
-  uint64_t Version() const { return table_.Version() + store_->DiskProblemVersion(); }
-  bool TeacherAllowed(const httplib::Request& request, httplib::Response& response);
-  void Join(const httplib::Request& request, httplib::Response& response);
-  void Append(const httplib::Request& request, httplib::Response& response);
-  void Mine(const httplib::Request& request, httplib::Response& response);
-  void Login(const httplib::Request& request, httplib::Response& response);
-  void Events(const httplib::Request& request, httplib::Response& response);
-  void Answer(const httplib::Request& request, httplib::Response& response);
-  void TeacherFile(const httplib::Request& request, httplib::Response& response);
-  void Report(const httplib::Request& request, httplib::Response& response);
-  void Static(const httplib::Request& request, httplib::Response& response);
+  uint64_t Version() const { return table_.Version() + store_->DiskProblemVersion() + stopped_version_.load(); }
+  bool TeacherAllowed(const Request& request, Response& response);
+  void Join(const Request& request, Response& response);
+  void Append(const Request& request, Response& response);
+  void Mine(const Request& request, Response& response);
+  void Login(const Request& request, Response& response);
+  void Events(const Request& request, Response& response);
+  void Answer(const Request& request, Response& response);
+  void TeacherFile(const Request& request, Response& response);
+  void Report(const Request& request, Response& response);
+  void Admit(const Request& request, Response& response);
+  // A join under a name a pupil has: held until the teacher lets it in; the
+  // answer is 202 with the number the page asks again with.
+  void HoldJoin(const std::string& file_name, Response& response);
+  // The held join the body names: the pupil and the new token once the
+  // teacher let it in; otherwise nothing, the answer (202 while it waits) in
+  // the response.
+  std::optional<std::pair<int, std::string>> HeldJoin(const nlohmann::json& body, Response& response);
+  void Projector(const Request& request, Response& response);
+  void Static(const Request& request, Response& response);
 
   ServerOptions options_;
   std::unique_ptr<ClassStore> store_;
@@ -121,6 +153,7 @@ class ClassServer {
     std::string bytes;
   };
   std::map<std::string, File> files_;
+  CompressedFiles compressed_;  // their gzip'd forms
 
   // How often clients may ask (class_server.cpp tells the rates).
   RateLimits address_limits_;
@@ -133,11 +166,39 @@ class ClassServer {
   RateLimits wrong_key_limits_;
   RateLimits wrong_keys_;
 
+  struct Held {
+    std::string secret_hash;  // of the number the page asks again with
+    int64_t since_ms = 0;
+    int64_t polled_ms = 0;
+    std::string token;  // once the teacher let the pupil in, until the page takes it
+  };
+  std::mutex held_mutex_;
+  std::map<int, Held> held_;  // by pupil
+
   std::mutex commands_mutex_;
   std::map<int, std::deque<Command>> commands_;
+  // The pupils whose work the teacher ended for the lesson: their pages start
+  // no new session until the teacher allows it. Kept in the class folder, so
+  // that a restart keeps it too. Under commands_mutex_.
+  std::set<int> stopped_;
+  std::atomic<uint64_t> stopped_version_{0};
+  void KeepStopped();
   uint64_t next_command_ = 1;
 
-  std::mutex report_mutex_;
+  // The program runs headless in this process for the report and for the
+  // pupils' patterns (replays of their recordings): one run at a time.
+  std::mutex program_mutex_;
+
+  // The pupils whose patterns are to be found again (new lines came), and
+  // the thread that finds them, a round at most every kPatternsInterval.
+  void FindPatterns();
+  void PatternsDue(int pupil);
+  std::string PatternOf(int pupil);
+  std::mutex patterns_mutex_;
+  std::condition_variable patterns_wanted_;
+  std::set<int> patterns_due_;
+  bool patterns_stopping_ = false;
+  std::thread patterns_;
 
   std::mutex disk_mutex_;
   uint64_t told_disk_version_ = 0;

@@ -177,6 +177,17 @@ std::optional<JournalRecord> RecordAt(std::string_view journal, std::size_t at, 
 
 }  // namespace
 
+void AppendJournalRecord(std::string& journal, uint32_t pupil, uint8_t stream, uint64_t index, std::string_view line) {
+  const std::size_t start = journal.size();
+  PutU32(journal, kRecordMagic);
+  PutU32(journal, pupil);
+  journal += static_cast<char>(stream);
+  PutU64(journal, index);
+  PutU32(journal, static_cast<uint32_t>(line.size()));
+  journal += line;
+  PutU32(journal, Crc(std::string_view(journal).substr(start)));
+}
+
 // The journal's good records in order. A damaged record is skipped alone:
 // reading goes on at the next place where a good record begins (a record
 // names its pupil, file and line, so one that follows needs none before it).
@@ -511,7 +522,8 @@ bool ClassStore::Checkpoint() {
   return true;
 }
 
-std::optional<ClassStore::Joined> ClassStore::Join(const std::string& file_name, std::string& error) {
+std::optional<ClassStore::Joined> ClassStore::Join(const std::string& file_name, std::string& error,
+                                                  bool numbered) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (pupils_.size() >= max_pupils_) {
     error = "the class is full (" + std::to_string(max_pupils_) + " pupils)";
@@ -519,6 +531,10 @@ std::optional<ClassStore::Joined> ClassStore::Join(const std::string& file_name,
   }
   Joined joined;
   joined.name = file_name;
+  if (!numbered && taken_keys_.count(NameKey(file_name)) != 0) {
+    error = kNameTaken;
+    return std::nullopt;
+  }
   for (int n = 2; taken_keys_.count(NameKey(joined.name)) != 0; ++n) {
     joined.name = NumberedFileName(file_name, n);
     joined.renamed = true;
@@ -543,6 +559,31 @@ std::optional<ClassStore::Joined> ClassStore::Join(const std::string& file_name,
   taken_keys_.insert(pupils_.back()->key);
   joined.pupil = static_cast<int>(pupils_.size()) - 1;
   return joined;
+}
+
+ClassStore::NameUse ClassStore::NameInUse(const std::string& file_name, int& pupil) const {
+  const std::string key = NameKey(file_name);
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (std::size_t i = 0; i < pupils_.size(); ++i) {
+    if (pupils_[i]->key == key) {
+      pupil = static_cast<int>(i);
+      return NameUse::kPupil;
+    }
+  }
+  return taken_keys_.count(key) != 0 ? NameUse::kFile : NameUse::kFree;
+}
+
+std::optional<std::string> ClassStore::NewToken(int pupil, std::string& error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  PupilFiles& p = *pupils_.at(static_cast<std::size_t>(pupil));
+  const std::string token = RandomHex(16);
+  const std::string old = p.token_hash;
+  p.token_hash = Hex(Sha256(token));
+  if (!WritePupilList(error)) {
+    p.token_hash = old;
+    return std::nullopt;
+  }
+  return token;
 }
 
 std::optional<int> ClassStore::FindToken(std::string_view token) const {
@@ -605,16 +646,7 @@ void ClassStore::Writer() {
       last = enqueued_;
     }
     journal.clear();
-    for (const Record& r : batch) {
-      const std::size_t start = journal.size();
-      PutU32(journal, kRecordMagic);
-      PutU32(journal, r.pupil);
-      journal += static_cast<char>(r.stream);
-      PutU64(journal, r.index);
-      PutU32(journal, static_cast<uint32_t>(r.bytes.size()));
-      journal += r.bytes;
-      PutU32(journal, Crc(std::string_view(journal).substr(start)));
-    }
+    for (const Record& r : batch) AppendJournalRecord(journal, r.pupil, static_cast<uint8_t>(r.stream), r.index, r.bytes);
     // One sync for the lines of every pupil who waits.
     std::string problem;
     bool ok = WriteAll(journal_fd_, journal) && SyncData(journal_fd_);

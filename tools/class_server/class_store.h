@@ -65,6 +65,8 @@ struct JournalScan {
 };
 // The journal's good records in order, and what is not one.
 JournalScan ScanJournal(std::string_view journal);
+// Appends the record of a line to journal bytes, as the writer puts it on the disk.
+void AppendJournalRecord(std::string& journal, uint32_t pupil, uint8_t stream, uint64_t index, std::string_view line);
 
 class ClassStore {
  public:
@@ -99,7 +101,18 @@ class ClassStore {
   // number after it when the name is taken, whatever its case, by another
   // pupil or by a file of the folder. Nothing and a message when the class
   // is full or the list cannot be written.
-  std::optional<Joined> Join(const std::string& file_name, std::string& error);
+  // Not `numbered`: a name taken is refused instead (the error kNameTaken).
+  std::optional<Joined> Join(const std::string& file_name, std::string& error, bool numbered = true);
+  static constexpr const char* kNameTaken = "the name is taken";
+
+  // Who has the file name, whatever its case: a pupil (`pupil` set), a file
+  // of the folder that is no pupil's, or nobody.
+  enum class NameUse { kFree, kPupil, kFile };
+  NameUse NameInUse(const std::string& file_name, int& pupil) const;
+  // A new token for the pupil (the same pupil joining on another computer):
+  // the old one is taken no more. Nothing and a message when the list
+  // cannot be written.
+  std::optional<std::string> NewToken(int pupil, std::string& error);
 
   // The pupil whose token this is.
   std::optional<int> FindToken(std::string_view token) const;

@@ -67,6 +67,8 @@ struct ClassTable::Row : shell::ProtocolSink {
   int task = 0;
   std::set<int> solved;
   std::string last_line;
+  std::string pattern;  // the latest pattern, in the teacher's words
+  int64_t held_ms = 0;  // when a second join under the pupil's name began to wait for the teacher; 0: none
   bool running = false;
   bool ended = false;
   bool waiting = false;
@@ -109,6 +111,20 @@ void ClassTable::Seen(int pupil, int64_t now_ms) {
   rows_[pupil]->seen_ms = now_ms;
 }
 
+void ClassTable::SetPattern(int pupil, const std::string& words) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (static_cast<std::size_t>(pupil) >= rows_.size() || !rows_[pupil] || rows_[pupil]->pattern == words) return;
+  rows_[pupil]->pattern = words;
+  ++version_;
+}
+
+void ClassTable::SetHeld(int pupil, int64_t since_ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (static_cast<std::size_t>(pupil) >= rows_.size() || !rows_[pupil] || rows_[pupil]->held_ms == since_ms) return;
+  rows_[pupil]->held_ms = since_ms;
+  ++version_;
+}
+
 int ClassTable::Task(int pupil) const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (static_cast<std::size_t>(pupil) >= rows_.size() || !rows_[pupil]) return 0;
@@ -131,6 +147,8 @@ nlohmann::json ClassTable::Snapshot() const {
                       {"name", r.name},
                       {"task", r.task},
                       {"last", r.last_line},
+                      {"pattern", r.pattern},
+                      {"held_ms", r.held_ms},
                       {"solved", r.solved},
                       {"task_started_ms", r.task_started_ms},
                       {"seen_ms", r.seen_ms},

@@ -1,5 +1,6 @@
 // The class as the teacher's page shows it: for each pupil the task at hand,
-// the last line of the protocol, the tasks solved, when the task began, and
+// the last line of the protocol, the tasks solved, when the task began, the
+// latest pattern of the pupil's launches, and
 // whether the fuel ran out, the work ended or the pupil waits for the
 // teacher at the lesson's end. Built from the protocol lines as they come in,
 // read by the program's own protocol reader.
@@ -31,6 +32,10 @@ class ClassTable {
   void TakeLine(int pupil, const std::string& line, int64_t now_ms);
   // The pupil's page was heard from.
   void Seen(int pupil, int64_t now_ms);
+  // The pupil's latest pattern in the teacher's words (empty: none).
+  void SetPattern(int pupil, const std::string& words);
+  // A second join under the pupil's name waits for the teacher since then (0: none).
+  void SetHeld(int pupil, int64_t since_ms);
 
   // The current task of the pupil (0 before the first), and whether the
   // pupil waits at the congratulation.

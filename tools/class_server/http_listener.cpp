@@ -4,14 +4,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -23,20 +31,23 @@ namespace class_server {
 namespace {
 
 #ifdef _WIN32
+static_assert(sizeof(SocketHandle) == sizeof(SOCKET));
+constexpr SocketHandle kNoSocket = INVALID_SOCKET;
 using Poll = WSAPOLLFD;
 int PollSockets(Poll* fds, std::size_t n, int ms) { return WSAPoll(fds, static_cast<ULONG>(n), ms); }
-void CloseSocket(socket_t s) { closesocket(s); }
-void SetBlocking(socket_t s, bool blocking) {
+void CloseSocket(SocketHandle s) { closesocket(s); }
+void SetBlocking(SocketHandle s, bool blocking) {
   u_long on = blocking ? 0 : 1;
   ioctlsocket(s, FIONBIO, &on);
 }
 bool WouldBlock() { return WSAGetLastError() == WSAEWOULDBLOCK; }
 constexpr int kSendFlags = 0;
 #else
+constexpr SocketHandle kNoSocket = -1;
 using Poll = pollfd;
 int PollSockets(Poll* fds, std::size_t n, int ms) { return ::poll(fds, static_cast<nfds_t>(n), ms); }
-void CloseSocket(socket_t s) { ::close(s); }
-void SetBlocking(socket_t s, bool blocking) {
+void CloseSocket(SocketHandle s) { ::close(s); }
+void SetBlocking(SocketHandle s, bool blocking) {
   const int flags = fcntl(s, F_GETFL, 0);
   fcntl(s, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK));
 }
@@ -56,6 +67,8 @@ constexpr std::size_t kMaxSendingPerAddress = 16u << 20;
 constexpr std::size_t kMaxSendingBytes = 128u << 20;
 // The time a client has to read an answer that the gate sends on.
 constexpr int kAnswerSeconds = 60;
+// The time a client of a stream of events has to take each piece.
+constexpr int kStreamWriteMs = 10000;
 // How often the gate looks whether it is to stop, when nothing comes (and
 // on Windows, where no pipe wakes it, for answers the workers hand on).
 #ifdef _WIN32
@@ -70,7 +83,7 @@ int64_t SteadyMs() {
 }
 
 // The numeric address of the connection's other end, and its port.
-std::string PeerAddress(socket_t s, int& port) {
+std::string PeerAddress(SocketHandle s, int& port) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   port = 0;
@@ -109,11 +122,58 @@ std::string Refusal(int status, const char* reason, const char* message) {
          "\r\n\r\n" + body;
 }
 
+// A fixed number of threads that take jobs in their order.
+class Pool {
+ public:
+  explicit Pool(std::size_t threads) {
+    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~Pool() { Finish(); }
+  void Add(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    added_.notify_one();
+  }
+  // Does the jobs given, then ends the threads.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finishing_ = true;
+    }
+    added_.notify_all();
+    for (std::thread& t : threads_)
+      if (t.joinable()) t.join();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        added_.wait(lock, [&] { return finishing_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable added_;
+  std::deque<std::function<void()>> jobs_;
+  bool finishing_ = false;
+  std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 // A connection in the gate: what it has sent so far, and what the head said.
 struct HttpListener::Waiting {
-  socket_t sock;
+  SocketHandle sock;
   std::string address;
   int port = 0;
   int64_t deadline_ms = 0;
@@ -128,112 +188,90 @@ struct HttpListener::Waiting {
 
 // An answer that the gate sends on, as fast as its client reads it.
 struct HttpListener::Sending {
-  socket_t sock;
+  SocketHandle sock;
   std::string address;
   std::string bytes;
   std::size_t at = 0;
   int64_t deadline_ms = 0;
 };
 
-// The request, whole in memory, as the library reads a connection. The
-// answer is kept in memory too, for the gate to send (so that a client that
-// reads slowly holds no worker), unless it is a stream of events (sent in
-// chunks, or asking whether the socket takes more): that goes to the
-// socket as it comes, each piece within the write timeout.
-class HttpListener::Worker : public httplib::Stream {
- public:
-  Worker(const Waiting& w, time_t write_timeout_sec) : w_(w), timeout_ms_(static_cast<int>(write_timeout_sec * 1000)) {}
-
-  // The answer kept, when it was not streamed.
-  std::optional<std::string> Kept() {
-    if (!keeping_) return std::nullopt;
-    return std::move(kept_);
-  }
-
-  bool is_readable() const override { return at_ < w_.bytes.size(); }
-  bool is_writable() const override {
-    if (keeping_) {
-      keeping_ = false;
-      if (!Send(kept_.data(), kept_.size())) return false;
-      std::string().swap(kept_);
-    }
-    Poll p{};
-    p.fd = w_.sock;
-    p.events = POLLOUT;
-    return PollSockets(&p, 1, timeout_ms_) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
-  }
-  ssize_t read(char* ptr, size_t size) override {
-    const std::size_t n = std::min(size, w_.bytes.size() - at_);
-    std::memcpy(ptr, w_.bytes.data() + at_, n);
-    at_ += n;
-    return static_cast<ssize_t>(n);
-  }
-  ssize_t write(const char* ptr, size_t size) override {
-    if (keeping_) {
-      kept_.append(ptr, size);
-      // An answer sent in chunks is a stream of events: it goes as it comes.
-      const std::size_t head_end = head_seen_ ? std::string::npos : kept_.find("\r\n\r\n");
-      if (head_end != std::string::npos) {
-        head_seen_ = true;
-        if (Lowered(std::string_view(kept_).substr(0, head_end)).find("transfer-encoding: chunked") !=
-            std::string::npos) {
-          keeping_ = false;
-          if (!Send(kept_.data(), kept_.size())) return -1;
-          std::string().swap(kept_);
-        }
-      }
-      return static_cast<ssize_t>(size);
-    }
-    return Send(ptr, size) ? static_cast<ssize_t>(size) : -1;
-  }
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    ip = w_.address;
-    port = w_.port;
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    ip.clear();
-    port = 0;
-  }
-  // The library asks for the socket only to check it against the limit of
-  // select(), which this stream does not use: it polls.
-  socket_t socket() const override { return 0; }
-
- private:
-  bool Send(const char* ptr, std::size_t size) const {
-    std::size_t sent = 0;
-    while (sent < size) {
-      Poll p{};
-      p.fd = w_.sock;
-      p.events = POLLOUT;
-      if (PollSockets(&p, 1, timeout_ms_) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
-      const auto n =
-          ::send(w_.sock, ptr + sent, static_cast<int>(std::min<std::size_t>(size - sent, 1u << 20)), kSendFlags);
-      if (n < 0 && WouldBlock()) continue;
-      if (n <= 0) return false;
-      sent += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  const Waiting& w_;
-  int timeout_ms_;
-  std::size_t at_ = 0;
-  mutable bool keeping_ = true;
-  bool head_seen_ = false;
-  mutable std::string kept_;
-};
-
-HttpListener::HttpListener(std::size_t workers, std::size_t max_body) : workers_(workers), max_body_(max_body) {}
-
-HttpListener::~HttpListener() {
-  const socket_t s = svr_sock_.exchange(INVALID_SOCKET);
-  if (s != INVALID_SOCKET) CloseSocket(s);
+HttpListener::HttpListener(Handler handler, std::vector<std::pair<std::string, std::string>> default_headers,
+                           std::size_t workers, std::size_t max_body)
+    : handler_(std::move(handler)),
+      default_headers_(std::move(default_headers)),
+      workers_(workers),
+      max_body_(max_body),
+      listener_(kNoSocket) {
+#ifdef _WIN32
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+#endif
 }
 
-void HttpListener::WidenQueue() {
-#ifndef _WIN32
-  ::listen(svr_sock_, 512);
+HttpListener::~HttpListener() {
+  const SocketHandle s = listener_.exchange(kNoSocket);
+  if (s != kNoSocket) CloseSocket(s);
+#ifdef _WIN32
+  WSACleanup();
 #endif
+}
+
+int HttpListener::Bind(const std::string& host, int port, bool& in_use) {
+  in_use = false;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found) != 0) return 0;
+  int bound = 0;
+  for (addrinfo* a = found; a != nullptr && bound == 0; a = a->ai_next) {
+    const SocketHandle s = static_cast<SocketHandle>(::socket(a->ai_family, a->ai_socktype, a->ai_protocol));
+    if (s == kNoSocket) continue;
+#ifndef _WIN32
+    // Not handed on to a program the server starts.
+    fcntl(s, F_SETFD, FD_CLOEXEC);
+#endif
+    // The address is this server's alone: a second server must not listen
+    // on it beside the first (SO_REUSEPORT is never set), or the pupils'
+    // requests would go to either. A quick restart may still take the
+    // address over from connections that are closing (SO_REUSEADDR, which
+    // on Windows would let another take it over, hence SO_EXCLUSIVEADDRUSE
+    // there).
+    int yes = 1;
+#ifdef _WIN32
+    setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+    // A class whose pages connect at the same moment would see
+    // connections refused and retried a second later behind a short queue.
+    if (::bind(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) != 0 || ::listen(s, 512) != 0) {
+#ifdef _WIN32
+      const int code = WSAGetLastError();
+      in_use = in_use || code == WSAEADDRINUSE || code == WSAEACCES;
+#else
+      in_use = in_use || errno == EADDRINUSE;
+#endif
+      CloseSocket(s);
+      continue;
+    }
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      if (address.ss_family == AF_INET) bound = ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+      if (address.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    }
+    if (bound == 0) {
+      CloseSocket(s);
+      continue;
+    }
+    const SocketHandle old = listener_.exchange(s);
+    if (old != kNoSocket) CloseSocket(old);
+  }
+  freeaddrinfo(found);
+  return bound;
 }
 
 void HttpListener::Shutdown() { stopping_ = true; }
@@ -361,12 +399,65 @@ HttpListener::Taken HttpListener::Take(Waiting& w) {
   }
 }
 
+// Sends all of `bytes` on a blocking socket, each part within the time.
+static bool SendAll(SocketHandle sock, std::string_view bytes, int timeout_ms) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    Poll p{};
+    p.fd = sock;
+    p.events = POLLOUT;
+    if (PollSockets(&p, 1, timeout_ms) <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+    const auto n = ::send(sock, bytes.data() + sent,
+                          static_cast<int>(std::min<std::size_t>(bytes.size() - sent, 1u << 20)), kSendFlags);
+    if (n < 0 && WouldBlock()) continue;
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void HttpListener::Stream(SocketHandle sock, const std::string& head, Response& response) {
+  if (!SendAll(sock, head, kStreamWriteMs)) return;
+  std::string piece;
+  char size[24];
+  while (response.stream(piece)) {
+    if (piece.empty()) continue;
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    if (!SendAll(sock, std::string(size) + piece + "\r\n", kStreamWriteMs)) return;
+    piece.clear();
+  }
+  SendAll(sock, "0\r\n\r\n", kStreamWriteMs);
+}
+
 void HttpListener::Answer(std::shared_ptr<Waiting> w) {
-  SetBlocking(w->sock, true);
-  Worker stream(*w, write_timeout_sec_);
-  bool closed = false;
-  process_request(stream, true, closed, nullptr);
-  if (auto kept = stream.Kept()) {
+  std::optional<Request> request = ParseRequest(w->bytes, w->address);
+  std::string().swap(w->bytes);
+  Response response;
+  if (!request) {
+    response.status = 400;
+    response.type = "application/json";
+    response.body = "{\"error\":\"a request that is no HTTP\"}";
+  } else {
+    try {
+      response = handler_(*request);
+    } catch (const std::exception&) {
+      response = Response{};
+      response.status = 500;
+      response.type = "application/json";
+      response.body = "{\"error\":\"the server failed on this request\"}";
+    }
+  }
+  const std::string head = ResponseHead(response, default_headers_);
+  if (response.stream) {
+    SetBlocking(w->sock, true);
+    Stream(w->sock, head, response);
+    Close(w->sock);
+    return;
+  }
+  auto kept = std::make_optional<std::string>(head);
+  if (!request || request->method != "HEAD") *kept += response.body;
+  std::string().swap(response.body);
+  {
     // What the socket takes at once (most answers whole); the gate sends
     // the rest, within what it holds of answers for the address and for all.
     SetBlocking(w->sock, false);
@@ -395,7 +486,7 @@ void HttpListener::Answer(std::shared_ptr<Waiting> w) {
   Close(w->sock);
 }
 
-void HttpListener::Close(socket_t sock) {
+void HttpListener::Close(SocketHandle sock) {
 #ifdef _WIN32
   ::shutdown(sock, SD_SEND);
 #else
@@ -422,8 +513,8 @@ void HttpListener::Sent(const Sending& s) {
 }
 
 bool HttpListener::Serve() {
-  const socket_t listener = svr_sock_;
-  if (listener == INVALID_SOCKET) return false;
+  const SocketHandle listener = listener_;
+  if (listener == kNoSocket) return false;
   SetBlocking(listener, false);
 #ifndef _WIN32
   if (::pipe(wake_) == 0) {
@@ -433,7 +524,7 @@ bool HttpListener::Serve() {
     }
   }
 #endif
-  httplib::ThreadPool pool(workers_);
+  Pool pool(workers_);
   std::vector<Sending> sending;
   std::vector<std::shared_ptr<Waiting>> waiting;
   std::map<std::string, std::size_t> per_address;
@@ -466,7 +557,7 @@ bool HttpListener::Serve() {
       case Taken::kWhole: {
         std::shared_ptr<Waiting> whole = waiting[i];
         forget(i, false);
-        pool.enqueue([this, whole] { Answer(whole); });
+        pool.Add([this, whole] { Answer(whole); });
         return;
       }
     }
@@ -560,8 +651,8 @@ bool HttpListener::Serve() {
     // there already, and leaves the gate as it comes.
     if ((polls[0].revents & POLLIN) == 0) continue;
     for (int taken = 0; taken < 256; ++taken) {
-      const socket_t s = ::accept(listener, nullptr, nullptr);
-      if (s == INVALID_SOCKET) break;
+      const SocketHandle s = ::accept(listener, nullptr, nullptr);
+      if (s == kNoSocket) break;
 #ifndef _WIN32
       // Not handed on to the report's child process.
       fcntl(s, F_SETFD, FD_CLOEXEC);
@@ -586,7 +677,7 @@ bool HttpListener::Serve() {
     }
   }
   for (std::size_t i = waiting.size(); i-- > 0;) forget(i, true);
-  pool.shutdown();
+  pool.Finish();
   {
     std::lock_guard<std::mutex> lock(sending_mutex_);
     for (Sending& s : handed_) sending.push_back(std::move(s));
@@ -602,8 +693,8 @@ bool HttpListener::Serve() {
     fd = -1;
   }
 #endif
-  const socket_t s = svr_sock_.exchange(INVALID_SOCKET);
-  if (s != INVALID_SOCKET) CloseSocket(s);
+  const SocketHandle s = listener_.exchange(kNoSocket);
+  if (s != kNoSocket) CloseSocket(s);
   return true;
 }
 

@@ -3,8 +3,9 @@
 // while a bounded pool of workers answers the requests that have come in
 // whole. A client that sends slowly, or sends nothing, holds only a place in
 // the gate, never a worker; the gate keeps few such places for any one
-// address. The answers are the library's (routes, handlers, the writing of
-// the response), given the request from memory.
+// address. A worker reads the request into a plain Request, has the
+// server's handler answer it, and writes the Response; the gate sends on
+// what a client that reads slowly has not yet taken.
 //
 // What the gate refuses, before a worker sees it:
 //   a head longer than kMaxHeadBytes                       431
@@ -13,22 +14,20 @@
 //   a request not whole within kRequestSeconds               408
 //   more than kMaxWaitingPerAddress waiting from an address  503
 //   a request that would take the gate past what it holds    503
+// and a worker: a first line or header line that is no HTTP  400
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
-// The library queues only 5 connections that wait to be taken, unless
-// told otherwise where it is built from its header (the Windows build).
-#ifndef CPPHTTPLIB_LISTEN_BACKLOG
-#define CPPHTTPLIB_LISTEN_BACKLOG 512
-#endif
-#include <httplib.h>
+#include "class_server/http_message.h"
 
 namespace class_server {
 
@@ -39,18 +38,27 @@ inline constexpr int kRequestSeconds = 15;
 // Connections of one address that may wait in the gate for their requests.
 inline constexpr std::size_t kMaxWaitingPerAddress = 64;
 
-class HttpListener : public httplib::Server {
+// A socket of the system (a SOCKET on Windows, a file descriptor elsewhere).
+#ifdef _WIN32
+using SocketHandle = std::uintptr_t;
+#else
+using SocketHandle = int;
+#endif
+
+class HttpListener {
  public:
   // `workers`: how many requests are answered at once; `max_body`: the
-  // longest body, whatever its transfer.
-  HttpListener(std::size_t workers, std::size_t max_body);
-  ~HttpListener() override;
+  // longest body, whatever its transfer; `default_headers` go with every
+  // answer that does not name them itself.
+  HttpListener(Handler handler, std::vector<std::pair<std::string, std::string>> default_headers,
+               std::size_t workers, std::size_t max_body);
+  ~HttpListener();
+  HttpListener(const HttpListener&) = delete;
+  HttpListener& operator=(const HttpListener&) = delete;
 
-  // The listening socket's queue of connections not yet taken, widened
-  // where the library was built with its own small one: a class whose
-  // pages connect at the same moment would otherwise see connections
-  // refused and retried a second later.
-  void WidenQueue();
+  // Listens on the address (port 0: any free one): the port, or 0 when it
+  // cannot, `in_use` telling whether another has the address.
+  int Bind(const std::string& host, int port, bool& in_use);
   // Takes and answers connections until Shutdown; false when the address
   // was never bound.
   bool Serve();
@@ -60,21 +68,25 @@ class HttpListener : public httplib::Server {
  private:
   struct Waiting;
   struct Sending;
-  class Worker;
   enum class Taken { kWaiting, kWhole, kGone };
   // Reads what came on a waiting connection: it waits on (for more, or
   // refused and read on until it goes), its request is whole, or it went.
   Taken Take(Waiting& w);
   static void Refuse(Waiting& w, int status, const char* reason, const char* message);
   void Answer(std::shared_ptr<Waiting> w);
-  static void Close(socket_t sock);
+  // Sends the pieces of a stream of events in chunks, as the client takes them.
+  static void Stream(SocketHandle sock, const std::string& head, Response& response);
+  static void Close(SocketHandle sock);
   // Wakes the gate for an answer handed to it.
   void Wake();
   // An answer the gate no longer holds.
   void Sent(const Sending& s);
 
+  Handler handler_;
+  std::vector<std::pair<std::string, std::string>> default_headers_;
   std::size_t workers_;
   std::size_t max_body_;
+  std::atomic<SocketHandle> listener_;
   std::atomic<bool> stopping_{false};
   // Answers handed by the workers to the gate, and what it holds of them.
   std::mutex sending_mutex_;

@@ -25,7 +25,9 @@
 #include <nlohmann/json.hpp>
 
 #include "class_server/class_server.h"
+#include "base/digest.h"
 #include "class_server/os_random.h"
+#include "class_server/roster.h"
 #include "class_server/sha256.h"
 #include "class_server/terminal_qr.h"
 #include "command.h"
@@ -49,7 +51,7 @@ constexpr std::size_t kMinPasswordLength = 6;
 void PrintHelp() {
   std::cout << Tr(
       "Usage: kvtool serve LESSON --class FOLDER [--listen ADDR:PORT] [--password] [--web DIR]\n"
-      "                   [--max-pupils N] [--new-key]\n\n"
+      "                   [--max-pupils N] [--new-key] [--roster FILE]\n\n"
       "Serves the lesson to the pupils' browsers and collects their work: each\n"
       "pupil joins by name on the page and works in the browser; every line of the\n"
       "protocol (FOLDER/NAME.txt) and of the recorded keys (FOLDER/NAME.keys) is on\n"
@@ -69,26 +71,18 @@ void PrintHelp() {
       "  --max-pupils N      the most pupils that may join (100)\n"
       "  --new-key           a new key for the teacher's page, instead of the one kept\n"
       "                      in FOLDER/.kverti-class/teacher-key since the first start:\n"
-      "                      the pages opened with the old one are shut out\n\n"
+      "                      the pages opened with the old one are shut out\n"
+      "  --roster FILE       the class list (UTF-8, a pupil a line: Фамилия Имя;класс):\n"
+      "                      the join page offers its names, takes no other, and a\n"
+      "                      second join under a name taken waits until the teacher\n"
+      "                      lets it in from the teacher's page\n\n"
+      "The class folder keeps a copy of the lesson served (FOLDER/lesson/NAME.kve),\n"
+      "where the report and the replay find it.\n\n"
       "Ctrl+C stops it; the pages keep what they could not send and send it when\n"
       "the server runs again.\n");
 }
 
 int UsageError(const std::string& message) { return UsageFault(kName, message, kUsageError); }
-
-std::string ExecutablePath() {
-#ifdef _WIN32
-  std::wstring path(32768, L'\0');
-  const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  path.resize(n);
-  const std::u8string u8 = fs::path(path).u8string();
-  return std::string(u8.begin(), u8.end());
-#else
-  std::error_code ec;
-  const fs::path p = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : p.string();
-#endif
-}
 
 bool IsTerminal() {
 #ifdef _WIN32
@@ -204,8 +198,44 @@ std::string TeacherKey(const std::string& folder, bool make_new, class_server::S
                                           platform::files::Access::kPrivate);
 }
 
+// The class list of --roster: UTF-8 text, a pupil a line. Empty when it was read.
+std::string ReadClassList(const std::string& path, class_server::ServerOptions& options, std::vector<uint8_t>& bytes) {
+  switch (platform::files::ReadWholeFile(path, 4u << 20, bytes)) {
+    case platform::files::ReadResult::kRead: break;
+    case platform::files::ReadResult::kNotFound: return Tr("the class list {0} is not there", {path});
+    case platform::files::ReadResult::kFailed: return Tr("the class list {0} cannot be read", {path});
+  }
+  std::string error;
+  options.roster = class_server::ReadRoster(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+  if (!options.roster) return Tr("the class list {0}: {1}", {path, error});
+  return {};
+}
+
+// A copy of the lesson served, in the class folder where the pupils'
+// recordings name it (lesson/NAME.kve beside them), so that the report and
+// the replay find it without being told. A different lesson of the same
+// name there before is kept beside it under its digest. Empty when it is there.
+std::string KeepLesson(const class_server::ServerOptions& options) {
+  const fs::path folder = platform::files::PathOf(options.folder) / "lesson";
+  const std::string path = platform::files::NameOf(folder / platform::files::PathOf(options.lesson_leaf));
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  std::vector<uint8_t> before;
+  const auto read = platform::files::ReadWholeFile(path, 1u << 20, before);
+  if (read == platform::files::ReadResult::kRead && before == options.lesson_bytes) return {};
+  if (read == platform::files::ReadResult::kRead) {
+    const std::string aside = platform::files::NameOf(
+        folder / platform::files::PathOf(platform::files::NameOf(platform::files::PathOf(options.lesson_leaf).stem()) +
+                                         " (fnv1a64 " + base::DigestText(base::Fnv1a64(before)) + ").kve"));
+    const std::string problem = platform::files::WriteFileSafely(aside, before);
+    if (!problem.empty()) return problem;
+    std::cout << Tr("The class folder's lesson {0} was another: it is kept as {1}", {path, aside}) << "\n";
+  }
+  return platform::files::WriteFileSafely(path, options.lesson_bytes);
+}
+
 int Serve(const std::vector<std::string>& arguments) {
-  std::optional<std::string> folder, listen, web, max_pupils_text;
+  std::optional<std::string> folder, listen, web, max_pupils_text, roster;
   bool ask_password = false;
   bool new_key = false;
   Options parser;
@@ -213,6 +243,7 @@ int Serve(const std::vector<std::string>& arguments) {
       .Value("--listen", &listen, N_("ADDR:PORT"))
       .Value("--web", &web, N_("a folder"))
       .Value("--max-pupils", &max_pupils_text, N_("a number"))
+      .Value("--roster", &roster, N_("a file"))
       .Flag("--password", &ask_password)
       .Flag("--new-key", &new_key);
   if (const auto code = ReadOptions(parser, arguments, kName, PrintHelp, kUsageError)) return *code;
@@ -246,8 +277,12 @@ int Serve(const std::vector<std::string>& arguments) {
       return UsageError(Tr("--max-pupils wants a number from 1 to 5000"));
     }
   }
-  options.kvtool_path = ExecutablePath();
   options.web_folder = web ? *web : BrowserBuildFolder();
+  std::vector<uint8_t> roster_bytes;
+  if (roster) {
+    if (const std::string error = ReadClassList(*roster, options, roster_bytes); !error.empty())
+      return Fail(kName, error);
+  }
 
   // The lesson, compiled when it is a text, as the pages are to load it.
   const std::string& lesson = rest[0];
@@ -263,11 +298,10 @@ int Serve(const std::vector<std::string>& arguments) {
       return Fail(kName, Tr("cannot read the lesson {0}", {options.lesson_path}));
     leaf = platform::files::PathOf(options.lesson_path).filename();
   }
-  if (lesson::ParseLesson(bytes.data(), bytes.size()) != lesson::LessonError::kNone || lesson::TaskCount() == 0)
-    return Fail(kName, Tr("{0} is no lesson file", {options.lesson_path}));
-  options.task_count = lesson::TaskCount();
+  const lesson::Lesson parsed = lesson::ParseLesson(bytes);
+  if (!parsed.ok() || parsed.TaskCount() == 0) return Fail(kName, Tr("{0} is no lesson file", {options.lesson_path}));
+  options.task_count = parsed.TaskCount();
   options.order_of_names = Language() == "en" ? collation::Order::kEnglish : collation::Order::kRussian;
-  lesson::ResetLesson();
   options.lesson_leaf = platform::files::NameOf(leaf.stem()) + ".kve";
   options.lesson_bytes = std::move(bytes);
 
@@ -288,6 +322,10 @@ int Serve(const std::vector<std::string>& arguments) {
   } catch (const std::exception& e) {
     error = e.what();
   }
+  if (error.empty()) error = KeepLesson(options);
+  // The class list goes with the class folder too, for kvtool progress.
+  if (error.empty() && roster)
+    error = platform::files::WriteFileSafely(options.folder + "/.kverti-class/roster.txt", roster_bytes);
   if (!error.empty()) return Fail(kName, error);
 
   // Ctrl+C stops the server; one that comes while it stops changes nothing.

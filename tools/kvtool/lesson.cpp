@@ -116,7 +116,6 @@ int Check(const std::string& in, bool strict) {
   const lesson_text::CheckResult check = lesson_text::CheckLesson(bytes, keys ? &*keys : nullptr);
   if (!check.ok()) return Fail(kName, in + ": " + check.error);
   for (const std::string& w : check.warnings) std::cout << in << ": " << w << "\n";
-  lesson::ResetLesson();
   if (check.warnings.empty()) std::cout << Tr("{0}: no warnings", {in}) << "\n";
   return strict && !check.warnings.empty() ? 1 : 0;
 }
@@ -148,61 +147,6 @@ int RunLessonCommand(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace
-
-bool CompileLessonFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
-                       const std::string& command, lesson_text::TaskKeys* keys) {
-  std::vector<uint8_t> text;
-  // One byte beyond the compiler's limit is enough for it to refuse the text.
-  if (!ReadInput(path, text, error, lesson_text::kLargestLessonText + 1)) return false;
-  const lesson_text::Compiled compiled =
-      lesson_text::CompileLesson(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path);
-  if (!compiled.ok()) {
-    for (const lesson_text::Diagnostic& d : compiled.errors) std::cerr << "kvtool " << command << ": " << d.Text() << "\n";
-    error.clear();
-    return false;
-  }
-  bytes = compiled.bytes;
-  if (keys != nullptr) *keys = compiled.keys;
-  return true;
-}
-
-std::optional<std::vector<uint8_t>> LessonBytes(const std::string& path, const std::string& command) {
-  std::vector<uint8_t> bytes;
-  if (lesson_text::IsLessonText(path)) {
-    std::string error;
-    if (!CompileLessonFile(path, bytes, error, command)) return std::nullopt;
-    return bytes;
-  }
-  if (platform::files::ReadWholeFile(lesson::LessonFileName(path), 1u << 20, bytes) !=
-      platform::files::ReadResult::kRead)
-    return std::nullopt;
-  return bytes;
-}
-
-void NameMissingLesson(const std::string& name, const std::string& command) {
-  const std::string file = lesson::LessonFileName(name);
-  if (!platform::files::FileExists(file))
-    std::cerr << Tr("kvtool {0}: the lesson {1} is not found: there is no file {2}", {command, name, file}) << "\n";
-}
-
-bool ProvideLessonText(const std::string& name, const std::string& command) {
-  if (!lesson_text::IsLessonText(name)) {
-    NameMissingLesson(name, command);
-    return true;
-  }
-  std::vector<uint8_t> bytes;
-  std::string error;
-  lesson_text::TaskKeys keys;
-  if (!CompileLessonFile(name, bytes, error, command, &keys)) {
-    if (!error.empty()) std::cerr << "kvtool " << command << ": " << error << "\n";
-    return false;
-  }
-  const lesson_text::CheckResult check = lesson_text::CheckLesson(bytes, &keys);
-  for (const std::string& w : check.warnings)
-    std::cerr << Tr("kvtool {0}: {1}: warning: {2}", {command, name, w}) << "\n";
-  lesson::ProvideLesson(name, std::move(bytes));
-  return true;
-}
 
 KVTOOL_COMMAND("lesson", N_("lessons for teachers: compile, decompile or check a lesson"), RunLessonCommand);
 

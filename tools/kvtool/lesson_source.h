@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lesson/task.h"
 #include "lesson_text/lesson_text.h"
 
 namespace kvtool {
@@ -26,10 +27,11 @@ std::optional<std::vector<uint8_t>> LessonBytes(const std::string& path, const s
 // file of that name is there (the program's own message names none).
 void NameMissingLesson(const std::string& name, const std::string& command);
 
-// For a lesson text: compiles it, prints its warnings and makes the program's
-// lesson loader find the compiled lesson under that name. Any other name is
-// left to the loader. False (the faults printed) when the text does not
-// compile. A lesson file that is not there is named on standard error.
-bool ProvideLessonText(const std::string& name, const std::string& command);
+// For a lesson text: compiles it, prints its warnings and gives the compiled
+// lesson in `lesson`, for the run of the program to be handed. Any other name
+// leaves `lesson` empty: the program reads the file itself. False (the faults
+// printed) when the text does not compile. A lesson file that is not there is
+// named on standard error.
+bool LessonTextForRun(const std::string& name, const std::string& command, std::optional<lesson::Lesson>& lesson);
 
 }  // namespace kvtool

@@ -17,17 +17,12 @@
 namespace kvtool {
 
 namespace {
-std::vector<Command>& Registry() {
-  static std::vector<Command> commands;
-  return commands;
-}
-
 void PrintHelp() {
   std::cout << Tr("Usage: kvtool COMMAND [ARGUMENTS]") << "\n\n"
             << Tr("Tools for the executor's lessons, pictures and fonts.") << "\n\n"
             << "  --version  " << Tr("the version of kvtool") << "\n\n"
             << Tr("Commands:") << "\n";
-  for (const Command& c : Registry()) {
+  for (const Command& c : Commands()) {
     std::printf("  %-10s %s\n", c.name, Tr(c.summary));
     if (c.details != nullptr) {
       // Each line of the details is indented under the summary.
@@ -43,33 +38,6 @@ void PrintHelp() {
   std::cout << "\n" << Tr("'kvtool COMMAND --help' tells more about each.") << "\n";
 }
 }  // namespace
-
-bool RegisterCommand(const Command& command) {
-  Registry().push_back(command);
-  return true;
-}
-
-const std::vector<Command>& Commands() { return Registry(); }
-
-int Fail(const std::string& command, const std::string& message) {
-  std::cerr << "kvtool " << command << ": " << message << "\n";
-  return 1;
-}
-
-std::string ResourceFileName(const std::string& pcd_folder) {
-  return pcd_folder.empty() ? shell::FindResourceFile("kverti.pcd") : pcd_folder + "/kverti.pcd";
-}
-
-std::string BrowserBuildFolder() {
-  const std::filesystem::path here = platform::files::PathOf(platform::files::ExecutableFolder());
-  const std::filesystem::path candidates[] = {here.parent_path() / "web", here / "web",
-                                              here.parent_path() / "share" / "kverti" / "web"};
-  for (const std::filesystem::path& folder : candidates) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(folder / "kverti.wasm", ec)) return platform::files::NameOf(folder);
-  }
-  return platform::files::NameOf(candidates[0]);
-}
 
 }  // namespace kvtool
 

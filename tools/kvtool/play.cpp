@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/access_options.h"
 #include "command.h"
+#include "dialogs/message_box.h"
 #include "lesson/task.h"
 #include "lesson_source.h"
 #include "options.h"
@@ -25,6 +28,11 @@
 #include "shell/program_resources.h"
 #include "shell/recording.h"
 #include "shell/startup.h"
+#include "base/sound.h"
+#include "simulation/description.h"
+#include "simulation/sonification.h"
+#include "simulation/speech_text.h"
+#include "simulation/task_loop.h"
 #include "translate.h"
 
 namespace kvtool {
@@ -48,6 +56,7 @@ void PrintPlayHelp() {
       "  --keys FILE        the key script, read from FILE\n"
       "  --keys-text TEXT   the key script, given on the command line\n"
       "  --start TIME       the clock's start, \"YYYY-MM-DD HH:MM:SS\" (default: now)\n"
+
       "  --help             this text\n"
       "  --                 the end of the options: a LESSON that begins with - follows\n"
       "\n"
@@ -84,6 +93,22 @@ void PrintPlayHelp() {
       "The recording:\n"
       "  With a PROTOCOL, the keys the program takes and its clock's readings go to\n"
       "  PROTOCOL.keys beside it (the protocol's extension replaced), as MAIN writes them.\n");
+  std::cout << Tr(
+      "\n"
+      "The description (--describe):\n"
+      "  The chart told in words, as a pupil who cannot see it hears it, one text a line\n"
+      "  on the standard output: each task's start, each move and what it did, each\n"
+      "  message. The key F9 (alone) then repeats where the ship is and the next target\n"
+      "  instead of reaching the program. With --spoken, each text as it is spoken (the\n"
+      "  keys' names as keys: \"клавиша A\", \"клавиша кавычка\").\n");
+  std::cout << Tr(
+      "\n"
+      "The pupil's options, as MAIN takes them (all off unless given):\n"
+      "  --high-contrast    colours of high contrast\n"
+      "  --dashed-steps     the right pupil's steps dashed as well as in their colour\n"
+      "  --thrust-numbers   each gauge's level written as a number under it\n"
+      "  --sounds-wav FILE  the sounds MAIN --sounds plays, one after another, into a WAV\n"
+      "                     file (16-bit mono, 22050 Hz)\n");
   std::cout << "\n" << ScreenLanguageHelp();
 }
 
@@ -179,15 +204,21 @@ int Play(const std::vector<std::string>& arguments) {
   std::optional<std::string> keys_file;
   std::optional<std::string> keys_text;
   std::optional<std::string> start_text;
+  bool describe = false;
+  static bool spoken = false;
+  std::optional<std::string> sounds_wav;
+  base::AccessOptions access;
   // After the lesson every word is the program's, so that a protocol whose
   // name begins with "-" can be given; "--" lets a lesson so named come.
   Options options;
   std::optional<std::string> language_text;
-  options.Value("--keys", &keys_file)
-      .Value("--keys-text", &keys_text)
-      .Value("--start", &start_text)
+  options.Value("--keys", &keys_file).Value("--keys-text", &keys_text).Value("--start", &start_text).Flag("--describe", &describe)
       .Value("--language", &language_text)
-      .DashWordsAfterPlain();
+      .Flag("--spoken", &spoken)
+      .Value("--sounds-wav", &sounds_wav)
+      .Flag("--high-contrast", &access.high_contrast)
+      .Flag("--dashed-steps", &access.dashed_steps)
+      .Flag("--thrust-numbers", &access.thrust_numbers).DashWordsAfterPlain();
   if (const std::optional<int> end = ReadOptions(options, arguments, "play", PrintPlayHelp, kUsageError)) return *end;
   const std::vector<std::string>& program_arguments = options.Plain();
   base::ScreenLanguage language;
@@ -254,21 +285,57 @@ int Play(const std::vector<std::string>& arguments) {
 
   // A lesson text is compiled before the run; its faults end the play as a
   // wrong command line does.
-  if (!ProvideLessonText(program_arguments[0], "play")) return 1;
+  std::optional<lesson::Lesson> compiled;
+  if (!LessonTextForRun(program_arguments[0], "play", compiled)) return 1;
 
   platform::HeadlessHost host =
       keys_file ? platform::HeadlessHost(start, std::make_unique<ScriptFile>(*keys_file, summary.keys))
                 : platform::HeadlessHost(std::move(script.tokens), start);
   host.ProtectFiles(inputs);
-  platform::SetHost(&host);
-  int code = 0;
-  try {
-    shell::RunMain(program_arguments, language);
-  } catch (const shell::ProgramExit& exit) {
-    code = exit.code;
+  shell::RunContext run;
+  run.arguments = program_arguments;
+  run.host = &host;
+  run.language = language;
+  if (compiled) run.lesson = &*compiled;
+  // The description goes to the console as the model answers, in the order
+  // a pupil hears it; F9 repeats the last state.
+  static simulation::Describer* g_describer = nullptr;
+  simulation::Describer describer([](const simulation::Description& d) {
+    std::cout << (spoken ? simulation::SpokenText(d.text) : d.text) << "\n";
+  });
+  // The sounds, one answer after another, into one WAV file at the end.
+  std::vector<int16_t> samples;
+  simulation::Sonifier sounds([&samples](const std::vector<base::SoundCue>& cues) {
+    const std::vector<int16_t> more = base::RenderCues(cues);
+    samples.insert(samples.end(), more.begin(), more.end());
+  });
+  simulation::ObserverGroup observers;
+  if (describe) {
+    g_describer = &describer;
+    observers.Add(&describer);
+    platform::SetRepeatHandler([] { g_describer->Repeat(); });
+    dialogs::SetBoxObserver(
+        [](std::span<const uint8_t> lines, bool conditions) { g_describer->BoxShown(lines, conditions); });
   }
-  platform::SetHost(nullptr);
-  lesson::ProvideLesson({}, {});
+  if (sounds_wav) observers.Add(&sounds);
+  if (!observers.empty()) run.model_observer = &observers;
+  base::SetAccess(access);
+  int code = shell::RunOnHost(run);
+  base::SetAccess({});
+  if (describe) {
+    dialogs::SetBoxObserver(nullptr);
+    platform::SetRepeatHandler(nullptr);
+    g_describer = nullptr;
+  }
+  if (sounds_wav) {
+    const std::vector<uint8_t> wav = base::EncodeWav(samples);
+    std::ofstream out(std::filesystem::u8path(*sounds_wav), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    if (!out) {
+      std::cerr << Tr("kvtool play: cannot write the sounds to {0}", {platform::QuoteWord(*sounds_wav)}) << "\n";
+      if (code == 0) code = 1;
+    }
+  }
   std::cout.flush();
   return code;
 }

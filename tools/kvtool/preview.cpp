@@ -71,10 +71,10 @@ std::string ParseOptions(const Options& options, const std::optional<std::string
   return {};
 }
 
-int Preview(const PreviewOptions& o) {
+int Preview(const PreviewOptions& o, const lesson::Lesson* compiled) {
   try {
     const std::string problem = shell::DrawTaskPreview(
-        {ResourceFileName(o.pcd_folder), o.lesson, o.task, o.scroll, o.conditions, o.language}, [&](std::string& error) {
+        {ResourceFileName(o.pcd_folder), o.lesson, compiled, o.task, o.scroll, o.conditions, o.language}, [&](std::string& error) {
           if (platform::WriteScreenshot(o.out, &error)) return true;
           if (error.empty()) error = Tr("{0}: cannot be written", {o.out});
           return false;
@@ -105,10 +105,9 @@ int RunPreviewCommand(const std::vector<std::string>& args) {
   const std::string refusal =
       platform::files::OutputRefusal(o.out, {lesson::LessonFileName(o.lesson), ResourceFileName(o.pcd_folder)});
   if (!refusal.empty()) return Fail(kName, refusal);
-  if (!ProvideLessonText(o.lesson, kName)) return 1;
-  const int code = Preview(o);
-  lesson::ProvideLesson({}, {});
-  return code;
+  std::optional<lesson::Lesson> compiled;
+  if (!LessonTextForRun(o.lesson, kName, compiled)) return 1;
+  return Preview(o, compiled ? &*compiled : nullptr);
 }
 
 }  // namespace

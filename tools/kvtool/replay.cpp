@@ -252,24 +252,19 @@ int Replay(const std::vector<std::string>& arguments) {
 
   // The lesson is given under the recorded name, so that the protocol's
   // first line names it as the session's did.
-  lesson::ProvideLesson(session.lesson, *lesson_bytes);
-  shell::SetRecordingEnabled(false);
+  const lesson::Lesson lesson = lesson::ParseLesson(*lesson_bytes);
   ReplayHost host(std::move(script), keys, session.start, o.shots, o.every_key, protocol);
   // No shot may replace what the replay reads or writes.
   host.ProtectFiles({o.recording, lesson_path, lesson::LessonFileName(lesson_path), shell::FindResourceFile("kverti.pcd"),
                      protocol});
-  platform::SetHost(&host);
-  int code = 0;
-  try {
-    std::vector<std::string> program = {session.lesson};
-    if (!protocol.empty()) program.push_back(protocol);
-    shell::RunMain(program, language);
-  } catch (const shell::ProgramExit& exit) {
-    code = exit.code;
-  }
-  platform::SetHost(nullptr);
-  shell::SetRecordingEnabled(true);
-  lesson::ProvideLesson({}, {});
+  shell::RunContext run;
+  run.arguments = {session.lesson};
+  if (!protocol.empty()) run.arguments.push_back(protocol);
+  run.host = &host;
+  run.lesson = &lesson;
+  run.record = false;
+  run.language = language;
+  const int code = shell::RunOnHost(run);
   std::cout.flush();
   if (scratch) {
     std::error_code ignored;

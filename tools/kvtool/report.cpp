@@ -20,11 +20,14 @@
 
 #include "command.h"
 #include "lesson_source.h"
+#include "report.h"
 #include "report_findings.h"
 #include "report_options.h"
 #include "report_page.h"
 #include "report_recording.h"
 #include "report_runs.h"
+#include "report_pictures.h"
+#include "report_tracks.h"
 #include "base/cp866.h"
 #include "lesson/task.h"
 #include "lesson_text/lesson_text.h"
@@ -97,17 +100,14 @@ std::string WritePictures(const report::Page& page, const std::string& folder, c
 // The recordings beside the protocols, each session replayed; before the
 // report draws anything, since each replay runs the whole program.
 std::map<std::string, report::Recordings> ReadRecordings(const ReportOptions& o,
-                                                        std::optional<std::vector<uint8_t>>& bytes) {
+                                                        std::optional<std::vector<uint8_t>>& bytes,
+                                                        const std::string& command) {
   std::map<std::string, report::Recordings> recordings;
-  bytes = LessonBytes(o.lesson, kName);
+  bytes = LessonBytes(o.lesson, command);
   if (!bytes) return recordings;
   int budget = report::kMaxReplayedSessions;
   for (const std::string& file : o.protocols)
     if (!recordings.contains(file)) recordings.emplace(file, report::ReadRecordingBeside(file, *bytes, budget));
-  // The replays gave the lesson under the recorded names; the report's own
-  // loading finds it again as the command line named it.
-  lesson::ProvideLesson({}, {});
-  if (lesson_text::IsLessonText(o.lesson)) lesson::ProvideLesson(o.lesson, *bytes);
   return recordings;
 }
 
@@ -143,35 +143,35 @@ void AddReplayProgram(report::Page& page, const ReportOptions& o, const std::vec
   page.Program = std::move(program);
 }
 
-int Report(const ReportOptions& o) {
-  std::optional<std::vector<uint8_t>> lesson_bytes;
-  std::map<std::string, report::Recordings> recordings = ReadRecordings(o, lesson_bytes);
+// The page of the lesson's protocols, the recordings replayed and the
+// class summed up; 0, or the exit code with the fault already printed.
+int MakePage(const ReportOptions& o, const lesson::Lesson* compiled, report::Page& page,
+             std::optional<std::vector<uint8_t>>& lesson_bytes, const std::string& command) {
+  std::map<std::string, report::Recordings> recordings = ReadRecordings(o, lesson_bytes, command);
   platform::HeadlessHost host({}, platform::DateTime{2026, 1, 1, 8, 0, 0, 0});
-  platform::SetHost(&host);
-  struct HostReset {
-    ~HostReset() { platform::SetHost(nullptr); }
-  } host_reset;
+  shell::RunContext run;
+  run.host = &host;
+  const shell::RunScope scope(run);
   Messages messages;
   try {
     shell::StartSubsystems(ResourceFileName(o.pcd_folder));
-    shell::LoadLessonOrExit(o.lesson);
+    const lesson::Lesson lesson = compiled != nullptr ? *compiled : shell::LoadLessonOrExit(o.lesson);
     shell::StartGraphicsForTasks();
 
-    report::Page page;
     page.Lesson = o.lesson;
     page.Title = LessonTitle(o.lesson);
-    ReportBuilder builder(page, messages, recordings);
+    ReportBuilder builder(lesson, page, messages, recordings);
     for (const std::string& file : o.protocols) {
       std::string error;
       try {
         error = report::ReadProtocolFile(file, builder);
       } catch (const Mismatch& m) {
         messages.Flush();
-        return Fail(kName, report::Printable(Tr("{0}; is it a protocol of {1}?", {m.message, o.lesson})));
+        return Fail(command, report::Printable(Tr("{0}; is it a protocol of {1}?", {m.message, o.lesson})));
       }
       if (!error.empty()) {
         messages.Flush();
-        return Fail(kName, report::Printable(error));
+        return Fail(command, report::Printable(error));
       }
       if (builder.SessionsInFile() == 0) {
         messages.Say(Tr("{0}: no run of a lesson in it", {file}));
@@ -181,7 +181,50 @@ int Report(const ReportOptions& o) {
     builder.Finish();
     messages.Flush();
     if (lesson_bytes) AddReplayProgram(page, o, *lesson_bytes);
+  } catch (const shell::ProgramExit& e) {
+    messages.Flush();
+    // The program's own message is already on the console.
+    return e.code == 0 ? 1 : e.code;
+  } catch (const std::exception& e) {
+    messages.Flush();
+    return Fail(command, report::Printable(e.what()));
+  }
+  return 0;
+}
 
+// The chart of one task with every protocol's latest attempt at it.
+int Tracks(const ReportOptions& o, const lesson::Lesson* compiled) {
+  platform::HeadlessHost host({}, platform::DateTime{2026, 1, 1, 8, 0, 0, 0});
+  shell::RunContext run;
+  run.host = &host;
+  const shell::RunScope scope(run);
+  try {
+    shell::StartSubsystems(ResourceFileName(o.pcd_folder));
+    const lesson::Lesson lesson = compiled != nullptr ? *compiled : shell::LoadLessonOrExit(o.lesson);
+    shell::StartGraphicsForTasks();
+    if (o.tracks_task > lesson.TaskCount())
+      return Fail(kName, Tr("--task {0}: the lesson has {1} tasks",
+                            {std::to_string(o.tracks_task), std::to_string(lesson.TaskCount())}));
+    const report::Picture picture =
+        report::DrawTracks(lesson, o.tracks_task, report::LatestAttempts(lesson, o.protocols, o.tracks_task));
+    std::vector<uint8_t> png;
+    std::string error = report::StackedViews(picture, png);
+    if (error.empty()) error = platform::files::WriteFileSafely(o.tracks, png);
+    if (!error.empty()) return Fail(kName, report::Printable(error));
+  } catch (const shell::ProgramExit& e) {
+    return e.code == 0 ? 1 : e.code;
+  } catch (const std::exception& e) {
+    return Fail(kName, report::Printable(e.what()));
+  }
+  return 0;
+}
+
+int Report(const ReportOptions& o, const lesson::Lesson* compiled) {
+  if (!o.tracks.empty()) return Tracks(o, compiled);
+  std::optional<std::vector<uint8_t>> lesson_bytes;
+  report::Page page;
+  if (const int code = MakePage(o, compiled, page, lesson_bytes, kName); code != 0) return code;
+  try {
     if (!o.png_folder.empty()) {
       const std::string error = WritePictures(page, o.png_folder, report::Inputs(o));
       if (!error.empty()) return Fail(kName, report::Printable(error));
@@ -200,22 +243,17 @@ int Report(const ReportOptions& o) {
     const std::string text = report::BuildPage(page);
     const std::string error = platform::files::WriteFileSafely(o.out, std::vector<uint8_t>(text.begin(), text.end()));
     if (!error.empty()) return Fail(kName, report::Printable(error));
-  } catch (const shell::ProgramExit& e) {
-    messages.Flush();
-    // The program's own message is already on the console.
-    return e.code == 0 ? 1 : e.code;
   } catch (const std::exception& e) {
-    messages.Flush();
     return Fail(kName, report::Printable(e.what()));
   }
   return 0;
 }
 
-int RunReportCommand(const std::vector<std::string>& args) {
-  ReportOptions o;
-  if (const std::optional<int> end = report::ParseOptions(args, o)) return *end;
+}  // namespace
+
+int MakeReport(const ReportOptions& o) {
   // The page and the table may replace none of the files they are made from.
-  for (const std::string& output : {o.out, o.csv, o.json}) {
+  for (const std::string& output : {o.out, o.csv, o.json, o.tracks}) {
     if (output.empty()) continue;
     if (const std::string refusal = platform::files::OutputRefusal(output, report::Inputs(o)); !refusal.empty())
       return Fail(kName, report::Printable(refusal));
@@ -223,15 +261,16 @@ int RunReportCommand(const std::vector<std::string>& args) {
   if (!o.png_folder.empty() && platform::files::IsDeviceName(o.png_folder))
     return Fail(kName, report::Printable(
                            Tr("{0}: is a name kept for a device, not a folder; nothing written", {o.png_folder})));
-  if (!ProvideLessonText(o.lesson, kName)) return 1;
-  const int code = Report(o);
-  lesson::ProvideLesson({}, {});
-  return code;
+  std::optional<lesson::Lesson> compiled;
+  if (!LessonTextForRun(o.lesson, kName, compiled)) return 1;
+  return Report(o, compiled ? &*compiled : nullptr);
 }
 
-}  // namespace
-
-KVTOOL_COMMAND("report", N_("a lesson's protocols as one page for the teacher, tracks drawn on the charts"),
-               RunReportCommand);
+int report::BuildReportPage(const ReportOptions& o, Page& page, const std::string& command) {
+  std::optional<lesson::Lesson> compiled;
+  if (!LessonTextForRun(o.lesson, command, compiled)) return 1;
+  std::optional<std::vector<uint8_t>> lesson_bytes;
+  return MakePage(o, compiled ? &*compiled : nullptr, page, lesson_bytes, command);
+}
 
 }  // namespace kvtool

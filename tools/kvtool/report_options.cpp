@@ -2,20 +2,25 @@
 // none of its outputs may replace.
 #include "report_options.h"
 
+#include <algorithm>
+#include <exception>
 #include <iostream>
+#include <string_view>
 
 #include "command.h"
 #include "options.h"
 #include "report_runs.h"
 #include "lesson/task.h"
 #include "platform/files.h"
+#include "base/cp866.h"
+#include "shell/protocol_reader.h"
 #include "shell/recording.h"
 
 namespace kvtool::report {
 namespace {
 
 void PrintHelp() {
-  std::cout << Tr("Usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--json FILE] [--png DIR]\n"
+  std::cout << Tr("Usage: kvtool report [LESSON] PROTOCOL... -o REPORT.html [--csv FILE] [--json FILE] [--png DIR]\n"
                   "                     [--pcd FOLDER] [--web DIR] [--no-replay]\n\n"
                "Reads the protocols of a lesson (each may hold many runs, appended one after\n"
                "another; each protocol is one pupil's, named after its file without the\n"
@@ -38,7 +43,9 @@ void PrintHelp() {
                "wrong, the drift ignored, the chart read as square paper, one level off) gives\n"
                "exactly its levels; a misreading a pupil repeats on a task is named for the\n"
                "pupil and counted for the class.\n\n"
-               "A LESSON ending in .toml is a lesson text, compiled in memory first.\n\n"
+               "A LESSON ending in .toml is a lesson text, compiled in memory first. Without a\n"
+               "LESSON, the lesson that the first protocol names is taken, beside the\n"
+               "protocol first: a class folder of kvtool serve keeps its lesson there.\n\n"
                "  -o FILE       the page to write\n"
                "  --csv FILE    also write the summary as a table for a spreadsheet (UTF-8)\n"
                "  --json FILE   also write every launch with its levels and findings as JSON\n"
@@ -47,7 +54,10 @@ void PrintHelp() {
                "                kvtool's own folder\n"
                "  --web DIR     the program built for the browser (kverti.js, kverti.wasm), for\n"
                "                the replays; default web/ beside kvtool's folder or in it\n"
-               "  --no-replay   no replays in the page: it stays small\n\n"
+               "  --no-replay   no replays in the page: it stays small\n"
+               "  --tracks FILE.png --task N\n"
+               "                in place of the page, the chart of task N with every\n"
+               "                protocol's latest attempt at it drawn over it\n\n"
                "A page shows at most {0} runs, {1} attempts and {2} pictures; the rest is counted.\n"
                "A damaged line is reported and skipped. A protocol that cannot belong to the\n"
                "lesson (a task it does not have, a pupil's step in a task of engines) ends the\n"
@@ -55,19 +65,76 @@ void PrintHelp() {
                   {std::to_string(kMaxListedSessions), std::to_string(kMaxListedAttempts), std::to_string(kMaxViews)});
 }
 
+// The first run of the file when it begins as a protocol does, with a
+// run's first line (a lesson file or a lesson text begins otherwise).
+std::optional<shell::ProtocolSession> FirstRun(const std::string& file) {
+  platform::files::RandomAccessFile in;
+  if (!in.Open(file)) return std::nullopt;
+  const std::optional<uint64_t> size = in.Size();
+  if (!size) return std::nullopt;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(std::min<uint64_t>(*size, 4096)));
+  if (!in.ReadAt(0, bytes.data(), bytes.size())) return std::nullopt;
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::size_t end = text.find('\n');
+  if (end != std::string_view::npos) text = text.substr(0, end + 1);
+  shell::ProtocolReading reading = shell::ReadProtocol(text);
+  if (reading.Sessions.empty()) return std::nullopt;
+  return std::move(reading.Sessions.front());
+}
+
+// The lesson that the run names: beside the protocol first (a class folder
+// keeps the lesson it served where its pupils' files name it), then as
+// named, from here. Empty when neither is there.
+std::string LessonOfRun(const std::string& protocol, const shell::ProtocolSession& run) {
+  const std::string named = base::ToUtf8(run.Lesson);
+  std::vector<std::string> candidates;
+  if (!platform::files::PathOf(named).is_absolute())
+    candidates.push_back(platform::files::NameOf(platform::files::PathOf(protocol).parent_path() /
+                                                 platform::files::PathOf(named)));
+  candidates.push_back(named);
+  for (const std::string& c : candidates)
+    if (platform::files::FileExists(c)) return c;
+  return {};
+}
+
 }  // namespace
 
 std::optional<int> ParseOptions(const std::vector<std::string>& args, ReportOptions& o) {
-  std::optional<std::string> out, csv, json, png, pcd, web;
+  std::optional<std::string> out, csv, json, png, pcd, web, tracks, task;
   bool no_replay = false;
   Options options;
   options.Value("-o", &out).Value("--csv", &csv).Value("--json", &json).Value("--png", &png).Value("--pcd", &pcd).Value("--web", &web);
+  options.Value("--tracks", &tracks).Value("--task", &task, N_("a task number from 1"));
   options.Flag("--no-replay", &no_replay);
   if (const std::optional<int> end = ReadOptions(options, args, kName, PrintHelp, 1)) return end;
-  const std::vector<std::string>& plain = options.Plain();
-  if (plain.size() < 2 || !out)
-    return Fail(kName, Tr("usage: kvtool report LESSON PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR]"));
-  o.out = *out;
+  std::vector<std::string> plain = options.Plain();
+  // No lesson given: the one the first protocol names, as its class folder keeps it.
+  if (const auto run = plain.empty() ? std::nullopt : FirstRun(plain[0])) {
+    const std::string lesson = LessonOfRun(plain[0], *run);
+    if (lesson.empty())
+      return Fail(kName, Tr("no lesson given, and the lesson that {0} names is neither beside it nor here", {plain[0]}));
+    plain.insert(plain.begin(), lesson);
+  }
+  if (tracks || task) {
+    int number = 0;
+    std::size_t used = 0;
+    try {
+      number = task ? std::stoi(*task, &used) : 0;
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (!tracks || !task || used != task->size() || number < 1 || number > 255)
+      return Fail(kName, Tr("--tracks FILE.png goes with --task N, a task number from 1"));
+    if (out || csv || json || png)
+      return Fail(kName, Tr("--tracks writes the chart in place of the page and its tables"));
+    o.tracks = *tracks;
+    o.tracks_task = number;
+  } else if (plain.size() < 2 || !out) {
+    return Fail(kName, Tr("usage: kvtool report [LESSON] PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR]"));
+  }
+  if (plain.size() < 2)
+    return Fail(kName, Tr("usage: kvtool report [LESSON] PROTOCOL... -o REPORT.html [--csv FILE] [--png DIR]"));
+  o.out = out.value_or("");
   o.csv = csv.value_or("");
   o.json = json.value_or("");
   o.png_folder = png.value_or("");

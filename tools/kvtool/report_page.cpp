@@ -489,15 +489,6 @@ void ProblemList(std::string& out, const Page& page) {
   out += "</section>\n";
 }
 
-// A field of the table for a spreadsheet: quoted when it holds a separator,
-// a quote or a line end.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
 std::string CsvNumber(const std::optional<double>& value) {
   if (!value) return {};
   const auto halves = static_cast<int64_t>(*value * 2 + 0.5);
@@ -505,6 +496,18 @@ std::string CsvNumber(const std::optional<double>& value) {
 }
 
 }  // namespace
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (const char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+std::string PageStart(const std::string& title, const std::string& style) {
+  return "<!DOCTYPE html>\n<html lang=\"" + Language() + "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + EscapeHtml(title) +
+         "</title>\n<style>" + std::string(kStyle) + style + "</style>\n</head>\n<body>\n";
+}
 
 int PupilEntry::TasksSolved() const {
   int n = 0;
@@ -689,10 +692,7 @@ std::string BuildPage(const Page& page) {
       pictures += Base64(page.Pictures[p].Views[v].Png);
       pictures += "\"); }\n";
     }
-  std::string out = "<!DOCTYPE html>\n<html lang=\"" + Language() + "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-                    EscapeHtml(page.Title) + "</title>\n<style>" + std::string(kStyle) +
-                    (page.Program ? std::string(kReplayStyle) : std::string()) + pictures +
-                    "</style>\n</head>\n<body>\n";
+  std::string out = PageStart(page.Title, (page.Program ? std::string(kReplayStyle) : std::string()) + pictures);
   out += "<h1>" + EscapeHtml(page.Title) + "</h1>\n";
   int64_t sessions = 0, attempts = 0;
   for (const PupilEntry& p : page.Pupils) {

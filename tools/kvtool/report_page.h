@@ -166,6 +166,14 @@ std::string BuildPage(const Page& page);
 // UTF-8 with a byte order mark, fields separated by semicolons.
 std::string BuildCsv(const Page& page);
 
+// The start of a page in the report's style, the screen's and the printed
+// page's, up to the opening of its body: the title, the report's style and
+// `style` after it.
+std::string PageStart(const std::string& title, const std::string& style);
+// A field of a table for a spreadsheet: quoted when it holds a separator, a
+// quote or a line end.
+std::string CsvField(const std::string& text);
+
 // Text made safe inside HTML elements and attribute values; control
 // characters and bytes that are not UTF-8 are shown as \xNN.
 std::string EscapeHtml(const std::string& text);

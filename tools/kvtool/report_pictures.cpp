@@ -52,9 +52,9 @@ constexpr long double kRefusalPointer = 24;
 // The track of an attempt as the program draws a ship's track (each move a
 // thick line with a diamond at its start), and each refused move as a
 // diamond where the ship stood with a dashed line pointing where it was sent.
-void DrawTrack(const shell::AttemptReplay& replay) {
-  const lesson::TaskModes& modes = lesson::Modes();
-  const bool right_colour = (lesson::Record().TrackFlags() & lesson::flag::kRightPupilColour) != 0;
+void DrawTrack(const simulation::Task& model, const shell::AttemptReplay& replay) {
+  const lesson::TaskModes& modes = model.Modes();
+  const bool right_colour = (model.Data().record.TrackFlags() & lesson::flag::kRightPupilColour) != 0;
   for (const shell::TrackMove& m : replay.Moves) {
     const uint8_t colour =
         modes.PupilStepMode && right_colour && m.RightPupilStep ? base::colour::kOrange : base::colour::kRed;
@@ -110,20 +110,36 @@ std::vector<std::string> ViewNames(std::size_t count) {
 
 }  // namespace
 
-Picture DrawAttempt(int task, const shell::AttemptReplay& replay) {
-  shell::StartTaskScreen(static_cast<uint8_t>(task));
+namespace {
+
+// The task's screen with the tracks over it, and the ship where `ship_at`
+// says (without it, where the task's screen put it: at the start), in as
+// many views as the tracks' rows need. The views come without their PNG:
+// their screens are in `screens`, one a view.
+Picture DrawTracksOnChart(const lesson::Lesson& lesson, int task,
+                          const std::vector<const shell::AttemptReplay*>& replays, const shell::TrackPoint* ship_at,
+                          std::vector<base::IndexedImage>& screens) {
+  screens.clear();
+  const simulation::Task model = shell::StartTaskScreen(lesson, static_cast<uint8_t>(task));
   dialogs::DrawHintLine();
   const int items_before = seaview::ItemCount();
-  DrawTrack(replay);
+  for (const shell::AttemptReplay* replay : replays) DrawTrack(model, *replay);
   seaview::HideAllMarks();
-  const int ship = seaview::RaiseMark(lesson::Modes().ShipSprite);
-  if (ship != seaview::kNoMark)
-    seaview::SetMarkWorldPosition(static_cast<uint8_t>(ship), static_cast<float>(replay.End.X),
-                                  static_cast<float>(replay.End.Y));
+  if (ship_at != nullptr) {
+    const int ship = seaview::RaiseMark(model.Modes().ShipSprite);
+    if (ship != seaview::kNoMark)
+      seaview::SetMarkWorldPosition(static_cast<uint8_t>(ship), static_cast<float>(ship_at->X),
+                                    static_cast<float>(ship_at->Y));
+  }
   int top = 0, bottom = 0;
-  TrackRows(replay, top, bottom);
+  for (const shell::AttemptReplay* replay : replays) {
+    int t = 0, b = 0;
+    TrackRows(*replay, t, b);
+    top = std::min(top, t);
+    bottom = std::max(bottom, b);
+  }
   Picture picture;
-  picture.Moves = static_cast<int>(replay.Moves.size());
+  for (const shell::AttemptReplay* replay : replays) picture.Moves += static_cast<int>(replay->Moves.size());
   // Each move is a segment and a diamond; the chart holds a bounded number of
   // items, and the moves past them are not drawn.
   picture.DrawnMoves = seaview::ItemCount() < seaview::kMaxItems
@@ -138,11 +154,90 @@ Picture DrawAttempt(int task, const shell::AttemptReplay& replay) {
     View view;
     view.Name = names[v];
     view.Scroll = scrolls[v];
-    std::string error;
-    if (!base::EncodeIndexedPng(platform::CaptureScreen(), view.Png, &error)) throw std::runtime_error(error);
+    screens.push_back(platform::CaptureScreen());
     picture.Views.push_back(std::move(view));
   }
   return picture;
+}
+
+}  // namespace
+
+Picture DrawAttempt(const lesson::Lesson& lesson, int task, const shell::AttemptReplay& replay,
+                    std::vector<base::IndexedImage>& screens) {
+  return DrawTracksOnChart(lesson, task, {&replay}, &replay.End, screens);
+}
+
+Picture DrawTracks(const lesson::Lesson& lesson, int task, const std::vector<shell::AttemptReplay>& replays) {
+  std::vector<const shell::AttemptReplay*> all;
+  for (const shell::AttemptReplay& replay : replays) all.push_back(&replay);
+  std::vector<base::IndexedImage> screens;
+  Picture picture = DrawTracksOnChart(lesson, task, all, nullptr, screens);
+  for (std::size_t v = 0; v < screens.size(); ++v) {
+    std::string error;
+    if (!base::EncodeIndexedPng(screens[v], picture.Views[v].Png, &error)) throw std::runtime_error(error);
+  }
+  return picture;
+}
+
+namespace {
+// Enough threads to keep up with the drawing on a machine of a few cores,
+// and no more: a class server makes its reports beside its pupils.
+constexpr unsigned kEncoderThreads = 3;
+// Screens of 300 KB each waiting for a thread.
+constexpr std::size_t kWaitingScreens = 2 * kEncoderThreads;
+}  // namespace
+
+ViewEncoder::ViewEncoder() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kEncoderThreads);
+  for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+ViewEncoder::~ViewEncoder() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void ViewEncoder::Encode(std::size_t picture, std::size_t view, base::IndexedImage screen) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // Screens given and not yet compressed.
+  finished_.wait(lock, [&] { return jobs_.size() - done_ < kWaitingScreens; });
+  Job& job = jobs_.emplace_back();
+  job.picture = picture;
+  job.view = view;
+  job.screen = std::move(screen);
+  lock.unlock();
+  wake_.notify_one();
+}
+
+void ViewEncoder::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stopping_ || next_ < jobs_.size(); });
+    if (next_ >= jobs_.size()) return;  // stopping, nothing left
+    Job& job = jobs_[next_++];
+    lock.unlock();
+    job.ok = base::EncodeIndexedPng(job.screen, job.png, &job.error);
+    job.screen = {};  // its memory back at once
+    lock.lock();
+    ++done_;
+    finished_.notify_all();
+  }
+}
+
+void ViewEncoder::Finish(Page& page) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [&] { return done_ == jobs_.size(); });
+  for (Job& job : jobs_) {
+    if (!job.ok) throw std::runtime_error(job.error);
+    page.Pictures[job.picture].Views[job.view].Png = std::move(job.png);
+  }
+  jobs_.clear();
+  next_ = done_ = 0;
 }
 
 PictureKey KeyOf(int task, const shell::AttemptReplay& replay) {

@@ -201,8 +201,8 @@ class KeptKeys : public platform::ScriptSource {
   int64_t at_ = 0;
 };
 
-void ReplaySession(const shell::RecordedSession& session, const std::string& path,
-                   const std::vector<uint8_t>& lesson_bytes, RecordedRun& run) {
+void ReplaySession(const shell::RecordedSession& session, const std::string& path, const lesson::Lesson& lesson,
+                   RecordedRun& run) {
   // The protocol the replay writes, so that the program reads its clock as
   // it did: a scratch file that goes afterwards.
   const auto unique = std::chrono::steady_clock::now().time_since_epoch().count() ^ std::random_device{}();
@@ -217,28 +217,18 @@ void ReplaySession(const shell::RecordedSession& session, const std::string& pat
   Watcher watcher(host);
   std::string failure;
   {
-    // What the program says at its end is the replay's, not the report's.
+    // The lesson under the recorded name, so that the program runs as it
+    // did; what it says at its end is the replay's, not the report's.
     std::ostringstream said;
-    struct Setting {
-      Setting(const std::string& lesson, const std::vector<uint8_t>& bytes, platform::HeadlessHost& host,
-              Watcher& watcher, std::ostringstream& said)
-          : out(std::cout.rdbuf(said.rdbuf())) {
-        lesson::ProvideLesson(lesson, bytes);
-        shell::SetRecordingEnabled(false);
-        simulation::SetResultObserver(&watcher);
-        platform::SetHost(&host);
-      }
-      ~Setting() {
-        platform::SetHost(nullptr);
-        simulation::SetResultObserver(nullptr);
-        shell::SetRecordingEnabled(true);
-        lesson::ProvideLesson({}, {});
-        std::cout.rdbuf(out);
-      }
-      std::streambuf* out;
-    } setting(session.lesson, lesson_bytes, host, watcher, said);
+    shell::RunContext program;
+    program.arguments = {session.lesson, platform::files::NameOf(scratch)};
+    program.host = &host;
+    program.lesson = &lesson;
+    program.record = false;
+    program.model_observer = &watcher;
+    program.console = &said;
     try {
-      shell::RunMain({session.lesson, platform::files::NameOf(scratch)});
+      shell::RunMain(program);
     } catch (const shell::ProgramExit&) {
     } catch (const std::exception& e) {
       failure = e.what();
@@ -276,7 +266,8 @@ Recordings ReadRecordingBeside(const std::string& protocol, const std::vector<ui
     return result;
   }
   const shell::Recording recording = reader.End();
-  const uint64_t digest = base::Fnv1a64(lesson_bytes);
+  const lesson::Lesson lesson = lesson::ParseLesson(lesson_bytes);
+  const uint64_t digest = lesson.digest;
   for (const shell::RecordedSession& session : recording.sessions) {
     RecordedRun run;
     DateRun(session, run);
@@ -288,7 +279,7 @@ Recordings ReadRecordingBeside(const std::string& protocol, const std::vector<ui
           base::Tr("not replayed: a report replays at most {0} sessions", {std::to_string(kMaxReplayedSessions)});
     } else {
       --budget;
-      ReplaySession(session, name, lesson_bytes, run);
+      ReplaySession(session, name, lesson, run);
     }
     result.Runs.push_back(std::move(run));
   }

@@ -87,9 +87,9 @@ void ReportBuilder::StartFile(const std::string& file) {
   if (found == page_.Pupils.end()) {
     PupilEntry pupil;
     pupil.Name = name;
-    pupil.Tasks.resize(lesson::TaskCount());
+    pupil.Tasks.resize(lesson_.TaskCount());
     page_.Pupils.push_back(std::move(pupil));
-    records_.emplace_back(lesson::TaskCount());
+    records_.emplace_back(lesson_.TaskCount());
     found = page_.Pupils.end() - 1;
   }
   pupil_ = static_cast<std::size_t>(found - page_.Pupils.begin());
@@ -138,7 +138,7 @@ void ReportBuilder::SessionStarted(const shell::ProtocolSession& session) {
 
 void ReportBuilder::AttemptRead(shell::TaskAttempt&& attempt) {
   shell::AttemptReplay replay;
-  if (const auto mismatch = shell::ReplayAttempt(attempt, &replay))
+  if (const auto mismatch = shell::ReplayAttempt(lesson_, attempt, &replay))
     throw Mismatch{file_ + ":" + std::to_string(mismatch->Line) + ": " + mismatch->What};
   const bool solved = attempt.End == shell::AttemptEnd::kSolved;
   const int64_t seconds = attempt.EndTime - attempt.StartTime;
@@ -231,14 +231,18 @@ int64_t ReportBuilder::SessionsInFile() {
   return n;
 }
 
-void ReportBuilder::Finish() { FinishClass(page_, records_); }
+void ReportBuilder::Finish() {
+  encoder_.Finish(page_);
+  FinishClass(lesson_, page_, records_);
+}
 
 int ReportBuilder::PictureFor(int task, const shell::AttemptReplay& replay) {
   const PictureKey key = KeyOf(task, replay);
   const auto found = pictures_.find(key);
   if (found != pictures_.end()) return found->second;
   if (views_ >= kMaxViews) return -1;
-  Picture picture = DrawAttempt(task, replay);
+  std::vector<base::IndexedImage> screens;
+  Picture picture = DrawAttempt(lesson_, task, replay, screens);
   if (views_ + static_cast<int>(picture.Views.size()) > kMaxViews) {
     views_ = kMaxViews;
     return -1;
@@ -246,6 +250,8 @@ int ReportBuilder::PictureFor(int task, const shell::AttemptReplay& replay) {
   views_ += static_cast<int>(picture.Views.size());
   const int index = static_cast<int>(page_.Pictures.size());
   page_.Pictures.push_back(std::move(picture));
+  for (std::size_t v = 0; v < screens.size(); ++v)
+    encoder_.Encode(static_cast<std::size_t>(index), v, std::move(screens[v]));
   pictures_.emplace(key, index);
   return index;
 }

@@ -16,6 +16,7 @@
 #include "report_pictures.h"
 #include "report_recording.h"
 #include "report_summary.h"
+#include "lesson/task.h"
 #include "shell/protocol_reader.h"
 
 namespace kvtool::report {
@@ -48,8 +49,9 @@ struct Mismatch {
 // The page built as the protocols are read.
 class ReportBuilder : public shell::ProtocolSink {
  public:
-  ReportBuilder(Page& page, Messages& messages, std::map<std::string, Recordings>& recordings)
-      : page_(page), messages_(messages), recordings_(recordings) {}
+  ReportBuilder(const lesson::Lesson& lesson, Page& page, Messages& messages,
+                std::map<std::string, Recordings>& recordings)
+      : lesson_(lesson), page_(page), messages_(messages), recordings_(recordings) {}
 
   // The next protocol, one pupil's (a pupil named again gets its runs added).
   void StartFile(const std::string& file);
@@ -62,8 +64,8 @@ class ReportBuilder : public shell::ProtocolSink {
   // The runs read from the file since StartFile.
   int64_t SessionsInFile();
 
-  // The class's summary, the pupils' last attempts marked: once every
-  // protocol is read.
+  // The pictures' PNG in place, and the class's summary, the pupils' last
+  // attempts marked: once every protocol is read.
   void Finish();
 
  private:
@@ -71,6 +73,7 @@ class ReportBuilder : public shell::ProtocolSink {
   // one while the page has room for it; -1 when it has none.
   int PictureFor(int task, const shell::AttemptReplay& replay);
 
+  const lesson::Lesson& lesson_;
   Page& page_;
   Messages& messages_;
   std::map<std::string, Recordings>& recordings_;  // by protocol
@@ -88,6 +91,7 @@ class ReportBuilder : public shell::ProtocolSink {
   int listed_attempts_ = 0;
   int views_ = 0;
   std::map<PictureKey, int> pictures_;
+  ViewEncoder encoder_;  // the views' PNG, made while the reading goes on
 };
 
 // Reads the protocol in pieces into the builder; empty, or why it cannot.

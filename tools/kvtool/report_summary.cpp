@@ -19,8 +19,8 @@ namespace kvtool::report {
 namespace {
 
 // The first line of the task's conditions.
-std::string TaskTitle(int task) {
-  const std::vector<uint8_t>& conditions = lesson::TaskAt(task).conditions;
+std::string TaskTitle(const lesson::Lesson& lesson, int task) {
+  const std::vector<uint8_t>& conditions = lesson.TaskAt(task).conditions;
   std::string line;
   for (const uint8_t b : conditions) {
     if (b == 0 || b == 255) break;
@@ -31,7 +31,7 @@ std::string TaskTitle(int task) {
 
 }  // namespace
 
-void FinishClass(Page& page, std::vector<std::vector<TaskRecordOfPupil>>& records) {
+void FinishClass(const lesson::Lesson& lesson, Page& page, std::vector<std::vector<TaskRecordOfPupil>>& records) {
   // A name whose protocols hold no run is no pupil of the class: the page
   // lists such protocols apart.
   for (std::size_t i = page.Pupils.size(); i-- > 0;) {
@@ -55,11 +55,11 @@ void FinishClass(Page& page, std::vector<std::vector<TaskRecordOfPupil>>& record
   }
   page.Pupils = std::move(pupils);
   records = std::move(sorted_records);
-  const int tasks = lesson::TaskCount();
+  const int tasks = lesson.TaskCount();
   for (int t = 1; t <= tasks; ++t) {
     TaskSummary summary;
     summary.Task = t;
-    summary.Title = TaskTitle(t);
+    summary.Title = TaskTitle(lesson, t);
     summary.Pupils = static_cast<int>(page.Pupils.size());
     std::vector<int64_t> seconds, moves;
     for (const std::vector<TaskRecordOfPupil>& pupil : records) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "lesson/task.h"
 #include "report_page.h"
 #include "simulation/launch_findings.h"
 
@@ -21,6 +22,6 @@ struct TaskRecordOfPupil {
 // left out, the rest in a class list's order, the summary of each task, each
 // pupil's patterns per task, and the pupils' last attempts at a task marked.
 // The records are by pupil, in the page's order of them, and by task - 1.
-void FinishClass(Page& page, std::vector<std::vector<TaskRecordOfPupil>>& records);
+void FinishClass(const lesson::Lesson& lesson, Page& page, std::vector<std::vector<TaskRecordOfPupil>>& records);
 
 }  // namespace kvtool::report

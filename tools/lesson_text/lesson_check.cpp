@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -69,8 +70,8 @@ TankReach MovesOnAFullTank(const simulation::Task& model, bool refilled) {
 // Whether a walk of `walk` moves exists and keeps within `most`.
 bool Within(int walk, int most) { return walk != kFar && walk <= most; }
 
-void CheckConditions(const std::string& task, std::vector<std::string>& warnings) {
-  const std::vector<uint8_t>& list = *lesson::Current().conditions;
+void CheckConditions(const lesson::Task& t, const std::string& task, std::vector<std::string>& warnings) {
+  const std::vector<uint8_t>& list = *t.conditions;
   std::size_t lines = 0, length = 0;
   for (uint8_t b : list) {
     if (b == 255) break;
@@ -93,8 +94,8 @@ void CheckConditions(const std::string& task, std::vector<std::string>& warnings
 // Keys that change nothing in the task where they stand: each warning names
 // the key as a lesson text writes it and says why it has no effect.
 
-void CheckGrid(const std::string& task, std::vector<std::string>& warnings) {
-  const lesson::TaskModes& modes = lesson::Modes();
+void CheckGrid(const lesson::Task& t, const std::string& task, std::vector<std::string>& warnings) {
+  const lesson::TaskModes& modes = t.modes;
   if (modes.GridShown && !modes.PupilStepMode)
     warnings.push_back(
         base::Tr("{0}: 'grid' has no effect in engine mode; the grid is drawn only in \"pupils\" mode", {task}));
@@ -103,8 +104,8 @@ void CheckGrid(const std::string& task, std::vector<std::string>& warnings) {
 // A launch is checked against the aim point only in engine mode with an aid;
 // elsewhere there is no prediction to leave out. The aid itself is never
 // without effect: the pencil and the axes move and draw in every mode.
-void CheckPrediction(const std::string& task, std::vector<std::string>& warnings) {
-  const lesson::TaskModes& modes = lesson::Modes();
+void CheckPrediction(const lesson::Task& t, const std::string& task, std::vector<std::string>& warnings) {
+  const lesson::TaskModes& modes = t.modes;
   if (modes.PredictionRequired) return;
   if (modes.PupilStepMode)
     warnings.push_back(
@@ -118,8 +119,8 @@ void CheckPrediction(const std::string& task, std::vector<std::string>& warnings
                  {task}));
 }
 
-void CheckOriginByHome(const std::string& task, std::vector<std::string>& warnings) {
-  const lesson::TaskModes& modes = lesson::Modes();
+void CheckOriginByHome(const lesson::Task& t, const std::string& task, std::vector<std::string>& warnings) {
+  const lesson::TaskModes& modes = t.modes;
   if (modes.ManualOrigin && !modes.InstrumentsShown)
     warnings.push_back(
         base::Tr("{0}: 'origin_by_home' has no effect without instruments; Home moves the origin of "
@@ -127,8 +128,8 @@ void CheckOriginByHome(const std::string& task, std::vector<std::string>& warnin
                  {task}));
 }
 
-void CheckRightPupilColour(const std::string& task, std::vector<std::string>& warnings) {
-  if ((lesson::Record().TrackFlags() & lesson::flag::kRightPupilColour) && !lesson::Modes().PupilStepMode)
+void CheckRightPupilColour(const lesson::Task& t, const std::string& task, std::vector<std::string>& warnings) {
+  if ((t.record.TrackFlags() & lesson::flag::kRightPupilColour) && !t.modes.PupilStepMode)
     warnings.push_back(
         base::Tr("{0}: 'right_pupil_colour' has no effect in engine mode; it colours the steps of the "
                  "right pupil",
@@ -136,9 +137,9 @@ void CheckRightPupilColour(const std::string& task, std::vector<std::string>& wa
 }
 
 // Without gauges the disabled levels are never offered anyway.
-void CheckDisabledLevels(const std::string& task, std::vector<std::string>& warnings) {
-  if (!lesson::Modes().PupilStepMode) return;
-  const lesson::TaskRecord& record = lesson::Record();
+void CheckDisabledLevels(const lesson::Task& t, const std::string& task, std::vector<std::string>& warnings) {
+  if (!t.modes.PupilStepMode) return;
+  const lesson::TaskRecord& record = t.record;
   const std::pair<const char*, uint32_t> sets[] = {{"left_disabled", record.LeftDisabledLevels()},
                                                    {"right_disabled", record.RightDisabledLevels()}};
   for (const auto& [key, set] : sets)
@@ -147,8 +148,8 @@ void CheckDisabledLevels(const std::string& task, std::vector<std::string>& warn
           base::Tr("{0}: '{1}' has no effect in \"pupils\" mode; there are no thrust gauges", {task, key}));
 }
 
-void CheckBasesBesideRoute(const std::string& task, std::vector<std::string>& warnings) {
-  const lesson::CurrentTask& current = lesson::Current();
+void CheckBasesBesideRoute(const lesson::Task& current, const std::string& task,
+                           std::vector<std::string>& warnings) {
   if (current.modes.RouteTask && current.base_count > 0)
     warnings.push_back(base::Tr(
         "{0}: 'bases' have no effect in a task with a route; a route task neither shows nor counts them", {task}));
@@ -156,22 +157,22 @@ void CheckBasesBesideRoute(const std::string& task, std::vector<std::string>& wa
 
 // Every record holds its fuel-out task, with fuel or without: only the key
 // that a teacher wrote into a text is without effect, never the field.
-void CheckFuelOutWithoutFuel(const std::string& task, const std::set<std::string>* written,
+void CheckFuelOutWithoutFuel(const lesson::Task& t, const std::string& task, const std::set<std::string>* written,
                              std::vector<std::string>& warnings) {
-  if (!lesson::Modes().FuelInUse && written != nullptr && written->count("fuel_out_task") != 0)
+  if (!t.modes.FuelInUse && written != nullptr && written->count("fuel_out_task") != 0)
     warnings.push_back(base::Tr("{0}: 'fuel_out_task' has no effect without 'fuel'", {task}));
 }
 
 // `written`: the keys of the task's text, or none for a lesson file.
-void CheckKeysWithoutEffect(const std::string& task, const std::set<std::string>* written,
+void CheckKeysWithoutEffect(const lesson::Task& t, const std::string& task, const std::set<std::string>* written,
                             std::vector<std::string>& warnings) {
-  CheckGrid(task, warnings);
-  CheckPrediction(task, warnings);
-  CheckOriginByHome(task, warnings);
-  CheckRightPupilColour(task, warnings);
-  CheckDisabledLevels(task, warnings);
-  CheckBasesBesideRoute(task, warnings);
-  CheckFuelOutWithoutFuel(task, written, warnings);
+  CheckGrid(t, task, warnings);
+  CheckPrediction(t, task, warnings);
+  CheckOriginByHome(t, task, warnings);
+  CheckRightPupilColour(t, task, warnings);
+  CheckDisabledLevels(t, task, warnings);
+  CheckBasesBesideRoute(t, task, warnings);
+  CheckFuelOutWithoutFuel(t, task, written, warnings);
 }
 
 void CheckRoute(const std::string& task, const simulation::Task& model, std::vector<std::string>& warnings) {
@@ -460,11 +461,23 @@ class MoveLattice {
 // another line up one after the other. Sailing from a base to a base is
 // answered from walks over the field from the origin and back to it where
 // these bound the distance well enough, by a walk from the base elsewhere.
-void CheckBases(const std::string& task, const simulation::Task& model, std::vector<std::string>& warnings) {
-  const lesson::CurrentTask& current = model.Data();
+//
+// The findings come without the task's name, which CheckBases puts in front
+// of each: tasks alike in everything the walks see share them.
+struct BaseFinding {
+  const char* pattern;  // {0} the task, {1} and {2} the two values
+  std::string first, second;
+  // The pattern's plural, when the text counts `count` of something.
+  const char* plural = nullptr;
+  unsigned long count = 0;
+};
+
+std::vector<BaseFinding> FindBaseFaults(const simulation::Task& model) {
+  std::vector<BaseFinding> findings;
+  const lesson::Task& current = model.Data();
   const int count = model.BaseCount();
   const lesson::FieldBounds& box = model.Bounds();
-  if (box.x_min > box.x_max || box.y_min > box.y_max) return;
+  if (box.x_min > box.x_max || box.y_min > box.y_max) return findings;
   FieldWalks field(model, model.Moves());
   const bool fuel = current.modes.FuelInUse;
   const TankReach at_start = MovesOnAFullTank(model, false), refilled = MovesOnAFullTank(model, true);
@@ -583,7 +596,7 @@ void CheckBases(const std::string& task, const simulation::Task& model, std::vec
                                       : base::N_("{0}, base {1} {2}: cannot be found within the field"))
                               : (fuel ? base::N_("{0}, base {1} {2}: cannot be reached within the field and the fuel")
                                       : base::N_("{0}, base {1} {2}: cannot be reached within the field"));
-    warnings.push_back(base::Tr(pattern, {task, std::to_string(b + 1), Pair(base.X, base.Y)}));
+    findings.push_back({pattern, std::to_string(b + 1), Pair(base.X, base.Y)});
   }
 
   // Of the visits the start leads to, two of which neither leads to the other.
@@ -632,34 +645,72 @@ void CheckBases(const std::string& task, const simulation::Task& model, std::vec
           break;
         }
       const int16_t tank = model.FullTank();
-      warnings.push_back(
-          !fuel ? base::Tr("{0}: the bases cannot all be reached: {1}", {task, why})
-                : base::TrN("{0}: the bases cannot all be reached with {1} unit of fuel: {2}",
-                            "{0}: the bases cannot all be reached with {1} units of fuel: {2}",
-                            static_cast<unsigned long>(tank), {task, std::to_string(tank), why}));
-      return;
+      if (!fuel)
+        findings.push_back({base::N_("{0}: the bases cannot all be reached: {1}"), why, {}});
+      else
+        findings.push_back({base::N_("{0}: the bases cannot all be reached with {1} unit of fuel: {2}"),
+                            std::to_string(tank), why,
+                            base::N_("{0}: the bases cannot all be reached with {1} units of fuel: {2}"),
+                            static_cast<unsigned long>(tank)});
+      return findings;
     }
   }
+  return findings;
+}
+
+// What a task's bases depend on: its record, its bases and its route. The
+// walks read neither the conditions nor the fuel-out task, which a lesson
+// text sets to the task itself unless told otherwise.
+std::string BaseKey(const lesson::Task& current) {
+  std::string key(current.record.bytes.begin(), current.record.bytes.end());
+  key[lesson::offset::kFuelOutTask] = 0;
+  for (int b = 0; b < current.base_count; ++b) {
+    const lesson::BaseEntry& base = current.bases[static_cast<std::size_t>(b)];
+    key += {static_cast<char>(base.X), static_cast<char>(base.Y), static_cast<char>(base.Flags)};
+  }
+  key += '/';
+  for (int p = 0; p < current.route_point_count; ++p) {
+    const lesson::RoutePoint& point = current.route[static_cast<std::size_t>(p)];
+    key += {static_cast<char>(point.Dx), static_cast<char>(point.Dy)};
+  }
+  return key;
+}
+
+// Lessons often repeat a task (the same field and bases with other
+// conditions): its walks are made once a lesson.
+using BaseMemo = std::map<std::string, std::vector<BaseFinding>>;
+
+void CheckBases(const std::string& task, const simulation::Task& model, BaseMemo& memo,
+                std::vector<std::string>& warnings) {
+  const std::string key = BaseKey(model.Data());
+  auto known = memo.find(key);
+  if (known == memo.end()) known = memo.emplace(key, FindBaseFaults(model)).first;
+  for (const BaseFinding& f : known->second)
+    warnings.push_back(f.plural != nullptr ? base::TrN(f.pattern, f.plural, f.count, {task, f.first, f.second})
+                                           : base::Tr(f.pattern, {task, f.first, f.second}));
 }
 
 }  // namespace
 
 CheckResult CheckLesson(const std::vector<uint8_t>& bytes, const TaskKeys* written) {
   CheckResult result;
-  result.error = LoadLessonBytes(bytes);
+  lesson::Lesson lesson;
+  result.error = LoadLessonBytes(bytes, lesson);
   if (!result.error.empty()) return result;
-  const int count = lesson::TaskCount();
+  const int count = lesson.TaskCount();
+  BaseMemo base_memo;
   for (int n = 1; n <= count; ++n) {
-    if (lesson::SelectTask(static_cast<unsigned>(n)) != lesson::LessonError::kNone) break;
+    lesson::Task selected;
+    if (lesson::SelectTask(lesson, static_cast<unsigned>(n), selected) != lesson::LessonError::kNone) break;
     const std::string task = base::Tr("task {0}", {std::to_string(n)});
-    const lesson::TaskRecord& record = lesson::Record();
-    const lesson::TaskModes& modes = lesson::Modes();
+    const lesson::TaskRecord& record = selected.record;
+    const lesson::TaskModes& modes = selected.modes;
     std::vector<std::string>& warnings = result.warnings;
 
-    CheckConditions(task, warnings);
+    CheckConditions(selected, task, warnings);
     const std::set<std::string>* task_keys =
         written != nullptr && static_cast<std::size_t>(n) <= written->size() ? &(*written)[n - 1] : nullptr;
-    CheckKeysWithoutEffect(task, task_keys, warnings);
+    CheckKeysWithoutEffect(selected, task, task_keys, warnings);
     if (modes.FuelInUse && (record.FuelOutTask() < 1 || record.FuelOutTask() > count))
       warnings.push_back(
           base::Tr("{0}: the fuel-out task {1} is not in the lesson; the work ends when the fuel runs out",
@@ -668,7 +719,7 @@ CheckResult CheckLesson(const std::vector<uint8_t>& bytes, const TaskKeys* writt
       warnings.push_back(base::Tr("{0}: the chart's two steps are parallel; the field has no world image", {task}));
       continue;
     }
-    const simulation::Task model(lesson::Current());
+    const simulation::Task model(selected);
     const lesson::FieldBounds& box = model.Bounds();
     if (box.x_min < -kWorldReach || box.x_max > kWorldReach || box.y_min < -kWorldReach || box.y_max > kWorldReach)
       warnings.push_back(
@@ -678,9 +729,8 @@ CheckResult CheckLesson(const std::vector<uint8_t>& bytes, const TaskKeys* writt
                     std::to_string(box.y_max)}));
 
     if (modes.RouteTask) CheckRoute(task, model, warnings);
-    if (modes.BasesTask) CheckBases(task, model, warnings);
+    if (modes.BasesTask) CheckBases(task, model, base_memo, warnings);
   }
-  lesson::ResetLesson();
   return result;
 }
 

@@ -167,22 +167,20 @@ std::string TaskText(const lesson::TaskEntry& entry, const std::string& conditio
 
 }  // namespace
 
-std::string LoadLessonBytes(const std::vector<uint8_t>& bytes) {
-  const lesson::LessonError error = lesson::ParseLesson(bytes.data(), bytes.size());
-  if (error != lesson::LessonError::kNone) return base::ToUtf8(lesson::LessonErrorMessage(error));
+std::string LoadLessonBytes(const std::vector<uint8_t>& bytes, lesson::Lesson& lesson) {
+  lesson = lesson::ParseLesson(bytes);
+  if (!lesson.ok()) return base::ToUtf8(lesson::LessonErrorMessage(lesson.error));
   // A lesson without tasks cannot run, and the compiler refuses its text.
-  if (lesson::TaskCount() == 0) {
-    lesson::ResetLesson();
-    return base::Tr("the lesson has no tasks");
-  }
+  if (lesson.TaskCount() == 0) return base::Tr("the lesson has no tasks");
   return {};
 }
 
 Decompiled DecompileLesson(const std::vector<uint8_t>& bytes) {
   Decompiled result;
-  result.error = LoadLessonBytes(bytes);
+  lesson::Lesson lesson;
+  result.error = LoadLessonBytes(bytes, lesson);
   if (!result.error.empty()) return result;
-  const int count = lesson::TaskCount();
+  const int count = lesson.TaskCount();
 
   // The title: the header's reserved bytes, when they are a text padded with
   // zeros; any other bytes as they are.
@@ -204,14 +202,13 @@ Decompiled DecompileLesson(const std::vector<uint8_t>& bytes) {
   // the last byte, which a round trip must keep.
   std::size_t at = kHeaderBytes;
   for (int n = 1; n <= count; ++n) {
-    const lesson::TaskEntry& entry = lesson::TaskAt(n);
+    const lesson::TaskEntry& entry = lesson.TaskAt(n);
     const std::size_t length = entry.record.ConditionsLength();
     const std::string conditions(bytes.begin() + static_cast<std::ptrdiff_t>(at + lesson::kRecordBytes),
                                  bytes.begin() + static_cast<std::ptrdiff_t>(at + lesson::kRecordBytes + length));
     out.append("\n").append(TaskText(entry, conditions, count));
     at += lesson::kRecordBytes + length + 3 * entry.bases.size() + 2 * entry.route.size();
   }
-  lesson::ResetLesson();
   // A text that the compiler would refuse for its size is not written.
   if (out.size() > kLargestLessonText) {
     result.error = base::Tr("its lesson text would have {0} bytes, more than the {1} that the compiler reads",

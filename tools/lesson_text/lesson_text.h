@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lesson/task.h"
+
 namespace lesson_text {
 
 // One fault of a lesson text: where it is and what is wrong.
@@ -44,11 +46,11 @@ inline constexpr std::size_t kLargestLessonText = 1u << 20;
 // Compiles a lesson text; file_name is only used to name the faults.
 Compiled CompileLesson(std::string_view toml_text, const std::string& file_name);
 
-// Loads the bytes of a lesson file into the program's lesson state as the
-// program loads them, for the tools that read a lesson file; a lesson
-// without tasks, which cannot run, is refused too. The loader's message (or
-// that one), or empty when the lesson is loaded.
-std::string LoadLessonBytes(const std::vector<uint8_t>& bytes);
+// Reads the bytes of a lesson file into `lesson` as the program loads them,
+// for the tools that read a lesson file; a lesson without tasks, which
+// cannot run, is refused too. The loader's message (or that one), or empty
+// when the lesson is read.
+std::string LoadLessonBytes(const std::vector<uint8_t>& bytes, lesson::Lesson& lesson);
 
 struct Decompiled {
   std::string text;   // the lesson text; empty when there is an error

@@ -69,7 +69,7 @@ Displacement ShipDisplacement(const lesson::TaskRecord& record, int8_t l, int8_t
   return {static_cast<int16_t>(engines.Dx + record.DriftX()), static_cast<int16_t>(engines.Dy + record.DriftY())};
 }
 
-Task::Task(const lesson::CurrentTask& task) : task_(task), bounds_(lesson::ComputeFieldBounds(task.record)) {
+Task::Task(const lesson::Task& task) : task_(task), bounds_(lesson::ComputeFieldBounds(task.record)) {
   const lesson::TaskModes& modes = task_.modes;
   const lesson::TaskRecord& record = task_.record;
   if (!modes.PupilStepMode) {

@@ -133,7 +133,7 @@ class Task {
   // The task at its start: the ship on the world origin, the gauges at
   // their starting levels, a full tank, the aids on their first points, every
   // leg and base still to be done.
-  explicit Task(const lesson::CurrentTask& task);
+  explicit Task(const lesson::Task& task);
 
   // One command. The teacher's menu is asked by MenuChoice instead.
   Result Do(Command command);
@@ -142,7 +142,7 @@ class Task {
   Result MenuChoice(uint16_t item);
 
   // The state, for the views and the tools.
-  const lesson::CurrentTask& Data() const { return task_; }
+  const lesson::Task& Data() const { return task_; }
   const lesson::TaskModes& Modes() const { return task_.modes; }
   const lesson::FieldBounds& Bounds() const { return bounds_; }
   const WorldPoint& Ship() const { return ship_; }
@@ -233,7 +233,7 @@ class Task {
   void Refuel(Result& out);
   void EndTests(Result& out) const;
 
-  lesson::CurrentTask task_;
+  lesson::Task task_;
   lesson::FieldBounds bounds_;
   WorldPoint ship_;
   Cell cell_;

@@ -1,8 +1,9 @@
 // The lesson editor. The lesson is held as the program's task records
-// (editor-lesson.js); the program itself, the same WebAssembly as the
-// program's page, compiles and loads lessons, writes their text, checks them,
-// draws the task's start screen and maps between the screen and the task's
-// world (src/web_editor.cpp). This page only edits bytes and draws its
+// (editor-lesson.js); the program's own code, in the editor's module
+// (kverti-editor.js, apart from the program's page's, which fetches none of
+// it), compiles and loads lessons, writes their text, checks them, draws the
+// task's start screen and maps between the screen and the task's world
+// (src/web_editor.cpp). This page only edits bytes and draws its
 // handles over the program's picture.
 //
 // Its parts: the program's calls (editor-program.js), the work at hand and
@@ -51,6 +52,6 @@ window.Module = {
   },
 };
 const script = document.createElement('script');
-script.src = 'kverti.js';
+script.src = 'kverti-editor.js';
 script.onerror = () => setStatus(t('Программа не загрузилась'));
 document.body.appendChild(script);

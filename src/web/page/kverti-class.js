@@ -35,6 +35,8 @@
     unknown: false,                     // the server said it knows no pupil of this token
     answers: 0,                         // the teacher's answers carried out
     started: false,
+    carried: null,                      // the open session played again: { keys, of, done }
+    stopped: false,                        // the teacher ended the work for the lesson, and has not allowed it again
   };
   let done = Number(storage.get(storage.keys.answered) || 0);
 
@@ -125,6 +127,8 @@
     if (codes) for (const event of window.kvertiKeys.eventsOf(codes)) page.push(event);
   }
   function carryOut(commands) {
+    // Not while the open session is played again: they come again later.
+    if (carrying !== null) return;
     for (const command of commands || []) {
       if (command.id <= done) continue;
       if (page.state.running) for (const key of command.keys) press(key);
@@ -184,6 +188,103 @@
     }
   }
 
+  // Carrying on where the pupil was (a reload, a tab opened again, another
+  // computer): when the protocol's last session is still open, the program
+  // plays that session again from its recording, on the recorded clock and
+  // with nothing drawn, and so writes again, byte for byte, the lines the
+  // server already holds (none of them is sent again: the server's count
+  // says it has them); then the keys are the pupil's again. The protocol
+  // gets no new session line and no second start of the task.
+  const SESSION_LINE = 'Сеанс работы начался';
+  const WORK_ENDED = ' - Закончили работу';
+  const cp866 = new TextDecoder('ibm866');
+  // Where each line of a text of bytes (one character a byte) begins.
+  function lineStarts(text) {
+    const starts = [];
+    for (let at = 0; at < text.length;) {
+      starts.push(at);
+      const end = text.indexOf('\n', at);
+      at = end < 0 ? text.length : end + 1;
+    }
+    return starts;
+  }
+  const decoded = (bytes) => cp866.decode(Uint8Array.from(bytes, (c) => c.charCodeAt(0)));
+  // "YYYY-MM-DDTHH:MM:SS.hh" as milliseconds, the wall-clock time read as UTC.
+  function sessionStart(word) {
+    const m = /^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(?:\.(\d{1,3}))?$/.exec(word);
+    if (!m) return null;
+    const fraction = m[7] ? Number((m[7] + '00').slice(0, 3)) : 0;
+    return Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3]), Number(m[4]), Number(m[5]), Number(m[6]), fraction);
+  }
+  const seconds = (text) => Math.round(Number(text) * 1000);
+  // The protocol's and the recording's open last session, or null.
+  function openSession(protocol, recording) {
+    const protocolStarts = lineStarts(protocol);
+    const protocolLines = protocolStarts.map((at, i) => decoded(protocol.slice(at, protocolStarts[i + 1] ?? protocol.length)));
+    const sessionsIn = protocolLines.filter((line) => line.startsWith(SESSION_LINE)).length;
+    let first = -1;
+    for (let i = protocolLines.length - 1; i >= 0 && first < 0; --i) if (protocolLines[i].startsWith(SESSION_LINE)) first = i;
+    if (first < 0) return null;
+    if (protocolLines.slice(first).some((line) => line.replace(/\r?\n$/, '').endsWith(WORK_ENDED))) return null;
+    const recordingStarts = lineStarts(recording);
+    const recordingLines = recordingStarts.map((at, i) => recording.slice(at, recordingStarts[i + 1] ?? recording.length));
+    const sessions = recordingLines.map((line, i) => [line, i]).filter(([line]) => line.startsWith('session:'));
+    if (sessions.length !== sessionsIn) return null;
+    const [header, from] = sessions[sessions.length - 1];
+    const start = sessionStart(header.slice('session:'.length).split(' ')[0]);
+    if (start === null) return null;
+    const events = [];
+    for (const raw of recordingLines.slice(from + 1)) {
+      const line = raw.replace(/#.*/, '').trim();
+      if (line === '') continue;
+      let m = /^clock@\+([0-9.]+)$/.exec(line);
+      if (m) {
+        events.push({ clock: start + seconds(m[1]) });
+        continue;
+      }
+      m = /^@\+([0-9.]+)\s+(?:test:\d+\s+)?(\S+)$/.exec(line);
+      const codes = m ? window.kvertiKeys.codesOf(m[2]) : null;
+      if (codes === null) return null;  // a word that is no key: the session is not played again
+      events.push({ key: codes, at: start + seconds(m[1]) });
+    }
+    return { protocolFrom: protocolStarts[first], recordingFrom: recordingStarts[from], start, events };
+  }
+
+  // The session played again: its events in order, the clock where the
+  // last of them put it; null once the keys are the pupil's.
+  let carrying = null;
+  const carry = {
+    // The page's clock for the program while it plays the session again;
+    // -1 (the system's clock) otherwise.
+    clock(reading) {
+      if (carrying === null) return -1;
+      const next = carrying.events[carrying.next];
+      if (reading && next && next.clock !== undefined) {
+        carrying.now = next.clock;
+        ++carrying.next;
+      }
+      return carrying.now;
+    },
+    // One recorded key at each of the program's waits, as the pupil gave it;
+    // with none left the keys are the pupil's, and the screen is shown.
+    keyWait() {
+      if (carrying === null) return;
+      const events = carrying.events;
+      // Readings the program passed by without making them (it went otherwise).
+      while (carrying.next < events.length && events[carrying.next].key === undefined) ++carrying.next;
+      if (carrying.next < events.length) {
+        const event = events[carrying.next++];
+        carrying.now = event.at;
+        for (const e of window.kvertiKeys.eventsOf(event.key)) page.push(e);
+        ++state.carried.keys;
+        return;
+      }
+      carrying = null;
+      state.carried.done = true;
+      page.fastForward(false);
+    },
+  };
+
   // Before the program starts: the server's count, and the server's copy
   // of a file this browser holds less of (the storage was cleared, or the
   // work began in another browser), so that the program appends to the
@@ -199,6 +300,7 @@
         const answer = await response.json();
         state.acked.protocol = answer.stored.protocol;
         state.acked.keys = answer.stored.keys;
+        state.stopped = answer.stopped === true;
         // Both into the storage, where the page takes them from when the
         // program starts.
         const recording = pathOf('keys').slice(pathOf('keys').lastIndexOf('/') + 1);
@@ -216,7 +318,43 @@
       // No server now: the work begins all the same, and the lines wait.
       ++state.failures;
     }
+    // A session still open, in the storage (which holds whatever the server
+    // has, and the lines not sent yet): the program takes up the files as
+    // they were before it and plays it again.
+    const recording = pathOf('keys').slice(pathOf('keys').lastIndexOf('/') + 1);
+    const protocolKey = storage.keys.protocol(joined.protocol), recordingKey = storage.keys.recording(recording);
+    const protocol = storage.get(protocolKey) || '', keys = storage.get(recordingKey) || '';
+    const open = openSession(protocol, keys);
+    if (open !== null && storage.set(protocolKey, protocol.slice(0, open.protocolFrom)) &&
+        storage.set(recordingKey, keys.slice(0, open.recordingFrom))) {
+      carrying = { events: open.events, next: 0, now: open.start };
+      state.carried = { keys: 0, of: open.events.filter((e) => e.key !== undefined).length, done: false };
+    }
     return true;
+  }
+
+  // The teacher ended the pupil's work for the lesson: the page says so and
+  // starts nothing until the teacher allows it (the server remembers it).
+  async function untilAllowed() {
+    const notice = document.createElement('p');
+    notice.id = 'class-stopped';
+    notice.setAttribute('role', 'status');
+    notice.style.cssText = 'font:18px sans-serif;padding:12px;background:#ffe9a8;border:1px solid #a80';
+    notice.textContent = 'Учитель закончил вашу работу на этом уроке. Начать снова можно, когда учитель разрешит.';
+    document.body.prepend(notice);
+    const button = document.getElementById('start');
+    button.disabled = true;
+    while (state.stopped) {
+      await new Promise((resume) => setTimeout(resume, POLL_MS));
+      try {
+        const response = await post('api/join', { token: joined.token });
+        if (response.ok) state.stopped = (await response.json()).stopped === true;
+      } catch (error) {
+        // The server is away: the page asks again.
+      }
+    }
+    notice.remove();
+    button.disabled = false;
   }
 
   async function ready() {
@@ -224,6 +362,8 @@
     state.started = true;
     if (!(await prepare())) return;
     show();
+    if (state.stopped && carrying === null) await untilAllowed();
+    if (carrying !== null) page.fastForward(true);
     page.start();
     setInterval(send, POLL_MS);
     send();
@@ -253,6 +393,10 @@
   window.kvertiClass = {
     state,
     ready,
+    clock: carry.clock,
+    keyWait: carry.keyWait,
+    // In a class the tab closed leaves the work open, to be carried on.
+    keepsWorkOpen: true,
     written(path) {
       if (path === pathOf('protocol') || path === pathOf('keys')) send();
     },

@@ -9,14 +9,31 @@
   const { state, push } = window.kvertiPageModel;
   const files = window.kvertiPageFiles;
   const start = window.kvertiPageStart;  // kverti-page.js
+  const narration = window.kvertiPageNarration;  // kverti-page-narration.js
 
   // While the screen has the keyboard, the keys are the program's: the
   // browser's own meaning of F1, F10, Tab, the arrows, Space and Alt is
   // prevented. Combinations with Ctrl stay the browser's, and F11 too, so
   // that a tab can still be closed and the browser's full screen had.
+  //
+  // Two keys are the page's own and never reach the program (it has no use
+  // for them): F6 leaves the screen for the description below it, as F6
+  // moves between the parts of a browser's window, F8 turns the speaking of
+  // the description on and off, and F9 says again where the ship is and
+  // what it is to reach next.
   function keyEvent(kind) {
     return (event) => {
       if (!state.running || watching) return;
+      const plain = !event.ctrlKey && !event.metaKey && !event.altKey && !event.shiftKey;
+      if (plain && (event.code === 'F6' || event.code === 'F8' || event.code === 'F9')) {
+        event.preventDefault();
+        if (kind === 'down' && !event.repeat) {
+          if (event.code === 'F6') narration.leaveScreen();
+          else if (event.code === 'F8') narration.toggleSpeech();
+          else narration.repeat();
+        }
+        return;
+      }
       if (!event.ctrlKey && !event.metaKey && event.code !== 'F11') event.preventDefault();
       push({ kind: kind === 'down' ? (event.repeat ? 2 : 1) : 3, code: event.code });
     };

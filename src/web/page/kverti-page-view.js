@@ -39,17 +39,17 @@
   }
   function hideNotice() { $('notice').hidden = true; }
 
-  // The screen's whole factor: the largest that fits the stage in device
-  // pixels, so that every pixel of the picture is a square of real pixels.
+  // The screen's size: the largest whole factor of the picture that fits
+  // the stage in CSS pixels, so that the browser's zoom enlarges the picture
+  // with the page's text, never shrinks it; pixels stay sharp squares.
   function fit() {
     const stage = $('stage');
-    const ratio = window.devicePixelRatio || 1;
-    const fits = Math.min(stage.clientWidth * ratio / WIDTH, stage.clientHeight * ratio / HEIGHT);
+    const fits = Math.min(stage.clientWidth / WIDTH, stage.clientHeight / HEIGHT);
     // The teacher's view of a pupil's screen, smaller than the picture,
     // shows all of it a little blurred rather than a part of it sharp.
     const scale = watching && fits < 1 ? fits : Math.max(1, Math.floor(fits));
-    canvas.style.width = (WIDTH * scale / ratio) + 'px';
-    canvas.style.height = (HEIGHT * scale / ratio) + 'px';
+    canvas.style.width = (WIDTH * scale) + 'px';
+    canvas.style.height = (HEIGHT * scale) + 'px';
   }
 
   function toggleFullScreen() {

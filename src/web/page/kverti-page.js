@@ -40,8 +40,24 @@
     try { Module.FS.mkdir(path); } catch (error) { /* it is there already */ }
   }
 
+  // The pupil's access options, kept in the browser and handed to the
+  // program before the lesson's name, as on the desktop's command line.
+  const accessBoxes = [...document.querySelectorAll('#access input[data-option]')];
+  const keptAccess = storage.getJson(storage.keys.access) || {};
+  for (const box of accessBoxes) {
+    box.checked = keptAccess[box.dataset.option] === true;
+    box.addEventListener('change', () => {
+      const options = {};
+      for (const b of accessBoxes) options[b.dataset.option] = b.checked;
+      storage.set(storage.keys.access, JSON.stringify(options));
+    });
+  }
+  function accessOptions() {
+    return accessBoxes.filter((box) => box.checked).map((box) => '--' + box.dataset.option);
+  }
+
   function lockChoices(locked) {
-    for (const id of ['lesson', 'own-lesson', 'protocol-name', 'start']) $(id).disabled = locked;
+    for (const id of ['lesson', 'own-lesson', 'protocol-name', 'start', 'access']) $(id).disabled = locked;
   }
 
   let starting = false;
@@ -90,9 +106,10 @@
     $('end-work').disabled = false;
     setStatus(t('Урок {0}, протокол {1}', lesson, name));
     $('console').textContent = '';
+    window.kvertiPageNarration.clear();
     // The program's screens speak the page's language.
     const language = window.kvertiLanguage.language === 'en' ? ['--language', 'en'] : [];
-    Module.callMain([...language, lesson, 'protocols/' + name]);
+    Module.callMain([...language, ...accessOptions(), lesson, 'protocols/' + name]);
   }
 
   const kvPage = {
@@ -110,11 +127,20 @@
     nextFrame: model.nextFrame,
     keyWait(count) {
       state.keyWaits = count;
-      if (window.kvertiWatch) window.kvertiWatch.keyWait(count);
+      for (const hook of [window.kvertiWatch, window.kvertiScorm, window.kvertiClass]) if (hook) hook.keyWait(count);
     },
+    // The clock a class page gives while it plays an open session again
+    // (kverti-class.js): milliseconds of the wall-clock time read as UTC, or
+    // -1 for the system's clock.
+    scriptedClock(reading) { return window.kvertiClass ? window.kvertiClass.clock(reading) : -1; },
     now: model.now,
     sleep: model.sleep,
     graphics: view.graphics,
+    // The chart's description (kverti-page-narration.js).
+    describe(kind, text, where, spoken, spokenWhere) {
+      window.kvertiPageNarration.describe(kind, text, where, spoken, spokenWhere);
+    },
+    playSamples(samples) { window.kvertiPageNarration.playSamples(samples); },
     toggleFullScreen: view.toggleFullScreen,
     ended(code) {
       state.running = false;
@@ -140,8 +166,9 @@
   // where it stands and writes the protocol's closing lines, as closing the
   // window does on the desktop. Its end leaves through the runtime's exit.
   // (Before the class module's own: the lines it sends include these.)
+  // In a class the work stays open instead: the page opened again carries it on.
   window.addEventListener('pagehide', () => {
-    if (!state.running) return;
+    if (!state.running || (window.kvertiClass && window.kvertiClass.keepsWorkOpen)) return;
     state.running = false;
     state.closed = true;
     try {
@@ -174,7 +201,7 @@
         : t('Не взяты из {0}: {1}', lessons.CLASS_LIST, problems.join(', '));
       setStatus(lessons.takeLinkChoices() || unlisted || t('Выберите урок и имя протокола и нажмите «Начать»'));
       if (trying) $('start-form').requestSubmit();
-      for (const hook of [window.kvertiClass, window.kvertiWatch]) if (hook) hook.ready();
+      for (const hook of [window.kvertiClass, window.kvertiWatch, window.kvertiScorm]) if (hook) hook.ready();
     },
   };
 

@@ -299,6 +299,9 @@
         keyWait: () => atWait(r),
         graphics() {},
         toggleFullScreen() {},
+        // The replay shows the screen; the description and the sounds are the pupil's page's.
+        describe() {},
+        playSamples() {},
         ended() {
           if (r.dead) return;
           state.ended = true;

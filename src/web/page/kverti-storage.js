@@ -20,6 +20,8 @@
     // out.
     joined: 'kverti.class',
     answered: 'kverti.class.done',
+    // The pupil's access options on this browser ({high-contrast: true, ...}).
+    access: 'kverti.access',
     // The lesson editor's lesson, its current task and file name, and the
     // task it hands to the program's page to try.
     editorLesson: 'kverti.editor.lesson',

@@ -80,12 +80,15 @@
     const chosen = entry.number ? entry.number.value : '1';
     cell.replaceChildren();
     entry.number = null;
-    if (pupil.ended) return;
-    const choices = pupil.waiting
-      ? [['again', t('С начала урока')], ['task', t('С задачи')], ['end', t('Закончить работу')]]
-      : [['next', t('Следующая')], ['previous', t('Предыдущая')], ['task', t('К задаче')], ['end', t('Закончить работу')]];
+    // None before the first task; after the end only where the teacher's
+    // end holds, until the teacher allows a new start.
+    if (pupil.ended ? !pupil.stopped : !pupil.waiting && !(pupil.task > 0)) return;
+    const choices = pupil.ended ? [['allow', 'Разрешить начать снова']] : pupil.waiting
+      ? [['again', 'С начала урока'], ['task', 'С задачи'], ['end', 'Закончить работу']]
+      : [['next', 'Следующая'], ['previous', 'Предыдущая'], ['task', 'К задаче'], ['end', 'Закончить работу']];
     const number = document.createElement('select');
     number.dataset.choice = 'number';
+    number.setAttribute('aria-label', 'Номер задачи для ученика ' + pupil.name);
     for (let n = 1; n <= tasks; ++n) number.add(new Option(String(n), String(n)));
     number.value = Number(chosen) <= tasks ? chosen : '1';
     entry.number = number;
@@ -94,6 +97,7 @@
       button.type = 'button';
       button.textContent = label;
       button.dataset.choice = choice;
+      button.setAttribute('aria-label', label + ': ' + pupil.name);
       button.addEventListener('click', () => answer(entry.pupil, choice, Number(number.value)));
       cell.appendChild(button);
       if (choice === 'task') cell.appendChild(number);
@@ -120,30 +124,155 @@
     $('screen-box').hidden = true;
   });
 
+  // What a pupil is doing, one of the counts at the top of the page: the
+  // work ended, waiting at "Позовите учителя.", the page out of reach, the
+  // fuel run out, or at work. Out of reach as of the table's time: the
+  // server sends the table again whenever a pupil goes out of reach or
+  // comes back (an idle page is heard from every two seconds, which does
+  // not change the table).
+  const OFFLINE_MS = 10000;
+  const outOfReach = (pupil) => !pupil.ended && view.table.now_ms - pupil.seen_ms > OFFLINE_MS;
+  function stateOf(pupil) {
+    if (pupil.ended) return 'finished';
+    if (pupil.waiting) return 'waiting';
+    if (outOfReach(pupil)) return 'offline';
+    if (pupil.fuel_out) return 'fuel-out';
+    return 'working';
+  }
+  const COUNTS = [['working', 'Работают'], ['waiting', 'Ждут учителя'], ['fuel-out', 'Топливо кончилось'],
+                  ['offline', 'Нет связи'], ['finished', 'Закончили']];
+  function renderCounts(pupils) {
+    const box = $('counts');
+    if (box.childElementCount === 0) {
+      for (const [state, label] of COUNTS) {
+        const item = document.createElement('li');
+        item.dataset.count = state;
+        const number = document.createElement('strong');
+        item.append(label + ': ', number);
+        box.appendChild(item);
+      }
+    }
+    const counts = Object.fromEntries(COUNTS.map(([state]) => [state, 0]));
+    for (const pupil of pupils) ++counts[stateOf(pupil)];
+    for (const item of box.children) {
+      const text = String(counts[item.dataset.count]);
+      const number = item.querySelector('strong');
+      if (number.textContent !== text) number.textContent = text;
+      item.classList.toggle('none', counts[item.dataset.count] === 0);
+    }
+    return counts;
+  }
+
+  // The table's columns, each a named cell of every row: `head` its
+  // heading, `fill(cell, entry, now)` brings the cell up to date and is
+  // called at every update, so that it must change only what changed.
+  const text = (value) => (cell) => { if (cell.textContent !== value) cell.textContent = value; };
+  const COLUMNS = [
+    { name: 'name', head: 'Ученик', fill: (cell, { pupil }) => text(pupil.name)(cell) },
+    { name: 'task', head: 'Задача', fill: (cell, { pupil }) => text(pupil.task > 0 ? String(pupil.task) : '—')(cell) },
+    { name: 'last', head: 'Последнее событие', fill: (cell, { pupil }) => text(pupil.last)(cell) },
+    { name: 'solved', head: 'Решены', fill: (cell, { pupil }) => text(pupil.solved.join(', '))(cell) },
+    { name: 'time', head: 'Время на задаче',
+      fill: (cell, { pupil }, now) => text(pupil.task > 0 && !pupil.ended ? duration(now - pupil.task_started_ms) : '')(cell) },
+    { name: 'state', head: 'Состояние', fill: (cell, { pupil }) => {
+      const offline = outOfReach(pupil);
+      text((pupil.waiting ? 'Ждёт учителя: «Позовите учителя.»'
+        : pupil.ended ? 'Закончил работу' : pupil.fuel_out ? 'Топливо кончилось' : pupil.task > 0 ? 'Работает' : 'Вошёл')
+        + (offline ? ' (нет связи)' : ''))(cell);
+    } },
+    // The pupil's latest pattern, as the report names it ("путает двигатели, 3 из 4").
+    { name: 'pattern', head: 'Повторяющаяся ошибка', fill: (cell, { pupil }) => text(pupil.pattern || '')(cell) },
+    { name: 'answer', head: 'Ответ учителя', fill: (cell, entry) => {
+      // The answers only where one applies: at the final menu, or in a task
+      // (the teacher's menu); none before the first task or after the end.
+      const { pupil } = entry;
+      const kind = (pupil.ended ? (pupil.stopped ? 'stopped' : 'none') : pupil.waiting ? 'waiting' : pupil.task > 0 ? 'working' : 'none') +
+        ':' + view.table.tasks;
+      if (entry.answerKind !== kind) {
+        entry.answerKind = kind;
+        fillAnswerCell(cell, entry, view.table.tasks);
+      }
+    } },
+    { name: 'screen', head: 'Экран', fill: (cell, entry) => {
+      if (cell.firstChild) return;
+      const watch = document.createElement('button');
+      watch.type = 'button';
+      watch.textContent = 'Экран';
+      watch.className = 'watch';
+      watch.setAttribute('aria-label', 'Экран ученика ' + entry.pupil.name);
+      watch.addEventListener('click', () => showScreen(entry.pupil));
+      cell.appendChild(watch);
+    } },
+  ];
+  // For the page's other parts (and the tests): a column is added by
+  // putting it into this list before the first table arrives.
+  view.columns = COLUMNS;
+
   // The table's rows by the pupil's number, each made once and then
   // updated where it stands, so that a button with the focus keeps it.
   const rows = new Map();
-  const CELLS = 6;  // the texts before the answer's cell and the screen's
   function newRow(pupil) {
     const row = document.createElement('tr');
     row.dataset.pupil = pupil.id;
-    const entry = { row, texts: [], answer: document.createElement('td'), answerKind: null, number: null, pupil };
-    for (let i = 0; i < CELLS; ++i) {
+    const entry = { row, cells: {}, answerKind: null, number: null, pupil };
+    for (const column of COLUMNS) {
       const cell = document.createElement('td');
-      if (i === 2) cell.className = 'last';
-      entry.texts.push(cell);
+      cell.className = column.name;
+      cell.dataset.cell = column.name;
+      entry.cells[column.name] = cell;
       row.appendChild(cell);
     }
-    row.appendChild(entry.answer);
-    const screen = document.createElement('td');
-    const watch = document.createElement('button');
-    watch.type = 'button';
-    watch.textContent = t('Экран');
-    watch.className = 'watch';
-    watch.addEventListener('click', () => showScreen(entry.pupil));
-    screen.appendChild(watch);
-    row.appendChild(screen);
     return entry;
+  }
+  function renderHead() {
+    const head = document.querySelector('#class thead tr');
+    if (head.childElementCount === COLUMNS.length) return;
+    head.replaceChildren(...COLUMNS.map((column) => {
+      const cell = document.createElement('th');
+      cell.scope = 'col';
+      cell.dataset.cell = column.name;
+      cell.textContent = column.head;
+      return cell;
+    }));
+  }
+
+  // The pupils who wait for the teacher first, each part in the server's
+  // order (the class list's).
+  function ordered(pupils) {
+    return [...pupils.filter((p) => p.waiting && !p.ended), ...pupils.filter((p) => !(p.waiting && !p.ended))];
+  }
+
+  // A second join under the pupil's name (the same pupil on another
+  // computer, or someone else) waits for the teacher: a button of its own
+  // beside the screen's lets it in.
+  function showHeldJoin(entry, pupil) {
+    const held = pupil.held_ms > 0;
+    if (held === Boolean(entry.admit)) return;
+    if (!held) {
+      entry.admit.remove();
+      entry.admit = null;
+      return;
+    }
+    const admit = document.createElement('button');
+    admit.type = 'button';
+    admit.className = 'admit';
+    admit.textContent = 'Впустить второй вход';
+    admit.setAttribute('aria-label', 'Впустить второй вход: ' + pupil.name);
+    admit.title = 'Под этим именем входят ещё раз: с другого компьютера или кто-то другой';
+    admit.addEventListener('click', async () => {
+      const name = '«' + entry.pupil.name + '»';
+      try {
+        const response = await fetch('api/teacher/admit', { method: 'POST', headers,
+                                                            body: JSON.stringify({ pupil: entry.pupil.id }) });
+        answered(response.ok ? name + ' впущен на новом компьютере'
+          : response.status === 410 ? name + ': страница, что просила войти, уже не ждёт'
+            : name + ' не впущен: HTTP ' + response.status, !response.ok);
+      } catch (error) {
+        answered(name + ' не впущен: нет связи с сервером', true);
+      }
+    });
+    entry.admit = admit;
+    entry.row.lastElementChild.prepend(admit);
   }
 
   function render() {
@@ -156,40 +285,116 @@
       ? t('Диск сервера не принимает работу учеников ({0}): освободите место на диске — ' +
         'строки ждут в браузерах учеников и будут сохранены сами', table.disk_problem)
       : '';
-    const body = document.querySelector('#class tbody');
     const now = Date.now() - view.skew;
+    view.counts = renderCounts(table.pupils);
+    renderHead();
+    const body = document.querySelector('#class tbody');
     let previous = null;
-    for (const pupil of table.pupils) {
+    for (const pupil of ordered(table.pupils)) {
       let entry = rows.get(pupil.id);
       if (entry === undefined) {
         entry = newRow(pupil);
         rows.set(pupil.id, entry);
       }
+      // A pupil who has just called the teacher is said aloud.
+      if (pupil.waiting && !entry.called) $('calls').textContent = pupil.name + ' зовёт учителя';
+      entry.called = pupil.waiting;
       entry.pupil = pupil;
       const { row } = entry;
-      const offline = now - pupil.seen_ms > 10000;
-      const className = (pupil.waiting ? 'waiting' : pupil.ended ? 'ended' : '') + (offline && !pupil.ended ? ' offline' : '');
+      const state = stateOf(pupil);
+      const className = (pupil.waiting ? 'waiting' : pupil.ended ? 'ended' : '') + (outOfReach(pupil) ? ' offline' : '');
       if (row.className !== className.trim()) row.className = className.trim();
-      const state = pupil.waiting ? t('Ждёт учителя: «Позовите учителя.»')
-        : pupil.ended ? t('Закончил работу') : pupil.fuel_out ? t('Топливо кончилось') : pupil.task > 0 ? t('Работает') : t('Вошёл');
-      const texts = [pupil.name, pupil.task > 0 ? String(pupil.task) : '—', pupil.last,
-                     pupil.solved.join(', '),
-                     pupil.task > 0 && !pupil.ended ? duration(now - pupil.task_started_ms) : '', state];
-      texts.forEach((text, i) => {
-        if (entry.texts[i].textContent !== text) entry.texts[i].textContent = text;
-      });
-      const kind = (pupil.ended ? 'ended' : pupil.waiting ? 'waiting' : 'working') + ':' + table.tasks;
-      if (entry.answerKind !== kind) {
-        entry.answerKind = kind;
-        fillAnswerCell(entry.answer, entry, table.tasks);
-      }
+      if (row.dataset.state !== state) row.dataset.state = state;
+      for (const column of COLUMNS) column.fill(entry.cells[column.name], entry, now);
+      showHeldJoin(entry, pupil);
       // In the table's order; a row is moved only when it stands elsewhere.
       const place = previous === null ? body.firstElementChild : previous.nextElementSibling;
       if (place !== row) body.insertBefore(row, place);
       previous = row;
     }
     while (previous !== null && previous.nextElementSibling !== null) previous.nextElementSibling.remove();
+    if (!$('projector').hidden) projector.update();
   }
+
+  // The projector: no names, every pupil's track of one task on one chart,
+  // drawn by the server with the report's own drawing of the charts (the
+  // program draws the task's screen and the tracks, as on the report's
+  // pages), asked for again whenever a pupil's protocol grows.
+  const projector = (() => {
+    let drawn = '';      // what the chart on the page shows: the task and the lines it was drawn from
+    let asking = false;  // a chart on its way
+    let again = false;   // the class changed meanwhile
+    // The task most pupils at work are at (the first of equal ones).
+    function currentTask() {
+      const at = new Map();
+      for (const pupil of view.table.pupils)
+        if (!pupil.ended && pupil.task > 0) at.set(pupil.task, (at.get(pupil.task) || 0) + 1);
+      let best = 0;
+      for (const [task, n] of at) if (best === 0 || n > at.get(best) || (n === at.get(best) && task < best)) best = task;
+      return best || 1;
+    }
+    function chosenTask() {
+      const select = $('projector-task');
+      const tasks = view.table.tasks;
+      if (select.options.length !== tasks + 1) {
+        const chosen = select.value;
+        select.replaceChildren(new Option('текущая', 'current'));
+        for (let n = 1; n <= tasks; ++n) select.add(new Option(String(n), String(n)));
+        select.value = chosen && Number(chosen) <= tasks ? chosen : 'current';
+      }
+      return select.value === 'current' ? currentTask() : Number(select.value);
+    }
+    async function update() {
+      if (view.table === null) return;
+      const task = chosenTask();
+      const key = task + '\n' + view.table.pupils.map((p) => p.id + ':' + p.task + ':' + p.last).join('\n');
+      if (key === drawn) return;
+      if (asking) {
+        again = true;
+        return;
+      }
+      asking = true;
+      try {
+        const response = await fetch('api/teacher/projector', { method: 'POST', headers, body: JSON.stringify({ task }) });
+        if (!response.ok) {
+          let why = 'HTTP ' + response.status;
+          try { why = (await response.json()).error || why; } catch (error) { /* no reason given */ }
+          $('projector-status').textContent = 'Карты нет: ' + why;
+        } else {
+          const picture = document.createElement('img');
+          picture.alt = 'Карта задачи ' + task + ' с путями учеников';
+          picture.src = URL.createObjectURL(await response.blob());
+          const box = $('projector-chart');
+          for (const old of box.querySelectorAll('img')) URL.revokeObjectURL(old.src);
+          box.replaceChildren(picture);
+          $('projector-task-shown').textContent = String(task);
+          $('projector-status').textContent = '';
+          drawn = key;
+          view.projected = { task, count: ++view.projected.count };
+        }
+      } catch (error) {
+        $('projector-status').textContent = 'Карты нет: нет связи с сервером';
+      }
+      asking = false;
+      if (again) {
+        again = false;
+        update();
+      }
+    }
+    function show(on) {
+      $('projector').hidden = !on;
+      document.body.classList.toggle('projector', on);
+      $('projector-open').setAttribute('aria-pressed', String(on));
+      if (on) {
+        drawn = '';
+        update();
+      }
+    }
+    $('projector-open').addEventListener('click', () => show($('projector').hidden));
+    $('projector-task').addEventListener('change', () => update());
+    return { update, show };
+  })();
+  view.projected = { task: 0, count: 0 };
 
   // Whether the server asks for the teacher's password (class.json says).
   async function passwordSet() {
