@@ -64,7 +64,7 @@ MSI_PACKAGES = $(WINDOWS_PACKAGES) wixl msitools
 po:
 	@sh tools/install-deps.sh gettext nodejs
 	xgettext --from-code=UTF-8 --keyword=Tr --keyword=TrN:1,2 --keyword=N_ --add-comments=TRANSLATORS --no-location --sort-output \
-	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/kvtool/*.h tools/class_server/*.cpp tools/lesson_text/*.cpp src/*/*.cpp src/simulation/description_texts.h
+	  --package-name=kverti -o po/kvtool.pot tools/kvtool/*.cpp tools/kvtool/*.h tools/class_server/*.cpp tools/lesson_text/*.cpp src/*/*.cpp
 	for po in po/*.po; do msgmerge --quiet --update --backup=none "$$po" po/kvtool.pot; done
 	xgettext --from-code=UTF-8 --keyword=OnScreen --keyword=ScreenN_ --add-comments=TRANSLATORS --no-location --sort-output \
 	  --package-name=kverti-screens -o po/screens/screens.pot src/*/*.cpp src/*/*.h src/*/*/*.h

@@ -80,9 +80,7 @@ const char* Tr(const char* english) {
   return g_catalog->Translate(english).data();
 }
 
-namespace {
-
-std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> values) {
+std::string FillPlaceholders(std::string_view pattern, std::initializer_list<std::string_view> values) {
   std::string out;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 2] == '}' && pattern[i + 1] >= '0' &&
@@ -97,17 +95,15 @@ std::string Fill(std::string_view pattern, std::initializer_list<std::string_vie
   return out;
 }
 
-}  // namespace
-
 std::string Tr(const char* english, std::initializer_list<std::string_view> values) {
-  return Fill(Tr(english), values);
+  return FillPlaceholders(Tr(english), values);
 }
 
 std::string TrN(const char* singular, const char* plural, unsigned long n,
                 std::initializer_list<std::string_view> values) {
   const std::string_view pattern =
       g_catalog ? g_catalog->TranslatePlural(singular, plural, n) : std::string_view(n == 1 ? singular : plural);
-  return Fill(pattern, values);
+  return FillPlaceholders(pattern, values);
 }
 
 std::string_view MessageCatalog::Translate(std::string_view english) const {

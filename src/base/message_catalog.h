@@ -55,6 +55,9 @@ std::string Tr(const char* english, std::initializer_list<std::string_view> valu
 // the values as Tr does; the count is usually one of the values too.
 std::string TrN(const char* singular, const char* plural, unsigned long n,
                 std::initializer_list<std::string_view> values);
+// The pattern with {0}, {1}, ... replaced by the values (the values beyond
+// the tenth are not reached).
+std::string FillPlaceholders(std::string_view pattern, std::initializer_list<std::string_view> values);
 // Marks a text for the catalogs without translating it where it stands (a
 // table's entry, translated where it is shown).
 constexpr const char* N_(const char* english) { return english; }

@@ -21,13 +21,20 @@ namespace {
 
 ScreenLanguage g_language = ScreenLanguage::kRussian;
 
+// The catalog's entries as it holds them, in UTF-8.
+const std::unordered_map<std::string, std::string>& EnglishTextsUtf8() {
+  static const std::unordered_map<std::string, std::string> texts = [] {
+    const std::vector<uint8_t> bytes(kEnglishScreenCatalog, kEnglishScreenCatalog + kEnglishScreenCatalogSize);
+    const auto catalog = MessageCatalog::Parse(bytes);
+    return catalog ? catalog->Entries() : std::unordered_map<std::string, std::string>();
+  }();
+  return texts;
+}
+
 const std::unordered_map<std::string, std::string>& EnglishTexts() {
   static const std::unordered_map<std::string, std::string> texts = [] {
     std::unordered_map<std::string, std::string> out;
-    const std::vector<uint8_t> bytes(kEnglishScreenCatalog, kEnglishScreenCatalog + kEnglishScreenCatalogSize);
-    const auto catalog = MessageCatalog::Parse(bytes);
-    if (!catalog) return out;
-    for (const auto& [russian, english] : catalog->Entries()) out.emplace(FromUtf8(russian), FromUtf8(english));
+    for (const auto& [russian, english] : EnglishTextsUtf8()) out.emplace(FromUtf8(russian), FromUtf8(english));
     return out;
   }();
   return texts;
@@ -54,6 +61,17 @@ std::string_view ScreenTextIn(ScreenLanguage language, std::string_view russian)
   const auto& texts = EnglishTexts();
   const auto found = texts.find(std::string(russian));
   return found == texts.end() ? russian : std::string_view(found->second);
+}
+
+std::string_view SaidOnScreen(std::string_view russian) {
+  if (g_language == ScreenLanguage::kRussian) return russian;
+  const auto& texts = EnglishTextsUtf8();
+  const auto found = texts.find(std::string(russian));
+  return found == texts.end() ? russian : std::string_view(found->second);
+}
+
+std::string SaidOnScreen(std::string_view russian, std::initializer_list<std::string_view> values) {
+  return FillPlaceholders(SaidOnScreen(russian), values);
 }
 
 bool HasEnglishScreenText(std::string_view russian) { return EnglishTexts().contains(std::string(russian)); }

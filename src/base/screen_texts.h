@@ -8,6 +8,7 @@
 // files and other programs read them in Russian.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,14 @@ ScreenLanguage CurrentScreenLanguage();
 inline std::string_view OnScreen(std::string_view russian) {
   return ScreenTextIn(CurrentScreenLanguage(), russian);
 }
+// A text of the screens' catalog that the program says in UTF-8 rather than
+// draws (the chart's description, which the pupil reads and hears), in the
+// current run's language and in UTF-8 too; a text that the catalog lacks
+// stays Russian.
+std::string_view SaidOnScreen(std::string_view russian);
+// The same with {0}, {1}, ... replaced by the values; a translation may put
+// them in another order.
+std::string SaidOnScreen(std::string_view russian, std::initializer_list<std::string_view> values);
 // Marks a text of a table for the screens' catalog without translating it
 // where it stands; it is translated where it is shown, with OnScreen.
 template <typename Text>

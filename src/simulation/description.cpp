@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/cp866.h"
-#include "base/message_catalog.h"
+#include "base/screen_texts.h"
 #include "base/text.h"
 #include "dialogs/message_box.h"
 #include "lesson/task.h"
@@ -14,9 +14,14 @@
 namespace simulation {
 
 namespace text = describe_text;
-using base::Tr;
 
 namespace {
+
+// The texts in the run's screen language.
+std::string Tr(const char* russian) { return std::string(base::SaidOnScreen(russian)); }
+std::string Tr(const char* russian, std::initializer_list<std::string_view> values) {
+  return base::SaidOnScreen(russian, values);
+}
 
 std::string Number(long double v) {
   if (v == std::nearbyint(v)) return std::to_string(static_cast<long long>(v));

@@ -4,15 +4,20 @@
 #include <array>
 #include <utility>
 
-#include "base/message_catalog.h"
+#include "base/screen_texts.h"
 #include "simulation/description_texts.h"
 
 namespace simulation {
 
 namespace text = describe_text;
-using base::Tr;
 
 namespace {
+
+// The texts in the run's screen language.
+std::string Tr(const char* russian) { return std::string(base::SaidOnScreen(russian)); }
+std::string Tr(const char* russian, std::initializer_list<std::string_view> values) {
+  return base::SaidOnScreen(russian, values);
+}
 
 // What may stand before and after a key's name for it to stand alone.
 bool OpensWord(char c) { return c == ' ' || c == '(' || c == ',' || c == '"'; }

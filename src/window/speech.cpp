@@ -2,6 +2,8 @@
 // asynchronous, so that the program goes on while it speaks.
 #include "window/speech.h"
 
+#include "base/screen_texts.h"
+
 #ifdef KV_HAVE_ESPEAK
 #include <espeak-ng/speak_lib.h>
 #endif
@@ -12,6 +14,9 @@ namespace platform::speech {
 
 namespace {
 bool g_started = false;
+// The voice's language: the screens' language of the run, which the run
+// sets after the speech starts; Say follows it.
+base::ScreenLanguage g_voice = base::ScreenLanguage::kRussian;
 }  // namespace
 
 bool Built() { return true; }
@@ -27,6 +32,7 @@ bool Start(std::string* error) {
     espeak_Terminate();
     return false;
   }
+  g_voice = base::ScreenLanguage::kRussian;
   g_started = true;
   return true;
 }
@@ -34,6 +40,9 @@ bool Start(std::string* error) {
 void Say(std::string_view text, bool interrupt) {
   if (!g_started || text.empty()) return;
   if (interrupt) espeak_Cancel();
+  if (const base::ScreenLanguage language = base::CurrentScreenLanguage(); language != g_voice &&
+      espeak_SetVoiceByName(base::ScreenLanguageCode(language)) == EE_OK)
+    g_voice = language;
   const std::string copy(text);
   espeak_Synth(copy.c_str(), copy.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
 }

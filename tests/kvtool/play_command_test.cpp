@@ -367,3 +367,36 @@ TEST_F(PlayFolder, ThePupilsOptionsChangeOnlyTheirPartOfTheScreen) {
   EXPECT_EQ(plain_run.output, "Ok.\n");
   EXPECT_NE(kvtest::ReadText(dir_ / "P.keys").find("F9"), std::string::npos);
 }
+
+// The description follows the screens' language: an English run describes
+// the chart in English and speaks the keys' names as English keys, while
+// the conditions stay the lesson's own text.
+TEST_F(PlayFolder, TheDescriptionSpeaksTheScreensLanguage) {
+  lesson::TaskSource task;
+  task.SetBasis(16, 0, 0, -16).SetSteps(1, 0, 0, 1).SetByte(lesson::offset::kThrustRange, 3).AddConditionLine(
+      "Задача"_cp);
+  task.route.push_back({2, 0});
+  ASSERT_TRUE(lesson::WriteLessonFile((dir_ / "ROUTE.KVE").string(), {task}));
+  const std::string keys = " --start '2026-03-05 09:07:02' --keys-text 'Space Esc A A Space F9' ROUTE";
+  const CommandRun english = Play("--language en --describe" + keys + " E.TXT");
+  EXPECT_EQ(english.output,
+            "Conditions: Задача\n"
+            "Task 1. Left engine's step (1; 0), right engine's (0; 1). The ship is at (0; 0). Thrust: left 0, right 0. "
+            "Next target: end of leg 1, point (2; 0).\n"
+            "Left engine's thrust 1.\n"
+            "Left engine's thrust 2.\n"
+            "Launch: left 2, right 0: 2\xC2\xB7(1; 0) + 0\xC2\xB7(0; 1) = (2; 0). The ship is at (2; 0). Route finished. "
+            "Task solved.\n"
+            "Message: You have finished the route !!!\n"
+            "The ship is at (2; 0). Thrust: left 2, right 0. No targets left.\n"
+            "Ok.\n")
+      << english.output;
+  const CommandRun russian = Play("--describe" + keys + " R.TXT");
+  EXPECT_NE(russian.output.find("Запуск: левый 2, правый 0: 2\xC2\xB7(1; 0) + 0\xC2\xB7(0; 1) = (2; 0). Корабль в точке "
+                                "(2; 0). Маршрут пройден. Задача решена.\n"),
+            std::string::npos)
+      << russian.output;
+  const CommandRun spoken = Play("--language en --describe --spoken" + keys + " S.TXT");
+  EXPECT_NE(spoken.output.find("Launch: left 2, right 0: 2 times (1; 0) + 0 times (0; 1) = (2; 0)."), std::string::npos)
+      << spoken.output;
+}

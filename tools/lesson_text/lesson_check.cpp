@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -467,9 +468,9 @@ class MoveLattice {
 struct BaseFinding {
   const char* pattern;  // {0} the task, {1} and {2} the two values
   std::string first, second;
-  // The pattern's plural, when the text counts `count` of something.
-  const char* plural = nullptr;
-  unsigned long count = 0;
+  // A text that counts something instead of the pattern: its form for the
+  // count, made with the task's name (its {0}).
+  std::function<std::string(const std::string& task)> counted;
 };
 
 std::vector<BaseFinding> FindBaseFaults(const simulation::Task& model) {
@@ -596,7 +597,7 @@ std::vector<BaseFinding> FindBaseFaults(const simulation::Task& model) {
                                       : base::N_("{0}, base {1} {2}: cannot be found within the field"))
                               : (fuel ? base::N_("{0}, base {1} {2}: cannot be reached within the field and the fuel")
                                       : base::N_("{0}, base {1} {2}: cannot be reached within the field"));
-    findings.push_back({pattern, std::to_string(b + 1), Pair(base.X, base.Y)});
+    findings.push_back({pattern, std::to_string(b + 1), Pair(base.X, base.Y), {}});
   }
 
   // Of the visits the start leads to, two of which neither leads to the other.
@@ -646,12 +647,13 @@ std::vector<BaseFinding> FindBaseFaults(const simulation::Task& model) {
         }
       const int16_t tank = model.FullTank();
       if (!fuel)
-        findings.push_back({base::N_("{0}: the bases cannot all be reached: {1}"), why, {}});
+        findings.push_back({base::N_("{0}: the bases cannot all be reached: {1}"), why, {}, {}});
       else
-        findings.push_back({base::N_("{0}: the bases cannot all be reached with {1} unit of fuel: {2}"),
-                            std::to_string(tank), why,
-                            base::N_("{0}: the bases cannot all be reached with {1} units of fuel: {2}"),
-                            static_cast<unsigned long>(tank)});
+        findings.push_back({nullptr, {}, {}, [tank, why](const std::string& task) {
+                              return base::TrN("{0}: the bases cannot all be reached with {1} unit of fuel: {2}",
+                                               "{0}: the bases cannot all be reached with {1} units of fuel: {2}",
+                                               static_cast<unsigned long>(tank), {task, std::to_string(tank), why});
+                            }});
       return findings;
     }
   }
@@ -686,8 +688,7 @@ void CheckBases(const std::string& task, const simulation::Task& model, BaseMemo
   auto known = memo.find(key);
   if (known == memo.end()) known = memo.emplace(key, FindBaseFaults(model)).first;
   for (const BaseFinding& f : known->second)
-    warnings.push_back(f.plural != nullptr ? base::TrN(f.pattern, f.plural, f.count, {task, f.first, f.second})
-                                           : base::Tr(f.pattern, {task, f.first, f.second}));
+    warnings.push_back(f.counted ? f.counted(task) : base::Tr(f.pattern, {task, f.first, f.second}));
 }
 
 }  // namespace
