@@ -92,7 +92,7 @@ std::optional<std::vector<RosterEntry>> ReadRoster(std::string_view text, std::s
       bool rest_empty = true;
       for (std::size_t i = 2; i < fields.size(); ++i) rest_empty = rest_empty && fields[i].empty();
       if (!rest_empty) {
-        error = at + "more than a name and a class (a line is \"Фамилия Имя;класс\")";
+        error = at + "more than a name and a class (a line is \"Surname Name;class\")";
         return std::nullopt;
       }
     }

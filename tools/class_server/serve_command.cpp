@@ -72,7 +72,7 @@ void PrintHelp() {
       "  --new-key           a new key for the teacher's page, instead of the one kept\n"
       "                      in FOLDER/.kverti-class/teacher-key since the first start:\n"
       "                      the pages opened with the old one are shut out\n"
-      "  --roster FILE       the class list (UTF-8, a pupil a line: Фамилия Имя;класс):\n"
+      "  --roster FILE       the class list (UTF-8, a pupil a line: Surname Name;class):\n"
       "                      the join page offers its names, takes no other, and a\n"
       "                      second join under a name taken waits until the teacher\n"
       "                      lets it in from the teacher's page\n\n"

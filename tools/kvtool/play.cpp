@@ -100,7 +100,7 @@ void PrintPlayHelp() {
       "  on the standard output: each task's start, each move and what it did, each\n"
       "  message. The key F9 (alone) then repeats where the ship is and the next target\n"
       "  instead of reaching the program. With --spoken, each text as it is spoken (the\n"
-      "  keys' names as keys: \"клавиша A\", \"клавиша кавычка\").\n");
+      "  keys' names as keys: \"key A\", \"key quote\").\n");
   std::cout << Tr(
       "\n"
       "The pupil's options, as MAIN takes them (all off unless given):\n"

@@ -170,6 +170,15 @@ bool ValidUtf8(std::string text) {
   return report::Printable(text) == text;
 }
 
+// A class list's heading line, "Surname Name" in either language of the
+// teachers: a word of the file's format, not a text of the tool's.
+bool IsHeading(const std::string& name) {
+  const std::string folded = class_server::FoldedText(name);
+  return folded == class_server::FoldedText("Surname Name") ||
+         folded == class_server::FoldedText("\xD0\xA4\xD0\xB0\xD0\xBC\xD0\xB8\xD0\xBB\xD0\xB8\xD1\x8F "
+                                            "\xD0\x98\xD0\xBC\xD1\x8F");  // Фамилия Имя
+}
+
 // The class list: a pupil a line, "Surname Name;class"; empty lines and a
 // heading line are passed over.
 bool ReadClassList(const std::string& file, std::vector<ListedPupil>& pupils, std::string& error) {
@@ -198,7 +207,7 @@ bool ReadClassList(const std::string& file, std::vector<ListedPupil>& pupils, st
     p.name = OneBlank(Field(line, at));
     p.class_name = Trimmed(Field(line, at));
     if (p.name.empty()) continue;
-    if (pupils.empty() && class_server::FoldedText(p.name) == class_server::FoldedText("Фамилия Имя")) continue;
+    if (pupils.empty() && IsHeading(p.name)) continue;
     pupils.push_back(std::move(p));
   }
   return true;

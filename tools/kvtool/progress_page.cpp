@@ -72,15 +72,17 @@ std::string BuildPage(const Progress& progress) {
   const std::string title = Tr("Results across lessons");
   std::string out = report::PageStart(title, kStyle);
   out += "<h1>" + EscapeHtml(title) + "</h1>\n";
+  const unsigned long lessons = progress.Lessons.size(), pupils = progress.Pupils.size();
   out += "<p>" + EscapeHtml(Tr(
                      "{0}, {1}.",
-                     {report::Counted(static_cast<int64_t>(progress.Lessons.size()), "урок", "урока", "уроков"),
-                      report::Counted(static_cast<int64_t>(progress.Pupils.size()), "ученик", "ученика", "учеников")}));
+                     {base::TrN("{0} lesson", "{0} lessons", lessons, {report::Grouped(static_cast<int64_t>(lessons))}),
+                      base::TrN("{0} pupil", "{0} pupils", pupils, {report::Grouped(static_cast<int64_t>(pupils))})}));
   if (!progress.ClassList.empty()) out += " " + EscapeHtml(Tr("The class list: {0}.", {progress.ClassList}));
   out += "</p>\n<ol class=\"lessons\">\n";
   for (const Lesson& l : progress.Lessons)
     out += "<li>" + EscapeHtml(l.Title) + " — " + EscapeHtml(l.Date.empty() ? Tr("no run") : l.Date) + ", " +
-           EscapeHtml(report::Counted(l.Tasks, "задача", "задачи", "задач")) + " (" + EscapeHtml(l.Folder) + ")</li>\n";
+           EscapeHtml(base::TrN("{0} task", "{0} tasks", static_cast<unsigned long>(l.Tasks),
+                                          {report::Grouped(l.Tasks)})) + " (" + EscapeHtml(l.Folder) + ")</li>\n";
   out += "</ol>\n";
 
   bool classes = false, unlisted = false;

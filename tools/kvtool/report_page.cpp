@@ -576,12 +576,6 @@ std::string EscapeHtml(const std::string& text) {
   return out;
 }
 
-std::string Counted(int64_t n, const char* one, const char* few, const char* many) {
-  const int64_t tens = n % 100, units = n % 10;
-  const char* noun = (tens >= 11 && tens <= 14) ? many : units == 1 ? one : (units >= 2 && units <= 4) ? few : many;
-  return Grouped(n) + " " + noun;
-}
-
 std::string Grouped(int64_t n) {
   std::string digits = std::to_string(n < 0 ? -n : n);
   // The thousands parted as the teacher's language parts them: by a

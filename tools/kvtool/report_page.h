@@ -182,8 +182,6 @@ std::string EscapeHtml(const std::string& text);
 std::string Printable(const std::string& text);
 // A duration as m:ss, or h:mm:ss from an hour on.
 std::string Duration(int64_t seconds);
-// A count with its noun in the right Russian form: 1 попытка, 3 попытки, 5 попыток.
-std::string Counted(int64_t n, const char* one, const char* few, const char* many);
 // A whole number with its thousands apart: 9 950, 10 000.
 std::string Grouped(int64_t n);
 // The median of the values (the mean of the middle two for an even count).

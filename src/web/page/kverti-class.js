@@ -195,8 +195,11 @@
   // server already holds (none of them is sent again: the server's count
   // says it has them); then the keys are the pupil's again. The protocol
   // gets no new session line and no second start of the task.
-  const SESSION_LINE = 'Сеанс работы начался';
-  const WORK_ENDED = ' - Закончили работу';
+  // The protocol's own lines that this looks for, which stay Russian in
+  // every language of the page (the program writes them so): no text of the
+  // page's, and so written by their letters' code points.
+  const SESSION_LINE = '\u0421\u0435\u0430\u043d\u0441 \u0440\u0430\u0431\u043e\u0442\u044b \u043d\u0430\u0447\u0430\u043b\u0441\u044f';  // «Сеанс работы начался»
+  const WORK_ENDED = ' - \u0417\u0430\u043a\u043e\u043d\u0447\u0438\u043b\u0438 \u0440\u0430\u0431\u043e\u0442\u0443';  // « - Закончили работу»
   const cp866 = new TextDecoder('ibm866');
   // Where each line of a text of bytes (one character a byte) begins.
   function lineStarts(text) {
@@ -340,7 +343,7 @@
     notice.id = 'class-stopped';
     notice.setAttribute('role', 'status');
     notice.style.cssText = 'font:18px sans-serif;padding:12px;background:#ffe9a8;border:1px solid #a80';
-    notice.textContent = 'Учитель закончил вашу работу на этом уроке. Начать снова можно, когда учитель разрешит.';
+    notice.textContent = t('Учитель закончил вашу работу на этом уроке. Начать снова можно, когда учитель разрешит.');
     document.body.prepend(notice);
     const button = document.getElementById('start');
     button.disabled = true;

@@ -6,6 +6,7 @@
 
 (function () {
   const $ = (id) => document.getElementById(id);
+  const { t } = window.kvertiLanguage;  // kverti-i18n.js
   // The log keeps the latest texts; a screen reader has read the older ones.
   const KEPT = 200;
   let where = '';
@@ -23,7 +24,7 @@
     if (!('speechSynthesis' in window)) return;
     if (interrupt) window.speechSynthesis.cancel();
     const utterance = new SpeechSynthesisUtterance(text);
-    utterance.lang = 'ru-RU';
+    utterance.lang = window.kvertiLanguage.language === 'en' ? 'en-GB' : 'ru-RU';
     window.speechSynthesis.speak(utterance);
   }
   function toggleSpeech() {
@@ -31,7 +32,7 @@
     box.checked = !box.checked;
     box.dispatchEvent(new Event('change'));
     if (!box.checked && 'speechSynthesis' in window) window.speechSynthesis.cancel();
-    $('status').textContent = box.checked ? 'Озвучивание включено (F8 — выключить)' : 'Озвучивание выключено (F8 — включить)';
+    $('status').textContent = box.checked ? t('Озвучивание включено (F8 — выключить)') : t('Озвучивание выключено (F8 — включить)');
   }
 
   function log(text) {

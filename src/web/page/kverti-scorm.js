@@ -18,6 +18,7 @@
 (function () {
   const pkg = window.kvertiScormPackage || null;  // kverti-scorm-package.js, written by kvtool scorm
   const page = window.kvertiPage;                 // kverti-page.js
+  const { t } = window.kvertiLanguage;            // kverti-i18n.js
   const { $ } = window.kvertiPageView;            // kverti-page-view.js
   const { validName } = window.kvertiPageFiles;   // kverti-page-files.js
   // How many windows up from this one (and from its opener) the platform's
@@ -171,7 +172,7 @@
     if (!state.finished) {
       try { api.LMSCommit(''); } catch (error) { /* the platform keeps what it took */ }
     }
-    say('Результаты отправляются на платформу обучения: решено задач ' + state.solved.length + ' из ' + pkg.tasks + '.');
+    say(t('Результаты отправляются на платформу обучения: решено задач {0} из {1}.', state.solved.length, pkg.tasks));
   }
 
   function finish(exit) {
@@ -183,8 +184,9 @@
     report();
     try { api.LMSFinish(''); } catch (error) { /* nothing more can be sent */ }
     state.finished = true;
-    say('Работа ' + (exit === 'suspend' ? 'прервана' : 'закончена') + '. Отправлено на платформу обучения: решено задач ' +
-        state.solved.length + ' из ' + pkg.tasks + '.');
+    say(exit === 'suspend'
+      ? t('Работа прервана. Отправлено на платформу обучения: решено задач {0} из {1}.', state.solved.length, pkg.tasks)
+      : t('Работа закончена. Отправлено на платформу обучения: решено задач {0} из {1}.', state.solved.length, pkg.tasks));
   }
 
   // ---- The attempts the program tells of ----
@@ -287,19 +289,19 @@
 
   function begin() {
     if (pkg === null) {
-      say('Это не страница пакета урока: результаты никуда не отправляются.');
+      say(t('Это не страница пакета урока: результаты никуда не отправляются.'));
       return;
     }
-    document.title = pkg.title + ' — Квертис';
+    document.title = t('{0} — Квертис', pkg.title);
     const option = [...$('lesson').options].find((o) => o.value === 'class/' + pkg.lesson);
     if (!option) {
-      say('Урок пакета «' + pkg.lesson + '» не загрузился: результаты не отправляются.');
+      say(t('Урок пакета «{0}» не загрузился: результаты не отправляются.', pkg.lesson));
       return;
     }
     $('lesson').value = option.value;
     api = findApi();
     if (api === null) {
-      say('Платформа обучения не найдена: урок идёт как обычно, результаты никуда не отправляются.');
+      say(t('Платформа обучения не найдена: урок идёт как обычно, результаты никуда не отправляются.'));
       return;
     }
     let began = false;
@@ -308,7 +310,7 @@
       let code = '';
       try { code = String(api.LMSGetLastError()); } catch (error) { code = '?'; }
       api = null;
-      say('Платформа обучения не начала сеанс (ошибка ' + code + '): результаты не отправляются.');
+      say(t('Платформа обучения не начала сеанс (ошибка {0}): результаты не отправляются.', code));
       return;
     }
     state.platform = true;

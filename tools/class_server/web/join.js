@@ -76,8 +76,8 @@
   // A join held for the teacher: asked again until the teacher lets it in.
   async function waitForTeacher(held) {
     $('join-form').hidden = true;
-    $('message').textContent = 'Под этим именем в классе уже работают. Если это вы, но за другим компьютером, ' +
-      'позовите учителя: он впустит вас со своей страницы. Страница ждёт…';
+    $('message').textContent = t('Под этим именем в классе уже работают. Если это вы, но за другим компьютером, ' +
+      'позовите учителя: он впустит вас со своей страницы. Страница ждёт…');
     for (;;) {
       await new Promise((resolve) => setTimeout(resolve, 2000));
       let response;
@@ -92,7 +92,7 @@
         lesson(joinedAs(await response.json()));
         return;
       }
-      $('message').textContent = 'Учитель не впустил вас под этим именем. Обновите страницу и войдите снова.';
+      $('message').textContent = t('Учитель не впустил вас под этим именем. Обновите страницу и войдите снова.');
       $('join-form').hidden = false;
       return;
     }

@@ -83,12 +83,12 @@
     // None before the first task; after the end only where the teacher's
     // end holds, until the teacher allows a new start.
     if (pupil.ended ? !pupil.stopped : !pupil.waiting && !(pupil.task > 0)) return;
-    const choices = pupil.ended ? [['allow', 'Разрешить начать снова']] : pupil.waiting
-      ? [['again', 'С начала урока'], ['task', 'С задачи'], ['end', 'Закончить работу']]
-      : [['next', 'Следующая'], ['previous', 'Предыдущая'], ['task', 'К задаче'], ['end', 'Закончить работу']];
+    const choices = pupil.ended ? [['allow', t('Разрешить начать снова')]] : pupil.waiting
+      ? [['again', t('С начала урока')], ['task', t('С задачи')], ['end', t('Закончить работу')]]
+      : [['next', t('Следующая')], ['previous', t('Предыдущая')], ['task', t('К задаче')], ['end', t('Закончить работу')]];
     const number = document.createElement('select');
     number.dataset.choice = 'number';
-    number.setAttribute('aria-label', 'Номер задачи для ученика ' + pupil.name);
+    number.setAttribute('aria-label', t('Номер задачи для ученика {0}', pupil.name));
     for (let n = 1; n <= tasks; ++n) number.add(new Option(String(n), String(n)));
     number.value = Number(chosen) <= tasks ? chosen : '1';
     entry.number = number;
@@ -139,8 +139,8 @@
     if (pupil.fuel_out) return 'fuel-out';
     return 'working';
   }
-  const COUNTS = [['working', 'Работают'], ['waiting', 'Ждут учителя'], ['fuel-out', 'Топливо кончилось'],
-                  ['offline', 'Нет связи'], ['finished', 'Закончили']];
+  const COUNTS = [['working', t('Работают')], ['waiting', t('Ждут учителя')], ['fuel-out', t('Топливо кончилось')],
+                  ['offline', t('Нет связи')], ['finished', t('Закончили')]];
   function renderCounts(pupils) {
     const box = $('counts');
     if (box.childElementCount === 0) {
@@ -168,21 +168,21 @@
   // called at every update, so that it must change only what changed.
   const text = (value) => (cell) => { if (cell.textContent !== value) cell.textContent = value; };
   const COLUMNS = [
-    { name: 'name', head: 'Ученик', fill: (cell, { pupil }) => text(pupil.name)(cell) },
-    { name: 'task', head: 'Задача', fill: (cell, { pupil }) => text(pupil.task > 0 ? String(pupil.task) : '—')(cell) },
-    { name: 'last', head: 'Последнее событие', fill: (cell, { pupil }) => text(pupil.last)(cell) },
-    { name: 'solved', head: 'Решены', fill: (cell, { pupil }) => text(pupil.solved.join(', '))(cell) },
-    { name: 'time', head: 'Время на задаче',
+    { name: 'name', head: t('Ученик'), fill: (cell, { pupil }) => text(pupil.name)(cell) },
+    { name: 'task', head: t('Задача'), fill: (cell, { pupil }) => text(pupil.task > 0 ? String(pupil.task) : '—')(cell) },
+    { name: 'last', head: t('Последнее событие'), fill: (cell, { pupil }) => text(pupil.last)(cell) },
+    { name: 'solved', head: t('Решены'), fill: (cell, { pupil }) => text(pupil.solved.join(', '))(cell) },
+    { name: 'time', head: t('Время на задаче'),
       fill: (cell, { pupil }, now) => text(pupil.task > 0 && !pupil.ended ? duration(now - pupil.task_started_ms) : '')(cell) },
-    { name: 'state', head: 'Состояние', fill: (cell, { pupil }) => {
+    { name: 'state', head: t('Состояние'), fill: (cell, { pupil }) => {
       const offline = outOfReach(pupil);
-      text((pupil.waiting ? 'Ждёт учителя: «Позовите учителя.»'
-        : pupil.ended ? 'Закончил работу' : pupil.fuel_out ? 'Топливо кончилось' : pupil.task > 0 ? 'Работает' : 'Вошёл')
-        + (offline ? ' (нет связи)' : ''))(cell);
+      const state = pupil.waiting ? t('Ждёт учителя: «Позовите учителя.»')
+        : pupil.ended ? t('Закончил работу') : pupil.fuel_out ? t('Топливо кончилось') : pupil.task > 0 ? t('Работает') : t('Вошёл');
+      text(offline ? t('{0} (нет связи)', state) : state)(cell);
     } },
     // The pupil's latest pattern, as the report names it ("путает двигатели, 3 из 4").
-    { name: 'pattern', head: 'Повторяющаяся ошибка', fill: (cell, { pupil }) => text(pupil.pattern || '')(cell) },
-    { name: 'answer', head: 'Ответ учителя', fill: (cell, entry) => {
+    { name: 'pattern', head: t('Повторяющаяся ошибка'), fill: (cell, { pupil }) => text(pupil.pattern || '')(cell) },
+    { name: 'answer', head: t('Ответ учителя'), fill: (cell, entry) => {
       // The answers only where one applies: at the final menu, or in a task
       // (the teacher's menu); none before the first task or after the end.
       const { pupil } = entry;
@@ -193,13 +193,13 @@
         fillAnswerCell(cell, entry, view.table.tasks);
       }
     } },
-    { name: 'screen', head: 'Экран', fill: (cell, entry) => {
+    { name: 'screen', head: t('Экран'), fill: (cell, entry) => {
       if (cell.firstChild) return;
       const watch = document.createElement('button');
       watch.type = 'button';
-      watch.textContent = 'Экран';
+      watch.textContent = t('Экран');
       watch.className = 'watch';
-      watch.setAttribute('aria-label', 'Экран ученика ' + entry.pupil.name);
+      watch.setAttribute('aria-label', t('Экран ученика {0}', entry.pupil.name));
       watch.addEventListener('click', () => showScreen(entry.pupil));
       cell.appendChild(watch);
     } },
@@ -256,19 +256,19 @@
     const admit = document.createElement('button');
     admit.type = 'button';
     admit.className = 'admit';
-    admit.textContent = 'Впустить второй вход';
-    admit.setAttribute('aria-label', 'Впустить второй вход: ' + pupil.name);
-    admit.title = 'Под этим именем входят ещё раз: с другого компьютера или кто-то другой';
+    admit.textContent = t('Впустить второй вход');
+    admit.setAttribute('aria-label', t('Впустить второй вход: {0}', pupil.name));
+    admit.title = t('Под этим именем входят ещё раз: с другого компьютера или кто-то другой');
     admit.addEventListener('click', async () => {
       const name = '«' + entry.pupil.name + '»';
       try {
         const response = await fetch('api/teacher/admit', { method: 'POST', headers,
                                                             body: JSON.stringify({ pupil: entry.pupil.id }) });
-        answered(response.ok ? name + ' впущен на новом компьютере'
-          : response.status === 410 ? name + ': страница, что просила войти, уже не ждёт'
-            : name + ' не впущен: HTTP ' + response.status, !response.ok);
+        answered(response.ok ? t('{0} впущен на новом компьютере', name)
+          : response.status === 410 ? t('{0}: страница, что просила войти, уже не ждёт', name)
+            : t('{0} не впущен: HTTP {1}', name, response.status), !response.ok);
       } catch (error) {
-        answered(name + ' не впущен: нет связи с сервером', true);
+        answered(t('{0} не впущен: нет связи с сервером', name), true);
       }
     });
     entry.admit = admit;
@@ -297,7 +297,7 @@
         rows.set(pupil.id, entry);
       }
       // A pupil who has just called the teacher is said aloud.
-      if (pupil.waiting && !entry.called) $('calls').textContent = pupil.name + ' зовёт учителя';
+      if (pupil.waiting && !entry.called) $('calls').textContent = t('{0} зовёт учителя', pupil.name);
       entry.called = pupil.waiting;
       entry.pupil = pupil;
       const { row } = entry;
@@ -338,7 +338,7 @@
       const tasks = view.table.tasks;
       if (select.options.length !== tasks + 1) {
         const chosen = select.value;
-        select.replaceChildren(new Option('текущая', 'current'));
+        select.replaceChildren(new Option(t('текущая'), 'current'));
         for (let n = 1; n <= tasks; ++n) select.add(new Option(String(n), String(n)));
         select.value = chosen && Number(chosen) <= tasks ? chosen : 'current';
       }
@@ -359,10 +359,10 @@
         if (!response.ok) {
           let why = 'HTTP ' + response.status;
           try { why = (await response.json()).error || why; } catch (error) { /* no reason given */ }
-          $('projector-status').textContent = 'Карты нет: ' + why;
+          $('projector-status').textContent = t('Карты нет: {0}', why);
         } else {
           const picture = document.createElement('img');
-          picture.alt = 'Карта задачи ' + task + ' с путями учеников';
+          picture.alt = t('Карта задачи {0} с путями учеников', task);
           picture.src = URL.createObjectURL(await response.blob());
           const box = $('projector-chart');
           for (const old of box.querySelectorAll('img')) URL.revokeObjectURL(old.src);
@@ -373,7 +373,7 @@
           view.projected = { task, count: ++view.projected.count };
         }
       } catch (error) {
-        $('projector-status').textContent = 'Карты нет: нет связи с сервером';
+        $('projector-status').textContent = t('Карты нет: нет связи с сервером');
       }
       asking = false;
       if (again) {
