@@ -184,6 +184,12 @@ describe('the pages in both languages', { skip: missing !== null, concurrency: t
       const result = await compareCanvas(page, readFileSync(join(folder, shot)));
       assert.deepEqual(result, { size: '640x480', differing: 0, first: null }, `the canvas at ${shot}`);
     }
+    // The chart told in words speaks English too, as kvtool play --language en
+    // --describe does; the conditions are the lesson's own text.
+    const described = await page.evaluate(() => [...document.querySelectorAll('#description-log p')].map((p) => p.textContent));
+    assert.ok(described.some((line) => line.startsWith('Task 1. ')), described.join('\n'));
+    assert.deepEqual(described.filter((line) => /[\u0400-\u04FF]/.test(line) && !line.startsWith('Conditions: ')), [],
+                     described.join('\n'));
     await context.close();
   });
 });
