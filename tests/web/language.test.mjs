@@ -120,45 +120,50 @@ describe('the pages in both languages', { skip: missing !== null, concurrency: t
   }
 
   test('the class at work in English: the teacher\'s page and the pupil\'s', async () => {
-    const context = await browser.newContext({ locale: 'en-US' });
-    const pupil = await context.newPage();
-    const errors = [];
-    pupil.on('pageerror', (error) => errors.push(error.message));
-    await pupil.goto(classServer.url + 'join.html');
-    await pupil.fill('#name', 'Smith John');
-    await pupil.fill('#class', '7B');
-    await pupil.click('#join');
-    await pupil.waitForURL(/index\.html/);
-    await pupil.waitForFunction(() => window.kvertiClass && window.kverti.running, null, { timeout: 90000 });
-    await untilKeyWait(pupil, 1);
-    for (const key of ['Space', 'Escape']) {
-      const waits = (await pupil.evaluate(() => window.kverti.keyWaits)) + 1;
-      await pupil.keyboard.press(key);
-      await untilKeyWait(pupil, waits);
+    // A class of its own, which the other pages' tests do not see.
+    mkdirSync(join(folder, 'at-work'));
+    const classServer = await startClassServer(join(folder, 'at-work'));
+    try {
+      const context = await browser.newContext({ locale: 'en-US' });
+      const pupil = await context.newPage();
+      const errors = [];
+      pupil.on('pageerror', (error) => errors.push(error.message));
+      await pupil.goto(classServer.url + 'join.html');
+      await pupil.fill('#name', 'Smith John');
+      await pupil.fill('#class', '7B');
+      await pupil.click('#join');
+      await pupil.waitForURL(/index\.html/);
+      await pupil.waitForFunction(() => window.kvertiClass && window.kverti.running, null, { timeout: 90000 });
+      await untilKeyWait(pupil, 1);
+      for (const key of ['Space', 'Escape']) {
+        const waits = (await pupil.evaluate(() => window.kverti.keyWaits)) + 1;
+        await pupil.keyboard.press(key);
+        await untilKeyWait(pupil, waits);
+      }
+      const teacher = await context.newPage();
+      teacher.on('pageerror', (error) => errors.push(error.message));
+      await teacher.goto(`${classServer.url}teacher.html#key=${classServer.key}`);
+      await settled(teacher, 'teacher.html');
+      const row = teacher.locator('#class tbody tr', { hasText: 'Smith John' });
+      await row.locator('button[data-choice="next"]').waitFor({ timeout: 30000 });
+      await teacher.click('#projector-open');
+      await teacher.waitForFunction(() => document.getElementById('projector-status').textContent !== '' ||
+                                    document.querySelector('#projector-chart img') !== null, null, { timeout: 30000 });
+      // The last event is the protocol's own line, which stays Russian.
+      await teacher.evaluate(() => { for (const cell of document.querySelectorAll('td[data-cell="last"]')) cell.remove(); });
+      const texts = await pageTexts(teacher);
+      const cyrillic = texts.split('\n').filter((line) => /[\u0400-\u04FF]/.test(line) && line !== 'Русский' &&
+        line !== 'Страница по-русски');
+      assert.deepEqual(cyrillic, [], 'the teacher\'s page: Cyrillic in English');
+      assert.match(texts, /Working: /);
+      const pupilTexts = (await pageTexts(pupil)).split('\n').filter((line) => /[\u0400-\u04FF]/.test(line) &&
+        line !== 'Русский' && line !== 'Страница по-русски' && !line.startsWith('Conditions: '));
+      assert.deepEqual(pupilTexts, [], 'the pupil\'s page: Cyrillic in English');
+      assert.deepEqual(errors, []);
+      await context.close();
+    } finally {
+      await classServer.stop();
     }
-    const teacher = await context.newPage();
-    teacher.on('pageerror', (error) => errors.push(error.message));
-    await teacher.goto(`${classServer.url}teacher.html#key=${classServer.key}`);
-    await settled(teacher, 'teacher.html');
-    const row = teacher.locator('#class tbody tr', { hasText: 'Smith John' });
-    await row.locator('button[data-choice="next"]').waitFor({ timeout: 30000 });
-    await teacher.click('#projector-open');
-    await teacher.waitForFunction(() => document.getElementById('projector-status').textContent !== '' ||
-                                  document.querySelector('#projector-chart img') !== null, null, { timeout: 30000 });
-    // The last event is the protocol's own line, which stays Russian.
-    const texts = await teacher.evaluate(() => {
-      for (const cell of document.querySelectorAll('td[data-cell="last"]')) cell.remove();
-      return null;
-    }).then(() => pageTexts(teacher));
-    const cyrillic = texts.split('\n').filter((line) => /[\u0400-\u04FF]/.test(line) && line !== 'Русский' &&
-      line !== 'Страница по-русски');
-    assert.deepEqual(cyrillic, [], 'the teacher\'s page: Cyrillic in English');
-    assert.match(texts, /Working: /);
-    const pupilTexts = (await pageTexts(pupil)).split('\n').filter((line) => /[\u0400-\u04FF]/.test(line) &&
-      line !== 'Русский' && line !== 'Страница по-русски' && !line.startsWith('Conditions: '));
-    assert.deepEqual(pupilTexts, [], 'the pupil\'s page: Cyrillic in English');
-    assert.deepEqual(errors, []);
-    await context.close();
   });
 
   test('the switch changes the language and the page keeps it', async () => {
