@@ -26,14 +26,13 @@ using Lines = std::vector<std::string>;
 // The task of a one-task lesson that stays loaded while the task is played:
 // the model points into the lesson's conditions.
 struct Loaded {
-  explicit Loaded(const TaskSource& source) {
-    const std::vector<uint8_t> bytes = lesson::EncodeLesson({source});
-    EXPECT_EQ(lesson::ParseLesson(bytes.data(), bytes.size()), lesson::LessonError::kNone);
-    EXPECT_EQ(lesson::SelectTask(1), lesson::LessonError::kNone);
-    lesson::SetCurrentTaskNumber(1);
-    task.emplace(lesson::Current());
+  explicit Loaded(const TaskSource& source) : lesson(lesson::ParseLesson(lesson::EncodeLesson({source}))) {
+    EXPECT_TRUE(lesson.ok());
+    EXPECT_EQ(lesson::SelectTask(lesson, 1, selected), lesson::LessonError::kNone);
+    task.emplace(selected);
   }
-  ~Loaded() { lesson::ResetLesson(); }
+  lesson::Lesson lesson;
+  lesson::Task selected;
   std::optional<simulation::Task> task;
 };
 
@@ -162,7 +161,7 @@ TEST(Description, BoxesAreToldAsTheyShow) {
   Loaded task_(t);
   std::vector<simulation::Description> told;
   simulation::Describer d([&](const simulation::Description& s) { told.push_back(s); });
-  d.BoxShown(*lesson::Current().conditions, true);
+  d.BoxShown(*task_.selected.conditions, true);
   d.BoxShown(dialogs::MessageLines(dialogs::Message::kOffTheEdge), false);
   ASSERT_EQ(told.size(), 2u);
   EXPECT_EQ(told[0].kind, simulation::Description::Kind::kConditions);
