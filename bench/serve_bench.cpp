@@ -1,15 +1,21 @@
 // The class server under a large class: kvtool serve on 127.0.0.1 and 500
 // pupils' pages, simulated, each posting one protocol line a second for 60
-// seconds (KV_SERVE_BENCH_SECONDS to change it), each on a connection of its
-// own as a browser keeps one. Reports the time from a line's post to its
+// seconds (KV_SERVE_BENCH_PUPILS, KV_SERVE_BENCH_RATE in lines a second per
+// pupil and KV_SERVE_BENCH_SECONDS to change them), each on a connection of
+// its own as a browser keeps one. Reports the time from a line's post to its
 // acknowledgement (median, 99th percentile, the longest), the server's peak
-// memory and its processor time, and how many lines went unacknowledged;
-// a run with any such line, or with the 99th percentile at 50 ms or more,
-// is marked as an error.
+// memory and its processor time, the share of the offered lines stored
+// (a page sends again what was not acknowledged) and the acknowledged lines
+// lost; a run that lost any, stored less than 95 %, or whose 99th
+// percentile is 50 ms or more, is marked as an error. Each pupil posts from
+// an address of 127.0.0.0/8 of its own computer (250 pupils a computer).
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +42,13 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPupils = 500;
+int EnvNumber(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  return text != nullptr ? std::max(1, std::atoi(text)) : fallback;
+}
+
+const int kPupils = EnvNumber("KV_SERVE_BENCH_PUPILS", 500);
+const int kRate = EnvNumber("KV_SERVE_BENCH_RATE", 1);
 constexpr double kP99LimitMs = 50;
 
 using base::EncodeBase64;
@@ -62,9 +74,47 @@ double CpuSeconds(pid_t pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// A POST of JSON from a source address of 127.0.0.0/8 of its own (the
+// server limits what one address may ask, as a school's computers each
+// have theirs): the status and the body, the status 0 when no answer came.
+std::pair<int, std::string> Post(int port, const std::string& from, const std::string& path, const std::string& body) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  inet_pton(AF_INET, from.c_str(), &address.sin_addr);
+  int yes = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);  // as browsers do
+  timeval timeout{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::pair<int, std::string> answer{0, {}};
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+      std::string text;
+      if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+      }
+      const std::size_t head_end = text.find("\r\n\r\n");
+      if (text.starts_with("HTTP/1.1 ") && head_end != std::string::npos)
+        answer = {std::atoi(text.c_str() + 9), text.substr(head_end + 4)};
+    }
+  }
+  close(fd);
+  return answer;
+}
+
+// The source address of pupil p: 250 pupils a computer.
+std::string From(int p) { return "127.0." + std::to_string(1 + p / 250 / 250) + "." + std::to_string(2 + p / 250 % 250); }
+
 void BM_ClassOf500(benchmark::State& state) {
-  const char* seconds_text = std::getenv("KV_SERVE_BENCH_SECONDS");
-  const int seconds = seconds_text != nullptr ? std::max(1, std::atoi(seconds_text)) : 60;
+  const int seconds = EnvNumber("KV_SERVE_BENCH_SECONDS", 60);
+  const int posts = seconds * kRate;  // each pupil's
   const fs::path folder = fs::temp_directory_path() / ("kv_serve_bench_" + std::to_string(getpid()));
   fs::remove_all(folder);
   for (auto _ : state) {
@@ -106,48 +156,54 @@ void BM_ClassOf500(benchmark::State& state) {
     const int port = std::atoi(text.c_str() + at + 17);
 
     std::vector<std::string> tokens;
-    {
-      httplib::Client c("127.0.0.1", port);
-      for (int p = 0; p < kPupils; ++p) {
-        const auto r = c.Post("/api/join", json{{"name", "Ученик " + std::to_string(p)}}.dump(), "application/json");
-        if (!r || r->status != 200) {
-          state.SkipWithError("a pupil could not join");
-          kill(server, SIGKILL);
-          return;
-        }
-        tokens.push_back(json::parse(r->body)["token"]);
+    for (int p = 0; p < kPupils; ++p) {
+      const auto [status, body] = Post(port, From(p), "/api/join", json{{"name", "Ученик " + std::to_string(p)}}.dump());
+      if (status != 200) {
+        state.SkipWithError("a pupil could not join");
+        kill(server, SIGKILL);
+        return;
       }
+      tokens.push_back(json::parse(body)["token"]);
     }
     const double cpu_before = CpuSeconds(server);
     std::mutex mutex;
     std::vector<double> latencies;
-    latencies.reserve(static_cast<std::size_t>(kPupils) * seconds);
-    std::atomic<int> unacknowledged{0};
+    latencies.reserve(static_cast<std::size_t>(kPupils) * posts);
+    std::atomic<int> refused{0};        // posts not answered, or refused
+    std::atomic<long long> stored_lines{0};
+    std::vector<int> acknowledged(static_cast<std::size_t>(kPupils), 0);
     const Clock::time_point start = Clock::now() + std::chrono::milliseconds(500);
     std::vector<std::thread> pupils;
     for (int p = 0; p < kPupils; ++p) {
       pupils.emplace_back([&, p] {
-        httplib::Client c("127.0.0.1", port);
-        c.set_keep_alive(true);
-        c.set_tcp_nodelay(true);  // as browsers do
-        c.set_read_timeout(10, 0);
         std::vector<double> mine;
-        // The pupils' seconds are spread over the second, as a class's are.
-        const auto offset = std::chrono::microseconds(1000000LL * p / kPupils);
-        for (int k = 0; k < seconds; ++k) {
-          std::this_thread::sleep_until(start + offset + std::chrono::seconds(k));
-          const std::string line = "10:00:" + std::to_string(10 + k % 50) + " - Уплыл в точку " + std::to_string(k) +
-                                   "," + std::to_string(p) + "\r\n";
-          const json body = {{"token", tokens[p]}, {"protocol", {{"first", k}, {"lines", {EncodeBase64(line)}}}}};
+        // The pupils' posts are spread over each interval, as a class's are.
+        const auto interval = std::chrono::microseconds(1000000LL / kRate);
+        const auto offset = interval * p / kPupils;
+        auto line = [&](int k) {
+          return "10:00:" + std::to_string(10 + k % 50) + " - Уплыл в точку " + std::to_string(k) + "," +
+                 std::to_string(p) + "\r\n";
+        };
+        // As a page does: the lines not yet acknowledged go again with the next.
+        int acked = 0;
+        for (int k = 0; k < posts; ++k) {
+          std::this_thread::sleep_until(start + offset + interval * k);
+          json lines = json::array();
+          for (int i = acked; i <= k; ++i) lines.push_back(EncodeBase64(line(i)));
+          const json body = {{"token", tokens[p]}, {"protocol", {{"first", acked}, {"lines", lines}}}};
           const Clock::time_point sent = Clock::now();
-          const auto r = c.Post("/api/append", body.dump(), "application/json");
+          const auto [status, answer] = Post(port, From(p), "/api/append", body.dump());
           const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-          if (!r || r->status != 200 || json::parse(r->body)["stored"]["protocol"] != k + 1) {
-            ++unacknowledged;
+          const int stored = json::parse(answer, nullptr, false).value("stored", json::object()).value("protocol", -1);
+          if (status != 200 || stored != k + 1) {
+            ++refused;
             continue;
           }
+          acked = stored;
           mine.push_back(ms);
         }
+        stored_lines += acked;
+        acknowledged[static_cast<std::size_t>(p)] = acked;
         std::lock_guard<std::mutex> lock(mutex);
         latencies.insert(latencies.end(), mine.begin(), mine.end());
       });
@@ -161,6 +217,14 @@ void BM_ClassOf500(benchmark::State& state) {
     waitpid(server, &status, 0);
     close(out[0]);
     state.SetIterationTime(elapsed);
+    // Acknowledged lines lost: a pupil's file that holds fewer lines than its page was told.
+    int lost = 0;
+    for (int p = 0; p < kPupils; ++p) {
+      std::ifstream in(folder / ("Ученик " + std::to_string(p) + ".txt"), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      lost += std::max<int>(0, acknowledged[static_cast<std::size_t>(p)] -
+                                   static_cast<int>(std::count(text.begin(), text.end(), '\n')));
+    }
 
     std::sort(latencies.begin(), latencies.end());
     auto percentile = [&](double q) {
@@ -168,8 +232,10 @@ void BM_ClassOf500(benchmark::State& state) {
                  ? 0.0
                  : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * latencies.size()))];
     };
-    state.counters["lines"] = static_cast<double>(latencies.size());
-    state.counters["unacked"] = unacknowledged.load();
+    state.counters["lines"] = static_cast<double>(stored_lines.load());
+    state.counters["offered"] = static_cast<double>(kPupils) * posts;
+    state.counters["refused_posts"] = refused.load();
+    state.counters["lost"] = lost;
     state.counters["p50_ms"] = percentile(0.5);
     state.counters["p99_ms"] = percentile(0.99);
     state.counters["max_ms"] = latencies.empty() ? 0 : latencies.back();
@@ -177,12 +243,16 @@ void BM_ClassOf500(benchmark::State& state) {
     state.counters["server_cpu_%"] = 100 * cpu / elapsed;
     // Printed as well: a run marked as an error shows no counters.
     std::fprintf(stderr,
-                 "serve_bench: %zu lines, %d unacknowledged, p50 %.2f ms, p99 %.2f ms, max %.2f ms, server peak %.1f "
+                 "serve_bench: %d pupils x %d lines/s: %lld of %lld lines stored (%.1f %%), %d posts refused, %d acknowledged lines lost, p50 %.2f ms, p99 %.2f ms, max %.2f ms, server peak %.1f "
                  "MB, server CPU %.1f %%\n",
-                 latencies.size(), unacknowledged.load(), percentile(0.5), percentile(0.99),
+                 kPupils, kRate, stored_lines.load(), static_cast<long long>(kPupils) * posts,
+                 100.0 * static_cast<double>(stored_lines.load()) / (static_cast<double>(kPupils) * posts), refused.load(), lost,
+                 percentile(0.5), percentile(0.99),
                  latencies.empty() ? 0 : latencies.back(), peak_mb, 100 * cpu / elapsed);
-    if (unacknowledged > 0)
-      state.SkipWithError("lines went unacknowledged");
+    if (lost > 0)
+      state.SkipWithError("acknowledged lines were lost");
+    else if (static_cast<double>(stored_lines.load()) < 0.95 * kPupils * posts)
+      state.SkipWithError("less than 95 % of the offered lines were stored");
     else if (percentile(0.99) >= kP99LimitMs)
       state.SkipWithError("the 99th percentile of acknowledgement is 50 ms or more");
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -190,13 +191,18 @@ TEST_F(JournalRecovery, FilesGetBackWhatTheJournalHolds) {
       {"the journal cut", "", "", [](Journal& j) { j.bytes.resize(j.starts[9] + 10); }, 5, 4,
        {"last record was cut off", "kept as"}},
   };
+  for (const bool set_aside : {false, true})
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
+    // Set aside: the journal's first records in the journal that the writer
+    // set aside when it grew long, which the stop left there.
+    SCOPED_TRACE(std::string(k.what) + (set_aside ? ", half of it set aside" : ""));
     std::ofstream(folder_ / "Первый.txt", std::ios::binary | std::ios::trunc) << k.first_file;
     std::ofstream(folder_ / "Второй.txt", std::ios::binary | std::ios::trunc) << k.second_file;
     Journal j = FiveEach();
     k.damage(j);
-    std::ofstream(folder_ / ".kverti-class/journal", std::ios::binary | std::ios::trunc) << j.bytes;
+    const std::size_t cut = set_aside ? std::min(j.starts[3], j.bytes.size()) : 0;
+    std::ofstream(folder_ / ".kverti-class/journal.old", std::ios::binary | std::ios::trunc) << j.bytes.substr(0, cut);
+    std::ofstream(folder_ / ".kverti-class/journal", std::ios::binary | std::ios::trunc) << j.bytes.substr(cut);
 
     std::string error;
     auto store = class_server::ClassStore::Open(folder_.string(), 10, error);
@@ -221,6 +227,7 @@ TEST_F(JournalRecovery, FilesGetBackWhatTheJournalHolds) {
     EXPECT_EQ(store->Close(), "");
     store.reset();
     EXPECT_EQ(ReadFile(folder_ / ".kverti-class/journal"), "");
+    EXPECT_FALSE(fs::exists(folder_ / ".kverti-class/journal.old"));
     store = class_server::ClassStore::Open(folder_.string(), 10, error);
     ASSERT_TRUE(store) << error;
     EXPECT_TRUE(store->Repairs().empty());
@@ -228,6 +235,93 @@ TEST_F(JournalRecovery, FilesGetBackWhatTheJournalHolds) {
     for (const auto& entry : fs::directory_iterator(folder_ / ".kverti-class"))
       if (entry.path().filename().string().starts_with("journal.damaged")) fs::remove(entry.path());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The joins, each appended to a journal of its own and synced before the
+// page has its token, come back after a crash: the list as the last
+// answered join left it, a token given anew included, a join cut off in its
+// writing never answered and left out.
+TEST_F(JournalRecovery, JoinsComeBackFromTheirJournal) {
+  std::string error;
+  std::string first, second, renewed;
+  const fs::path image = folder_.string() + "-image";
+  {
+    auto store = class_server::ClassStore::Open(folder_.string(), 10, error);
+    ASSERT_TRUE(store) << error;
+    first = store->Join("Третий", error)->token;
+    second = store->Join("Четвёртый", error)->token;
+    renewed = *store->NewToken(2, error);
+    // The folder as a power cut leaves it, the server still running.
+    fs::remove_all(image);
+    fs::copy(folder_, image, fs::copy_options::recursive);
+  }
+  std::ofstream(image / ".kverti-class/joins", std::ios::binary | std::ios::app) << "{\"pupil\": 4, \"name\": \"Пя";
+  {
+    auto store = class_server::ClassStore::Open(image.string(), 10, error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_EQ(store->PupilCount(), 4);
+    EXPECT_EQ(store->Name(2), "Третий");
+    EXPECT_EQ(store->Name(3), "Четвёртый");
+    EXPECT_EQ(store->FindToken(renewed), 2);
+    EXPECT_EQ(store->FindToken(first), std::nullopt);
+    EXPECT_EQ(store->FindToken(second), 3);
+    // Written whole into the list at the start, the journal emptied.
+    EXPECT_EQ(ReadFile(image / ".kverti-class/joins"), "");
+    EXPECT_NE(ReadFile(image / ".kverti-class/pupils.json").find("Четвёртый"), std::string::npos);
+  }
+  // A line in the middle that is no join: the pupils cannot be told.
+  std::ofstream(image / ".kverti-class/joins", std::ios::binary) << "{\"pupil\": 9}\n{\"pupil\": 4, \"name\": \"X\", \"token_sha256\": \"00\"}\n";
+  EXPECT_FALSE(class_server::ClassStore::Open(image.string(), 10, error));
+  EXPECT_NE(error.find("is damaged"), std::string::npos) << error;
+  fs::remove_all(image);
+}
+
+}  // namespace
+
+namespace {
+
+// A journal grown long is set aside and a new one begun, the pupils' files
+// put on the disk behind the writer; a crash image taken meanwhile or after
+// brings every acknowledged line back.
+TEST_F(JournalRecovery, ALongJournalIsSetAsideAndStillRecovers) {
+  std::string error;
+  const fs::path image = folder_.string() + "-image";
+  const std::string line = std::string(4000, 'x') + "\r\n";
+  uint64_t sent[2] = {0, 0};
+  {
+    auto store = class_server::ClassStore::Open(folder_.string(), 10, error);
+    ASSERT_TRUE(store) << error;
+    for (int round = 0; round < 24; ++round) {
+      for (int p = 0; p < 2; ++p) {
+        class_server::LineBatch batch;
+        batch.first = sent[p];
+        batch.lines.assign(100, line);
+        class_server::Counts stored{};
+        std::array<bool, class_server::kStreamCount> full{};
+        ASSERT_EQ(store->Append(p, {batch}, stored, full), class_server::ClassStore::AppendResult::kStored);
+        sent[p] = stored[0];
+      }
+      if (round == 21) {
+        fs::remove_all(image);
+        fs::copy(folder_, image, fs::copy_options::recursive);
+      }
+    }
+    // Over 16 MB went through the journal; it was begun anew on the way.
+    EXPECT_LT(fs::file_size(folder_ / ".kverti-class/journal"), 16u << 20);
+  }
+  EXPECT_EQ(fs::file_size(folder_ / "Первый.txt"), sent[0] * line.size());
+  auto store = class_server::ClassStore::Open(image.string(), 10, error);
+  ASSERT_TRUE(store) << error;
+  // The image: 22 rounds acknowledged before it was taken, the journal begun anew since.
+  EXPECT_EQ(store->Stored(0)[0], 2200u);
+  EXPECT_EQ(store->Stored(1)[0], 2200u);
+  EXPECT_EQ(fs::file_size(image / "Второй.txt"), 2200u * line.size());
+  store.reset();
+  fs::remove_all(image);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ import { spawn } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { browserKey, compareCanvas, KVTOOL, kvtoolPlay, launch, linesWithoutTimes, missingTools, pressKeys, scriptWords, SOURCE_DIR,
@@ -89,7 +89,8 @@ async function joinClass(browser, url, name) {
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(url);
   await page.fill('#name', name);
-  await page.fill('#class', '7Б');
+  // With a class list the class is the list's, and the page asks for none.
+  if (await page.isVisible('#class')) await page.fill('#class', '7Б');
   await page.click('#join');
   await page.waitForURL(/index\.html/);
   await page.waitForFunction(() => window.kvertiClass && window.kverti.running, null, { timeout: 90000 });
@@ -145,7 +146,13 @@ describe('a class on kvtool serve', { skip: missing !== null }, () => {
   // called after the next third of the keys.
   async function playClass(t, interrupt) {
     const folder = mkdtempSync(join(tmpdir(), 'kverti-serve-class-'));
-    let server = await startServer(folder);
+    // The class comes with its class list, as a spreadsheet saves it.
+    const roster = join(folder, '..', `${basename(folder)}-roster.csv`);
+    writeFileSync(roster, '\ufeff' + Array.from({ length: PUPILS }, (_, i) => `Ученик ${i};7Б\r\n`).join(''));
+    const withRoster = ['--roster', roster];
+    let server = await startServer(folder, 0, LESSON, null, withRoster);
+    // The class folder keeps its class list, where kvtool progress finds it.
+    assert.equal(readFileSync(join(folder, '.kverti-class/roster.txt'), 'utf8'), readFileSync(roster, 'utf8'));
     const pupils = [];
     try {
       const started = Date.now();
@@ -213,17 +220,18 @@ describe('a class on kvtool serve', { skip: missing !== null }, () => {
       await Promise.all(pupils.map(({ context }) => context.close()));
       await server.stop();
       rmSync(folder, { recursive: true, force: true });
+      rmSync(roster, { force: true });
     }
   }
 
-  test('thirty pupils: the protocols on the server are kvtool play\'s, the teacher sees them all', async (t) => {
+  test('thirty pupils of a class list: the protocols on the server are kvtool play\'s, the teacher sees them all', async (t) => {
     await playClass(t, null);
   });
 
   test('the server killed twice amid the lesson and started again: nothing lost, nothing doubled', async (t) => {
     await playClass(t, async (server, folder) => {
       await server.stop('SIGKILL');
-      return () => startServer(folder, server.port);
+      return () => startServer(folder, server.port, LESSON, null, ['--roster', join(folder, '..', `${basename(folder)}-roster.csv`)]);
     });
   });
 

@@ -59,6 +59,8 @@ constexpr auto kEventsInterval = std::chrono::milliseconds(200);
 // looks at most this often whether one did.
 constexpr int64_t kOutOfReachMs = 10000;
 constexpr auto kReachCheck = std::chrono::seconds(1);
+// The most workers that answer requests at once.
+constexpr std::size_t kMaxWorkers = 128;
 // The pupils' patterns are found again at most this often.
 constexpr auto kPatternsInterval = std::chrono::milliseconds(500);
 // The deepest nesting of arrays and objects in a request's body: the
@@ -319,14 +321,14 @@ bool ClassServer::ReadPages(std::string& error) {
 bool ClassServer::Start(std::string& error) {
   if (!ReadPages(error)) return false;
   if (!patterns_.joinable()) patterns_ = std::thread([this] { FindPatterns(); });
-  // Workers enough for every page of a full class to have a request in
-  // flight at once (a request holds its worker until its lines are on the
-  // disk), and for the teachers' event streams. Requests reach them whole
-  // (http_listener.h): a slow client holds none. Every answer closes its
-  // connection: a new connection on the school's network costs a fraction
-  // of a millisecond, and the gate holds no connection that waits for a
-  // next request.
-  const std::size_t threads = options_.max_pupils + 32;
+  // A bounded pool of workers, whatever the class's size: a request holds
+  // its worker only until the writer's next commit makes its lines durable
+  // (a few milliseconds), the teachers' event streams have threads of their
+  // own, and requests reach the workers whole (http_listener.h), so that a
+  // slow client holds none. Every answer closes its connection: a new
+  // connection on the school's network costs a fraction of a millisecond,
+  // and the gate holds no connection that waits for a next request.
+  const std::size_t threads = std::min<std::size_t>(options_.max_pupils + 32, kMaxWorkers);
   http_ = std::make_unique<HttpListener>([this](const Request& request) { return Handle(request); },
                                          std::vector<std::pair<std::string, std::string>>{
                                              {"X-Content-Type-Options", "nosniff"},

@@ -37,7 +37,15 @@ using json = nlohmann::json;
 
 constexpr const char* kStateFolder = ".kverti-class";
 constexpr const char* kPupilList = "pupils.json";
+// The joins since pupils.json was last written whole: a line of JSON each,
+// {"pupil": N, "name": ..., "token_sha256": ...}, the pupil's place in the
+// list, so that a join read twice (the list written, the journal not yet
+// emptied) changes nothing.
+constexpr const char* kJoins = "joins";
 constexpr const char* kJournal = "journal";
+// The journal set aside when it grew long, while the pupils' files it holds
+// lines of are put on the disk behind the writer's back; removed then.
+constexpr const char* kOldJournal = "journal.old";
 constexpr const char* kLock = "lock";
 // The journal is emptied (after the pupils' files are synced) once it is this long.
 constexpr uint64_t kJournalLimit = 16u << 20;
@@ -50,11 +58,13 @@ constexpr uint32_t kMaxRecordLine = 1u << 16;
 
 // --- The few file calls the store needs, on both systems. ---
 
-int OpenForAppend(const std::string& path) {
+// `owner_only`: a file that only its owner may read (where the system says so).
+int OpenForAppend(const std::string& path, bool owner_only = false) {
 #ifdef _WIN32
+  (void)owner_only;
   return _wopen(platform::files::PathOf(path).c_str(), _O_RDWR | _O_CREAT | _O_APPEND | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
-  return ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, owner_only ? 0600 : 0644);
 #endif
 }
 
@@ -87,6 +97,21 @@ bool Truncate(int fd, uint64_t length) {
   return _chsize_s(fd, static_cast<long long>(length)) == 0;
 #else
   return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+#endif
+}
+
+// The folder's names on the disk (a file made or renamed in it); nothing to
+// do on Windows, whose file system writes its names through.
+bool SyncFolder(const std::string& folder) {
+#ifdef _WIN32
+  (void)folder;
+  return true;
+#else
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
 #endif
 }
 
@@ -299,6 +324,11 @@ std::string ClassStore::Close() {
   }
   queued_.notify_all();
   if (writer_.joinable()) writer_.join();
+  if (checkpointer_.joinable()) checkpointer_.join();
+  if (joins_fd_ >= 0) {
+    std::string error;
+    CompactJoins(error);
+  }
   if (journal_fd_ >= 0 && !Checkpoint()) {
     close_problem_ = base::Tr(
         "the pupils' files could not all be put on the disk: the journal keeps their lines, and the next start on "
@@ -327,6 +357,7 @@ ClassStore::~ClassStore() {
   for (auto& p : pupils_)
     for (int& fd : p->fd) CloseFd(fd);
   CloseFd(journal_fd_);
+  CloseFd(joins_fd_);
   CloseFd(lock_fd_);
 }
 
@@ -366,6 +397,30 @@ bool ClassStore::WritePupilList(std::string& error) const {
   return true;
 }
 
+bool ClassStore::AppendJoin(std::size_t pupil, std::string& error) {
+  const PupilFiles& p = *pupils_[pupil];
+  const std::string line =
+      json{{"pupil", pupil}, {"name", p.name}, {"token_sha256", p.token_hash}}.dump() + "\n";
+  if (WriteAll(joins_fd_, line) && SyncData(joins_fd_)) {
+    joins_bytes_ += line.size();
+    return true;
+  }
+  error = Unwritable(folder_, errno);
+  // What was written of it is no join: the next one follows the last whole line.
+  Truncate(joins_fd_, joins_bytes_);
+  return false;
+}
+
+bool ClassStore::CompactJoins(std::string& error) {
+  if (!WritePupilList(error)) return false;
+  if (!Truncate(joins_fd_, 0) || !SyncData(joins_fd_)) {
+    error = "cannot empty " + state_folder_ + "/" + kJoins;
+    return false;
+  }
+  joins_bytes_ = 0;
+  return true;
+}
+
 bool ClassStore::Recover(std::string& error) {
   // The pupils who joined.
   std::vector<uint8_t> bytes;
@@ -396,9 +451,56 @@ bool ClassStore::Recover(std::string& error) {
       }
       p->key = NameKey(p->name);
       if (!OpenFiles(*p, error)) return false;
+      by_token_hash_[p->token_hash] = static_cast<int>(pupils_.size());
       pupils_.push_back(std::move(p));
     }
   }
+  // The joins since the list was written whole; a last line cut off was a
+  // join never answered.
+  const std::string joins_path = state_folder_ + "/" + kJoins;
+  joins_fd_ = OpenForAppend(joins_path, true);
+  std::string joins;
+  if (joins_fd_ < 0 || !ReadAll(joins_fd_, joins)) {
+    error = "cannot open " + joins_path;
+    return false;
+  }
+  for (std::size_t at = 0; at < joins.size();) {
+    const std::size_t end = joins.find('\n', at);
+    if (end == std::string::npos) break;
+    const json entry = json::parse(std::string_view(joins).substr(at, end - at), nullptr, false);
+    at = end + 1;
+    if (!entry.is_object() || !entry.value("pupil", json()).is_number_unsigned() ||
+        !entry.value("name", json()).is_string() || !entry.value("token_sha256", json()).is_string() ||
+        entry["pupil"].get<uint64_t>() > pupils_.size()) {
+      error = joins_path + " is damaged; the pupils who joined cannot be told";
+      return false;
+    }
+    const std::size_t index = entry["pupil"].get<std::size_t>();
+    const std::string name = entry["name"].get<std::string>();
+    const std::string hash = entry["token_sha256"].get<std::string>();
+    if (index < pupils_.size()) {
+      // A new token for a pupil of the list, or a join the list has already.
+      if (pupils_[index]->name != name) {
+        error = joins_path + " is damaged: it names another pupil " + std::to_string(index);
+        return false;
+      }
+      pupils_[index]->token_hash = hash;
+      continue;
+    }
+    if (!IsStoredPupilName(name)) {
+      error = joins_path + " names a file that is no pupil's name: " + name;
+      return false;
+    }
+    auto p = std::make_unique<PupilFiles>();
+    p->name = name;
+    p->token_hash = hash;
+    p->key = NameKey(p->name);
+    if (!OpenFiles(*p, error)) return false;
+    pupils_.push_back(std::move(p));
+  }
+  by_token_hash_.clear();
+  for (std::size_t i = 0; i < pupils_.size(); ++i) by_token_hash_[pupils_[i]->token_hash] = static_cast<int>(i);
+  if (!joins.empty() && !CompactJoins(error)) return false;
   taken_keys_ = FolderNames(folder_);
   for (const auto& p : pupils_) taken_keys_.insert(p->key);
 
@@ -425,11 +527,19 @@ bool ClassStore::Recover(std::string& error) {
 
   // The journal's lines that the files lack.
   const std::string journal_path = state_folder_ + "/" + kJournal;
+  // A journal set aside before the stop comes first: its records are older.
+  const std::string old_path = state_folder_ + "/" + kOldJournal;
+  std::vector<uint8_t> old_bytes;
+  if (platform::files::ReadWholeFile(old_path, std::size_t{1} << 40, old_bytes) == platform::files::ReadResult::kFailed) {
+    error = "cannot read " + old_path;
+    return false;
+  }
   journal_fd_ = OpenForAppend(journal_path);
   if (journal_fd_ < 0 || !ReadAll(journal_fd_, content)) {
     error = "cannot open " + journal_path;
     return false;
   }
+  content.insert(0, std::string(old_bytes.begin(), old_bytes.end()));
   const JournalScan scan = ScanJournal(content);
   // The lines each file is given back, and those it cannot be: a line
   // after a damaged one has no place until the page sends the missing one.
@@ -497,6 +607,76 @@ bool ClassStore::Recover(std::string& error) {
   return true;
 }
 
+bool ClassStore::SyncPupilFiles() {
+  std::vector<PupilFiles*> files;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& p : pupils_) files.push_back(p.get());
+  }
+#if defined(__linux__)
+  // One sync of the folder's file system puts every pupil's file on the
+  // disk at once, rather than a sync of each file of a large class.
+  if (::syncfs(journal_fd_) != 0) return false;
+  ++syncs_;
+#else
+  for (PupilFiles* p : files) {
+    for (const int fd : p->fd) {
+      if (!SyncData(fd)) return false;
+      ++syncs_;
+    }
+  }
+#endif
+  return true;
+}
+
+// The writer's journal set aside and a new one begun, the pupils' files put
+// on the disk by a thread of their own: the writer, and the pages waiting
+// for it, never wait for a whole class's files.
+void ClassStore::SetJournalAside() {
+  const int state = checkpoint_state_;
+  if (state == kCheckpointRunning) return;
+  if (checkpointer_.joinable()) checkpointer_.join();
+  const std::string path = state_folder_ + "/" + kJournal;
+  const std::string old = state_folder_ + "/" + kOldJournal;
+  auto finish = [this, old](int old_fd) {
+    if (SyncPupilFiles()) {
+      std::error_code ec;
+      fs::remove(platform::files::PathOf(old), ec);
+      if (!ec && SyncFolder(state_folder_)) {
+        CloseFd(old_fd);
+        checkpoint_state_ = kCheckpointIdle;
+        return;
+      }
+    }
+    // Tried again when the journal grows long next; the journal set aside stays.
+    CloseFd(old_fd);
+    checkpoint_state_ = kCheckpointFailed;
+  };
+  checkpoint_state_ = kCheckpointRunning;
+  if (state == kCheckpointFailed) {
+    checkpointer_ = std::thread(finish, -1);
+    return;
+  }
+  std::error_code ec;
+  fs::rename(platform::files::PathOf(path), platform::files::PathOf(old), ec);
+  if (ec) {
+    checkpoint_state_ = kCheckpointIdle;
+    return;
+  }
+  const int fd = OpenForAppend(path);
+  // The new journal's name is on the disk before a line in it is acknowledged.
+  if (fd < 0 || !SyncFolder(state_folder_)) {
+    CloseFd(fd);
+    fs::rename(platform::files::PathOf(old), platform::files::PathOf(path), ec);
+    checkpoint_state_ = kCheckpointIdle;
+    return;
+  }
+  const int old_fd = journal_fd_;
+  journal_fd_ = fd;
+  journal_bytes_ = 0;
+  checkpointer_ = std::thread(finish, old_fd);
+}
+
 // Every file written since its last sync put on the disk; then the journal
 // holds nothing that the files need and is emptied.
 bool ClassStore::Checkpoint() {
@@ -505,6 +685,19 @@ bool ClassStore::Checkpoint() {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& p : pupils_) files.push_back(p.get());
   }
+#if defined(__linux__)
+  // One sync of the folder's file system puts every pupil's file on the
+  // disk at once: a sync of each file of a large class would hold the
+  // writer, and every page waiting for it, for as many syncs as files.
+  bool dirty = false;
+  for (PupilFiles* p : files)
+    for (int s = 0; s < kStreamCount; ++s) dirty = dirty || p->dirty[s];
+  if (dirty) {
+    if (::syncfs(journal_fd_) != 0) return false;
+    ++syncs_;
+    for (PupilFiles* p : files) p->dirty = {false, false};
+  }
+#else
   for (PupilFiles* p : files) {
     for (int s = 0; s < kStreamCount; ++s) {
       if (!p->dirty[s]) continue;
@@ -513,12 +706,17 @@ bool ClassStore::Checkpoint() {
       ++syncs_;
     }
   }
+#endif
   if (!Truncate(journal_fd_, 0)) return false;
   // Emptied, whether or not the sync goes through: a batch that fails is
   // cut back to this length.
   journal_bytes_ = 0;
   if (!SyncData(journal_fd_)) return false;
   ++syncs_;
+  // A journal set aside holds nothing the files need now either.
+  std::error_code ec;
+  if (fs::remove(platform::files::PathOf(state_folder_ + "/" + kOldJournal), ec)) SyncFolder(state_folder_);
+  checkpoint_state_ = kCheckpointIdle;
   return true;
 }
 
@@ -549,15 +747,16 @@ std::optional<ClassStore::Joined> ClassStore::Join(const std::string& file_name,
     return std::nullopt;
   }
   pupils_.push_back(std::move(p));
-  // The list is on the disk before the page has its token: a token that
+  // The join is on the disk before the page has its token: a token that
   // the server forgot would lock the pupil out after a restart.
-  if (!WritePupilList(error)) {
+  if (!AppendJoin(pupils_.size() - 1, error)) {
     for (int& fd : pupils_.back()->fd) CloseFd(fd);
     pupils_.pop_back();
     return std::nullopt;
   }
   taken_keys_.insert(pupils_.back()->key);
   joined.pupil = static_cast<int>(pupils_.size()) - 1;
+  by_token_hash_[pupils_.back()->token_hash] = joined.pupil;
   return joined;
 }
 
@@ -579,22 +778,23 @@ std::optional<std::string> ClassStore::NewToken(int pupil, std::string& error) {
   const std::string token = RandomHex(16);
   const std::string old = p.token_hash;
   p.token_hash = Hex(Sha256(token));
-  if (!WritePupilList(error)) {
+  if (!AppendJoin(static_cast<std::size_t>(pupil), error)) {
     p.token_hash = old;
     return std::nullopt;
   }
+  by_token_hash_.erase(old);
+  by_token_hash_[p.token_hash] = pupil;
   return token;
 }
 
 std::optional<int> ClassStore::FindToken(std::string_view token) const {
+  // Found by its hash: what the lookup's time could tell is of the hash,
+  // from which no token can be made.
   const std::string hash = Hex(Sha256(token));
   std::lock_guard<std::mutex> lock(mutex_);
-  std::optional<int> found;
-  // Every hash is compared, each in constant time, so that the answer's
-  // time tells nothing of which one came close.
-  for (std::size_t i = 0; i < pupils_.size(); ++i)
-    if (EqualInConstantTime(pupils_[i]->token_hash, hash)) found = static_cast<int>(i);
-  return found;
+  const auto found = by_token_hash_.find(hash);
+  if (found == by_token_hash_.end()) return std::nullopt;
+  return found->second;
 }
 
 ClassStore::AppendResult ClassStore::Append(int pupil, const std::vector<LineBatch>& batches, Counts& stored,
@@ -626,7 +826,11 @@ ClassStore::AppendResult ClassStore::Append(int pupil, const std::vector<LineBat
   const uint64_t ticket = enqueued_;
   const uint64_t failures = failures_;
   queued_.notify_one();
-  stored_.wait(lock, [&] { return written_ >= ticket || failures_ != failures; });
+  // Woken alone, when the writer has made its lines durable (or failed).
+  Waiter me;
+  const auto waiting = waiters_.emplace(ticket, &me);
+  me.woken.wait(lock, [&] { return written_ >= ticket || failures_ != failures; });
+  waiters_.erase(waiting);
   stored = p.durable;
   // A write that failed meanwhile may have been of these lines: the page is
   // told so and sends again from the counts, which are right either way.
@@ -669,7 +873,7 @@ void ClassStore::Writer() {
       journal_bytes_ += journal.size();
       // A checkpoint that fails leaves the journal as it is, holding the
       // lines; the next batch tries it again.
-      if (journal_bytes_ > kJournalLimit) Checkpoint();
+      if (journal_bytes_ > kJournalLimit) SetJournalAside();
     }
     std::function<void(int, Stream, const std::string&)> listener;
     {
@@ -701,8 +905,11 @@ void ClassStore::Writer() {
         }
       }
       listener = listener_;
+      // The requests whose lines are now durable; after a failure, all.
+      // Under the lock: a waiter leaves the list, and its wake, only under it.
+      for (auto it = waiters_.begin(); it != waiters_.end() && (!ok || it->first <= written_); ++it)
+        it->second->woken.notify_one();
     }
-    stored_.notify_all();
     if (ok && listener)
       for (const Record& r : batch) listener(static_cast<int>(r.pupil), r.stream, r.bytes);
     batch.clear();

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace class_server {
@@ -169,19 +171,35 @@ class ClassStore {
   bool OpenFiles(PupilFiles& p, std::string& error);
   std::string PathOf(const PupilFiles& p, int stream) const;
   bool WritePupilList(std::string& error) const;
+  // The pupil's join (or new token) appended to the joins' journal and on
+  // the disk; the list of pupils is written whole only at the start and at
+  // the close (CompactJoins), so that a join costs one short write and sync
+  // however large the class.
+  bool AppendJoin(std::size_t pupil, std::string& error);
+  bool CompactJoins(std::string& error);
   void Writer();
   bool Checkpoint();
+  bool SyncPupilFiles();
+  void SetJournalAside();
 
   std::string folder_;
   std::string state_folder_;
   std::size_t max_pupils_ = 0;
   int lock_fd_ = -1;
   int journal_fd_ = -1;
+  int joins_fd_ = -1;
+  uint64_t joins_bytes_ = 0;
   uint64_t journal_bytes_ = 0;
 
   mutable std::mutex mutex_;
   std::condition_variable queued_;
-  std::condition_variable stored_;
+  // The appends that wait for the writer, by the count of records that
+  // makes their lines durable.
+  struct Waiter {
+    std::condition_variable woken;
+  };
+  std::multimap<uint64_t, Waiter*> waiters_;
+  std::unordered_map<std::string, int> by_token_hash_;  // a pupil by the hash of the token
   std::vector<std::unique_ptr<PupilFiles>> pupils_;
   std::set<std::string> taken_keys_;  // names of the pupils and of the folder's other files
   std::vector<Record> queue_;
@@ -198,6 +216,10 @@ class ClassStore {
   std::vector<std::string> repairs_;
   std::function<void(int, Stream, const std::string&)> listener_;
   std::thread writer_;
+  // The thread that puts the pupils' files on the disk behind the writer.
+  static constexpr int kCheckpointIdle = 0, kCheckpointRunning = 1, kCheckpointFailed = 2;
+  std::atomic<int> checkpoint_state_{kCheckpointIdle};
+  std::thread checkpointer_;
 };
 
 }  // namespace class_server

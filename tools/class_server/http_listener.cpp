@@ -69,6 +69,10 @@ constexpr std::size_t kMaxSendingBytes = 128u << 20;
 constexpr int kAnswerSeconds = 60;
 // The time a client of a stream of events has to take each piece.
 constexpr int kStreamWriteMs = 10000;
+// Streams of events at once (teachers' pages), each on a thread of its own.
+constexpr int kMaxStreams = 64;
+// Requests come whole that wait for a worker, at most.
+constexpr std::size_t kMaxQueued = 20000;
 // How often the gate looks whether it is to stop, when nothing comes (and
 // on Windows, where no pipe wakes it, for answers the workers hand on).
 #ifdef _WIN32
@@ -129,12 +133,15 @@ class Pool {
     for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
   }
   ~Pool() { Finish(); }
-  void Add(std::function<void()> job) {
+  // False, the job not taken, when `most` jobs wait already.
+  bool Add(std::function<void()> job, std::size_t most) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (jobs_.size() >= most) return false;
       jobs_.push_back(std::move(job));
     }
     added_.notify_one();
+    return true;
   }
   // Does the jobs given, then ends the threads.
   void Finish() {
@@ -447,13 +454,29 @@ void HttpListener::Answer(std::shared_ptr<Waiting> w) {
       response.body = "{\"error\":\"the server failed on this request\"}";
     }
   }
-  const std::string head = ResponseHead(response, default_headers_);
   if (response.stream) {
-    SetBlocking(w->sock, true);
-    Stream(w->sock, head, response);
-    Close(w->sock);
-    return;
+    // A stream of events lasts as long as its page: it gets a thread of its
+    // own, so that the workers stay free for the pupils' requests; only so
+    // many at once.
+    if (streams_.fetch_add(1) >= kMaxStreams) {
+      --streams_;
+      response = Response{};
+      response.status = 503;
+      response.type = "application/json";
+      response.body = "{\"error\":\"too many teacher's pages are open\"}";
+    } else {
+      const std::string head = ResponseHead(response, default_headers_);
+      std::thread([this, w, head, stream = std::move(response)]() mutable {
+        SetBlocking(w->sock, true);
+        Stream(w->sock, head, stream);
+        Close(w->sock);
+        stream = Response{};
+        --streams_;
+      }).detach();
+      return;
+    }
   }
+  const std::string head = ResponseHead(response, default_headers_);
   auto kept = std::make_optional<std::string>(head);
   if (!request || request->method != "HEAD") *kept += response.body;
   std::string().swap(response.body);
@@ -557,7 +580,13 @@ bool HttpListener::Serve() {
       case Taken::kWhole: {
         std::shared_ptr<Waiting> whole = waiting[i];
         forget(i, false);
-        pool.Add([this, whole] { Answer(whole); });
+        // The workers' queue is bounded too: past it, a request is told to
+        // come again (a page sends its lines again by itself).
+        if (!pool.Add([this, whole] { Answer(whole); }, kMaxQueued)) {
+          const std::string answer = Refusal(503, "Service Unavailable", "the server is busy: try again");
+          ::send(whole->sock, answer.data(), static_cast<int>(answer.size()), kSendFlags);
+          CloseSocket(whole->sock);
+        }
         return;
       }
     }
@@ -678,6 +707,8 @@ bool HttpListener::Serve() {
   }
   for (std::size_t i = waiting.size(); i-- > 0;) forget(i, true);
   pool.Finish();
+  // The streams end with the server's stop, or when their pages go.
+  for (int i = 0; i < 2000 && streams_ > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   {
     std::lock_guard<std::mutex> lock(sending_mutex_);
     for (Sending& s : handed_) sending.push_back(std::move(s));

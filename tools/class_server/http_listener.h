@@ -87,6 +87,7 @@ class HttpListener {
   std::size_t workers_;
   std::size_t max_body_;
   std::atomic<SocketHandle> listener_;
+  std::atomic<int> streams_{0};  // streams of events being sent
   std::atomic<bool> stopping_{false};
   // Answers handed by the workers to the gate, and what it holds of them.
   std::mutex sending_mutex_;

@@ -17,6 +17,9 @@
 #include <io.h>
 #include <windows.h>
 #else
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -271,10 +274,10 @@ int Serve(const std::vector<std::string>& arguments) {
   if (max_pupils_text) {
     try {
       const int n = std::stoi(*max_pupils_text);
-      if (n < 1 || n > 5000) throw std::out_of_range("");
+      if (n < 1 || n > 10000) throw std::out_of_range("");
       options.max_pupils = static_cast<std::size_t>(n);
     } catch (const std::exception&) {
-      return UsageError(Tr("--max-pupils wants a number from 1 to 5000"));
+      return UsageError(Tr("--max-pupils wants a number from 1 to 10000"));
     }
   }
   options.web_folder = web ? *web : BrowserBuildFolder();
@@ -306,6 +309,12 @@ int Serve(const std::vector<std::string>& arguments) {
   options.lesson_bytes = std::move(bytes);
 
   RaiseFileLimit();
+#if defined(__GLIBC__)
+  // The workers' short requests share a few heaps: the C library's own
+  // choice, a heap for every thread that allocates, keeps what each freed
+  // (hundreds of megabytes for a large class) where no other thread reuses it.
+  mallopt(M_ARENA_MAX, 2);
+#endif
   std::string error;
   std::unique_ptr<class_server::ClassStore> store;
   try {
