@@ -559,7 +559,7 @@ TEST(Wine, KvtoolSpeaksRussianByDefaultAndEnglishWhereAsked) {
          "[[task]]\nconditions = \"Две базы\"\nfuel = 1\nbases = [{ at = [2, 2] }, { at = [-3, -3] }]\n";
   const Outcome check =
       RunIn(scratch.path(), "(env -u LANGUAGE LANG=ru_RU.UTF-8 " + kvtool + " lesson check unsolvable.toml 2>&1)");
-  EXPECT_EQ(check.output, WindowsLines("unsolvable.toml: задача 2: не все базы достижимы с запасом топлива 1: базы 1 "
+  EXPECT_EQ(check.output, WindowsLines("unsolvable.toml: задача 2: не все базы достижимы с 1 единицей топлива: базы 1 "
                                        "и 2 находятся в 2 ходах друг от друга\n"));
 }
 
