@@ -978,8 +978,7 @@ std::string ClassServer::PatternOf(int pupil) {
   return kvtool::report::PatternsWords(kvtool::report::LatestPatternsOf(protocol, recordings).patterns);
 }
 
-void ClassServer::Report(const Request& request, Response& response) {
-  if (!TeacherAllowed(request, response)) return;
+std::optional<kvtool::report::ReportOptions> ClassServer::ReportOfTheClass(Response& response) {
   kvtool::report::ReportOptions report;
   report.lesson = options_.lesson_path;
   for (int p = 0; p < store_->PupilCount(); ++p) {
@@ -987,8 +986,16 @@ void ClassServer::Report(const Request& request, Response& response) {
   }
   if (report.protocols.empty()) {
     Refuse(response, 409, "no protocol has a line yet");
-    return;
+    return std::nullopt;
   }
+  return report;
+}
+
+void ClassServer::Report(const Request& request, Response& response) {
+  if (!TeacherAllowed(request, response)) return;
+  std::optional<kvtool::report::ReportOptions> class_report = ReportOfTheClass(response);
+  if (!class_report) return;
+  kvtool::report::ReportOptions& report = *class_report;
   report.out = store_->Folder() + "/.kverti-class/report.html";
   // The replays of the pupils' attempts run the program the pupils' pages run.
   report.web_folder = options_.web_folder;
@@ -1016,15 +1023,9 @@ void ClassServer::Projector(const Request& request, Response& response) {
     Refuse(response, 400, "wants {task}");
     return;
   }
-  kvtool::report::ReportOptions report;
-  report.lesson = options_.lesson_path;
-  for (int p = 0; p < store_->PupilCount(); ++p) {
-    if (store_->Stored(p)[0] > 0) report.protocols.push_back(store_->FilePath(p, Stream::kProtocol));
-  }
-  if (report.protocols.empty()) {
-    Refuse(response, 409, "no protocol has a line yet");
-    return;
-  }
+  std::optional<kvtool::report::ReportOptions> class_report = ReportOfTheClass(response);
+  if (!class_report) return;
+  kvtool::report::ReportOptions& report = *class_report;
   report.tracks = store_->Folder() + "/.kverti-class/projector.png";
   report.tracks_task = task.get<int>();
   std::lock_guard<std::mutex> lock(program_mutex_);

@@ -52,6 +52,10 @@
 #include "class_server/rate_limits.h"
 #include "class_server/roster.h"
 
+namespace kvtool::report {
+struct ReportOptions;
+}  // namespace kvtool::report
+
 namespace class_server {
 
 class HttpListener;
@@ -131,6 +135,9 @@ class ClassServer {
   void Answer(const Request& request, Response& response);
   void TeacherFile(const Request& request, Response& response);
   void Report(const Request& request, Response& response);
+  // The report's options for the lesson and every protocol with a line; none
+  // (a 409 in the response) while no pupil wrote one.
+  std::optional<kvtool::report::ReportOptions> ReportOfTheClass(Response& response);
   void Admit(const Request& request, Response& response);
   // A join under a name a pupil has: held until the teacher lets it in; the
   // answer is 202 with the number the page asks again with.

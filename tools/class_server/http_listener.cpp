@@ -105,19 +105,6 @@ std::string PeerAddress(SocketHandle s, int& port) {
   return text;
 }
 
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // A short answer of the gate's own, in the JSON the server's answers have.
 std::string Refusal(int status, const char* reason, const char* message) {
   const std::string body = std::string("{\"error\":\"") + message + "\"}";

@@ -2,7 +2,6 @@
 #include "class_server/http_message.h"
 
 namespace class_server {
-namespace {
 
 std::string Lowered(std::string_view text) {
   std::string out(text);
@@ -16,6 +15,8 @@ std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
 }
+
+namespace {
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

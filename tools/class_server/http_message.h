@@ -66,4 +66,10 @@ std::string ResponseHead(const Response& response,
 // The reason phrase of a status.
 const char* StatusReason(int status);
 
+// Words as the server compares them (header names and values, a class
+// list's fields): ASCII letters in lower case, spaces and tabs around taken
+// away.
+std::string Lowered(std::string_view text);
+std::string_view Trimmed(std::string_view text);
+
 }  // namespace class_server

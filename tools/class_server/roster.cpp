@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "class_server/http_message.h"
 #include "class_server/pupil_names.h"
 
 namespace class_server {
@@ -25,12 +26,6 @@ bool IsUtf8(std::string_view text) {
     i += n;
   }
   return true;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 // A field as a spreadsheet writes it: in double quotes when it holds the
